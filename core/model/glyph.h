@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/layer.h"
+
+namespace tv {
+
+struct LiquidNode {
+  double x = 0.0;
+  double y = 0.0;
+  double r = 0.0;
+
+  bool operator==(const LiquidNode&) const = default;
+};
+
+struct LiquidStroke {
+  std::vector<LiquidNode> nodes;
+
+  bool operator==(const LiquidStroke&) const = default;
+};
+
+// Layers are keyed by master id, or by a location layer name "{wght=500}".
+struct Glyph {
+  std::string name;
+  std::vector<std::uint32_t> unicodes;
+  std::map<std::string, Layer> layers;
+  bool export_ = false;  // "export" in files; a keyword in C++
+  std::optional<std::uint8_t> mark;
+  std::string note;
+  std::vector<std::array<std::uint8_t, 2>> modules;
+  std::vector<LiquidStroke> liquid;
+
+  bool operator==(const Glyph&) const = default;
+};
+
+}  // namespace tv

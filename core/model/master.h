@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/model/guide.h"
+#include "core/model/location.h"
+
+namespace tv {
+
+// First member of a pair to (second member to value); members are glyph
+// names or group names of the font's `groups`.
+using Kerning = std::map<std::string, std::map<std::string, double>>;
+
+struct Master {
+  std::string id = "m01";
+  std::string name = "Regular";
+  Location location;
+  double ascender = 800.0;
+  double descender = -200.0;
+  double x_height = 500.0;
+  double cap_height = 700.0;
+  double italic_angle = 0.0;
+  double line_gap = 0.0;
+  Kerning kerning;
+  std::vector<Guide> guides;
+
+  bool operator==(const Master&) const = default;
+};
+
+// id "m01", name "Regular", ascender 800, descender -200, x-height 500,
+// cap height 700, everything else zero or empty.
+inline Master default_master() { return Master{}; }
+
+struct Instance {
+  std::string name;
+  Location location;
+
+  bool operator==(const Instance&) const = default;
+};
+
+}  // namespace tv
