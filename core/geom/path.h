@@ -1,0 +1,33 @@
+#pragma once
+// Geometry of whole outline paths: their segments, bounds, area and
+// transformation.
+
+#include <optional>
+#include <vector>
+
+#include "core/geom/affine.h"
+#include "core/geom/bezier.h"
+#include "core/geom/box.h"
+#include "core/model/outline_path.h"
+
+namespace tv {
+
+// The drawn segments of a path, in order. A close element adds the straight
+// line back to its subpath's start unless the current point is already
+// there; elements before any move start from (0, 0).
+std::vector<BezierSegment> path_segments(const OutlinePath& path);
+
+// The smallest box holding every segment, curve extremes included; none for
+// a path without segments.
+std::optional<Box> path_bounds(const OutlinePath& path);
+
+// The sum of the signed areas of the segments.
+double path_signed_area(const OutlinePath& path);
+
+// Every point of every element mapped by `m`, in place.
+void transform_path(OutlinePath& path, const Affine& m);
+
+// Appends the elements of `from`, every point mapped by `m`.
+void append_transformed(OutlinePath& to, const OutlinePath& from, const Affine& m);
+
+}  // namespace tv

@@ -1,0 +1,33 @@
+#pragma once
+// The outline and the bounds of a layer, components included.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/geom/affine.h"
+#include "core/geom/box.h"
+#include "core/model/font.h"
+#include "core/model/layer.h"
+#include "core/model/outline_path.h"
+
+namespace tv {
+
+// The layer's own contours as a path, inked first when the layer has a brush.
+OutlinePath layer_path(const Layer& layer);
+
+// Appends the layer's outline and those of its components (each from the
+// base glyph's layer under the same `key`), mapped by `m`. Callers start at
+// depth 0; components stop below depth 9.
+void append_layer_outline(const Font& font, const Layer& layer, std::string_view key,
+                          const Affine& m, std::uint8_t depth, OutlinePath& path);
+
+// The box of the layer's contours and components (down to depth 7); none
+// when there is nothing to measure. Callers start at depth 0.
+std::optional<Box> layer_bounds(const Font& font, const Layer& layer, std::string_view key,
+                                std::uint8_t depth);
+
+// A copy that shares nothing with `layer`.
+Layer clone_layer(const Layer& layer);
+
+}  // namespace tv
