@@ -1,0 +1,135 @@
+#include "control/app/text.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace tv {
+
+namespace {
+
+// One code point decoded from the front of `s`, with its length in bytes;
+// length 0 when the bytes there are not valid UTF-8.
+struct Decoded {
+  char32_t c = 0;
+  std::size_t length = 0;
+};
+
+Decoded decode_front(std::string_view s) {
+  if (s.empty()) return {};
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t n = 0;
+  char32_t c = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) { n = 2; c = b0 & 0x1F; min = 0x80; }
+  else if ((b0 & 0xF0) == 0xE0) { n = 3; c = b0 & 0x0F; min = 0x800; }
+  else if ((b0 & 0xF8) == 0xF0) { n = 4; c = b0 & 0x07; min = 0x10000; }
+  else return {};
+  if (s.size() < n) return {};
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return {};
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {};
+  return {c, n};
+}
+
+// The last code point of `s`, decoded backwards.
+Decoded decode_back(std::string_view s) {
+  for (std::size_t n = 1; n <= 4 && n <= s.size(); ++n) {
+    const auto b = static_cast<unsigned char>(s[s.size() - n]);
+    if ((b & 0xC0) != 0x80) {
+      Decoded d = decode_front(s.substr(s.size() - n));
+      return d.length == n ? d : Decoded{};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 ||
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty()) {
+    Decoded d = decode_front(text);
+    if (d.length == 0 || !is_unicode_white_space(d.c)) break;
+    text.remove_prefix(d.length);
+  }
+  while (!text.empty()) {
+    Decoded d = decode_back(text);
+    if (d.length == 0 || !is_unicode_white_space(d.c)) break;
+    text.remove_suffix(d.length);
+  }
+  return text;
+}
+
+std::string remove_white_space(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    Decoded d = decode_front(text);
+    if (d.length == 0) {
+      out += text[0];
+      text.remove_prefix(1);
+      continue;
+    }
+    if (!is_unicode_white_space(d.c)) out.append(text.substr(0, d.length));
+    text.remove_prefix(d.length);
+  }
+  return out;
+}
+
+std::u32string decode_utf8(std::string_view text) {
+  std::u32string out;
+  while (!text.empty()) {
+    Decoded d = decode_front(text);
+    if (d.length == 0) {
+      out += U'\uFFFD';
+      text.remove_prefix(1);
+    } else {
+      out += d.c;
+      text.remove_prefix(d.length);
+    }
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string encode_utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+std::string to_lower_unicode(std::string_view text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+}  // namespace tv

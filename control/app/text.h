@@ -1,0 +1,30 @@
+#pragma once
+// Small text helpers shared by the command line and the review actions.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+// Whether the code point is Unicode White_Space (tabs and line breaks, the
+// space, NEL, the no-break spaces, U+2000..U+200A, the line and paragraph
+// separators, U+205F and the ideographic space).
+bool is_unicode_white_space(char32_t c);
+
+// `text` without the Unicode White_Space at either end. Bytes that do not
+// decode as UTF-8 are kept as they are, never trimmed.
+std::string_view trim_white_space(std::string_view text);
+
+// `text` without any Unicode White_Space character.
+std::string remove_white_space(std::string_view text);
+
+// The code points of valid UTF-8 text; an invalid byte gives U+FFFD.
+std::u32string decode_utf8(std::string_view text);
+void append_utf8(std::string& out, char32_t c);
+std::string encode_utf8(std::u32string_view text);
+
+// Full Unicode lower case.
+std::string to_lower_unicode(std::string_view text);
+
+}  // namespace tv
