@@ -40,8 +40,9 @@ const GlyphNameTable& glyph_name_table();
 // acutecomb] for í); none when it does not decompose into standard marks.
 std::optional<std::vector<std::string>> decomposed_glyph_names(std::uint32_t code_point);
 
-// Appends each mark's standard name without its final "comb"; every code
-// point must be one of the combining marks of STANDARD_NAMES.
+// Appends each mark's standard name without its final "comb" ("acute" for
+// U+0301); a code point that is not a combining mark of STANDARD_NAMES adds
+// nothing.
 void append_mark_name(std::span<const std::uint32_t> marks, std::string& text);
 
 }  // namespace tv
