@@ -1,0 +1,24 @@
+#pragma once
+// The parts of a path that choose a reader and name a document.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// The extension of the path's last component, lower-cased, without the dot;
+// empty when there is none, when the only dot starts the name (".ufo"), or
+// when it is not valid UTF-8. A trailing separator is ignored ("a.ufo/").
+std::string file_extension(const std::filesystem::path& path);
+
+// The last component without its last extension ("a.b.ttf" gives "a.b",
+// ".ufo" stays ".ufo"); invalid UTF-8 becomes U+FFFD.
+std::string file_stem(const std::filesystem::path& path);
+
+bool is_valid_utf8(std::string_view text);
+
+// Every ill-formed sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+}  // namespace tv
