@@ -153,7 +153,7 @@ class PullReader {
   bool scan_string(std::string_view& out);
   bool scan_number(Number& out);
   bool expect_literal(std::string_view word);
-  bool close_container(char closer);
+  bool close_container();
 
   std::string_view text_;
   const char* p_;
