@@ -1,0 +1,363 @@
+#include "core/glyphs/plist.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace tv {
+
+namespace {
+
+// Deep enough for any real source (Glyphs nests about ten levels), shallow
+// enough that a hostile file cannot exhaust the stack.
+constexpr int max_depth = 256;
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool is_bare(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-' || c >= 0x80;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, std::deque<std::string>& unescaped, std::vector<PlistValue>& table)
+      : text_(text), unescaped_(unescaped), table_(table) {}
+
+  // The root value's index in the table, or false with `fault` set.
+  bool parse(std::uint32_t& root) {
+    // A byte-order mark says nothing about the structure; skip it.
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    skip_space();
+    if (!parse_value(0)) return false;
+    skip_space();
+    if (pos_ < text_.size()) return fail("text after the end of the value");
+    table_.push_back(stack_.back());
+    root = static_cast<std::uint32_t>(table_.size() - 1);
+    return true;
+  }
+
+  std::string fault_text() const {
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    std::size_t end = fault_at_ < text_.size() ? fault_at_ : text_.size();
+    for (std::size_t i = 0; i < end; ++i) {
+      if (text_[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+    }
+    return "Invalid plist: " + fault_ + " at line " + std::to_string(line) + " column " +
+           std::to_string(end - line_start + 1);
+  }
+
+ private:
+  bool fail(std::string what) { return fail_at(pos_, std::move(what)); }
+  bool fail_at(std::size_t at, std::string what) {
+    fault_ = std::move(what);
+    fault_at_ = at;
+    return false;
+  }
+
+  bool fail_unexpected(std::string_view wanted) {
+    if (pos_ >= text_.size()) return fail("unexpected end of text, expected " + std::string(wanted));
+    unsigned char c = static_cast<unsigned char>(text_[pos_]);
+    char shown[32];
+    if (c >= 0x20 && c < 0x7F) {
+      std::snprintf(shown, sizeof shown, "'%c'", c);
+    } else {
+      std::snprintf(shown, sizeof shown, "byte 0x%02X", c);
+    }
+    return fail("unexpected " + std::string(shown) + ", expected " + std::string(wanted));
+  }
+
+  void skip_space() {
+    while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  }
+
+  // Moves the children pushed since `mark` into the table, contiguously.
+  void close_container(PlistKind kind, std::size_t mark, std::uint32_t count) {
+    PlistValue v;
+    v.kind = kind;
+    v.first = static_cast<std::uint32_t>(table_.size());
+    v.count = count;
+    table_.insert(table_.end(), stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end());
+    stack_.resize(mark);
+    stack_.push_back(v);
+  }
+
+  bool parse_value(int depth) {
+    if (pos_ >= text_.size()) return fail("unexpected end of text, expected a value");
+    char c = text_[pos_];
+    if (c == '{' || c == '(') {
+      if (depth >= max_depth) return fail("nesting deeper than " + std::to_string(max_depth) + " levels");
+      return c == '{' ? parse_dict(depth + 1) : parse_array(depth + 1);
+    }
+    if (c == '"' || c == '\'') return parse_quoted();
+    if (c == '<') return parse_data();
+    if (is_bare(static_cast<unsigned char>(c))) {
+      std::size_t start = pos_;
+      while (pos_ < text_.size() && is_bare(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      PlistValue v;
+      v.text = text_.substr(start, pos_ - start);
+      stack_.push_back(v);
+      return true;
+    }
+    return fail_unexpected("a value");
+  }
+
+  bool parse_dict(int depth) {
+    ++pos_;  // '{'
+    std::size_t mark = stack_.size();
+    std::uint32_t count = 0;
+    for (;;) {
+      skip_space();
+      if (pos_ >= text_.size()) return fail("unexpected end of text, expected '}'");
+      if (text_[pos_] == '}') {
+        ++pos_;
+        break;
+      }
+      char c = text_[pos_];
+      if (c != '"' && c != '\'' && !is_bare(static_cast<unsigned char>(c))) {
+        return fail_unexpected("a key or '}'");
+      }
+      if (!parse_value(depth)) return false;
+      skip_space();
+      if (pos_ >= text_.size() || text_[pos_] != '=') return fail_unexpected("'=' after a key");
+      ++pos_;
+      skip_space();
+      if (!parse_value(depth)) return false;
+      skip_space();
+      if (pos_ >= text_.size() || text_[pos_] != ';') return fail_unexpected("';' after a value");
+      ++pos_;
+      ++count;
+    }
+    close_container(PlistKind::Dict, mark, count);
+    return true;
+  }
+
+  bool parse_array(int depth) {
+    ++pos_;  // '('
+    std::size_t mark = stack_.size();
+    std::uint32_t count = 0;
+    skip_space();
+    for (;;) {
+      if (pos_ >= text_.size()) return fail("unexpected end of text, expected ')'");
+      if (text_[pos_] == ')') {
+        ++pos_;
+        break;
+      }
+      if (!parse_value(depth)) return false;
+      ++count;
+      skip_space();
+      if (pos_ < text_.size() && text_[pos_] == ',') {
+        ++pos_;
+        skip_space();
+        continue;
+      }
+      if (pos_ < text_.size() && text_[pos_] == ')') continue;
+      return fail_unexpected("',' or ')'");
+    }
+    close_container(PlistKind::Array, mark, count);
+    return true;
+  }
+
+  bool parse_quoted() {
+    std::size_t open = pos_;
+    char quote = text_[pos_++];
+    std::size_t start = pos_;
+    // Most strings have no escape: point into the source.
+    while (pos_ < text_.size() && text_[pos_] != quote && text_[pos_] != '\\') ++pos_;
+    if (pos_ >= text_.size()) return fail_at(open, "unterminated string");
+    PlistValue v;
+    v.quoted = true;
+    if (text_[pos_] == quote) {
+      v.text = text_.substr(start, pos_ - start);
+      ++pos_;
+      stack_.push_back(v);
+      return true;
+    }
+    std::string out(text_.substr(start, pos_ - start));
+    while (pos_ < text_.size() && text_[pos_] != quote) {
+      char c = text_[pos_++];
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (pos_ >= text_.size()) break;
+      char e = text_[pos_++];
+      switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
+        case 'u':
+        case 'U': {
+          std::uint32_t cp = read_hex4();
+          if (cp >= 0xD800 && cp < 0xDC00 && pos_ + 1 < text_.size() && text_[pos_] == '\\' &&
+              (text_[pos_ + 1] == 'U' || text_[pos_ + 1] == 'u')) {
+            std::size_t back = pos_;
+            pos_ += 2;
+            std::uint32_t low = read_hex4();
+            if (low >= 0xDC00 && low < 0xE000) {
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+              pos_ = back;
+            }
+          }
+          // A lone surrogate cannot be written as UTF-8.
+          if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
+          append_utf8(out, cp);
+          break;
+        }
+        default:
+          if (e >= '0' && e <= '7') {
+            std::uint32_t cp = static_cast<std::uint32_t>(e - '0');
+            for (int i = 0; i < 2 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++i) {
+              cp = cp * 8 + static_cast<std::uint32_t>(text_[pos_++] - '0');
+            }
+            append_utf8(out, cp);
+          } else {
+            out += e;  // \" \' \\ and any other character stand for themselves
+          }
+      }
+    }
+    if (pos_ >= text_.size()) return fail_at(open, "unterminated string");
+    ++pos_;
+    unescaped_.push_back(std::move(out));
+    v.text = unescaped_.back();
+    stack_.push_back(v);
+    return true;
+  }
+
+  std::uint32_t read_hex4() {
+    std::uint32_t cp = 0;
+    for (int i = 0; i < 4 && pos_ < text_.size() && hex_value(text_[pos_]) >= 0; ++i) {
+      cp = cp * 16 + static_cast<std::uint32_t>(hex_value(text_[pos_++]));
+    }
+    return cp;
+  }
+
+  bool parse_data() {
+    std::size_t open = pos_++;
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != '>') {
+      if (hex_value(text_[pos_]) < 0 && !is_space(text_[pos_])) return fail("invalid byte in data");
+      ++pos_;
+    }
+    if (pos_ >= text_.size()) return fail_at(open, "unterminated data");
+    PlistValue v;
+    v.kind = PlistKind::Data;
+    v.text = text_.substr(start, pos_ - start);
+    ++pos_;
+    stack_.push_back(v);
+    return true;
+  }
+
+  std::string_view text_;
+  std::deque<std::string>& unescaped_;
+  std::vector<PlistValue>& table_;
+  std::vector<PlistValue> stack_;
+  std::size_t pos_ = 0;
+  std::string fault_;
+  std::size_t fault_at_ = 0;
+};
+
+}  // namespace
+
+std::string_view PlistNode::text() const {
+  if (!value_ || (value_->kind != PlistKind::String && value_->kind != PlistKind::Data)) return {};
+  return value_->text;
+}
+
+std::optional<double> PlistNode::number() const {
+  if (!is_string()) return std::nullopt;
+  std::string_view t = value_->text;
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty()) return std::nullopt;
+  // from_chars also reads "inf" and "nan"; a Glyphs number always starts
+  // with a digit, a sign or a point.
+  char c = t[0];
+  if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return std::nullopt;
+  double v = 0.0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+double PlistNode::number_or(double fallback) const {
+  std::optional<double> v = number();
+  return v ? *v : fallback;
+}
+
+PlistNode PlistNode::item(std::size_t i) const {
+  if (!is_array() || i >= value_->count) return {};
+  return PlistNode(table_, table_ + value_->first + i);
+}
+
+std::string_view PlistNode::key(std::size_t i) const {
+  if (!is_dict() || i >= value_->count) return {};
+  return table_[value_->first + 2 * i].text;
+}
+
+PlistNode PlistNode::value(std::size_t i) const {
+  if (!is_dict() || i >= value_->count) return {};
+  return PlistNode(table_, table_ + value_->first + 2 * i + 1);
+}
+
+PlistNode PlistNode::get(std::string_view key) const {
+  if (!is_dict()) return {};
+  const PlistValue* entry = table_ + value_->first;
+  for (std::uint32_t i = 0; i < value_->count; ++i, entry += 2) {
+    if (entry->text == key) return PlistNode(table_, entry + 1);
+  }
+  return {};
+}
+
+PlistNode PlistDocument::root() const {
+  if (!s_) return {};
+  return PlistNode(s_->table.data(), s_->table.data() + s_->root);
+}
+
+Result<PlistDocument> parse_plist(std::string text) {
+  auto storage = std::make_unique<PlistDocument::Storage>();
+  storage->source = std::move(text);
+  // Values take about one table slot per 8 bytes of a typical source.
+  storage->table.reserve(storage->source.size() / 8 + 16);
+  Parser parser(storage->source, storage->unescaped, storage->table);
+  if (!parser.parse(storage->root)) return Failure{parser.fault_text()};
+  PlistDocument doc;
+  doc.s_ = std::move(storage);
+  return doc;
+}
+
+}  // namespace tv
