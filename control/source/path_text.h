@@ -16,9 +16,4 @@ std::string file_extension(const std::filesystem::path& path);
 // ".ufo" stays ".ufo"); invalid UTF-8 becomes U+FFFD.
 std::string file_stem(const std::filesystem::path& path);
 
-bool is_valid_utf8(std::string_view text);
-
-// Every ill-formed sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace tv

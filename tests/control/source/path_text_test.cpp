@@ -46,15 +46,5 @@ TEST(FileStem, DropsTheLastExtensionOnly) {
   EXPECT_EQ(file_stem("bad\xFF.ufo"), "bad\xEF\xBF\xBD");
 }
 
-TEST(Utf8, ValidityAndReplacement) {
-  EXPECT_TRUE(is_valid_utf8("Liaisons : arabe \xC3\xA9 \xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // cut short
-  EXPECT_EQ(lossy_utf8("a\xFF" "b\xE2\x82"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-  EXPECT_EQ(lossy_utf8("\xE2\x82z\xC0"), "\xEF\xBF\xBDz\xEF\xBF\xBD");
-}
-
 }  // namespace
 }  // namespace tv

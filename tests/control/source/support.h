@@ -1,0 +1,29 @@
+#pragma once
+// Helpers shared by the session tests: reading files, running fontTools,
+// and a temporary folder per test program.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tv::test {
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+
+// Runs a Python script with the system interpreter (the one that has
+// fontTools) and returns its standard output; fails the test when the
+// script does not end with status 0.
+std::string run_python(const std::string& script);
+
+// A folder of this test program's process, removed at exit.
+const std::filesystem::path& scratch_dir();
+
+// Installed fonts the tests read.
+inline const char* const DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* const DEJAVU_SANS_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+inline const char* const KARLA_VARIABLE = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+inline const char* const COMIC_NEUE_WOFF2 = "/usr/share/fonts-comic-neue/woff2/ComicNeue-Regular.woff2";
+inline const char* const COMIC_NEUE_WOFF = "/usr/share/fonts-comic-neue/woff/ComicNeue-Bold.woff";
+
+}  // namespace tv::test
