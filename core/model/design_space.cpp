@@ -206,7 +206,8 @@ std::optional<Location> parse_location_layer_name(std::string_view text) {
   Location loc;
   while (true) {
     const std::size_t comma = inner.find(',');
-    const std::string_view piece = inner.substr(0, comma);
+    // A piece of white space alone is empty too: "{ wght = 400 , }".
+    const std::string_view piece = trim(inner.substr(0, comma));
     if (!piece.empty()) {
       const std::size_t eq = piece.find('=');
       if (eq == std::string_view::npos) return std::nullopt;
