@@ -1,0 +1,267 @@
+#include "core/woff/woff.h"
+
+#include <brotli/decode.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "core/woff/sfnt.h"
+
+namespace tv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t u32_at(std::span<const std::uint8_t> d, std::size_t at) {
+  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) |
+         (std::uint32_t{d[at + 2]} << 8) | std::uint32_t{d[at + 3]};
+}
+
+std::uint16_t u16_at(std::span<const std::uint8_t> d, std::size_t at) {
+  return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]);
+}
+
+Failure too_big() {
+  return Failure{"données décompressées trop grandes (plus de " +
+                 std::to_string(kMaxDecodedFontBytes >> 20) + " Mo)"};
+}
+
+// The 63 tags that a WOFF2 directory names by index.
+constexpr std::array<const char*, 63> kKnownTags = {
+    "cmap", "head", "hhea", "hmtx", "maxp", "name", "OS/2", "post", "cvt ",
+    "fpgm", "glyf", "loca", "prep", "CFF ", "VORG", "EBDT", "EBLC", "gasp",
+    "hdmx", "kern", "LTSH", "PCLT", "VDMX", "vhea", "vmtx", "BASE", "GDEF",
+    "GPOS", "GSUB", "EBSC", "JSTF", "MATH", "CBDT", "CBLC", "COLR", "CPAL",
+    "SVG ", "sbix", "acnt", "avar", "bdat", "bloc", "bsln", "cvar", "fdsc",
+    "feat", "fmtx", "fvar", "gvar", "hsty", "just", "lcar", "mort", "morx",
+    "opbd", "prop", "trak", "Zapf", "Silf", "Glat", "Gloc", "Feat", "Sill"};
+
+// Inflates one zlib stream, stopping at its end; `budget` is what the whole
+// font may still take.
+Result<Bytes> inflate_table(std::span<const std::uint8_t> in, std::uint32_t orig_length,
+                            std::size_t budget) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return Failure{zs.msg ? zs.msg : zError(Z_MEM_ERROR)};
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
+
+  Bytes out;
+  // zlib cannot expand more than about 1032 to 1: origLength is reserved only
+  // as far as the stream could really reach.
+  out.reserve(std::min<std::size_t>({orig_length, budget, in.size() * 1032 + 64}));
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = static_cast<uInt>(in.size());
+  std::array<std::uint8_t, 65536> chunk;
+  for (;;) {
+    zs.next_out = chunk.data();
+    zs.avail_out = static_cast<uInt>(chunk.size());
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const std::size_t produced = chunk.size() - zs.avail_out;
+    if (out.size() + produced > budget) return too_big();
+    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
+    if (rc == Z_STREAM_END) return out;
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0) return Failure{"unexpected end of file"};
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return Failure{zs.msg ? zs.msg : zError(rc)};
+  }
+}
+
+// Invalid sequences become U+FFFD, one per maximal invalid subpart.
+std::string lossy_utf8(std::span<const std::uint8_t> s) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::uint8_t b = s[i];
+    std::size_t need = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::size_t got = 0;
+    while (got < need && j < s.size()) {
+      const std::uint8_t c = s[j];
+      const std::uint8_t l = got == 0 ? lo : 0x80;
+      const std::uint8_t h = got == 0 ? hi : 0xBF;
+      if (c < l || c > h) break;
+      ++j;
+      ++got;
+    }
+    if (got == need) {
+      out.append(reinterpret_cast<const char*>(s.data() + i), j - i);
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::array<std::uint8_t, 4> tag_of(const char* text) {
+  return {static_cast<std::uint8_t>(text[0]), static_cast<std::uint8_t>(text[1]),
+          static_cast<std::uint8_t>(text[2]), static_cast<std::uint8_t>(text[3])};
+}
+
+// Decompresses the whole stream, feeding it in 4096-byte pieces.
+Result<Bytes> brotli_decompress(std::span<const std::uint8_t> in) {
+  std::unique_ptr<BrotliDecoderState, void (*)(BrotliDecoderState*)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  if (!state) return Failure{"Invalid Data"};
+  Bytes out;
+  std::array<std::uint8_t, 65536> chunk;
+  std::size_t fed = 0;
+  for (;;) {
+    const std::size_t piece = std::min<std::size_t>(4096, in.size() - fed);
+    std::size_t available_in = piece;
+    const std::uint8_t* next_in = in.data() + fed;
+    BrotliDecoderResult rc;
+    do {
+      std::size_t available_out = chunk.size();
+      std::uint8_t* next_out = chunk.data();
+      rc = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
+                                         &available_out, &next_out, nullptr);
+      const std::size_t produced = chunk.size() - available_out;
+      if (out.size() + produced > kMaxDecodedFontBytes) return too_big();
+      out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
+    } while (rc == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
+    fed += piece - available_in;
+    if (rc == BROTLI_DECODER_RESULT_SUCCESS) return out;
+    // A damaged stream and one cut short are both data the decoder cannot use.
+    if (rc == BROTLI_DECODER_RESULT_ERROR) return Failure{"Invalid Data"};
+    if (fed >= in.size()) return Failure{"Invalid Data"};
+  }
+}
+
+}  // namespace
+
+Result<std::uint32_t> read_uint_base128(std::span<const std::uint8_t> data, std::size_t& pos) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 5; ++i) {
+    if (pos >= data.size()) return Failure{"UIntBase128 tronqué"};
+    const std::uint8_t b = data[pos++];
+    value = (value << 7) | (b & 0x7F);
+    if ((b & 0x80) == 0) return value;
+  }
+  return Failure{"UIntBase128 trop long"};
+}
+
+Result<Bytes> decode_woff(std::span<const std::uint8_t> file) {
+  if (file.size() < 44 || !std::equal(file.begin(), file.begin() + 4, "wOFF")) {
+    return Failure{"pas un fichier WOFF"};
+  }
+  const std::uint32_t flavor = u32_at(file, 4);
+  const std::size_t num_tables = u16_at(file, 12);
+  // The whole directory is checked before any table is inflated.
+  if (num_tables > (file.size() - 44) / 20) return Failure{"répertoire WOFF tronqué"};
+
+  std::vector<SfntTable> tables;
+  tables.reserve(num_tables);
+  std::size_t decoded = 0;
+  for (std::size_t i = 0; i < num_tables; ++i) {
+    const std::size_t entry = 44 + 20 * i;
+    SfntTable t;
+    std::copy(file.begin() + static_cast<std::ptrdiff_t>(entry),
+              file.begin() + static_cast<std::ptrdiff_t>(entry + 4), t.tag.begin());
+    const std::uint64_t offset = u32_at(file, entry + 4);
+    const std::uint32_t comp_length = u32_at(file, entry + 8);
+    const std::uint32_t orig_length = u32_at(file, entry + 12);
+    if (offset + comp_length > file.size()) return Failure{"table WOFF hors du fichier"};
+    const auto stored = file.subspan(static_cast<std::size_t>(offset), comp_length);
+    if (comp_length < orig_length) {
+      Result<Bytes> inflated = inflate_table(stored, orig_length, kMaxDecodedFontBytes - decoded);
+      if (!inflated) return inflated.failure();
+      t.data = std::move(inflated).value();
+    } else if (comp_length != 0) {
+      if (comp_length > kMaxDecodedFontBytes - decoded) return too_big();
+      t.data.assign(stored.begin(), stored.end());
+    }
+    decoded += t.data.size();
+    tables.push_back(std::move(t));
+  }
+  return assemble_sfnt(flavor, std::move(tables));
+}
+
+Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
+  if (file.size() < 48 || !std::equal(file.begin(), file.begin() + 4, "wOF2")) {
+    return Failure{"pas un fichier WOFF2"};
+  }
+  const std::uint32_t flavor = u32_at(file, 4);
+  const std::size_t num_tables = u16_at(file, 12);
+  const std::uint32_t compressed_size = u32_at(file, 20);
+
+  struct Entry {
+    std::array<std::uint8_t, 4> tag;
+    std::uint32_t length;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(num_tables);
+  std::size_t pos = 48;
+  for (std::size_t i = 0; i < num_tables; ++i) {
+    if (pos >= file.size()) return Failure{"répertoire WOFF2 tronqué"};
+    const std::uint8_t flags = file[pos++];
+    const std::size_t index = flags & 0x3F;
+    Entry e{};
+    if (index == 63) {
+      if (file.size() - pos < 4) return Failure{"répertoire WOFF2 tronqué"};
+      std::copy(file.begin() + static_cast<std::ptrdiff_t>(pos),
+                file.begin() + static_cast<std::ptrdiff_t>(pos + 4), e.tag.begin());
+      pos += 4;
+    } else {
+      e.tag = tag_of(kKnownTags[index]);
+    }
+    Result<std::uint32_t> length = read_uint_base128(file, pos);
+    if (!length) return length.failure();
+    e.length = *length;
+
+    const unsigned version = flags >> 6;
+    const bool glyf_or_loca = e.tag == tag_of("glyf") || e.tag == tag_of("loca");
+    const bool untransformed = glyf_or_loca ? version == 3 : version == 0;
+    if (!untransformed) {
+      Result<std::uint32_t> transform_length = read_uint_base128(file, pos);
+      if (!transform_length) return transform_length.failure();
+      return Failure{"table " + lossy_utf8(e.tag) +
+                     " transformée : ce décodeur ne lit que les WOFF2 sans "
+                     "transformation de glyf"};
+    }
+    entries.push_back(e);
+  }
+
+  if (std::uint64_t{pos} + compressed_size > file.size()) {
+    return Failure{"données WOFF2 hors du fichier"};
+  }
+  Result<Bytes> stream = brotli_decompress(file.subspan(pos, compressed_size));
+  if (!stream) return stream.failure();
+
+  std::vector<SfntTable> tables;
+  tables.reserve(entries.size());
+  std::uint64_t at = 0;
+  for (const Entry& e : entries) {
+    if (at + e.length > stream->size()) return Failure{"flux WOFF2 plus court que le répertoire"};
+    SfntTable t;
+    t.tag = e.tag;
+    t.data.assign(stream->begin() + static_cast<std::ptrdiff_t>(at),
+                  stream->begin() + static_cast<std::ptrdiff_t>(at + e.length));
+    at += e.length;
+    tables.push_back(std::move(t));
+  }
+  return assemble_sfnt(flavor, std::move(tables));
+}
+
+}  // namespace tv

@@ -1,0 +1,383 @@
+#include "core/woff/woff.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "core/woff/sfnt.h"
+#include "core/woff/woff_files.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tv::testing;
+
+const fs::path kComicWoff = "/usr/share/fonts-comic-neue/woff/ComicNeue-Regular.woff";
+const fs::path kComicWoff2 = "/usr/share/fonts-comic-neue/woff2/ComicNeue-Regular.woff2";
+const fs::path kComicOtf = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf";
+const fs::path kFiraWoff = "/usr/share/fonts-firacode/woff/FiraCode-Regular.woff";
+const fs::path kFiraWoff2 = "/usr/share/fonts-firacode/woff2/FiraCode-Regular.woff2";
+const fs::path kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+
+const char* kTransformMessage =
+    " transformée : ce décodeur ne lit que les WOFF2 sans transformation de glyf";
+
+// ---------------------------------------------------------------- UIntBase128
+
+TEST(ReadUintBase128, ReadsOneToFiveBytes) {
+  struct Case { Bytes data; std::uint32_t value; std::size_t end; };
+  const Case cases[] = {
+      {{0x00}, 0, 1},
+      {{0x3F, 0x99}, 63, 1},                          // stops at the first clear high bit
+      {{0x80, 0x01}, 1, 2},                           // a leading zero is accepted
+      {{0x81, 0x00}, 128, 2},
+      {{0x8F, 0xFF, 0xFF, 0xFF, 0x7F}, 0xFFFFFFFFu, 5},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, 0xFFFFFFFFu, 5},  // bits above 32 dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.data));
+    std::size_t pos = 0;
+    Result<std::uint32_t> r = read_uint_base128(c.data, pos);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(*r, c.value);
+    EXPECT_EQ(pos, c.end);
+  }
+}
+
+TEST(ReadUintBase128, FailsAndStillMovesThePosition) {
+  struct Case { Bytes data; std::size_t start; const char* message; std::size_t end; };
+  const Case cases[] = {
+      {{}, 0, "UIntBase128 tronqué", 0},
+      {{0x01}, 1, "UIntBase128 tronqué", 1},
+      {{0x80}, 0, "UIntBase128 tronqué", 1},
+      {{0x81, 0x82, 0x83}, 0, "UIntBase128 tronqué", 3},
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0, "UIntBase128 trop long", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.data));
+    std::size_t pos = c.start;
+    Result<std::uint32_t> r = read_uint_base128(c.data, pos);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(pos, c.end);
+  }
+}
+
+// ---------------------------------------------------------------- WOFF 1.0
+
+Bytes zlib(const Bytes& data) {
+  uLongf size = compressBound(data.size());
+  Bytes out(size);
+  compress2(out.data(), &size, data.data(), data.size(), 9);
+  out.resize(size);
+  return out;
+}
+
+TEST(DecodeWoff, RefusesBrokenFiles) {
+  Bytes good = woff1_file({{"cmap", {1, 2, 3, 4}, 4}});
+  Bytes no_signature = good;
+  no_signature[0] = 'W';
+  Bytes short_directory = woff1_file({{"cmap", {1, 2, 3, 4}, 4}, {"head", {5}, 1}});
+  short_directory.resize(44 + 20 + 19);
+  Bytes beyond = good;
+  beyond[44 + 8 + 3] = 9;  // compLength 9 from offset 64 in a 68-byte file
+  Bytes wrapping = good;   // offset + compLength overflows 32 bits
+  for (int i = 4; i < 8; ++i) wrapping[44 + i] = 0xFF;
+  wrapping[44 + 11] = 2;
+  Bytes text(200, 'x');
+  Bytes damaged = woff1_file({{"name", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}, 200}});
+  Bytes cut = zlib(text);
+  cut.resize(cut.size() / 2);
+  Bytes truncated = woff1_file({{"name", cut, 200}});
+  Bytes bad_check = woff1_file({{"name", {0x11, 0x22, 0x33}, 200}});
+
+  struct Case { const char* what; Bytes file; const char* message; };
+  const Case cases[] = {
+      {"empty", {}, "pas un fichier WOFF"},
+      {"43 bytes", Bytes(good.begin(), good.begin() + 43), "pas un fichier WOFF"},
+      {"signature", no_signature, "pas un fichier WOFF"},
+      {"WOFF2 signature", woff2_file(0, {}, {0x06}), "pas un fichier WOFF"},
+      {"directory", short_directory, "répertoire WOFF tronqué"},
+      {"table beyond", beyond, "table WOFF hors du fichier"},
+      {"offset overflow", wrapping, "table WOFF hors du fichier"},
+      {"damaged stream", damaged, "invalid block type"},
+      {"cut stream", truncated, "unexpected end of file"},
+      {"header check", bad_check, "incorrect header check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<Bytes> r = decode_woff(c.file);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), c.message);
+  }
+}
+
+TEST(DecodeWoff, WithoutTablesGivesTheOffsetTableAlone) {
+  Result<Bytes> r = decode_woff(woff1_file({}, 0x4F54544F));
+  ASSERT_TRUE(r.ok()) << r.message();
+  ASSERT_EQ(r->size(), 12u);
+  EXPECT_EQ(u32_at(*r, 0), 0x4F54544Fu);
+  EXPECT_EQ(u16_at(*r, 4), 0);
+  EXPECT_EQ(u16_at(*r, 6), 16);
+  EXPECT_EQ(u16_at(*r, 8), 0);
+}
+
+TEST(DecodeWoff, InflatesStoresAndSortsTables) {
+  Bytes text;
+  for (int i = 0; i < 500; ++i) text.push_back(static_cast<std::uint8_t>('a' + i % 7));
+  const Bytes five = {1, 2, 3, 4, 5};
+  // A stream that ends early still gives what it holds: origLength is a hint.
+  const Bytes short_text(text.begin(), text.begin() + 300);
+  Result<Bytes> r = decode_woff(woff1_file({
+      {"post", zlib(text), 500},
+      {"name", zlib(short_text), 500},
+      {"cmap", five, 5},
+      {"OS/2", {9, 9, 9}, 2},  // longer than origLength: copied as stored
+      {"cvt ", {}, 0},
+      {"cmap", {7}, 1},        // a repeated tag stays, after the first
+  }));
+  ASSERT_TRUE(r.ok()) << r.message();
+  const Bytes& sfnt = *r;
+  ASSERT_EQ(u16_at(sfnt, 4), 6);
+  const char* order[] = {"OS/2", "cmap", "cmap", "cvt ", "name", "post"};
+  const Bytes contents[] = {{9, 9, 9}, five, {7}, {}, short_text, text};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(order[i]);
+    const std::size_t rec = 12 + 16 * i;
+    EXPECT_EQ(std::string(sfnt.begin() + rec, sfnt.begin() + rec + 4), order[i]);
+    const std::uint32_t off = u32_at(sfnt, rec + 8);
+    const std::uint32_t len = u32_at(sfnt, rec + 12);
+    EXPECT_EQ(Bytes(sfnt.begin() + off, sfnt.begin() + off + len), contents[i]);
+  }
+  // The 5-byte cmap is padded with three zeros.
+  const std::uint32_t cmap_at = u32_at(sfnt, 12 + 16 + 8);
+  EXPECT_EQ(Bytes(sfnt.begin() + cmap_at + 5, sfnt.begin() + cmap_at + 8), Bytes(3, 0));
+  EXPECT_EQ(u32_at(sfnt, 12 + 32 + 8), cmap_at + 8);
+}
+
+// ---------------------------------------------------------------- WOFF2
+
+Bytes entry(std::uint8_t flags, std::uint32_t length) {
+  Bytes d = {flags};
+  put_base128(d, length);
+  return d;
+}
+
+Bytes explicit_entry(const std::string& tag, std::uint8_t version, std::uint32_t length) {
+  Bytes d = {static_cast<std::uint8_t>(63 | (version << 6))};
+  put_text(d, tag);
+  put_base128(d, length);
+  return d;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(DecodeWoff2, RefusesBrokenAndTransformedFiles) {
+  const Bytes four = {1, 2, 3, 4};
+  const Bytes cmap = entry(0, 4);  // index 0: cmap
+  Bytes damaged = brotli_stored(four);
+  damaged[0] = 0xFF;  // WBITS and a reserved meta-block length
+  Bytes cut_stream = brotli_stored(four);
+  cut_stream.pop_back();
+  Bytes stream_beyond = woff2_file(1, cmap, brotli_stored(four));
+  stream_beyond.pop_back();
+
+  struct Case { const char* what; Bytes file; std::string message; };
+  const Case cases[] = {
+      {"empty", {}, "pas un fichier WOFF2"},
+      {"47 bytes", Bytes(woff2_file(0, {}, {}).size() - 1, 0), "pas un fichier WOFF2"},
+      {"WOFF signature", woff1_file({}), "pas un fichier WOFF2"},
+      {"no flags", woff2_file(2, cmap, {}), "répertoire WOFF2 tronqué"},
+      {"cut explicit tag", woff2_file(1, {63, 'Z', 'z'}, {}), "répertoire WOFF2 tronqué"},
+      {"cut length", woff2_file(1, {0, 0x81}, {}), "UIntBase128 tronqué"},
+      {"long length", woff2_file(1, {0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, {}),
+       "UIntBase128 trop long"},
+      {"glyf transform", woff2_file(1, join({entry(10, 100), {0x20}}), {}),
+       std::string("table glyf") + kTransformMessage},
+      {"loca transform", woff2_file(1, join({entry(11, 100), {0x00}}), {}),
+       std::string("table loca") + kTransformMessage},
+      {"hmtx version 1", woff2_file(2, join({cmap, entry(3 | 0x40, 100), {0x20}}), {}),
+       std::string("table hmtx") + kTransformMessage},
+      {"cmap version 3", woff2_file(1, join({entry(0xC0, 4), {4}}), {}),
+       std::string("table cmap") + kTransformMessage},
+      {"bytes of no text", woff2_file(1, join({explicit_entry("\xFF" "a\xC3(", 2, 4), {4}}), {}),
+       "table \xEF\xBF\xBD" "a\xEF\xBF\xBD(" + std::string(kTransformMessage)},
+      {"cut transform length", woff2_file(1, entry(10, 100), {}), "UIntBase128 tronqué"},
+      // The refusal is met before the directory's later fault.
+      {"transform first", woff2_file(3, join({entry(10, 100), {0x20}}), {}),
+       std::string("table glyf") + kTransformMessage},
+      {"stream beyond", stream_beyond, "données WOFF2 hors du fichier"},
+      {"damaged stream", woff2_file(1, cmap, damaged), "Invalid Data"},
+      {"cut stream", woff2_file(1, cmap, cut_stream), "Invalid Data"},
+      {"short stream", woff2_file(2, join({cmap, entry(1, 5)}), brotli_stored({1, 2, 3, 4, 5, 6})),
+       "flux WOFF2 plus court que le répertoire"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<Bytes> r = decode_woff2(c.file);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), c.message);
+  }
+}
+
+TEST(DecodeWoff2, CutsUntransformedTablesFromTheStream) {
+  const Bytes glyf = {1, 2, 3, 4, 5, 6};
+  const Bytes loca = {0, 0, 0, 6};
+  const Bytes zzzz = {0xEE, 0xEE};
+  const Bytes stream = brotli_stored(join({glyf, loca, zzzz, {0x99, 0x99}}));  // tail ignored
+  const Bytes directory = join({entry(10 | 0xC0, 6), entry(11 | 0xC0, 4),
+                                explicit_entry("Zzzz", 0, 2), entry(0, 0)});
+  // A collection flavor gets no collection directory: the stream follows.
+  Result<Bytes> r = decode_woff2(woff2_file(4, directory, stream, 0x74746366));
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(u32_at(*r, 0), 0x74746366u);
+  std::map<std::string, Bytes> tables = sfnt_tables(*r);
+  EXPECT_EQ(tables.size(), 4u);
+  EXPECT_EQ(tables["glyf"], glyf);
+  EXPECT_EQ(tables["loca"], loca);
+  EXPECT_EQ(tables["Zzzz"], zzzz);
+  EXPECT_EQ(tables["cmap"], Bytes{});
+}
+
+TEST(DecodeWoff2, StopsAStreamThatWouldGrowPastTheLimit) {
+  const Bytes bomb = read_file(fs::path(TV_FIXTURES) / "woff/zeros-300M.br");
+  ASSERT_LT(bomb.size(), 1000u);
+  Result<Bytes> r = decode_woff2(woff2_file(1, entry(0, 100), bomb));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message(), "données décompressées trop grandes (plus de 256 Mo)");
+}
+
+// ---------------------------------------------------------------- real fonts
+
+// Oracle outputs and fonts made once from the installed fonts.
+struct Made {
+  fs::path dir;
+  Bytes comic_woff2_oracle;  // woff2_decompress
+  Bytes fira_woff_oracle;    // woff2sfnt
+  Bytes karla_plain_woff2;   // fontTools, no table transformed
+  Bytes karla_hmtx_woff2;    // fontTools, hmtx transformed
+  ~Made() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+const Made& made() {
+  static const Made m = [] {
+    Made m;
+    m.dir = temp_folder("tv-woff");
+    fs::copy_file(kComicWoff2, m.dir / "comic.woff2");
+    run("woff2_decompress '" + (m.dir / "comic.woff2").string() + "' >/dev/null 2>&1");
+    m.comic_woff2_oracle = read_file(m.dir / "comic.ttf");
+    run("woff2sfnt '" + kFiraWoff.string() + "' > '" + (m.dir / "fira.ttf").string() + "'");
+    m.fira_woff_oracle = read_file(m.dir / "fira.ttf");
+    const std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "from fontTools.ttLib.woff2 import WOFF2FlavorData\n"
+        "for out, transformed in ((sys.argv[2], ()), (sys.argv[3], ('hmtx',))):\n"
+        "    f = TTFont(sys.argv[1], recalcTimestamp=False, recalcBBoxes=False)\n"
+        "    f.flavor = 'woff2'\n"
+        "    f.flavorData = WOFF2FlavorData(transformedTables=transformed)\n"
+        "    f.save(out)\n";
+    write_file(m.dir / "make.py", Bytes(script.begin(), script.end()));
+    run("/usr/bin/python3 '" + (m.dir / "make.py").string() + "' '" + kKarla.string() + "' '" +
+        (m.dir / "plain.woff2").string() + "' '" + (m.dir / "hmtx.woff2").string() + "'");
+    m.karla_plain_woff2 = read_file(m.dir / "plain.woff2");
+    m.karla_hmtx_woff2 = read_file(m.dir / "hmtx.woff2");
+    return m;
+  }();
+  return m;
+}
+
+bool sanitizes(const Bytes& font, const std::string& name) {
+  const fs::path p = made().dir / name;
+  write_file(p, font);
+  return run("ots-sanitize '" + p.string() + "' >/dev/null 2>&1") == 0;
+}
+
+// Equal table by table; head may differ only in checkSumAdjustment. The
+// `skipped` tables are not compared.
+void expect_same_tables(const Bytes& got, const Bytes& want,
+                        const std::vector<std::string>& skipped = {}) {
+  std::map<std::string, Bytes> a = sfnt_tables(got);
+  std::map<std::string, Bytes> b = sfnt_tables(want);
+  for (const std::string& tag : skipped) {
+    a.erase(tag);
+    b.erase(tag);
+  }
+  ASSERT_FALSE(b.empty());
+  ASSERT_EQ(a.size(), b.size());
+  for (auto& [tag, data] : b) {
+    SCOPED_TRACE(tag);
+    ASSERT_TRUE(a.count(tag));
+    if (tag == "head" && data.size() >= 12 && a[tag].size() == data.size()) {
+      for (int i = 8; i < 12; ++i) a[tag][i] = data[i] = 0;
+    }
+    EXPECT_TRUE(a[tag] == data);
+  }
+}
+
+TEST(RealWebFonts, ComicNeueWoffDecodesToItsOpenTypeFile) {
+  Result<Bytes> r = decode_woff(read_file(kComicWoff));
+  ASSERT_TRUE(r.ok()) << r.message();
+  // woff2sfnt gives this file byte for byte; its tables lie in another order.
+  const Bytes otf = read_file(kComicOtf);
+  EXPECT_EQ(r->size(), otf.size());
+  expect_same_tables(*r, otf);
+  EXPECT_EQ(sfnt_checksum(*r), 0xB1B0AFBAu);
+}
+
+TEST(RealWebFonts, FiraCodeWoffMatchesTheReferenceDecoder) {
+  Result<Bytes> r = decode_woff(read_file(kFiraWoff));
+  ASSERT_TRUE(r.ok()) << r.message();
+  expect_same_tables(*r, made().fira_woff_oracle);
+  EXPECT_EQ(sfnt_checksum(*r), 0xB1B0AFBAu);
+  EXPECT_TRUE(sanitizes(*r, "fira-ours.ttf"));
+}
+
+TEST(RealWebFonts, ComicNeueWoff2MatchesTheReferenceDecoder) {
+  Result<Bytes> r = decode_woff2(read_file(kComicWoff2));
+  ASSERT_TRUE(r.ok()) << r.message();
+  expect_same_tables(*r, made().comic_woff2_oracle);
+  EXPECT_EQ(sfnt_checksum(*r), 0xB1B0AFBAu);
+  EXPECT_TRUE(sanitizes(*r, "comic-ours.otf"));
+}
+
+TEST(RealWebFonts, UntransformedTrueTypeWoff2GivesBackItsTables) {
+  ASSERT_FALSE(made().karla_plain_woff2.empty()) << "fontTools made no WOFF2";
+  Result<Bytes> r = decode_woff2(made().karla_plain_woff2);
+  ASSERT_TRUE(r.ok()) << r.message();
+  write_file(made().dir / "plain-copy.woff2", made().karla_plain_woff2);
+  run("woff2_decompress '" + (made().dir / "plain-copy.woff2").string() + "' >/dev/null 2>&1");
+  expect_same_tables(*r, read_file(made().dir / "plain-copy.ttf"));
+  // The encoder drops the signature and flags head as converted; the rest
+  // is the original font's.
+  const Bytes karla = read_file(kKarla);
+  expect_same_tables(*r, karla, {"DSIG", "head"});
+  EXPECT_TRUE(sanitizes(*r, "karla-ours.ttf"));
+}
+
+TEST(RealWebFonts, TransformedWoff2IsRefusedByName) {
+  struct Case { const char* what; Bytes file; const char* tag; };
+  const Case cases[] = {
+      {"Fira Code (glyf)", read_file(kFiraWoff2), "glyf"},
+      {"Karla (hmtx)", made().karla_hmtx_woff2, "hmtx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.file.empty());
+    Result<Bytes> r = decode_woff2(c.file);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), std::string("table ") + c.tag + kTransformMessage);
+  }
+}
+
+}  // namespace
+}  // namespace tv
