@@ -1,0 +1,133 @@
+#include "core/ufo/xml_text.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace tv::ufo_detail {
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Failure{std::strerror(EISDIR)};
+  errno = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return Failure{std::strerror(errno ? errno : ENOENT)};
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(f.get())) return Failure{std::strerror(errno ? errno : EIO)};
+  return bytes;
+}
+
+std::string text_position(std::string_view text, std::ptrdiff_t offset) {
+  if (offset < 0 || static_cast<std::size_t>(offset) > text.size()) return {};
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(offset); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return "ligne " + std::to_string(line) + ", colonne " +
+         std::to_string(static_cast<std::size_t>(offset) - line_start + 1);
+}
+
+std::string at_node(std::string_view text, const pugi::xml_node& node, std::string_view message) {
+  std::ptrdiff_t offset = node.offset_debug();
+  // pugixml points at the element's name; the column of its "<" reads better.
+  if (offset > 0 && static_cast<std::size_t>(offset) <= text.size() && text[offset - 1] == '<') {
+    --offset;
+  }
+  std::string where = text_position(text, offset);
+  if (where.empty()) return std::string(message);
+  return where + " : " + std::string(message);
+}
+
+namespace {
+
+const char* describe(pugi::xml_parse_status status) {
+  switch (status) {
+    case pugi::status_ok: return "aucune erreur";
+    case pugi::status_file_not_found: return "fichier introuvable";
+    case pugi::status_io_error: return "erreur de lecture";
+    case pugi::status_out_of_memory: return "mémoire insuffisante";
+    case pugi::status_internal_error: return "erreur interne du lecteur XML";
+    case pugi::status_unrecognized_tag: return "balise illisible";
+    case pugi::status_bad_pi: return "instruction de traitement mal formée";
+    case pugi::status_bad_comment: return "commentaire mal formé";
+    case pugi::status_bad_cdata: return "section CDATA mal formée";
+    case pugi::status_bad_doctype: return "déclaration de type de document mal formée";
+    case pugi::status_bad_pcdata: return "texte mal formé";
+    case pugi::status_bad_start_element: return "balise ouvrante mal formée";
+    case pugi::status_bad_attribute: return "attribut mal formé";
+    case pugi::status_bad_end_element: return "balise fermante mal formée";
+    case pugi::status_end_element_mismatch: return "balise fermante sans balise ouvrante correspondante";
+    case pugi::status_append_invalid_root: return "racine invalide";
+    case pugi::status_no_document_element: return "document XML sans élément";
+  }
+  return "XML illisible";
+}
+
+}  // namespace
+
+std::string xml_fault(std::string_view text, const pugi::xml_parse_result& result) {
+  std::string what = std::string("XML mal formé : ") + describe(result.status);
+  std::string where = text_position(text, result.offset);
+  if (where.empty()) return what;
+  return where + " : " + what;
+}
+
+pugi::xml_parse_result parse_xml(pugi::xml_document& doc, std::string_view text) {
+  unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+  return doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
+}
+
+namespace {
+
+std::string_view trim_blanks(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+template <class T>
+std::optional<T> parse_finite(std::string_view text) {
+  std::string_view s = trim_blanks(text);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return std::nullopt;
+  }
+  if (s.empty()) return std::nullopt;
+  T value{};
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> parse_finite_double(std::string_view text) { return parse_finite<double>(text); }
+std::optional<float> parse_finite_float(std::string_view text) { return parse_finite<float>(text); }
+
+std::string element_text(const pugi::xml_node& node) {
+  std::string out;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  }
+  return out;
+}
+
+std::string guillemets(std::string_view name) { return "« " + std::string(name) + " »"; }
+
+}  // namespace tv::ufo_detail

@@ -1,0 +1,174 @@
+#include "core/ufo/glif.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/ufo/support.h"
+
+namespace tv {
+namespace {
+
+using testing::glif;
+
+TEST(ParseGlif, ReadsAFormat2Glyph) {
+  Result<UfoGlyph> r = parse_glif(glif("A", R"(
+  <advance width="612.5" height="900"/>
+  <unicode hex="0041"/>
+  <unicode hex="1f600"/>
+  <note>
+    Première ligne
+      seconde
+  </note>
+  <guideline y="720" name="top"/>
+  <anchor x="300" y="-10" name="bottom"/>
+  <anchor x="5" y="6"/>
+  <outline>
+    <contour identifier="c1">
+      <point x="0" y="0" type="line" smooth="yes"/>
+      <point x="+10.5" y="-2e1"/>
+      <point x="20" y="0" type="curve"/>
+    </contour>
+    <component base="B" xOffset="100"/>
+    <component base="C" xScale="2" xyScale="0.5" yxScale="-0.5" yScale="3" xOffset="4" yOffset="5"/>
+  </outline>
+  <lib><dict><key>k</key><string>v</string></dict></lib>)"));
+  ASSERT_TRUE(r.ok()) << r.message();
+  const UfoGlyph& g = *r;
+  EXPECT_EQ(g.name, "A");
+  EXPECT_EQ(g.width, 612.5);
+  EXPECT_EQ(g.unicodes, (std::vector<std::uint32_t>{0x41, 0x1F600}));
+  EXPECT_EQ(g.note, "Première ligne\nseconde");
+  ASSERT_EQ(g.anchors.size(), 2u);
+  EXPECT_EQ(g.anchors[0], (UfoAnchor{"bottom", 300, -10}));
+  EXPECT_EQ(g.anchors[1].name, std::nullopt);
+  ASSERT_EQ(g.contours.size(), 1u);
+  const std::vector<UfoPoint>& p = g.contours[0].points;
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].type, UfoPointType::Line);
+  EXPECT_TRUE(p[0].smooth);
+  EXPECT_EQ(p[1].type, UfoPointType::OffCurve);
+  EXPECT_EQ(p[1].x, 10.5);
+  EXPECT_EQ(p[1].y, -20.0);
+  ASSERT_EQ(g.components.size(), 2u);
+  EXPECT_EQ(g.components[0].xform, (Xform{1, 0, 0, 1, 100, 0}));
+  EXPECT_EQ(g.components[1].xform, (Xform{2, 0.5, -0.5, 3, 4, 5}));
+  EXPECT_EQ(*g.lib.find("k")->string(), "v");
+}
+
+TEST(ParseGlif, TurnsFormat1NamedMovePointsIntoAnchors) {
+  const char* body = R"(
+  <outline>
+    <contour><point x="100" y="200" type="move" name="top"/></contour>
+    <contour><point x="1" y="2" type="move"/></contour>
+    <contour><point x="0" y="0" type="move"/><point x="5" y="5" type="line"/></contour>
+  </outline>)";
+  Result<UfoGlyph> v1 = parse_glif(glif("a", body, 1));
+  ASSERT_TRUE(v1.ok()) << v1.message();
+  ASSERT_EQ(v1->anchors.size(), 1u);
+  EXPECT_EQ(v1->anchors[0], (UfoAnchor{"top", 100, 200}));
+  EXPECT_EQ(v1->contours.size(), 2u);  // an unnamed point stays a contour
+  Result<UfoGlyph> v2 = parse_glif(glif("a", body, 2));
+  ASSERT_TRUE(v2.ok()) << v2.message();
+  EXPECT_TRUE(v2->anchors.empty());
+  EXPECT_EQ(v2->contours.size(), 3u);
+}
+
+TEST(ParseGlif, RefusesMalformedGlyphsWithTheirPlace) {
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  auto point = [](const char* attrs) {
+    return glif("a", std::string("<outline><contour>\n<point ") + attrs + "/></contour></outline>");
+  };
+  const Case cases[] = {
+      {point(R"(x="nan" y="0")"), "ligne 4, colonne 1 : attribut « x » : nombre fini attendu, trouvé « nan »"},
+      {point(R"(x="0" y="inf")"), "attribut « y » : nombre fini attendu, trouvé « inf »"},
+      {point(R"(x="1e999" y="0")"), "attribut « x » : nombre fini attendu"},
+      {point(R"(x="12px" y="0")"), "attribut « x » : nombre fini attendu, trouvé « 12px »"},
+      {point(R"(y="0")"), "ligne 4, colonne 1 : « point » sans attribut « x »"},
+      {point(R"(x="0" y="0" type="spline")"), "type de point inconnu : « spline »"},
+      {glif("a", R"(<advance width="NaN"/>)"), "attribut « width » : nombre fini attendu"},
+      {glif("a", R"(<anchor x="1" y="-nan"/>)"), "attribut « y » : nombre fini attendu"},
+      {glif("a", R"(<outline><component base="b" xScale="inf"/></outline>)"), "attribut « xScale »"},
+      {glif("a", R"(<outline><component xOffset="1"/></outline>)"), "« component » sans attribut « base »"},
+      {glif("a", R"(<unicode hex="00G1"/>)"), "code point hexadécimal illisible : « 00G1 »"},
+      {glif("a", R"(<unicode hex="123456789"/>)"), "code point hexadécimal illisible"},
+      {glif("a", "<advance width=\"1\"/>\n<advance width=\"2\"/>"), "ligne 4, colonne 1 : l'élément « advance » apparaît plus d'une fois"},
+      {glif("a", R"(<lib><array/></lib>)"), "« lib » doit contenir un « dict »"},
+      {glif("a", R"(<lib><dict><key>k</key></dict></lib>)"), "clé « k » sans valeur"},
+      {glif("a", "", 3), "format de glif non pris en charge : « 3 »"},
+      {"<glyph format=\"2\"/>", "glyphe sans attribut « name »"},
+      {"<plist/>", "élément racine « glyph » attendu, trouvé « plist »"},
+      {glif("a", "<outline>\n<contour>"), "XML mal formé"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<UfoGlyph> r = parse_glif(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+  }
+}
+
+TEST(ReadGlifFile, NamesTheFile) {
+  testing::TempDir dir;
+  testing::write_file(dir.path() / "a.glif", glif("a", "<advance width=\"x\"/>"));
+  Result<UfoGlyph> r = read_glif_file(dir.path() / "a.glif");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message().rfind((dir.path() / "a.glif").string() + " : ligne 3, colonne 1 : ", 0), 0u)
+      << r.message();
+}
+
+UfoContour contour(std::initializer_list<UfoPoint> points) { return UfoContour{points}; }
+UfoPoint on(double x, double y, UfoPointType t) { return UfoPoint{x, y, t, false, std::nullopt}; }
+UfoPoint off(double x, double y) { return UfoPoint{x, y, UfoPointType::OffCurve, false, std::nullopt}; }
+
+constexpr UfoPointType Q = UfoPointType::QCurve;
+constexpr UfoPointType L = UfoPointType::Line;
+constexpr UfoPointType C = UfoPointType::Curve;
+constexpr UfoPointType M = UfoPointType::Move;
+
+TEST(UfoContourPath, PutsImpliedOnCurvePointsBetweenQuadraticControls) {
+  // A closed TrueType run that starts on its off-curve points.
+  Result<OutlinePath> r = ufo_contour_path(contour({off(0, 100), off(100, 100), on(100, 0, Q), on(0, 0, L)}));
+  ASSERT_TRUE(r.ok()) << r.message();
+  OutlinePath want;
+  want.move_to({100, 0});
+  want.line_to({0, 0});
+  want.quad_to({0, 100}, {50, 100});
+  want.quad_to({100, 100}, {100, 0});
+  want.close();
+  EXPECT_EQ(*r, want);
+}
+
+TEST(UfoContourPath, ReadsOpenContoursAndMixedSegments) {
+  Result<OutlinePath> r = ufo_contour_path(contour({on(0, 0, M), off(10, 10), on(20, 0, Q), off(1, 1),
+                                                   off(2, 2), off(3, 3), on(4, 4, C), on(5, 5, Q)}));
+  ASSERT_TRUE(r.ok()) << r.message();
+  OutlinePath want;
+  want.move_to({0, 0});
+  want.quad_to({10, 10}, {20, 0});
+  want.cubic_to({1, 1}, {3, 3}, {4, 4});  // the first and last of three controls
+  want.line_to({5, 5});                    // a qcurve without controls is a line
+  EXPECT_EQ(*r, want);
+}
+
+TEST(UfoContourPath, RefusesSequencesTheFormatForbids) {
+  struct Case {
+    UfoContour contour;
+    const char* message;
+  };
+  const Case cases[] = {
+      {contour({on(0, 0, M), on(1, 1, Q), off(2, 2)}), "contour ouvert terminé par des points hors courbe"},
+      {contour({on(0, 0, Q), off(1, 1), on(2, 2, L)}), "point « line » précédé de points hors courbe"},
+      {contour({on(0, 0, Q), on(1, 1, M)}), "point « move » ailleurs qu'au début d'un contour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Result<OutlinePath> r = ufo_contour_path(c.contour);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace tv
