@@ -1,0 +1,253 @@
+#include "control/review/store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/glyphdata/transliterate.h"
+#include "core/json/writer.h"
+
+namespace tv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The value of an environment variable, none when unset.
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::optional<std::string> account_home() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found) return std::nullopt;
+  if (!found->pw_dir || !*found->pw_dir) return std::nullopt;
+  return std::string(found->pw_dir);
+}
+
+fs::path data_home() {
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg;
+  std::optional<std::string> home = env("HOME");
+  if (!home || home->empty()) home = account_home();
+  if (home) return fs::path(*home) / ".local/share";
+  auto tmp = env("TMPDIR");
+  return tmp && !tmp->empty() ? fs::path(*tmp) : fs::path("/tmp");
+}
+
+void create_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);  // a failure shows at the first write
+}
+
+// Decodes one code point from the front of `s`; invalid bytes give U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size() || !json::is_valid_utf8(s.substr(i, n))) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t c = n == 1 ? b : b & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += n;
+  return c;
+}
+
+bool is_alphanumeric(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(u);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string system_error(const fs::path& path, int error) {
+  return path_text(path) + " : " + std::strerror(error);
+}
+
+Status write_file(const fs::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Failure{system_error(path, errno)};
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return Failure{system_error(path, error)};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return Failure{system_error(path, errno)};
+  return ok_status();
+}
+
+// Moves a review file that could not be read out of the way of the next
+// save; the name keeps the original's and says why it was set aside.
+std::optional<fs::path> keep_aside(const fs::path& path) {
+  const std::string base = path.native() + ".illisible-" + now_utc_timestamp();
+  for (int i = 1; i < 1000; ++i) {
+    fs::path target = i == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(i));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) continue;
+    if (::rename(path.c_str(), target.c_str()) == 0) return target;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string path_text(const fs::path& path) { return json::utf8_lossy(path.native()); }
+
+fs::path data_dir() {
+  fs::path dir;
+  if (auto given = env("TARVENEL_CONTROL_DATA"); given && json::is_valid_utf8(*given)) {
+    dir = *given;  // as given; empty means the working directory
+  } else {
+    dir = data_home() / "Tarvenel Control";
+  }
+  if (!dir.empty()) create_folder(dir);
+  return dir;
+}
+
+std::string review_key(const std::vector<fs::path>& paths) {
+  std::vector<std::string> texts;
+  texts.reserve(paths.size());
+  for (const fs::path& p : paths) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(p, ec);
+    texts.push_back(path_text(ec ? p : canonical));
+  }
+  std::sort(texts.begin(), texts.end());  // char_traits<char> compares bytes unsigned
+  std::string key;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) key += '\n';
+    key += texts[i];
+  }
+  return key;
+}
+
+std::string file_slug(std::string_view name) {
+  // Words are the runs between characters that are neither letters nor
+  // digits; empty runs count, so that separators become hyphens below.
+  std::string joined;
+  std::size_t i = 0;
+  std::size_t word_start = 0;
+  auto end_word = [&](std::size_t end) {
+    joined += ascii_transliterate(name.substr(word_start, end - word_start));
+  };
+  while (i < name.size()) {
+    const std::size_t at = i;
+    const char32_t c = next_code_point(name, i);
+    if (!is_alphanumeric(c)) {
+      end_word(at);
+      joined += '-';
+      word_start = i;
+    }
+  }
+  end_word(name.size());
+
+  std::string slug;
+  for (char c : joined) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
+      slug += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      slug += static_cast<char>(c - 'A' + 'a');
+    } else if (!slug.empty() && slug.back() != '-') {
+      slug += '-';
+    }
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return slug.empty() ? "fonte" : slug;
+}
+
+std::uint64_t fnv1a64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char b : bytes) {
+    hash ^= b;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+std::string hex16(std::uint64_t value) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(value));
+  return buf;
+}
+
+fs::path review_path(std::string_view family, std::string_view key) {
+  fs::path folder = data_dir() / "revues";
+  create_folder(folder);
+  return folder / (file_slug(family) + "-" + hex16(fnv1a64(key)) + ".json");
+}
+
+std::optional<Review> load_review(const fs::path& path, fs::path* kept_aside) {
+  if (kept_aside) kept_aside->clear();
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+
+  std::optional<Review> review;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in && (text << in.rdbuf()) && !in.bad()) {
+      const std::string& bytes = text.str();
+      if (json::is_valid_utf8(bytes)) {
+        Result<Review> parsed = parse_review_text(bytes);
+        if (parsed.ok()) review = std::move(parsed).value();
+      }
+    }
+  }
+  if (!review) {
+    if (auto moved = keep_aside(path); moved && kept_aside) *kept_aside = *moved;
+    return std::nullopt;
+  }
+  if (review->passes.empty()) {
+    Pass pass;
+    pass.created = now_utc_timestamp();
+    review->passes.push_back(std::move(pass));
+  }
+  if (review->current >= review->passes.size()) review->current = review->passes.size() - 1;
+  return review;
+}
+
+Status save_review(const Review& review, const fs::path& path) {
+  const std::string text = review_to_json(review);
+  fs::path tmp = path;
+  tmp.replace_extension(".json.tmp");
+  return write_through_temporary(path, tmp, text);
+}
+
+Status write_through_temporary(const fs::path& path, const fs::path& tmp, std::string_view text) {
+  if (Status s = write_file(tmp, text); !s.ok()) return s;
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return Failure{system_error(path, errno)};
+  return ok_status();
+}
+
+Review new_review(std::string_view family, const std::vector<fs::path>& paths) {
+  Review review;
+  review.family = std::string(family);
+  for (const fs::path& p : paths) review.paths.push_back(path_text(p));
+  Pass pass;
+  pass.created = now_utc_timestamp();
+  review.passes.push_back(std::move(pass));
+  return review;
+}
+
+}  // namespace tv

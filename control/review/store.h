@@ -1,0 +1,63 @@
+#pragma once
+// Where the system keeps what it writes (settings, reviews, snapshots,
+// exports) and how a document's review file is named, read and saved.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/review/review.h"
+#include "core/base/result.h"
+
+namespace tv {
+
+// The data folder, created if missing (a failure to create is ignored).
+// TARVENEL_CONTROL_DATA when set, else "Tarvenel Control" in the user's data
+// home. Computed at every call, so a change of the environment counts.
+std::filesystem::path data_dir();
+
+// The identity of a document: its paths made canonical where they resolve,
+// as text, sorted and joined with "\n". Joins reviews add "\nliaisons".
+std::string review_key(const std::vector<std::filesystem::path>& paths);
+
+// A file-name-safe form of a family name: "Ünïcode Grötesk 2" gives
+// "unicode-grotesk-2"; a name with nothing left gives "fonte".
+std::string file_slug(std::string_view name);
+
+// 64-bit FNV-1a over the bytes, and its 16 lower-case hexadecimal digits.
+std::uint64_t fnv1a64(std::string_view bytes);
+std::string hex16(std::uint64_t value);
+
+// data_dir()/revues/<slug>-<hash of key>.json; creates the revues folder.
+std::filesystem::path review_path(std::string_view family, std::string_view key);
+
+// The review stored at `path`, or none when the file is missing or rejected
+// (unreadable, not UTF-8, not a review). A rejected file is first renamed
+// aside, to <name>.illisible-<timestamp> beside it, so that the new review
+// later saved under its name destroys nothing; `kept_aside` then receives
+// where it went (empty when nothing was moved). A review without passes gets
+// one; a `current` past the last pass is brought back to it.
+std::optional<Review> load_review(const std::filesystem::path& path,
+                                  std::filesystem::path* kept_aside = nullptr);
+
+// Writes <path>.tmp, then renames it over `path`, so that a reader sees the
+// old or the new review, never a part. On failure the old file is untouched
+// and the message says what failed.
+Status save_review(const Review& review, const std::filesystem::path& path);
+
+// Writes the whole text to `tmp`, then renames it over `path`: readers see
+// the old file or the new one. On failure `path` is untouched and the
+// message names the file and the system's reason; `tmp` may stay behind.
+Status write_through_temporary(const std::filesystem::path& path,
+                               const std::filesystem::path& tmp, std::string_view text);
+
+// A review with one whole-font pass created now; paths as given, as text.
+Review new_review(std::string_view family, const std::vector<std::filesystem::path>& paths);
+
+// A path as text, invalid UTF-8 replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace tv

@@ -1,0 +1,237 @@
+#include "control/review/store.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "helpers.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EnvGuard;
+using testing::fixture;
+using testing::read_bytes;
+using testing::TempDataDir;
+using testing::write_bytes;
+
+TEST(DataDir, FollowsTheEnvironment) {
+  TempDataDir tmp;
+  const std::string t = tmp.path().string();
+  struct Case {
+    std::optional<std::string> data, xdg, home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {t + "/given", t + "/xdg", t + "/home", t + "/given"},
+      {std::nullopt, t + "/xdg", t + "/home", t + "/xdg/Tarvenel Control"},
+      {std::nullopt, "relative/xdg", t + "/home", t + "/home/.local/share/Tarvenel Control"},
+      {std::nullopt, "", t + "/home", t + "/home/.local/share/Tarvenel Control"},
+      {std::nullopt, std::nullopt, t + "/home", t + "/home/.local/share/Tarvenel Control"},
+      {std::string("\xFF"), t + "/xdg", t + "/home", t + "/xdg/Tarvenel Control"},  // not UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EnvGuard env;
+    env.set("TARVENEL_CONTROL_DATA", c.data);
+    env.set("XDG_DATA_HOME", c.xdg);
+    env.set("HOME", c.home);
+    EXPECT_EQ(data_dir(), fs::path(c.expected));
+    EXPECT_TRUE(fs::is_directory(c.expected));  // created with its parents
+  }
+}
+
+TEST(DataDir, WithoutHomeVariableUsesTheAccount) {
+  EnvGuard env;
+  env.set("TARVENEL_CONTROL_DATA", std::nullopt);
+  env.set("XDG_DATA_HOME", std::nullopt);
+  env.set("HOME", std::nullopt);
+  const fs::path account = fs::path(getpwuid(getuid())->pw_dir) / ".local/share/Tarvenel Control";
+  const bool existed = fs::exists(account);
+  EXPECT_EQ(data_dir(), account);
+  std::error_code ec;
+  if (!existed) fs::remove(account, ec);  // leave the real home as it was
+}
+
+TEST(DataDir, EverythingGoesBelowTheGivenFolder) {
+  TempDataDir tmp;
+  const fs::path review = review_path("Noto Sans", "key");
+  EXPECT_EQ(review.parent_path(), tmp.path() / "revues");
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "revues"));
+}
+
+TEST(FileSlug, Table) {
+  struct Case {
+    const char* name;
+    const char* slug;
+  };
+  const Case cases[] = {
+      {"Noto Sans", "noto-sans"},
+      {"Ünïcode Grötesk 2", "unicode-grotesk-2"},
+      {"  --Foo  ", "foo"},
+      {"", "fonte"},
+      {"源ノ角ゴシック", "fonte"},
+      {"Source ハン Sans", "source-sans"},
+      {"Œuvre Straße", "oeuvre-strasse"},
+      {"Sans_Titre.v2", "sans-titre-v2"},
+      {"ABC\xFF" "def", "abc-def"},  // a broken byte separates like a space
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(file_slug(c.name), c.slug);
+  }
+}
+
+TEST(ReviewPath, HashIsFnv1aIn16Digits) {
+  EXPECT_EQ(hex16(fnv1a64("")), "cbf29ce484222325");
+  EXPECT_EQ(hex16(fnv1a64("a")), "af63dc4c8601ec8c");
+  EXPECT_EQ(hex16(fnv1a64("/fonts/Font49.ttf")), "001dc3e970d5c933");  // leading zeros kept
+  TempDataDir tmp;
+  EXPECT_EQ(review_path("Noto Sans", "").filename(), "noto-sans-cbf29ce484222325.json");
+}
+
+TEST(ReviewKey, CanonicalSortedAndJoined) {
+  TempDataDir tmp;
+  const fs::path a = tmp.path() / "A.ttf";
+  const fs::path b = tmp.path() / "B.ttf";
+  write_bytes(a, "");
+  write_bytes(b, "");
+  fs::create_symlink(a, tmp.path() / "link.ttf");
+  fs::create_directory(tmp.path() / "x");
+  const fs::path missing = "no/such/../font.ttf";
+
+  const std::string key = review_key({b, a});
+  EXPECT_EQ(key, review_key({a, b}));
+  EXPECT_EQ(key, fs::canonical(a).string() + "\n" + fs::canonical(b).string());
+  EXPECT_EQ(review_key({tmp.path() / "x/../link.ttf"}), fs::canonical(a).string());
+  EXPECT_EQ(review_key({missing}), "no/such/../font.ttf");
+
+  // The joins review of the same document lives in another file.
+  const fs::path glyphs = review_path("Noto", key);
+  const fs::path joins = review_path("Noto", key + "\nliaisons");
+  EXPECT_NE(glyphs, joins);
+  EXPECT_EQ(glyphs.filename().string().substr(0, 5), "noto-");
+  EXPECT_EQ(joins.filename().string().substr(0, 5), "noto-");
+}
+
+TEST(NewReview, OneWholeFontPassCreatedNow) {
+  Review r = new_review("Noto", {"b.ttf", "/x/a.ttf"});
+  EXPECT_EQ(r.family, "Noto");
+  EXPECT_EQ(r.paths, (std::vector<std::string>{"b.ttf", "/x/a.ttf"}));  // as given, in order
+  ASSERT_EQ(r.passes.size(), 1u);
+  EXPECT_FALSE(r.passes[0].list.has_value());
+  EXPECT_EQ(r.passes[0].created.size(), 20u);
+  EXPECT_EQ(r.current, 0u);
+  EXPECT_EQ(new_review("", {std::string("/f\xFF.ttf")}).paths[0], "/f\xEF\xBF\xBD.ttf");
+}
+
+TEST(LoadReview, FixesUpPassesAndCurrent) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  write_bytes(path, "{\"family\": \"F\", \"passes\": []}");
+  std::optional<Review> r = load_review(path);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->passes.size(), 1u);
+  EXPECT_FALSE(r->passes[0].list.has_value());
+  EXPECT_FALSE(r->passes[0].created.empty());
+  EXPECT_EQ(r->current, 0u);
+
+  write_bytes(path, "{\"passes\": [{}, {}, {}], \"current\": 9}");
+  r = load_review(path);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->current, 2u);
+
+  fs::path aside;
+  EXPECT_FALSE(load_review(tmp.path() / "missing.json", &aside));
+  EXPECT_TRUE(aside.empty());
+}
+
+TEST(LoadReview, RejectedFileIsKeptAsideAndNothingIsLost) {
+  const std::string cases[] = {
+      "{\"passes\": [",                                     // syntax error
+      "{\"family\": \"\xFF\"}",                              // not UTF-8
+      "{\"passes\": [{\"st\": {\"a\": {\"n\": \"x\"}}}]}",  // `s` missing
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    TempDataDir tmp;
+    const fs::path path = review_path("Noto Sans", "k");
+    write_bytes(path, bytes);
+
+    fs::path aside;
+    EXPECT_FALSE(load_review(path, &aside));
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.parent_path(), path.parent_path());
+    EXPECT_EQ(aside.filename().string().rfind(path.filename().string() + ".illisible-", 0), 0u)
+        << aside;
+    EXPECT_EQ(read_bytes(aside), bytes);
+    EXPECT_FALSE(fs::exists(path));
+
+    // The new review saved in its place leaves the kept file alone.
+    ASSERT_TRUE(save_review(new_review("Noto Sans", {}), path).ok());
+    EXPECT_EQ(read_bytes(aside), bytes);
+    EXPECT_TRUE(load_review(path));
+  }
+}
+
+TEST(LoadReview, SecondRejectionInTheSameSecondGetsItsOwnName) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  fs::path first, second;
+  write_bytes(path, "one");
+  load_review(path, &first);
+  write_bytes(path, "two");
+  load_review(path, &second);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(read_bytes(first), "one");
+  EXPECT_EQ(read_bytes(second), "two");
+}
+
+TEST(SaveReview, WritesThroughATemporaryFile) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "noto-sans-0123456789abcdef.json";
+  Review r = new_review("Noto Sans", {"/fonts/NotoSans.glyphs"});
+  r.passes[0].created = "2024-03-05T09:07:02Z";
+  write_bytes(path, "old");
+  fs::create_hard_link(path, tmp.path() / "other-name");
+
+  ASSERT_TRUE(save_review(r, path).ok());
+  EXPECT_EQ(read_bytes(path), fixture("empty_pass.json"));
+  // A new file took the name: the old one was never rewritten in place.
+  EXPECT_EQ(read_bytes(tmp.path() / "other-name"), "old");
+  EXPECT_FALSE(fs::exists(tmp.path() / "noto-sans-0123456789abcdef.json.tmp"));
+  EXPECT_EQ(load_review(path), r);
+}
+
+TEST(SaveReview, FailureKeepsTheOldFile) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  write_bytes(path, "previous review");
+  // The temporary name is taken by a folder: the write fails before any
+  // rename could touch the review.
+  fs::create_directories(tmp.path() / "r.json.tmp" / "x");
+  Status s = save_review(new_review("F", {}), path);
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("r.json.tmp : "), std::string::npos) << s.message();
+  EXPECT_EQ(read_bytes(path), "previous review");
+}
+
+TEST(SaveReview, UnwritableFolderKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDataDir tmp;
+  const fs::path folder = tmp.path() / "revues";
+  fs::create_directories(folder);
+  const fs::path path = folder / "r.json";
+  write_bytes(path, "previous review");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  Status s = save_review(new_review("F", {}), path);
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("Permission denied"), std::string::npos) << s.message();
+  EXPECT_EQ(read_bytes(path), "previous review");
+}
+
+}  // namespace
+}  // namespace tv
