@@ -1,0 +1,313 @@
+#include "core/glyphs/glyphs_import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "core/model/design_space.h"
+
+namespace tv {
+
+namespace {
+
+// Bytes that are not UTF-8 become U+FFFD, one for each.
+std::string valid_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool good = len > 0 && i + len <= s.size();
+    for (std::size_t k = 1; good && k < len; ++k) {
+      good = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    }
+    if (good && len > 1) {
+      std::uint32_t cp = c & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      static const std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+      good = cp >= smallest[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000);
+    }
+    if (good) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The last component without its last extension; a package path may end
+// with a separator.
+std::string file_stem_of(const std::filesystem::path& path) {
+  std::filesystem::path name = path.filename();
+  if (name.empty()) name = path.parent_path().filename();
+  return valid_utf8(name.stem().native());
+}
+
+std::string master_id(std::size_t position) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "m%02zu", position);
+  return buf;
+}
+
+std::string first_value(const GlyphsSource& src, const char* key) {
+  auto it = src.properties.find(key);
+  if (it == src.properties.end() || it->second.empty()) return {};
+  return it->second.front().second;
+}
+
+Location location_of(std::span<const GlyphsAxis> axes, const std::vector<double>& values) {
+  Location loc;
+  std::size_t n = std::min(axes.size(), values.size());
+  for (std::size_t i = 0; i < n; ++i) loc.insert_or_assign(axes[i].tag, values[i]);
+  return loc;
+}
+
+void restrict_to(Location& loc, const std::set<std::string>& kept) {
+  for (auto it = loc.begin(); it != loc.end();) {
+    it = kept.count(it->first) ? std::next(it) : loc.erase(it);
+  }
+}
+
+bool is_quadratic(GlyphsNodeType t) {
+  return t == GlyphsNodeType::QCurve || t == GlyphsNodeType::QCurveSmooth;
+}
+
+Info info_from(const GlyphsSource& src, const std::filesystem::path& path) {
+  Info info;
+  std::string family = first_value(src, "familyNames");
+  if (family.empty()) family = file_stem_of(path);
+  if (!family.empty()) info.family = family;
+  info.designer = first_value(src, "designers");
+  info.manufacturer = first_value(src, "manufacturers");
+  info.copyright = first_value(src, "copyrights");
+  info.license = first_value(src, "licenses");
+  auto vendor = src.custom_parameters.find("vendorID");
+  if (vendor != src.custom_parameters.end()) {
+    std::string_view v = vendor->second;
+    std::size_t b = v.find_first_not_of(" \t\n\r\f\v");
+    std::size_t e = v.find_last_not_of(" \t\n\r\f\v");
+    if (b != std::string_view::npos) {
+      v = v.substr(b, e - b + 1);
+      // Four characters, not bytes: never cut a character in two.
+      std::size_t end = 0;
+      for (int chars = 0; chars < 4 && end < v.size(); ++chars) {
+        ++end;
+        while (end < v.size() && (static_cast<unsigned char>(v[end]) & 0xC0) == 0x80) ++end;
+      }
+      info.vendor_id = std::string(v.substr(0, end));
+    }
+  }
+  info.upm = src.units_per_em;
+  info.version_major = static_cast<std::uint16_t>(std::clamp<std::int64_t>(src.version_major, 0, 0xFFFF));
+  info.version_minor = static_cast<std::uint16_t>(src.version_minor & 0xFFFF);
+  return info;
+}
+
+}  // namespace
+
+std::string kerning_side_name(std::string_view side) {
+  if (side.starts_with("@MMK_L_")) return "public.kern1." + std::string(side.substr(7));
+  if (side.starts_with("@MMK_R_")) return "public.kern2." + std::string(side.substr(7));
+  return std::string(side);
+}
+
+Master master_from_glyphs(const GlyphsMaster& master, std::size_t position, std::uint16_t units_per_em,
+                          std::span<const GlyphsAxis> axes,
+                          const std::map<std::string, std::vector<GlyphsKernPair>>& kerning) {
+  double upm = units_per_em;
+  auto metric = [&](const char* name, double fallback) {
+    auto it = master.metrics.find(name);
+    return it == master.metrics.end() ? fallback : it->second;
+  };
+  Master m;
+  m.id = master_id(position);
+  m.name = master.name;
+  m.location = location_of(axes, master.axis_values);
+  m.ascender = metric("ascender", 0.8 * upm);
+  m.descender = metric("descender", -0.2 * upm);
+  m.x_height = metric("x-height", 0.5 * upm);
+  m.cap_height = metric("cap height", 0.7 * upm);
+  m.italic_angle = metric("italic angle", 0.0);
+  m.line_gap = 0.0;
+  auto pairs = kerning.find(master.id);
+  if (pairs != kerning.end()) {
+    for (const GlyphsKernPair& p : pairs->second) {
+      m.kerning[kerning_side_name(p.first)].insert_or_assign(kerning_side_name(p.second), p.value);
+    }
+  }
+  return m;
+}
+
+Layer layer_from_glyphs(const GlyphsLayer& layer) {
+  Layer out;
+  out.width = layer.width;
+  for (const GlyphsShape& shape : layer.shapes) {
+    if (const auto* c = std::get_if<GlyphsComponent>(&shape)) {
+      Component comp;
+      comp.base = c->name;
+      std::copy(c->transform.begin(), c->transform.end(), comp.xform.begin());
+      out.components.push_back(std::move(comp));
+      continue;
+    }
+    const GlyphsPath& path = std::get<GlyphsPath>(shape);
+    if (std::any_of(path.nodes.begin(), path.nodes.end(), [](const GlyphsNode& n) { return is_quadratic(n.type); })) {
+      continue;
+    }
+    Contour contour;
+    contour.closed = path.closed;
+    contour.nodes.reserve(path.nodes.size());
+    for (const GlyphsNode& n : path.nodes) {
+      Node node;
+      node.x = n.x;
+      node.y = n.y;
+      switch (n.type) {
+        case GlyphsNodeType::Line: node.kind = NodeKind::Line; break;
+        case GlyphsNodeType::LineSmooth: node.kind = NodeKind::Line; node.smooth = true; break;
+        case GlyphsNodeType::OffCurve: node.kind = NodeKind::Off; break;
+        case GlyphsNodeType::Curve: node.kind = NodeKind::Curve; break;
+        case GlyphsNodeType::CurveSmooth: node.kind = NodeKind::Curve; node.smooth = true; break;
+        case GlyphsNodeType::QCurve:
+        case GlyphsNodeType::QCurveSmooth: break;  // left out above
+      }
+      contour.nodes.push_back(node);
+    }
+    if (contour.closed) {
+      // Glyphs ends a closed path with its first on-curve node; the model
+      // starts with it.
+      auto first_on = std::find_if(contour.nodes.begin(), contour.nodes.end(),
+                                   [](const Node& n) { return n.kind != NodeKind::Off; });
+      if (first_on != contour.nodes.end()) std::rotate(contour.nodes.begin(), first_on, contour.nodes.end());
+    } else if (!contour.nodes.empty() && contour.nodes.front().kind != NodeKind::Off) {
+      contour.nodes.front().kind = NodeKind::Move;
+    }
+    out.contours.push_back(std::move(contour));
+  }
+  out.anchors.reserve(layer.anchors.size());
+  for (const GlyphsAnchor& a : layer.anchors) {
+    Anchor anchor;
+    anchor.name = a.name;
+    anchor.x = a.x;
+    anchor.y = a.y;
+    out.anchors.push_back(std::move(anchor));
+  }
+  return out;
+}
+
+Result<Font> load_glyphs_file(const std::filesystem::path& path) {
+  Result<GlyphsSource> read = read_glyphs_source(path);
+  if (!read.ok()) return Failure{read.message()};
+  const GlyphsSource& src = read.value();
+
+  Font font = default_font();
+  font.info = info_from(src, path);
+
+  if (src.masters.empty()) return Failure{"fichier Glyphs sans master"};
+  std::vector<Master> masters;
+  masters.reserve(src.masters.size());
+  std::unordered_map<std::string, std::string> new_ids;  // file id to model id
+  for (std::size_t i = 0; i < src.masters.size(); ++i) {
+    masters.push_back(master_from_glyphs(src.masters[i], i + 1, src.units_per_em, src.axes, src.kerning));
+    new_ids.emplace(src.masters[i].id, masters.back().id);
+  }
+
+  // An axis counts only where the masters span a range.
+  std::size_t default_index = src.default_master < src.masters.size() ? src.default_master : 0;
+  std::set<std::string> kept;
+  for (std::size_t i = 0; i < src.axes.size(); ++i) {
+    std::optional<double> lo;
+    std::optional<double> hi;
+    for (const GlyphsMaster& m : src.masters) {
+      if (i >= m.axis_values.size()) continue;
+      double v = m.axis_values[i];
+      lo = lo ? std::min(*lo, v) : v;
+      hi = hi ? std::max(*hi, v) : v;
+    }
+    if (!lo || !(*lo < *hi)) continue;
+    const GlyphsMaster& def = src.masters[default_index];
+    Axis axis;
+    axis.tag = src.axes[i].tag;
+    axis.name = src.axes[i].name;
+    axis.min = *lo;
+    axis.default_value = i < def.axis_values.size() ? def.axis_values[i] : *lo;
+    axis.max = *hi;
+    font.axes.push_back(std::move(axis));
+    kept.insert(src.axes[i].tag);
+  }
+
+  std::rotate(masters.begin(), masters.begin() + static_cast<std::ptrdiff_t>(default_index),
+              masters.begin() + static_cast<std::ptrdiff_t>(default_index) + 1);
+  for (Master& m : masters) restrict_to(m.location, kept);
+  font.masters = std::move(masters);
+
+  for (const GlyphsInstance& inst : src.instances) {
+    if (!inst.active || inst.type == GlyphsInstanceType::Variable) continue;
+    Instance instance;
+    instance.name = inst.name;
+    instance.location = location_of(src.axes, inst.axis_values);
+    restrict_to(instance.location, kept);
+    font.instances.push_back(std::move(instance));
+  }
+
+  std::unordered_map<std::string_view, const GlyphsGlyph*> by_name;
+  by_name.reserve(src.glyphs.size());
+  for (const GlyphsGlyph& g : src.glyphs) by_name.emplace(g.name, &g);
+  std::set<std::string_view> done;
+  font.glyphs.reserve(src.glyph_order.size());
+  const double empty_width = 0.6 * src.units_per_em;
+  for (const std::string& name : src.glyph_order) {
+    auto found = by_name.find(name);
+    // A name the order repeats would give the font two glyphs of one name.
+    if (found == by_name.end() || !done.insert(name).second) continue;
+    const GlyphsGlyph& g = *found->second;
+    Glyph glyph = new_glyph(g.name);
+    glyph.unicodes.assign(g.code_points.begin(), g.code_points.end());
+    glyph.export_ = g.export_;
+    for (const GlyphsLayer& l : g.layers) {
+      std::string key;
+      if (!l.associated_master_id) {
+        auto id = new_ids.find(l.layer_id);
+        if (id == new_ids.end()) continue;
+        key = id->second;
+      } else {
+        if (l.coordinates.empty()) continue;
+        Location loc = location_of(src.axes, l.coordinates);
+        restrict_to(loc, kept);
+        if (loc.empty()) continue;
+        key = location_layer_name(loc);
+      }
+      glyph.layers.insert_or_assign(std::move(key), layer_from_glyphs(l));
+    }
+    for (std::size_t i = 0; i < src.masters.size(); ++i) {
+      std::string id = master_id(i + 1);
+      if (!glyph.layers.count(id)) {
+        Layer empty;
+        empty.width = empty_width;
+        glyph.layers.emplace(std::move(id), std::move(empty));
+      }
+    }
+    if (g.right_kerning_group) font.groups["public.kern1." + *g.right_kerning_group].push_back(g.name);
+    if (g.left_kerning_group) font.groups["public.kern2." + *g.left_kerning_group].push_back(g.name);
+    font.glyphs.push_back(std::move(glyph));
+  }
+
+  std::string features;
+  bool first = true;
+  for (const GlyphsFeatureSnippet& s : src.features) {
+    if (s.disabled) continue;
+    if (!first) features += '\n';
+    features += s.text;
+    first = false;
+  }
+  font.features = std::move(features);
+
+  rebuild_glyph_index(font);
+  return font;
+}
+
+}  // namespace tv

@@ -1,0 +1,147 @@
+#pragma once
+// A Glyphs source as the file gives it, both format generations brought to
+// one shape: Glyphs 2 defaults filled in, its property names mapped to the
+// Glyphs 3 ones, brace-layer coordinates and component transforms decoded.
+// The import into the model reads only this.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/base/result.h"
+
+namespace tv {
+
+struct GlyphsAxis {
+  std::string name;
+  std::string tag;
+};
+
+struct GlyphsMaster {
+  std::string id;  // the file's own identifier
+  std::string name;
+  std::vector<double> axis_values;  // by axis position
+  // By metric name: "ascender", "cap height", "x-height", "descender",
+  // "italic angle", "baseline" and any other the file names.
+  std::map<std::string, double> metrics;
+};
+
+enum class GlyphsInstanceType : std::uint8_t { Single, Variable };
+
+struct GlyphsInstance {
+  std::string name;
+  bool active = true;
+  GlyphsInstanceType type = GlyphsInstanceType::Single;
+  std::vector<double> axis_values;
+};
+
+enum class GlyphsNodeType : std::uint8_t {
+  Line,
+  LineSmooth,
+  OffCurve,
+  Curve,
+  CurveSmooth,
+  QCurve,
+  QCurveSmooth,
+};
+
+struct GlyphsNode {
+  double x = 0.0;
+  double y = 0.0;
+  GlyphsNodeType type = GlyphsNodeType::Line;
+};
+
+struct GlyphsPath {
+  bool closed = true;
+  std::vector<GlyphsNode> nodes;
+};
+
+struct GlyphsComponent {
+  std::string name;
+  // [a, b, c, d, tx, ty]: (x, y) goes to (a·x + c·y + tx, b·x + d·y + ty).
+  std::array<double, 6> transform{1, 0, 0, 1, 0, 0};
+};
+
+using GlyphsShape = std::variant<GlyphsPath, GlyphsComponent>;
+
+struct GlyphsAnchor {
+  std::string name;
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct GlyphsLayer {
+  std::string layer_id;
+  std::optional<std::string> associated_master_id;
+  double width = 0.0;
+  std::vector<GlyphsShape> shapes;
+  std::vector<GlyphsAnchor> anchors;
+  // Axis values of an intermediate ("brace") layer by axis position; empty
+  // for every other layer.
+  std::vector<double> coordinates;
+};
+
+struct GlyphsGlyph {
+  std::string name;
+  bool export_ = true;
+  std::vector<GlyphsLayer> layers;
+  std::set<std::uint32_t> code_points;
+  std::optional<std::string> left_kerning_group;
+  std::optional<std::string> right_kerning_group;
+};
+
+// One piece of feature code, already in feature-file syntax.
+struct GlyphsFeatureSnippet {
+  std::string text;
+  bool disabled = false;
+};
+
+// A (language, value) list, in file order.
+using GlyphsLocalized = std::vector<std::pair<std::string, std::string>>;
+
+struct GlyphsKernPair {
+  std::string first;
+  std::string second;
+  double value = 0.0;
+};
+
+struct GlyphsSource {
+  int format_version = 2;
+  std::uint16_t units_per_em = 1000;
+  std::int32_t version_major = 1;
+  std::uint32_t version_minor = 0;
+  std::vector<GlyphsAxis> axes;
+  std::vector<GlyphsMaster> masters;
+  std::size_t default_master = 0;  // index into `masters`
+  std::vector<GlyphsGlyph> glyphs;  // names unique: a repeated glyph is dropped
+  std::vector<std::string> glyph_order;  // names; may name glyphs that are missing
+  std::vector<GlyphsFeatureSnippet> features;
+  // Properties by their Glyphs 3 keys ("familyNames", "designers", ...).
+  std::map<std::string, GlyphsLocalized> properties;
+  // Custom parameters with a text or number value, as text.
+  std::map<std::string, std::string> custom_parameters;
+  std::vector<GlyphsInstance> instances;
+  // Left-to-right kerning by master id, pairs in file order.
+  std::map<std::string, std::vector<GlyphsKernPair>> kerning;
+};
+
+// Reads a `.glyphs` file, or a `.glyphspackage` folder (fontinfo.plist,
+// glyphs/*.glyph, order.plist). Errors: "IO failure: {path}", the property
+// list's fault ("Invalid plist: ... at line 3 column 7", led by the member's
+// path inside a package), "No upem", "Invalid upem", "Not a .glyphspackage
+// directory: {path}".
+Result<GlyphsSource> read_glyphs_source(const std::filesystem::path& path);
+
+// The same for the text of one `.glyphs` file.
+Result<GlyphsSource> parse_glyphs_text(std::string text);
+
+}  // namespace tv

@@ -1,0 +1,460 @@
+#include "core/glyphs/glyphs_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/glyphs/temp_folder.h"
+
+namespace tv {
+namespace {
+
+using testing::TempFolder;
+
+const std::string fixtures = TV_FIXTURES "/glyphs/";
+
+// A Glyphs 3 font made of `body`; a key that `body` gives wins over the
+// defaults after it, since the first entry of a key is the one read.
+std::string v3(const std::string& body) {
+  return "{\n.formatVersion = 3;\n" + body + "unitsPerEm = 1000;\nfontMaster = ({id = A;});\n}\n";
+}
+
+Result<Font> load_text(const TempFolder& tmp, const std::string& text, const std::string& name = "Test.glyphs") {
+  return load_glyphs_file(tmp.write(name, text));
+}
+
+Font load_ok(const TempFolder& tmp, const std::string& text, const std::string& name = "Test.glyphs") {
+  Result<Font> r = load_text(tmp, text, name);
+  EXPECT_TRUE(r.ok()) << r.message();
+  return r.ok() ? r.value() : Font{};
+}
+
+std::vector<std::string> master_ids(const Font& f) {
+  std::vector<std::string> out;
+  for (const Master& m : f.masters) out.push_back(m.id);
+  return out;
+}
+
+Node node(double x, double y, NodeKind kind, bool smooth = false) {
+  Node n;
+  n.x = x;
+  n.y = y;
+  n.kind = kind;
+  n.smooth = smooth;
+  return n;
+}
+
+Layer empty_layer(double width) {
+  Layer l;
+  l.width = width;
+  return l;
+}
+
+std::vector<std::string> layer_keys(const Glyph& g) {
+  std::vector<std::string> out;
+  for (const auto& [key, layer] : g.layers) out.push_back(key);
+  return out;
+}
+
+// The same small font written by each generation of the format.
+class BothGenerations : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    Result<Font> r = load_glyphs_file(fixtures + GetParam());
+    ASSERT_TRUE(r.ok()) << r.message();
+    font = r.value();
+  }
+  const Glyph& glyph(const char* name) const {
+    std::optional<std::size_t> i = glyph_index_by_name(font, name);
+    EXPECT_TRUE(i.has_value()) << name;
+    return font.glyphs.at(i.value_or(0));
+  }
+  Font font;
+};
+
+TEST_P(BothGenerations, InfoFromPropertiesAndParameters) {
+  EXPECT_EQ(font.info.family, "Pair Sans");
+  EXPECT_EQ(font.info.designer, "Ann Designer");
+  EXPECT_EQ(font.info.manufacturer, "Maker");
+  EXPECT_EQ(font.info.copyright, "(c) Test");
+  EXPECT_EQ(font.info.license, "OFL");
+  EXPECT_EQ(font.info.vendor_id, "ABCD");
+  EXPECT_EQ(font.info.upm, 1000);
+  EXPECT_EQ(font.info.version_major, 2);
+  EXPECT_EQ(font.info.version_minor, 5);
+  EXPECT_EQ(font.info.designer_url, "");  // not imported: keeps the default
+  EXPECT_EQ(font.format, default_font().format);
+}
+
+TEST_P(BothGenerations, DefaultMasterFirstAndOnlyTheAxisTheMastersSpan) {
+  // The width axis has 100 in every master and is dropped.
+  ASSERT_EQ(font.axes.size(), 1u);
+  EXPECT_EQ(font.axes[0], (Axis{"wght", "Weight", 100, 400, 700, {}}));
+  EXPECT_EQ(master_ids(font), (std::vector<std::string>{"m02", "m01", "m03"}));
+  EXPECT_EQ(font.masters[0].name, "Regular");
+  EXPECT_EQ(font.masters[1].name, "Light");
+  EXPECT_EQ(font.masters[2].name, "Bold");
+  EXPECT_EQ(font.masters[0].location, (Location{{"wght", 400}}));
+  EXPECT_EQ(font.masters[1].location, (Location{{"wght", 100}}));
+  EXPECT_EQ(font.masters[2].location, (Location{{"wght", 700}}));
+}
+
+TEST_P(BothGenerations, MetricsGivenOrDefaulted) {
+  const Master& regular = font.masters[0];
+  const Master& light = font.masters[1];
+  const Master& bold = font.masters[2];
+  EXPECT_EQ(light.ascender, 750);
+  EXPECT_EQ(light.x_height, 480);
+  EXPECT_EQ(bold.cap_height, 720);
+  EXPECT_EQ(regular.ascender, 800);
+  EXPECT_EQ(regular.descender, -200);
+  EXPECT_EQ(regular.x_height, 500);
+  EXPECT_EQ(regular.cap_height, 700);
+  EXPECT_EQ(regular.italic_angle, 0);
+  EXPECT_EQ(regular.line_gap, 0);
+  EXPECT_TRUE(regular.guides.empty());
+}
+
+TEST_P(BothGenerations, KerningSidesAndGroupsRenamed) {
+  Kerning expected{{"public.kern1.A", {{"public.kern2.A", -30}, {"B", -10}}}, {"B", {{"A", 5}}}};
+  EXPECT_EQ(font.masters[0].kerning, expected);
+  EXPECT_TRUE(font.masters[1].kerning.empty());
+  EXPECT_EQ(font.groups, (std::map<std::string, std::vector<std::string>>{
+                             {"public.kern1.A", {"A"}}, {"public.kern2.A", {"A"}}}));
+}
+
+TEST_P(BothGenerations, MasterAndBraceLayersOnly) {
+  const Glyph& a = glyph("A");
+  EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{65, 192}));
+  EXPECT_TRUE(a.export_);
+  // The bracket and backup layers are left out.
+  EXPECT_EQ(layer_keys(a), (std::vector<std::string>{"m01", "m02", "m03", "{wght=550}"}));
+  EXPECT_EQ(a.layers.at("{wght=550}").width, 530);
+  const Layer& light = a.layers.at("m01");
+  EXPECT_EQ(light.width, 500);
+  ASSERT_EQ(light.anchors.size(), 1u);
+  EXPECT_EQ(light.anchors[0], (Anchor{"top", 250, 700}));
+  ASSERT_EQ(light.contours.size(), 1u);
+  const Contour& c = light.contours[0];
+  EXPECT_TRUE(c.closed);
+  EXPECT_FALSE(c.ink);
+  ASSERT_EQ(c.nodes.size(), 3u);
+  EXPECT_EQ(c.nodes[2], node(250, 700, NodeKind::Line, true));
+}
+
+TEST_P(BothGenerations, ComponentsAndContoursOfB) {
+  const Glyph& b = glyph("B");
+  EXPECT_EQ(b.unicodes, (std::vector<std::uint32_t>{66}));
+  // Drawn in the regular master only: the others get empty layers of
+  // 0.6 em.
+  EXPECT_EQ(layer_keys(b), (std::vector<std::string>{"m01", "m02", "m03"}));
+  EXPECT_EQ(b.layers.at("m01"), empty_layer(600));
+  EXPECT_EQ(b.layers.at("m03"), empty_layer(600));
+  const Layer& l = b.layers.at("m02");
+  EXPECT_EQ(l.width, 610);
+  ASSERT_EQ(l.components.size(), 2u);
+  EXPECT_EQ(l.components[0], (Component{"A", {0, 2, -1, 0, 10, 20}}));
+  EXPECT_EQ(l.components[1], (Component{"A", identity_xform}));
+  ASSERT_EQ(l.contours.size(), 2u);
+  const Contour& open = l.contours[0];
+  EXPECT_FALSE(open.closed);
+  std::vector<NodeKind> kinds;
+  for (const Node& n : open.nodes) kinds.push_back(n.kind);
+  EXPECT_EQ(kinds, (std::vector<NodeKind>{NodeKind::Move, NodeKind::Off, NodeKind::Off, NodeKind::Curve}));
+  // A closed path starts at its first on-curve node.
+  const Contour& closed = l.contours[1];
+  ASSERT_EQ(closed.nodes.size(), 6u);
+  EXPECT_EQ(closed.nodes[0], node(200, 100, NodeKind::Curve, true));
+  EXPECT_EQ(closed.nodes[3], node(100, 100, NodeKind::Curve));
+  EXPECT_EQ(closed.nodes[4], node(100, 0, NodeKind::Off));
+  EXPECT_EQ(closed.nodes[5], node(200, 0, NodeKind::Off));
+}
+
+TEST_P(BothGenerations, QuadraticPathLeftOutAndExportFlagKept) {
+  const Glyph& q = glyph("q");
+  EXPECT_FALSE(q.export_);
+  EXPECT_TRUE(q.unicodes.empty());
+  const Layer& l = q.layers.at("m02");
+  ASSERT_EQ(l.contours.size(), 1u);
+  EXPECT_EQ(l.contours[0].nodes.size(), 3u);
+  EXPECT_EQ(l.contours[0].nodes[1], node(10, 0, NodeKind::Line));
+}
+
+TEST_P(BothGenerations, ActiveStaticInstancesAndEnabledFeatures) {
+  EXPECT_EQ(font.instances, (std::vector<Instance>{{"Light", {{"wght", 100}}}, {"Regular", {{"wght", 100}}}}));
+  EXPECT_EQ(font.features,
+            "languagesystem DFLT dflt;\n"
+            "\n"
+            "@Upper = [A B];\n"
+            "feature ss01 {\n"
+            "sub A by B;\n"
+            "} ss01;");
+  EXPECT_EQ(glyph_index_by_name(font, "q"), 2u);
+  EXPECT_EQ(font.glyph_index.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Glyphs, BothGenerations, ::testing::Values("Pair2.glyphs", "Pair3.glyphs"));
+
+TEST(GlyphsImport, BothGenerationsGiveTheSameFont) {
+  Result<Font> two = load_glyphs_file(fixtures + "Pair2.glyphs");
+  Result<Font> three = load_glyphs_file(fixtures + "Pair3.glyphs");
+  ASSERT_TRUE(two.ok() && three.ok());
+  EXPECT_EQ(two->info, three->info);
+  EXPECT_EQ(two->axes, three->axes);
+  EXPECT_EQ(two->masters, three->masters);
+  EXPECT_EQ(two->instances, three->instances);
+  EXPECT_EQ(two->glyphs, three->glyphs);
+  EXPECT_EQ(two->groups, three->groups);
+  EXPECT_EQ(two->features, three->features);
+}
+
+TEST(GlyphsImport, OneMasterGivesNoAxisAndEmptyLocations) {
+  TempFolder tmp;
+  Font f = load_ok(tmp, v3("axes = ({name = Weight; tag = wght;});\n"
+                           "fontMaster = ({id = X; name = Solo; axesValues = (400);});\n"
+                           "instances = ({name = Solo; axesValues = (400);});\n"));
+  EXPECT_TRUE(f.axes.empty());
+  ASSERT_EQ(f.masters.size(), 1u);
+  EXPECT_EQ(f.masters[0].id, "m01");
+  EXPECT_EQ(f.masters[0].name, "Solo");
+  EXPECT_TRUE(f.masters[0].location.empty());
+  ASSERT_EQ(f.instances.size(), 1u);
+  EXPECT_TRUE(f.instances[0].location.empty());
+}
+
+TEST(GlyphsImport, SharedWeightDifferentWidthKeepsOnlyWidth) {
+  TempFolder tmp;
+  Font f = load_ok(tmp, v3("axes = ({name = Weight; tag = wght;}, {name = Width; tag = wdth;});\n"
+                           "fontMaster = ({id = N; axesValues = (400, 100);}, {id = C; axesValues = (400, 75);});\n"));
+  ASSERT_EQ(f.axes.size(), 1u);
+  EXPECT_EQ(f.axes[0], (Axis{"wdth", "Width", 75, 100, 100, {}}));
+  EXPECT_EQ(f.masters[0].location, (Location{{"wdth", 100}}));
+  EXPECT_EQ(f.masters[1].location, (Location{{"wdth", 75}}));
+}
+
+TEST(GlyphsImport, BraceLayerOnADroppedAxisIsIgnored) {
+  TempFolder tmp;
+  Font f = load_ok(tmp, v3("axes = ({name = Width; tag = wdth;}, {name = Weight; tag = wght;});\n"
+                           "fontMaster = ({id = L; axesValues = (100, 300);}, {id = B; axesValues = (100, 700);});\n"
+                           "glyphs = ({glyphname = a; layers = (\n"
+                           "  {layerId = L; width = 1;},\n"
+                           "  {associatedMasterId = L; layerId = x; attr = {coordinates = (80);}; width = 2;},\n"
+                           "  {associatedMasterId = L; layerId = y; attr = {coordinates = (80, 500);}; width = 3;},\n"
+                           "  {associatedMasterId = L; layerId = z; attr = {coordinates = (90, 500);}; width = 4;},\n"
+                           "  {associatedMasterId = L; layerId = w; attr = {coordinates = ();}; width = 5;}\n"
+                           ");});\n"));
+  ASSERT_EQ(f.glyphs.size(), 1u);
+  // Two layers at the same kept location: the later one wins.
+  EXPECT_EQ(layer_keys(f.glyphs[0]), (std::vector<std::string>{"m01", "m02", "{wght=500}"}));
+  EXPECT_EQ(f.glyphs[0].layers.at("{wght=500}").width, 4);
+  EXPECT_EQ(f.glyphs[0].layers.at("m02").width, 600);
+}
+
+TEST(GlyphsImport, DefaultMasterByOriginParameterAmongManyMasters) {
+  std::string masters;
+  for (int i = 1; i <= 11; ++i) {
+    masters += "{id = F" + std::to_string(i) + "; name = N" + std::to_string(i) + "; axesValues = (" +
+               std::to_string(100 * i) + ");},";
+  }
+  masters.pop_back();
+  TempFolder tmp;
+  for (const char* origin : {"F10", "N10"}) {  // by id, or by name as older files do
+    SCOPED_TRACE(origin);
+    Font f = load_ok(tmp, v3("axes = ({name = Weight; tag = wght;});\n"
+                             "customParameters = ({name = \"Variable Font Origin\"; value = " +
+                             std::string(origin) + ";});\nfontMaster = (" + masters + ");\n"));
+    ASSERT_EQ(f.masters.size(), 11u);
+    EXPECT_EQ(f.masters[0].id, "m10");
+    EXPECT_EQ(f.masters[1].id, "m01");
+    EXPECT_EQ(f.masters[10].id, "m11");
+    EXPECT_EQ(f.axes.at(0).default_value, 1000);
+  }
+  // An origin that names no master leaves the first in front.
+  Font f = load_ok(tmp, v3("axes = ({name = Weight; tag = wght;});\n"
+                           "customParameters = ({name = \"Variable Font Origin\"; value = nope;});\n"
+                           "fontMaster = (" + masters + ");\n"));
+  EXPECT_EQ(f.masters[0].id, "m01");
+  EXPECT_EQ(f.axes.at(0).default_value, 100);
+}
+
+TEST(GlyphsImport, MetricDefaultsFollowTheEmSize) {
+  TempFolder tmp;
+  Font f = load_ok(tmp, v3("unitsPerEm = 2048;\nglyphs = ({glyphname = a; layers = ();});\n"));
+  const Master& m = f.masters.at(0);
+  EXPECT_DOUBLE_EQ(m.ascender, 0.8 * 2048);
+  EXPECT_DOUBLE_EQ(m.descender, -0.2 * 2048);
+  EXPECT_DOUBLE_EQ(m.x_height, 0.5 * 2048);
+  EXPECT_DOUBLE_EQ(m.cap_height, 0.7 * 2048);
+  EXPECT_DOUBLE_EQ(f.glyphs.at(0).layers.at("m01").width, 0.6 * 2048);
+}
+
+TEST(GlyphsImport, FilteredMetricCountsOnlyWithoutAPlainOne) {
+  TempFolder tmp;
+  Font f = load_ok(
+      tmp, v3("metrics = ({type = \"x-height\"; filter = \"case == 3\";}, {type = \"x-height\";},\n"
+              "  {type = \"cap height\"; filter = \"category == letter\";}, {type = \"italic angle\";},\n"
+              "  {type = ascender;});\n"
+              "fontMaster = ({id = A; metricValues = ({pos = 400;}, {pos = 510;}, {pos = 690;}, {pos = 12;}, {});});\n"));
+  const Master& m = f.masters.at(0);
+  EXPECT_EQ(m.x_height, 510);
+  EXPECT_EQ(m.cap_height, 690);
+  EXPECT_EQ(m.italic_angle, 12);
+  EXPECT_EQ(m.ascender, 0);  // a value without a position sits on the baseline
+  EXPECT_EQ(m.descender, -200);
+}
+
+TEST(GlyphsImport, VendorIdTrimmedToFourCharacters) {
+  struct Case {
+    const char* value;
+    const char* vendor;
+  };
+  const Case cases[] = {
+      {"\" ABCDE \"", "ABCD"}, {"\"   \"", "NONE"}, {"XY", "XY"},
+      {"\"\\U00C4BCDE\"", "\xC3\x84" "BCD"},  // four characters, five bytes
+      {"\"\"", "NONE"},
+  };
+  TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Font f = load_ok(tmp, v3("customParameters = ({name = vendorID; value = " + std::string(c.value) + ";});\n"));
+    EXPECT_EQ(f.info.vendor_id, c.vendor);
+  }
+}
+
+TEST(GlyphsImport, FamilyFromTheFileOrFolderNameWhenMissing) {
+  TempFolder tmp;
+  EXPECT_EQ(load_ok(tmp, v3(""), "My Font.v1.glyphs").info.family, "My Font.v1");
+  EXPECT_EQ(load_ok(tmp, v3("familyName = \"\";\n"), "Other.glyphs").info.family, "Other");
+  EXPECT_EQ(load_ok(tmp, v3("properties = ({key = familyNames; values = ({language = DEU; value = Deutsch;}, "
+                            "{language = dflt; value = Default;});});\n"))
+                .info.family,
+            "Deutsch");
+  tmp.write("Pkg.glyphspackage/fontinfo.plist", v3(""));
+  for (std::string path : {"Pkg.glyphspackage", "Pkg.glyphspackage/"}) {
+    SCOPED_TRACE(path);
+    Result<Font> r = load_glyphs_file(tmp.path() / path);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->info.family, "Pkg");
+  }
+  EXPECT_EQ(load_ok(tmp, v3(""), "\xFF" "x.glyphs").info.family, "\xEF\xBF\xBD" "x");
+}
+
+TEST(GlyphsImport, VersionNumbersKeptIn16Bits) {
+  struct Case {
+    const char* major;
+    const char* minor;
+    std::uint16_t want_major;
+    std::uint16_t want_minor;
+  };
+  const Case cases[] = {
+      {"3", "12", 3, 12}, {"-3", "0", 0, 0}, {"70000", "65537", 65535, 1}, {"1", "-1", 1, 65535},
+  };
+  TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.major) + "." + c.minor);
+    Font f = load_ok(tmp, v3("versionMajor = " + std::string(c.major) + ";\nversionMinor = " + c.minor + ";\n"));
+    EXPECT_EQ(f.info.version_major, c.want_major);
+    EXPECT_EQ(f.info.version_minor, c.want_minor);
+  }
+}
+
+TEST(GlyphsImport, LaterKerningPairOfTheSameNamesWins) {
+  TempFolder tmp;
+  Font f = load_ok(tmp, v3("kerningLTR = {A = {\"@MMK_L_x\" = {y = 1;}; \"public.kern1.x\" = {y = 2;};\n"
+                           "  z = {\"@MMK_R_w\" = 3; \"@MMK_L_w\" = 4;};};};\n"
+                           "kerningRTL = {A = {q = {r = 9;};};};\n"));
+  Kerning expected{{"public.kern1.x", {{"y", 2}}}, {"z", {{"public.kern2.w", 3}, {"public.kern1.w", 4}}}};
+  EXPECT_EQ(f.masters.at(0).kerning, expected);
+}
+
+TEST(GlyphsImport, GlyphOrderAndRepeatedGlyphs) {
+  TempFolder tmp;
+  Font f = load_ok(tmp, v3("glyphs = ({glyphname = b; unicode = 98;}, {glyphname = a;},\n"
+                           "  {glyphname = b; unicode = 99;}, {unicode = 100;});\n"));
+  ASSERT_EQ(f.glyphs.size(), 2u);
+  EXPECT_EQ(f.glyphs[0].name, "b");
+  EXPECT_EQ(f.glyphs[0].unicodes, (std::vector<std::uint32_t>{98}));
+  EXPECT_EQ(f.glyphs[1].name, "a");
+}
+
+TEST(GlyphsImport, FailuresGiveOneMessage) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{\n.formatVersion = 3;\nunitsPerEm = 1000;\nfontMaster = ();\n}", "fichier Glyphs sans master"},
+      {"{\nunitsPerEm = 1000;\n}", "fichier Glyphs sans master"},
+      {"{\nfontMaster = ({id = A;});\n}", "No upem"},
+      {"{\nunitsPerEm = 0;\nfontMaster = ({id = A;});\n}", "Invalid upem"},
+      {"{\nunitsPerEm = 65536;\nfontMaster = ({id = A;});\n}", "Invalid upem"},
+      {"{\nunitsPerEm = 999.5;\nfontMaster = ({id = A;});\n}", "Invalid upem"},
+      {"{\nunitsPerEm = (1000);\nfontMaster = ({id = A;});\n}", "Invalid upem"},
+      {"(a, b)", "Invalid plist: the top level is not a dictionary"},
+      {"{\nunitsPerEm = 1000;\nglyphs = (\n{glyphname = a\n}\n);\n}",
+       "Invalid plist: unexpected '}', expected ';' after a value at line 5 column 1"},
+  };
+  TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<Font> r = load_text(tmp, c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), c.message);
+  }
+  std::filesystem::path missing = tmp.path() / "missing.glyphs";
+  Result<Font> r = load_glyphs_file(missing);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message(), "IO failure: " + missing.string());
+}
+
+TEST(GlyphsImport, PackageFaultsNameTheMember) {
+  TempFolder tmp;
+  std::filesystem::path empty = tmp.path() / "Empty.glyphspackage";
+  std::filesystem::create_directories(empty);
+  Result<Font> r = load_glyphs_file(empty);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message(), "Not a .glyphspackage directory: " + empty.string());
+
+  struct Case {
+    const char* member;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"glyphs/a.glyph", "{\nglyphname = a;\nlayers = (\n",
+       "glyphs/a.glyph : Invalid plist: unexpected end of text, expected ')' at line 4 column 1"},
+      {"glyphs/b.glyph", "(b)", "glyphs/b.glyph : Invalid plist: the top level is not a dictionary"},
+      {"order.plist", "(a,", "order.plist : Invalid plist: unexpected end of text, expected ')' at line 1 column 4"},
+      {"fontinfo.plist", "{\nfontMaster = ({id = A;});\n}", "fontinfo.plist : No upem"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    std::string name = "P" + std::to_string(n++) + ".glyphspackage";
+    tmp.write(name + "/fontinfo.plist", v3(""));
+    tmp.write(name + "/" + c.member, c.text);
+    Result<Font> bad = load_glyphs_file(tmp.path() / name);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.message(), c.message);
+  }
+}
+
+TEST(GlyphsImport, PackageGlyphsFollowTheOrderThenTheirFileNames) {
+  TempFolder tmp;
+  tmp.write("P.glyphspackage/fontinfo.plist", v3(""));
+  tmp.write("P.glyphspackage/glyphs/z.glyph", "{glyphname = z;}");
+  tmp.write("P.glyphspackage/glyphs/b.glyph", "{glyphname = b;}");
+  tmp.write("P.glyphspackage/glyphs/a.glyph", "{glyphname = a;}");
+  tmp.write("P.glyphspackage/glyphs/notes.txt", "not a glyph");
+  tmp.write("P.glyphspackage/order.plist", "(z, gone, z)");
+  tmp.write("P.glyphspackage/UIState.plist", "this is never read");
+  Result<Font> r = load_glyphs_file(tmp.path() / "P.glyphspackage");
+  ASSERT_TRUE(r.ok()) << r.message();
+  std::vector<std::string> names;
+  for (const Glyph& g : r->glyphs) names.push_back(g.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"z", "a", "b"}));
+}
+
+}  // namespace
+}  // namespace tv
