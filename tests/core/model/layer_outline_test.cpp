@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/geom/path.h"
+#include "core/ink/ink.h"
 #include "core/model/contour_path.h"
 
 namespace tv {
@@ -259,6 +260,22 @@ TEST(CloneLayer, SharesNothingWithTheOriginal) {
   EXPECT_EQ(l.background[0].nodes.size(), 4u);
   EXPECT_EQ(l.ink->max, 130);
   EXPECT_EQ(l.notes[0].text, "voir");
+}
+
+TEST(InkLayer, InkedCopiesHaveNoBrushAndPlainLayersComeBackUnchanged) {
+  Layer plain;
+  plain.width = 300;
+  plain.contours = {square(0, 0)};
+  plain.components = {component("a")};
+  EXPECT_EQ(ink_layer_full(plain, false), plain);
+  EXPECT_EQ(ink_layer(plain), plain);
+  Layer inked = plain;
+  inked.ink = Brush{};
+  for (const Layer& l : {ink_layer_full(inked, false), ink_layer_full(inked, true), ink_layer(inked)}) {
+    EXPECT_FALSE(l.ink);
+    EXPECT_EQ(l.width, 300);
+    EXPECT_EQ(l.components, plain.components);
+  }
 }
 
 }  // namespace
