@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -245,7 +244,6 @@ void apply_rules_at_location(Font& font, const Location& location) {
       const auto fi = glyph_index_by_name(font, from);
       const auto ti = glyph_index_by_name(font, to);
       if (!fi || !ti) continue;
-      if (*fi == *ti) continue;  // a glyph substituted by itself keeps its layers
       font.glyphs[*fi].layers = font.glyphs[*ti].layers;
     }
   }
