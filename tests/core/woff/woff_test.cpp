@@ -268,31 +268,33 @@ struct Made {
   }
 };
 
+void make(Made& m) {
+  m.dir = temp_folder("tv-woff");
+  fs::copy_file(kComicWoff2, m.dir / "comic.woff2");
+  run("woff2_decompress '" + (m.dir / "comic.woff2").string() + "' >/dev/null 2>&1");
+  m.comic_woff2_oracle = read_file(m.dir / "comic.ttf");
+  run("woff2sfnt '" + kFiraWoff.string() + "' > '" + (m.dir / "fira.ttf").string() + "'");
+  m.fira_woff_oracle = read_file(m.dir / "fira.ttf");
+  const std::string script =
+      "import sys\n"
+      "from fontTools.ttLib import TTFont\n"
+      "from fontTools.ttLib.woff2 import WOFF2FlavorData\n"
+      "for out, transformed in ((sys.argv[2], ()), (sys.argv[3], ('hmtx',))):\n"
+      "    f = TTFont(sys.argv[1], recalcTimestamp=False, recalcBBoxes=False)\n"
+      "    f.flavor = 'woff2'\n"
+      "    f.flavorData = WOFF2FlavorData(transformedTables=transformed)\n"
+      "    f.save(out)\n";
+  write_file(m.dir / "make.py", Bytes(script.begin(), script.end()));
+  run("/usr/bin/python3 '" + (m.dir / "make.py").string() + "' '" + kKarla.string() + "' '" +
+      (m.dir / "plain.woff2").string() + "' '" + (m.dir / "hmtx.woff2").string() + "'");
+  m.karla_plain_woff2 = read_file(m.dir / "plain.woff2");
+  m.karla_hmtx_woff2 = read_file(m.dir / "hmtx.woff2");
+}
+
 const Made& made() {
-  static const Made m = [] {
-    Made m;
-    m.dir = temp_folder("tv-woff");
-    fs::copy_file(kComicWoff2, m.dir / "comic.woff2");
-    run("woff2_decompress '" + (m.dir / "comic.woff2").string() + "' >/dev/null 2>&1");
-    m.comic_woff2_oracle = read_file(m.dir / "comic.ttf");
-    run("woff2sfnt '" + kFiraWoff.string() + "' > '" + (m.dir / "fira.ttf").string() + "'");
-    m.fira_woff_oracle = read_file(m.dir / "fira.ttf");
-    const std::string script =
-        "import sys\n"
-        "from fontTools.ttLib import TTFont\n"
-        "from fontTools.ttLib.woff2 import WOFF2FlavorData\n"
-        "for out, transformed in ((sys.argv[2], ()), (sys.argv[3], ('hmtx',))):\n"
-        "    f = TTFont(sys.argv[1], recalcTimestamp=False, recalcBBoxes=False)\n"
-        "    f.flavor = 'woff2'\n"
-        "    f.flavorData = WOFF2FlavorData(transformedTables=transformed)\n"
-        "    f.save(out)\n";
-    write_file(m.dir / "make.py", Bytes(script.begin(), script.end()));
-    run("/usr/bin/python3 '" + (m.dir / "make.py").string() + "' '" + kKarla.string() + "' '" +
-        (m.dir / "plain.woff2").string() + "' '" + (m.dir / "hmtx.woff2").string() + "'");
-    m.karla_plain_woff2 = read_file(m.dir / "plain.woff2");
-    m.karla_hmtx_woff2 = read_file(m.dir / "hmtx.woff2");
-    return m;
-  }();
+  static Made m;
+  static const bool done = (make(m), true);
+  (void)done;
   return m;
 }
 
