@@ -200,6 +200,30 @@ std::optional<double> to_f64(const Number& n) {
 
 std::optional<float> to_f32(const Number& n) { return to_float<float>(n); }
 
+std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* e = b + text.size();
+  const unsigned char* u = b;
+  while (u < e) {
+    // ASCII runs eight bytes at a time.
+    while (e - u >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, u, 8);
+      if (w & 0x8080808080808080ull) break;
+      u += 8;
+    }
+    if (u == e) break;
+    if (*u < 0x80) {
+      ++u;
+      continue;
+    }
+    std::size_t len = utf8_length(u, e);
+    if (len == 0) return static_cast<std::size_t>(u - b);
+    u += len;
+  }
+  return std::nullopt;
+}
+
 Position position_of(std::string_view text, std::size_t offset) {
   if (offset > text.size()) offset = text.size();
   Position pos;

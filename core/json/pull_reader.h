@@ -69,6 +69,10 @@ struct Position {
   std::size_t column = 1;
 };
 
+// Offset of the first byte that does not belong to well-formed UTF-8
+// (RFC 3629), or none when the whole text is.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+
 // Line and column of a byte offset in `text` (an offset at or past the end
 // gives the position just after the last byte).
 Position position_of(std::string_view text, std::size_t offset);

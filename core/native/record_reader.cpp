@@ -1,0 +1,70 @@
+#include "core/native/record_reader.h"
+
+namespace tv::native {
+
+std::string invalid_length(std::size_t found, std::string_view expected) {
+  return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
+}
+
+std::string too_long(std::string_view expected) {
+  return "too many elements, expected " + std::string(expected);
+}
+
+std::string record_with_members(std::string_view name, std::size_t members) {
+  return std::string(name) + " with " + std::to_string(members) + (members == 1 ? " member" : " members");
+}
+
+std::string fixed_array_name(std::size_t n) { return "an array of " + std::to_string(n) + " elements"; }
+
+namespace {
+
+std::string name_list(std::span<const std::string_view> names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) s += ", ";
+    s += "`";
+    s += names[i];
+    s += "`";
+  }
+  return s;
+}
+
+bool match(Reader& r, std::string_view name, std::span<const std::string_view> names,
+           std::size_t& index) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) {
+      index = i;
+      return true;
+    }
+  }
+  return r.fail("unknown variant `" + std::string(name) + "`, expected one of " + name_list(names));
+}
+
+}  // namespace
+
+bool read_enum(Reader& r, std::string_view what, std::span<const std::string_view> names,
+               std::size_t& index) {
+  std::optional<Kind> k = r.peek();
+  if (!k) return false;
+  if (*k == Kind::String) {
+    std::string_view name;
+    return r.read_string(name) && match(r, name, names, index);
+  }
+  if (*k == Kind::Object) {
+    if (!r.begin_object()) return false;
+    std::string_view key;
+    if (!r.next_key(key)) {
+      if (!r.ok()) return false;
+      return r.fail("expected " + std::string(what) + ": an object whose only key is one of " +
+                    name_list(names));
+    }
+    if (!match(r, key, names, index) || !r.read_null()) return false;
+    if (r.next_key(key)) {
+      return r.fail("expected " + std::string(what) + ": an object with only one key");
+    }
+    return r.ok();
+  }
+  return r.fail_type(*k, std::string(what) + " (one of " + name_list(names) + ")");
+}
+
+}  // namespace tv::native

@@ -1,0 +1,1177 @@
+#include "core/native/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include "core/json/pull_reader.h"
+
+namespace tv {
+namespace {
+
+Font parse_ok(std::string_view text) {
+  Result<Font> r = parse_font_text(text);
+  EXPECT_TRUE(r.ok()) << text << "\n" << (r.ok() ? "" : r.message());
+  return r.ok() ? std::move(r).value() : Font{};
+}
+
+// A document with one glyph holding one layer "m01".
+Layer layer_of_width(double width) {
+  Layer l;
+  l.width = width;
+  return l;
+}
+
+std::string with_layer(std::string_view layer) {
+  return "{\"glyphs\": [{\"name\": \"g\", \"layers\": {\"m01\": " + std::string(layer) + "}}]}";
+}
+const Layer& only_layer(const Font& f) {
+  static const Layer none;
+  if (f.glyphs.empty() || f.glyphs[0].layers.empty()) return none;
+  return f.glyphs[0].layers.begin()->second;
+}
+std::string with_contour(std::string_view contour) {
+  return with_layer("{\"contours\": [" + std::string(contour) + "]}");
+}
+std::string with_node(std::string_view node) {
+  return with_contour("{\"closed\": true, \"nodes\": [" + std::string(node) + "]}");
+}
+const Node& only_node(const Font& f) {
+  static const Node none;
+  const Layer& l = only_layer(f);
+  if (l.contours.empty() || l.contours[0].nodes.empty()) return none;
+  return l.contours[0].nodes[0];
+}
+std::string with_item(std::string_view item) {
+  return "{\"posters\": [{\"items\": [" + std::string(item) + "]}]}";
+}
+const PosterItem& only_item(const Font& f) {
+  static const PosterItem none;
+  if (f.posters.empty() || f.posters[0].items.empty()) return none;
+  return f.posters[0].items[0];
+}
+
+// ---- Documents that read ----------------------------------------------------
+
+TEST(ParseFontText, EmptyObjectAndArrayGiveTheDefaultFont) {
+  for (const char* text : {"{}", "[]", " \n\t{ }\r\n "}) {
+    SCOPED_TRACE(text);
+    Font f = parse_ok(text);
+    EXPECT_EQ(f.format, "tarvenel/1");
+    EXPECT_EQ(f.info, Info{});
+    ASSERT_EQ(f.masters.size(), 1u);
+    EXPECT_EQ(f.masters[0].id, "m01");
+    EXPECT_EQ(f.masters[0], default_master());
+    EXPECT_TRUE(f.glyphs.empty());
+    EXPECT_TRUE(f.glyph_index.empty());
+    EXPECT_FALSE(f.cross);
+    EXPECT_FALSE(f.modules);
+    EXPECT_FALSE(f.liquid);
+    EXPECT_FALSE(f.spacing);
+  }
+}
+
+TEST(ParseFontText, FontMembers) {
+  struct Case {
+    const char* text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {R"({"masters": []})",
+       [](const Font& f) {
+         ASSERT_EQ(f.masters.size(), 1u);
+         EXPECT_EQ(f.masters[0], default_master());
+       }},
+      {R"(["only a format"])",
+       [](const Font& f) {
+         EXPECT_EQ(f.format, "only a format");
+         EXPECT_EQ(f.info, Info{});
+         EXPECT_EQ(f.masters.size(), 1u);
+       }},
+      {R"({"format": ""})", [](const Font& f) { EXPECT_EQ(f.format, ""); }},
+      {R"({"format": "autre/9"})", [](const Font& f) { EXPECT_EQ(f.format, "autre/9"); }},
+      {R"({"extra": {"nested": [1, {"a": [[], {}]}]}, "features": "x"})",
+       [](const Font& f) { EXPECT_EQ(f.features, "x"); }},
+      {R"({"groups": {"g": ["a"], "g": ["b", "c"]}})",
+       [](const Font& f) {
+         ASSERT_EQ(f.groups.size(), 1u);
+         EXPECT_EQ(f.groups.at("g"), (std::vector<std::string>{"b", "c"}));
+       }},
+      {R"({"groups": {"z": [], "a": ["x"]}})",
+       [](const Font& f) {
+         ASSERT_EQ(f.groups.size(), 2u);
+         EXPECT_EQ(f.groups.begin()->first, "a");
+       }},
+      {R"({"cross": null, "modules": null, "liquid": null, "spacing": null})",
+       [](const Font& f) {
+         EXPECT_FALSE(f.cross);
+         EXPECT_FALSE(f.modules);
+         EXPECT_FALSE(f.liquid);
+         EXPECT_FALSE(f.spacing);
+       }},
+      {R"({"auto_features": true})", [](const Font& f) { EXPECT_TRUE(f.auto_features); }},
+      // Keys are compared after their escapes are resolved.
+      {R"({"feat\u0075res": "k"})", [](const Font& f) { EXPECT_EQ(f.features, "k"); }},
+      // Keys are case-sensitive: "Features" is another key, skipped.
+      {R"({"Features": 1})", [](const Font& f) { EXPECT_EQ(f.features, ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, FontWideRecords) {
+  struct Case {
+    const char* text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {R"({"info": {}})", [](const Font& f) { EXPECT_EQ(f.info, Info{}); }},
+      {R"({"info": ["Fam"]})",
+       [](const Font& f) {
+         Info want;
+         want.family = "Fam";
+         EXPECT_EQ(f.info, want);
+       }},
+      {R"({"info": ["a","b","c","d","e","f","g","h","i","j",2,3,2048]})",
+       [](const Font& f) {
+         EXPECT_EQ(f.info.family, "a");
+         EXPECT_EQ(f.info.description, "i");
+         EXPECT_EQ(f.info.vendor_id, "j");
+         EXPECT_EQ(f.info.version_major, 2);
+         EXPECT_EQ(f.info.version_minor, 3);
+         EXPECT_EQ(f.info.upm, 2048);
+       }},
+      {R"({"info": {"upm": 0, "version_major": 65535, "vendor_id": "LONGER"}})",
+       [](const Font& f) {
+         EXPECT_EQ(f.info.upm, 0);
+         EXPECT_EQ(f.info.version_major, 65535);
+         EXPECT_EQ(f.info.vendor_id, "LONGER");
+       }},
+      {R"({"axes": [["wght", "Weight", 900, 100, 400]]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.axes.size(), 1u);
+         EXPECT_EQ(f.axes[0].min, 900);
+         EXPECT_EQ(f.axes[0].default_value, 100);
+         EXPECT_EQ(f.axes[0].max, 400);
+         EXPECT_TRUE(f.axes[0].map.empty());
+       }},
+      {R"({"axes": [{"map": [[1, 2]], "max": 3, "default": 2, "min": 1, "name": "N", "tag": "t"}]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.axes.size(), 1u);
+         EXPECT_EQ(f.axes[0].map, (std::vector<std::pair<double, double>>{{1, 2}}));
+       }},
+      {R"({"masters": [{"id": "b"}]})",
+       [](const Font& f) {
+         Master want;
+         want.id = "b";
+         ASSERT_EQ(f.masters.size(), 1u);
+         EXPECT_EQ(f.masters[0], want);
+       }},
+      {R"({"masters": [[], {}]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.masters.size(), 2u);
+         EXPECT_EQ(f.masters[0], default_master());
+         EXPECT_EQ(f.masters[1], default_master());
+       }},
+      {R"({"masters": [{"location": {"wght": 1, "wght": 2.5}}]})",
+       [](const Font& f) {
+         EXPECT_EQ(f.masters.at(0).location, (Location{{"wght", 2.5}}));
+       }},
+      {R"({"masters": [{"kerning": {"A": {"V": -50, "W": -1e1}, "@G": {}}}]})",
+       [](const Font& f) {
+         const Kerning& k = f.masters.at(0).kerning;
+         EXPECT_EQ(k.at("A").at("V"), -50.0);
+         EXPECT_EQ(k.at("A").at("W"), -10.0);
+         EXPECT_TRUE(k.at("@G").empty());
+       }},
+      {R"({"masters": [{"guides": [{"x": 1, "y": 2, "angle": 3}, [4, 5, 6], [7, 8, 9, true]]}]})",
+       [](const Font& f) {
+         const auto& g = f.masters.at(0).guides;
+         ASSERT_EQ(g.size(), 3u);
+         EXPECT_EQ(g[0], (Guide{1, 2, 3, false}));
+         EXPECT_EQ(g[1], (Guide{4, 5, 6, false}));
+         EXPECT_EQ(g[2], (Guide{7, 8, 9, true}));
+       }},
+      {R"({"instances": [{}, ["Bold", {"wght": 700}]]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.instances.size(), 2u);
+         EXPECT_EQ(f.instances[0], Instance{});
+         EXPECT_EQ(f.instances[1].name, "Bold");
+         EXPECT_EQ(f.instances[1].location, (Location{{"wght", 700}}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, GlyphsAndLayers) {
+  struct Case {
+    std::string text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {R"({"glyphs": [{}, []]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.glyphs.size(), 2u);
+         EXPECT_EQ(f.glyphs[0], Glyph{});
+         EXPECT_EQ(f.glyphs[1], Glyph{});
+         EXPECT_FALSE(f.glyphs[0].export_);
+         EXPECT_FALSE(f.glyphs[0].mark);
+       }},
+      {R"({"glyphs": [{"name": "a", "layers": {"m01": {}}}, {"name": "b", "export": true}]})",
+       [](const Font& f) {
+         EXPECT_FALSE(f.glyphs.at(0).export_);
+         EXPECT_TRUE(f.glyphs.at(1).export_);
+       }},
+      {R"({"glyphs": [{"layers": {"m01": {"width": 1}, "m01": {"width": 2}}}]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.glyphs.at(0).layers.size(), 1u);
+         EXPECT_EQ(f.glyphs[0].layers.at("m01").width, 2.0);
+       }},
+      {R"({"glyphs": [{"layers": {"{wght=500}": {}, "m02": {}, "m01": {}}}]})",
+       [](const Font& f) {
+         std::vector<std::string> keys;
+         for (const auto& [k, l] : f.glyphs.at(0).layers) keys.push_back(k);
+         EXPECT_EQ(keys, (std::vector<std::string>{"m01", "m02", "{wght=500}"}));
+       }},
+      {R"({"glyphs": [{"mark": null}, {"mark": 0}, {"mark": 255}]})",
+       [](const Font& f) {
+         EXPECT_FALSE(f.glyphs.at(0).mark);
+         EXPECT_EQ(f.glyphs.at(1).mark, 0);
+         EXPECT_EQ(f.glyphs.at(2).mark, 255);
+       }},
+      {R"({"glyphs": [{"unicodes": [65, 65, 1114112, 4294967295]}]})",
+       [](const Font& f) {
+         EXPECT_EQ(f.glyphs.at(0).unicodes,
+                   (std::vector<std::uint32_t>{65, 65, 1114112, 4294967295u}));
+       }},
+      {R"({"glyphs": [{"modules": [[3, 4], [0, 255]]}]})",
+       [](const Font& f) {
+         using Cell = std::array<std::uint8_t, 2>;
+         EXPECT_EQ(f.glyphs.at(0).modules, (std::vector<Cell>{{3, 4}, {0, 255}}));
+       }},
+      {R"({"glyphs": [{"liquid": [{"nodes": []}, [[]], [[[10, 20, 5], {"r": 1, "y": 2, "x": 3}]]]}]})",
+       [](const Font& f) {
+         const auto& l = f.glyphs.at(0).liquid;
+         ASSERT_EQ(l.size(), 3u);
+         EXPECT_TRUE(l[0].nodes.empty());
+         EXPECT_TRUE(l[1].nodes.empty());
+         ASSERT_EQ(l[2].nodes.size(), 2u);
+         EXPECT_EQ(l[2].nodes[0], (LiquidNode{10, 20, 5}));
+         EXPECT_EQ(l[2].nodes[1], (LiquidNode{3, 2, 1}));
+       }},
+      {with_layer("{}"), [](const Font& f) { EXPECT_EQ(only_layer(f), Layer{}); }},
+      {with_layer(R"({"ink": null, "lsb_key": null, "image": null})"),
+       [](const Font& f) { EXPECT_EQ(only_layer(f), Layer{}); }},
+      {with_layer(R"([0, [], [], [], [], null, [], null, null, null, [], null])"),
+       [](const Font& f) { EXPECT_EQ(only_layer(f), Layer{}); }},
+      {with_layer(R"({"lib": {"a": [1, {"b": null}]}, "width": 250})"),
+       [](const Font& f) { EXPECT_EQ(only_layer(f).width, 250.0); }},
+      {with_layer(R"({"lsb_key": "=a", "rsb_key": "", "width_key": "=500"})"),
+       [](const Font& f) {
+         EXPECT_EQ(only_layer(f).lsb_key, "=a");
+         EXPECT_EQ(only_layer(f).rsb_key, "");
+         EXPECT_EQ(only_layer(f).width_key, "=500");
+       }},
+      {with_layer(R"({"components": [{"base": "a", "xform": [1, 0, 0, 1, 50, 0]},
+                                     ["nowhere", [-1, 0, 0, 1, 500, 0]]]})"),
+       [](const Font& f) {
+         const auto& c = only_layer(f).components;
+         ASSERT_EQ(c.size(), 2u);
+         EXPECT_EQ(c[0].base, "a");
+         EXPECT_EQ(c[0].xform, (Xform{1, 0, 0, 1, 50, 0}));
+         EXPECT_EQ(c[1].base, "nowhere");
+         EXPECT_EQ(c[1].xform, (Xform{-1, 0, 0, 1, 500, 0}));
+       }},
+      {with_layer(R"({"anchors": [["top", 250, 700]], "notes": [[1, 2, "n"], {"text": "t", "y": 4, "x": 3}]})"),
+       [](const Font& f) {
+         const Layer& l = only_layer(f);
+         ASSERT_EQ(l.anchors.size(), 1u);
+         EXPECT_EQ(l.anchors[0], (Anchor{"top", 250, 700}));
+         ASSERT_EQ(l.notes.size(), 2u);
+         EXPECT_EQ(l.notes[0], (Note{1, 2, "n"}));
+         EXPECT_EQ(l.notes[1], (Note{3, 4, "t"}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, ContoursAndNodes) {
+  Node line;
+  line.x = 10;
+  line.y = 20;
+  line.kind = NodeKind::Line;
+  struct Case {
+    std::string text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {with_node(R"({"x": 10, "y": 20, "kind": "Line"})"),
+       [&](const Font& f) { EXPECT_EQ(only_node(f), line); }},
+      {with_node(R"([10, 20, "Line"])"), [&](const Font& f) { EXPECT_EQ(only_node(f), line); }},
+      {with_node(R"({"x": 10, "y": 20, "kind": "Line", "w": null, "cap": null})"),
+       [&](const Font& f) { EXPECT_EQ(only_node(f), line); }},
+      {with_node(R"({"x": 10, "y": 20, "kind": "Line", "name": "n", "lib": {"a": [1]}})"),
+       [&](const Font& f) { EXPECT_EQ(only_node(f), line); }},
+      {with_node(R"([10, 20, "Off", true])"),
+       [](const Font& f) {
+         const Node& n = only_node(f);
+         EXPECT_EQ(n.kind, NodeKind::Off);
+         EXPECT_TRUE(n.smooth);
+         EXPECT_FALSE(n.star);
+         EXPECT_FALSE(n.w);
+       }},
+      {with_node(R"({"x": 1, "y": 2, "kind": "Move", "w": 0, "cap": -90})"),
+       [](const Font& f) {
+         EXPECT_EQ(only_node(f).w, 0.0);
+         EXPECT_EQ(only_node(f).cap, -90.0);
+       }},
+      {with_node(R"([1, 2, {"Curve": null}, false, true, 0.25, 400])"),
+       [](const Font& f) {
+         const Node& n = only_node(f);
+         EXPECT_EQ(n.kind, NodeKind::Curve);
+         EXPECT_TRUE(n.star);
+         EXPECT_EQ(n.w, 0.25);
+         EXPECT_EQ(n.cap, 400.0);
+       }},
+      {with_node(R"({"x": 100, "y": -0.5, "kind": {"Off": null}})"),
+       [](const Font& f) {
+         EXPECT_EQ(only_node(f).x, 100.0);
+         EXPECT_EQ(only_node(f).y, -0.5);
+         EXPECT_EQ(only_node(f).kind, NodeKind::Off);
+       }},
+      {with_contour(R"({"nodes": [], "closed": true})"),
+       [](const Font& f) {
+         ASSERT_EQ(only_layer(f).contours.size(), 1u);
+         const Contour& c = only_layer(f).contours[0];
+         EXPECT_TRUE(c.nodes.empty());
+         EXPECT_TRUE(c.closed);
+         EXPECT_FALSE(c.ink);
+       }},
+      {with_contour(R"([[], false, null])"),
+       [](const Font& f) {
+         ASSERT_EQ(only_layer(f).contours.size(), 1u);
+         EXPECT_FALSE(only_layer(f).contours[0].ink);
+       }},
+      {with_contour(R"([[[0, 0, "Move"], [1, 1, "Off"], [2, 0, "Curve"]], false, {}])"),
+       [](const Font& f) {
+         const Contour& c = only_layer(f).contours.at(0);
+         ASSERT_EQ(c.nodes.size(), 3u);
+         EXPECT_EQ(c.nodes[1].kind, NodeKind::Off);
+         EXPECT_EQ(c.ink, default_brush());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, Brushes) {
+  auto brush = [](const Font& f) { return only_layer(f).ink.value_or(Brush{"none"}); };
+  struct Case {
+    std::string text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {with_layer(R"({"ink": {}})"), [&](const Font& f) { EXPECT_EQ(brush(f), default_brush()); }},
+      {with_layer(R"({"ink": []})"), [&](const Font& f) { EXPECT_EQ(brush(f), default_brush()); }},
+      {with_layer(R"({"ink": {"nib": "Broad"}})"),
+       [&](const Font& f) {
+         Brush want = default_brush();
+         want.nib = Nib::Broad;
+         EXPECT_EQ(brush(f), want);
+         EXPECT_EQ(brush(f).name, "Pinceau");
+       }},
+      {with_layer(R"({"ink": ["Mine", "Broad", 20]})"),
+       [&](const Font& f) {
+         Brush want = default_brush();
+         want.name = "Mine";
+         want.nib = Nib::Broad;
+         want.min = 20;
+         EXPECT_EQ(brush(f), want);
+       }},
+      {with_layer(R"({"ink": {"min": 5, "max": 40, "width": [1, 2]}})"),
+       [&](const Font& f) {
+         Brush want = default_brush();
+         want.min = 5;
+         want.max = 40;
+         EXPECT_EQ(brush(f), want);
+       }},
+      {with_layer(R"({"ink": {"min": 200, "max": 10}})"),
+       [&](const Font& f) {
+         EXPECT_EQ(brush(f).min, 200.0);
+         EXPECT_EQ(brush(f).max, 10.0);
+       }},
+      {with_layer(R"({"ink": ["a", {"Round": null}, 1, 2, 3, 4, 5, 6, 7, 30]})"),
+       [&](const Font& f) {
+         EXPECT_EQ(brush(f), (Brush{"a", Nib::Round, 1, 2, 3, 4, 5, 6, 7, 30}));
+       }},
+      {with_layer(R"({"ink": null})"), [](const Font& f) { EXPECT_FALSE(only_layer(f).ink); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, Scans) {
+  auto image = [](const Font& f) { return only_layer(f).image.value_or(ScanImage{}); };
+  using Bytes = std::vector<std::uint8_t>;
+  struct Case {
+    std::string text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {with_layer(R"({"image": {"w": 0, "h": 4294967295, "png": "", "x": 1, "y": 2, "scale": 3}})"),
+       [&](const Font& f) {
+         EXPECT_EQ(image(f), (ScanImage{0, 4294967295u, {}, 1, 2, 3}));
+       }},
+      {with_layer(R"({"image": [1, 1, "QQ==", 0, 0, 1]})"),
+       [&](const Font& f) { EXPECT_EQ(image(f).png, (Bytes{65})); }},
+      {with_layer(R"({"image": [1, 1, "QUI=", 0, 0, 1]})"),
+       [&](const Font& f) { EXPECT_EQ(image(f).png, (Bytes{65, 66})); }},
+      {with_layer(R"({"image": [1, 1, "QUJD", 0, 0, 1]})"),
+       [&](const Font& f) { EXPECT_EQ(image(f).png, (Bytes{65, 66, 67})); }},
+      // Escapes are resolved before decoding.
+      {with_layer(R"({"image": [1, 1, "Q\u0055I\/", 0, 0, 1]})"),
+       [&](const Font& f) { EXPECT_EQ(image(f).png, (Bytes{65, 66, 63})); }},
+      {R"({"scans": [{"name": "s", "layer": {"width": 5}}]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.scans.size(), 1u);
+         EXPECT_EQ(f.scans[0].name, "s");
+         EXPECT_EQ(f.scans[0].layer.width, 5.0);
+         EXPECT_FALSE(f.scans[0].image);
+       }},
+      {R"({"scans": [["s", {}, null], ["t", [], [1, 2, "", 0, 0, 0]]]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.scans.size(), 2u);
+         EXPECT_FALSE(f.scans[0].image);
+         ASSERT_TRUE(f.scans[1].image);
+         EXPECT_EQ(f.scans[1].image->h, 2u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, RulesFixesSpacing) {
+  struct Case {
+    const char* text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {R"({"rules": [{}]})", [](const Font& f) { EXPECT_EQ(f.rules.at(0), Rule{}); }},
+      {R"({"rules": [{"min": 0.5}]})",
+       [](const Font& f) {
+         EXPECT_EQ(f.rules.at(0).min, 0.5);
+         EXPECT_EQ(f.rules.at(0).max, 0.0);
+       }},
+      {R"({"rules": [["r", "wght", 2, 1, [["a", "a.alt"], ["b", "b.alt"]]], {"subs": []}]})",
+       [](const Font& f) {
+         const Rule& r = f.rules.at(0);
+         EXPECT_EQ(r.name, "r");
+         EXPECT_EQ(r.axis, "wght");
+         EXPECT_EQ(r.min, 2.0);
+         EXPECT_EQ(r.max, 1.0);
+         using Subs = std::vector<std::pair<std::string, std::string>>;
+         EXPECT_EQ(r.subs, (Subs{{"a", "a.alt"}, {"b", "b.alt"}}));
+         EXPECT_TRUE(f.rules.at(1).subs.empty());
+       }},
+      {R"({"fixes": [["f", "i", "Alternate"], {"kind": "Ligature", "second": "b", "first": "a"}]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.fixes.size(), 2u);
+         EXPECT_EQ(f.fixes[0], (Fix{"f", "i", FixKind::Alternate}));
+         EXPECT_EQ(f.fixes[1], (Fix{"a", "b", FixKind::Ligature}));
+       }},
+      {R"({"spacing": [80]})", [](const Font& f) { EXPECT_EQ(f.spacing, (SpacingParams{80, 15})); }},
+      {R"({"spacing": {}})", [](const Font& f) { EXPECT_EQ(f.spacing, (SpacingParams{60, 15})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, CrossSourcesGetNoFixUps) {
+  Font f = parse_ok(R"({"cross": {"a": {}, "b": {"masters": [], "glyphs": [{"name": "x"}]}}})");
+  ASSERT_TRUE(f.cross);
+  ASSERT_EQ(f.cross->a.masters.size(), 1u);
+  EXPECT_EQ(f.cross->a.masters[0], default_master());
+  EXPECT_TRUE(f.cross->b.masters.empty());
+  EXPECT_TRUE(f.cross->b.glyph_index.empty());
+  // Lookups in a nested font fall back to the scan.
+  EXPECT_EQ(glyph_index_by_name(f.cross->b, "x"), 0u);
+
+  Font g = parse_ok(R"({"cross": [["a"], ["b", {}, [], []]]})");
+  ASSERT_TRUE(g.cross);
+  EXPECT_EQ(g.cross->a.format, "a");
+  EXPECT_TRUE(g.cross->b.masters.empty());
+
+  // Copies share the cross source.
+  Font copy = f;
+  EXPECT_EQ(copy.cross.get(), f.cross.get());
+  EXPECT_EQ(f.cross.use_count(), 2);
+}
+
+TEST(ParseFontText, ModulesAndLiquid) {
+  struct Case {
+    const char* text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {R"({"modules": {}})",
+       [](const Font& f) {
+         ASSERT_TRUE(f.modules);
+         EXPECT_EQ(*f.modules, ModuleGrid{});
+         EXPECT_EQ(f.modules->cols, 5u);
+         EXPECT_EQ(f.modules->style.shape, (std::array<double, 4>{2, 2, 2, 2}));
+       }},
+      {R"({"modules": [4, 6, 1]})",
+       [](const Font& f) {
+         ModuleGrid want;
+         want.cols = 4;
+         want.rows = 6;
+         want.below = 1;
+         EXPECT_EQ(f.modules, want);
+       }},
+      {R"({"modules": {"cell": 3, "cols": 18446744073709551615}})",
+       [](const Font& f) {
+         EXPECT_EQ(f.modules->cell, 3.0);
+         EXPECT_EQ(f.modules->cols, 18446744073709551615u);
+       }},
+      {R"({"modules": {"style": [[1, 2, 3, 4], [5, 6, 7, 8]]}})",
+       [](const Font& f) {
+         EXPECT_EQ(f.modules->style.shape, (std::array<double, 4>{1, 2, 3, 4}));
+         EXPECT_EQ(f.modules->style.size, (std::array<double, 4>{5, 6, 7, 8}));
+       }},
+      {R"({"modules": {"per_master": {"m02": [[0,0,0,0],[0,0,0,0]], "m01": [[1,1,1,1],[1,1,1,1]]}}})",
+       [](const Font& f) {
+         const auto& pm = f.modules->per_master;
+         ASSERT_EQ(pm.size(), 2u);
+         EXPECT_EQ(pm.begin()->first, "m01");
+         EXPECT_EQ(pm.begin()->second.shape[0], 1.0);
+       }},
+      {R"({"liquid": {}})", [](const Font& f) { EXPECT_EQ(f.liquid, LiquidStyle{}); }},
+      {R"({"liquid": [2, 30, 0.1, 0, 0.5, true]})",
+       [](const Font& f) {
+         EXPECT_EQ(f.liquid, (LiquidStyle{2, 30, 0.1, 0, 0.5, true, 6, 60}));
+       }},
+      {R"({"liquid_masters": {"m01": {}, "m00": {"mass": 3}}})",
+       [](const Font& f) {
+         ASSERT_EQ(f.liquid_masters.size(), 2u);
+         EXPECT_EQ(f.liquid_masters.at("m01"), LiquidStyle{});
+         EXPECT_EQ(f.liquid_masters.at("m00").mass, 3.0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, Posters) {
+  struct Case {
+    std::string text;
+    std::function<void(const Font&)> check;
+  };
+  const Case cases[] = {
+      {R"({"posters": [{}, ["Nom"]]})",
+       [](const Font& f) {
+         ASSERT_EQ(f.posters.size(), 2u);
+         const Poster& p = f.posters[0];
+         EXPECT_EQ(p, Poster{});
+         EXPECT_EQ(p.name, "Affiche");
+         EXPECT_EQ(p.margins, (std::array<double, 4>{15, 15, 15, 15}));
+         EXPECT_EQ(p.grid, (PageGrid{6, 5, 0, 5, 14, true}));
+         EXPECT_EQ(p.background, (Color{255, 255, 255}));
+         Poster named;
+         named.name = "Nom";
+         EXPECT_EQ(f.posters[1], named);
+       }},
+      {with_item(R"({"Text": {}})"),
+       [](const Font& f) {
+         ASSERT_EQ(only_item(f).index(), 0u);
+         const TextFrame& t = std::get<TextFrame>(only_item(f));
+         EXPECT_EQ(t, TextFrame{});
+         EXPECT_EQ(t.w, 80.0);
+         EXPECT_EQ(t.color, (Color{17, 17, 17}));
+       }},
+      {with_item(R"({"Shape": {"kind": "Ellipse"}})"),
+       [](const Font& f) {
+         ASSERT_EQ(only_item(f).index(), 1u);
+         const ShapeItem& s = std::get<ShapeItem>(only_item(f));
+         ShapeItem want;
+         want.kind = ShapeKind::Ellipse;
+         EXPECT_EQ(s, want);
+         EXPECT_EQ(s.fill, (Color{17, 17, 17}));
+         EXPECT_FALSE(s.stroke);
+       }},
+      {with_item(R"({"Shape": {"kind": "Ellipse", "fill": null, "stroke": [0, 0, 0]}})"),
+       [](const Font& f) {
+         const ShapeItem& s = std::get<ShapeItem>(only_item(f));
+         EXPECT_FALSE(s.fill);
+         EXPECT_EQ(s.stroke, (Color{0, 0, 0}));
+       }},
+      {with_item(R"({"Text": {"vars": [["wght", 700], ["opsz", 0.1]], "align": "Center"}})"),
+       [](const Font& f) {
+         const TextFrame& t = std::get<TextFrame>(only_item(f));
+         ASSERT_EQ(t.vars.size(), 2u);
+         EXPECT_EQ(t.vars[0], (std::pair<std::string, float>{"wght", 700.0f}));
+         EXPECT_EQ(t.vars[1].second, 0.1f);
+         EXPECT_NE(static_cast<double>(t.vars[1].second), 0.1);
+         EXPECT_EQ(t.align, Align::Center);
+       }},
+      {with_item(R"({"Text": [1, 2, 3, 4, "t", "m", [], 5, 6, 7, "Right", ["liga"], [1, 2, 3]]})"),
+       [](const Font& f) {
+         const TextFrame& t = std::get<TextFrame>(only_item(f));
+         EXPECT_EQ(t, (TextFrame{1, 2, 3, 4, "t", "m", {}, 5, 6, 7, Align::Right, {"liga"}, {1, 2, 3}}));
+       }},
+      {with_item(R"({"Shape": ["Path", 1, 2, 3, 4, null, null, 0.5, [[[[0, 0, "Line"]], true]]]})"),
+       [](const Font& f) {
+         const ShapeItem& s = std::get<ShapeItem>(only_item(f));
+         EXPECT_EQ(s.kind, ShapeKind::Path);
+         EXPECT_FALSE(s.fill);
+         EXPECT_EQ(s.stroke_width, 0.5);
+         ASSERT_EQ(s.path.size(), 1u);
+         EXPECT_TRUE(s.path[0].closed);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(parse_ok(c.text));
+  }
+}
+
+TEST(ParseFontText, IndexesGlyphNames) {
+  Font f = parse_ok(R"({"glyphs": [{"name": "a"}, {"name": "b"}, {"name": "d"},
+                                    {"name": "c"}, {"name": "e"}, {"name": "d"}]})");
+  EXPECT_EQ(f.glyph_index.size(), 5u);
+  EXPECT_EQ(glyph_index_by_name(f, "d"), 5u);
+  EXPECT_EQ(glyph_index_by_name(f, "a"), 0u);
+  EXPECT_FALSE(glyph_index_by_name(f, "z"));
+  // Edited without a rebuild: the stale entry is not trusted.
+  f.glyphs[5].name = "f";
+  EXPECT_EQ(glyph_index_by_name(f, "d"), 2u);
+}
+
+// ---- Faults -----------------------------------------------------------------
+
+// "@" marks where the fault must be reported; it is removed before reading.
+struct Fault {
+  std::string text;
+  std::string message;
+};
+
+void expect_fault(const Fault& c) {
+  std::string text = c.text;
+  std::size_t at = text.find('@');
+  ASSERT_NE(at, std::string::npos) << "no @ in " << c.text;
+  text.erase(at, 1);
+  SCOPED_TRACE(text);
+  Result<Font> r = parse_font_text(text);
+  ASSERT_FALSE(r.ok());
+  json::Position pos = json::position_of(text, at);
+  EXPECT_EQ(r.message(), c.message + " at line " + std::to_string(pos.line) + " column " +
+                             std::to_string(pos.column));
+}
+
+TEST(ParseFontText, DocumentFaults) {
+  const Fault cases[] = {
+      {"@", "unexpected end of text, expected a value"},
+      {"  \n @", "unexpected end of text, expected a value"},
+      {"@\xEF\xBB\xBF{}", "expected a value"},
+      {"{}\n  @x", "trailing characters after the value"},
+      {"{} @{}", "trailing characters after the value"},
+      {"@\"text\"", "invalid type: a string, expected Font (an object or an array)"},
+      {"@null", "invalid type: null, expected Font (an object or an array)"},
+      {"{\"features\": @null}", "invalid type: null, expected a string"},
+      {"{\"glyphs\": [],\n @\"glyphs\": []}", "duplicate field `glyphs` in Font"},
+      {"{\"unknown\": [1, {\"a\": @]}]}", "expected a value"},
+      {"{\"x\": [1, @]}", "expected a value"},
+      {"{\"glyphs\": [{\"name\": @1}], \"x\": [1, ]}", "invalid type: a number, expected a string"},
+      {"{\"x\": [1, @], \"glyphs\": 5}", "expected a value"},
+      {"{\"glyphs\": @{}}", "invalid type: an object, expected a list (an array)"},
+      {"{\"groups\": @[]}", "invalid type: an array, expected a map (an object)"},
+      {"{\"auto_features\": @1}", "invalid type: a number, expected a boolean"},
+      {"[\"f\", {}, [], [], [], [], {}, \"\", [], [], [], false, null, null, null, null, {}, [], @1]",
+       "too many elements, expected Font with 18 members"},
+      {"{\"features\": \"a@\tb\"}", "control character inside a string (escape it)"},
+      {"{\"features\": \"a\" @// note\n}", "expected `,` or `}` after an object member"},
+      {"{\"features\": @'a'}", "expected a value"},
+      {"{\"masters\": [{}, @]}", "expected a value"},
+  };
+  for (const Fault& c : cases) expect_fault(c);
+}
+
+TEST(ParseFontText, RecordFaults) {
+  const Fault cases[] = {
+      // Font-wide records.
+      {R"({"info": {"upm": @1000.0}})", "invalid value: 1000.0, expected an integer from 0 to 65535"},
+      {R"({"info": {"upm": @-1}})", "invalid value: -1, expected an integer from 0 to 65535"},
+      {R"({"info": {"upm": @65536}})", "invalid value: 65536, expected an integer from 0 to 65535"},
+      {R"({"info": {"upm": @1e3}})", "invalid value: 1e3, expected an integer from 0 to 65535"},
+      {R"({"info": {"family": @null}})", "invalid type: null, expected a string"},
+      {R"({"info": ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", 1, 2, 3, @4]})", "too many elements, expected Info with 13 members"},
+      {R"({"info": [@1]})", "invalid type: a number, expected a string"},
+      {R"({"axes": [{"tag": "wght", "name": "W", "min": 1, "default": 2@}]})", "missing field `max` in Axis"},
+      {R"({"axes": [{"max": 2@}]})", "missing field `tag` in Axis"},
+      {R"({"axes": [["wght", "W", 1, 2@]]})", "invalid length 4, expected Axis with 6 members"},
+      {R"({"axes": [["w", "W", 1, 2, 3, [[1, 2, @3]]]]})", "too many elements, expected an array of 2 elements"},
+      {R"({"axes": [["w", "W", 1, 2, 3, [[1@]]]]})", "invalid length 1, expected an array of 2 elements"},
+      {R"({"axes": [["w", "W", 1, 2, 3, [@{}]]]})", "invalid type: an object, expected an array of 2 elements"},
+      {R"({"axes": [["w", "W", 1, 2, 3, @{}]]})", "invalid type: an object, expected a list (an array)"},
+      {R"({"masters": [{"ascender": @"800"}]})", "invalid type: a string, expected a number"},
+      {R"({"masters": [{"ascender": @1e309}]})", "number out of range: 1e309"},
+      {R"({"masters": [{"location": {"wght": @null}}]})", "invalid type: null, expected a number"},
+      {R"({"masters": [{"kerning": {"A": @[]}}]})", "invalid type: an array, expected a map (an object)"},
+      {R"({"masters": [{"guides": [[1, 2@]]}]})", "invalid length 2, expected Guide with 4 members"},
+      {R"({"masters": [{"guides": [{"x": 1, "angle": 0@}]}]})", "missing field `y` in Guide"},
+      {R"({"masters": [{"id": "a", @"id": "b"}]})", "duplicate field `id` in Master"},
+      {R"({"masters": [[@null]]})", "invalid type: null, expected a string"},
+      {R"({"instances": [["a", {}, @1]]})", "too many elements, expected Instance with 2 members"},
+      // Glyphs and layers.
+      {R"({"glyphs": [{"layers": {}, @"layers": {}}]})", "duplicate field `layers` in Glyph"},
+      {R"({"glyphs": [{"layers": @[]}]})", "invalid type: an array, expected a map (an object)"},
+      {R"({"glyphs": [{"mark": @256}]})", "invalid value: 256, expected an integer from 0 to 255"},
+      {R"({"glyphs": [{"mark": @-1}]})", "invalid value: -1, expected an integer from 0 to 255"},
+      {R"({"glyphs": [{"mark": @2.5}]})", "invalid value: 2.5, expected an integer from 0 to 255"},
+      {R"({"glyphs": [{"unicodes": [@-1]}]})", "invalid value: -1, expected an integer from 0 to 4294967295"},
+      {R"({"glyphs": [{"unicodes": [@4294967296]}]})", "invalid value: 4294967296, expected an integer from 0 to 4294967295"},
+      {R"({"glyphs": [{"unicodes": [@65.0]}]})", "invalid value: 65.0, expected an integer from 0 to 4294967295"},
+      {R"({"glyphs": [{"modules": [[1@]]}]})", "invalid length 1, expected an array of 2 elements"},
+      {R"({"glyphs": [{"modules": [[1, 2, @3]]}]})", "too many elements, expected an array of 2 elements"},
+      {R"({"glyphs": [{"note": @null}]})", "invalid type: null, expected a string"},
+      {R"({"glyphs": [["a", [], {}, false, null, "", [], [], @1]]})", "too many elements, expected Glyph with 8 members"},
+      {R"({"glyphs": [{"liquid": [[@]]}]})", "invalid length 0, expected LiquidStroke with 1 member"},
+      {R"({"glyphs": [{"liquid": [{@}]}]})", "missing field `nodes` in LiquidStroke"},
+      {R"({"glyphs": [{"liquid": [{"nodes": [{"x": 10, "y": 20@}]}]}]})", "missing field `r` in LiquidNode"},
+      {R"({"glyphs": [{"liquid": [[[[10, 20@]]]]}]})", "invalid length 2, expected LiquidNode with 3 members"},
+      {with_layer(R"({"width": @null})"), "invalid type: null, expected a number"},
+      {with_layer(R"({"contours": @{}})"), "invalid type: an object, expected a list (an array)"},
+      {with_layer(R"([0, [], [], [], [], null, [], null, null, null, [], null, @0])"), "too many elements, expected Layer with 12 members"},
+      {with_layer(R"({"lsb_key": @5})"), "invalid type: a number, expected a string"},
+      {with_layer(R"({"components": [{"base": "a", "xform": [1, 0, 0, 1, 0@]}]})"), "invalid length 5, expected an array of 6 elements"},
+      {with_layer(R"({"components": [{"base": "a", "xform": [1, 0, 0, 1, 0, 0, @0]}]})"), "too many elements, expected an array of 6 elements"},
+      {with_layer(R"({"components": [{"base": "a"@}]})"), "missing field `xform` in Component"},
+      {with_layer(R"({"components": [{"xform": [1, 0, 0, 1, 0, 0]@}]})"), "missing field `base` in Component"},
+      {with_layer(R"({"components": [["a"@]]})"), "invalid length 1, expected Component with 2 members"},
+      {with_layer(R"({"anchors": [["top", 250@]]})"), "invalid length 2, expected Anchor with 3 members"},
+      {with_layer(R"({"notes": [{"x": 1, "y": 2@}]})"), "missing field `text` in Note"},
+      {with_layer(R"({"guides": [@1]})"), "invalid type: a number, expected Guide (an object or an array)"},
+      // Contours and nodes.
+      {with_node(R"({"x": 1, "kind": "Move"@})"), "missing field `y` in Node"},
+      {with_node(R"({"y": 1@})"), "missing field `x` in Node"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @"off"})"), "unknown variant `off`, expected one of `Move`, `Line`, `Curve`, `Off`"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @"OFF"})"), "unknown variant `OFF`, expected one of `Move`, `Line`, `Curve`, `Off`"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @3})"), "invalid type: a number, expected NodeKind (one of `Move`, `Line`, `Curve`, `Off`)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @null})"), "invalid type: null, expected NodeKind (one of `Move`, `Line`, `Curve`, `Off`)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @["Off"]})"), "invalid type: an array, expected NodeKind (one of `Move`, `Line`, `Curve`, `Off`)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {"Off": @1}})"), "invalid type: a number, expected null"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {@}})"), "expected NodeKind: an object whose only key is one of `Move`, `Line`, `Curve`, `Off`"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {"Off": null, @"Line": null}})"), "expected NodeKind: an object with only one key"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {@"Of": null}})"), "unknown variant `Of`, expected one of `Move`, `Line`, `Curve`, `Off`"},
+      {with_node(R"([10, 20@])"), "invalid length 2, expected Node with 7 members"},
+      {with_node(R"([10, 20, "Line", false, false, null, null, @1])"), "too many elements, expected Node with 7 members"},
+      {with_node(R"({"x": @"10", "y": 1, "kind": "Line"})"), "invalid type: a string, expected a number"},
+      {with_node(R"({"x": 1, "y": 1, "kind": "Line", "smooth": @1})"), "invalid type: a number, expected a boolean"},
+      {with_node(R"({"x": 1, "y": 1, "kind": "Line", "w": @"1"})"), "invalid type: a string, expected a number"},
+      {with_contour(R"({"closed": false@})"), "missing field `nodes` in Contour"},
+      {with_contour(R"({"nodes": []@})"), "missing field `closed` in Contour"},
+      {with_contour(R"([[]@])"), "invalid length 1, expected Contour with 3 members"},
+      {with_contour(R"({"closed": true, "nodes": [], @"closed": true})"), "duplicate field `closed` in Contour"},
+      {with_contour(R"({"closed": true, "nodes": @{}})"), "invalid type: an object, expected a list (an array)"},
+      {with_contour(R"([[], false, null, @1])"), "too many elements, expected Contour with 3 members"},
+      // Brushes.
+      {with_layer(R"({"ink": {"min": 1, @"min": 2}})"), "duplicate field `min` in Brush"},
+      {with_layer(R"({"ink": {"nib": @"broad"}})"), "unknown variant `broad`, expected one of `Round`, `Broad`"},
+      {with_layer(R"({"ink": {"nib": @"ROUND"}})"), "unknown variant `ROUND`, expected one of `Round`, `Broad`"},
+      {with_layer(R"({"ink": {"nib": @1}})"), "invalid type: a number, expected Nib (one of `Round`, `Broad`)"},
+      {with_layer(R"({"ink": {"nib": @null}})"), "invalid type: null, expected Nib (one of `Round`, `Broad`)"},
+      {with_layer(R"({"ink": {"min": @"30"}})"), "invalid type: a string, expected a number"},
+      {with_layer(R"({"ink": ["a", "Round", 1, 2, 3, 4, 5, 6, 7, 8, @9]})"), "too many elements, expected Brush with 10 members"},
+      {with_layer(R"({"ink": @true})"), "invalid type: true, expected Brush (an object or an array)"},
+      // Scans.
+      {with_layer(R"({"image": {"w": @-1, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "invalid value: -1, expected an integer from 0 to 4294967295"},
+      {with_layer(R"({"image": {"w": @1.5, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "invalid value: 1.5, expected an integer from 0 to 4294967295"},
+      {with_layer(R"({"image": {"w": @4294967296, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "invalid value: 4294967296, expected an integer from 0 to 4294967295"},
+      {with_layer(R"({"image": {"w": 1, "h": 1, "png": "", "x": 0, "y": 0@}})"), "missing field `scale` in ScanImage"},
+      {with_layer(R"({"image": {"scale": 1@}})"), "missing field `w` in ScanImage"},
+      {with_layer(R"({"image": [1, 1, "", 0, 0@]})"), "invalid length 5, expected ScanImage with 6 members"},
+      {with_layer(R"({"image": [1, 1, @[], 0, 0, 1]})"), "invalid type: an array, expected a string"},
+      {with_layer(R"({"image": [1, 1, @"QQ", 0, 0, 1]})"), "Invalid padding"},
+      {with_layer(R"({"image": [1, 1, @"QUI", 0, 0, 1]})"), "Invalid padding"},
+      {with_layer(R"({"image": [1, 1, @"Q===", 0, 0, 1]})"), "Invalid symbol 61, offset 1."},
+      {with_layer(R"({"image": [1, 1, @"QR==", 0, 0, 1]})"), "Invalid last symbol 82, offset 1."},
+      {with_layer(R"({"image": [1, 1, @"QUJDR", 0, 0, 1]})"), "Invalid input length: 5"},
+      {with_layer(R"({"image": [1, 1, @"QUJD\nQUJD", 0, 0, 1]})"), "Invalid symbol 10, offset 4."},
+      {R"({"scans": [["s", {}@]]})", "invalid length 2, expected ScanGlyph with 3 members"},
+      {R"({"scans": [{"layer": {}@}]})", "missing field `name` in ScanGlyph"},
+      {R"({"scans": [{"name": "s"@}]})", "missing field `layer` in ScanGlyph"},
+      {R"({"scans": [["s", {}, null, @1]]})", "too many elements, expected ScanGlyph with 3 members"},
+      // Rules, fixes, spacing, cross sources.
+      {R"({"rules": [{"subs": [["a", "b", @"c"]]}]})", "too many elements, expected an array of 2 elements"},
+      {R"({"rules": [{"subs": [["a"@]]}]})", "invalid length 1, expected an array of 2 elements"},
+      {R"({"rules": [{"subs": [@{"a": "b"}]}]})", "invalid type: an object, expected an array of 2 elements"},
+      {R"({"rules": [{"subs": [["a", @1]]}]})", "invalid type: a number, expected a string"},
+      {R"({"rules": [["", "", 0, 0, [], @1]]})", "too many elements, expected Rule with 5 members"},
+      {R"({"fixes": [{"first": "a", "second": "b"@}]})", "missing field `kind` in Fix"},
+      {R"({"fixes": [{"kind": "Ligature"@}]})", "missing field `first` in Fix"},
+      {R"({"fixes": [["a", "b", @"ligature"]]})", "unknown variant `ligature`, expected one of `Ligature`, `Alternate`"},
+      {R"({"fixes": [["a", "b"@]]})", "invalid length 2, expected Fix with 3 members"},
+      {R"({"spacing": [1, 2, @3]})", "too many elements, expected SpacingParams with 2 members"},
+      {R"({"cross": {"a": {}@}})", "missing field `b` in CrossSource"},
+      {R"({"cross": [{}@]})", "invalid length 1, expected CrossSource with 2 members"},
+      {R"({"cross": {"a": {"masters": [{"id": @7}]}, "b": {}}})", "invalid type: a number, expected a string"},
+      // Module grid and liquid style.
+      {R"({"modules": {"cols": @3.0}})", "invalid value: 3.0, expected an integer from 0 to 18446744073709551615"},
+      {R"({"modules": {"cols": @-1}})", "invalid value: -1, expected an integer from 0 to 18446744073709551615"},
+      {R"({"modules": {"rows": @18446744073709551616}})", "invalid value: 18446744073709551616, expected an integer from 0 to 18446744073709551615"},
+      {R"({"modules": [1, 2, 3, 4, 5, true, 6, [[0,0,0,0],[0,0,0,0]], {}, @10]})", "too many elements, expected ModuleGrid with 9 members"},
+      {R"({"modules": {"style": {"shape": [1, 2, 3, 4]@}}})", "missing field `size` in ModuleStyle"},
+      {R"({"modules": {"style": {"shape": [1, 2, 3@], "size": [1, 2, 3, 4]}}})", "invalid length 3, expected an array of 4 elements"},
+      {R"({"modules": {"style": {"shape": [1, 2, 3, 4, @5], "size": [1, 2, 3, 4]}}})", "too many elements, expected an array of 4 elements"},
+      {R"({"modules": {"style": @null}})", "invalid type: null, expected ModuleStyle (an object or an array)"},
+      {R"({"modules": {"per_master": {"m01": {@}}}})", "missing field `shape` in ModuleStyle"},
+      {R"({"liquid": [2, 30, 0.1, 0, 0.5, @1]})", "invalid type: a number, expected a boolean"},
+      {R"({"liquid": {"mirror": @null}})", "invalid type: null, expected a boolean"},
+      {R"({"liquid_masters": {"m01": @null}})", "invalid type: null, expected LiquidStyle (an object or an array)"},
+      // Posters.
+      {with_item(R"(@"Text")"), "invalid type: a string, expected a poster item (an object whose only key is `Text` or `Shape`)"},
+      {with_item(R"({@"Image": {}})"), "unknown variant `Image`, expected one of `Text`, `Shape`"},
+      {with_item(R"({"Text": {}, @"Shape": {}})"), "invalid value: a second key, expected a poster item (an object whose only key is `Text` or `Shape`)"},
+      {with_item(R"({@})"), "invalid value: an empty object, expected a poster item (an object whose only key is `Text` or `Shape`)"},
+      {with_item(R"({"Text": {"vars": [["wght"@]]}})"), "invalid length 1, expected an array of 2 elements"},
+      {with_item(R"({"Text": {"vars": [@{"wght": 1}]}})"), "invalid type: an object, expected an array of 2 elements"},
+      {with_item(R"({"Text": {"vars": [["wght", @"1"]]}})"), "invalid type: a string, expected a number"},
+      {with_item(R"({"Text": {"vars": [["wght", @1e39]]}})"), "number out of range for a 32-bit float: 1e39"},
+      {with_item(R"({"Text": {"align": @"center"}})"), "unknown variant `center`, expected one of `Left`, `Center`, `Right`, `Justify`"},
+      {with_item(R"({"Text": {"color": [1, 2, 3, @4]}})"), "too many elements, expected an array of 3 elements"},
+      {with_item(R"({"Text": {"color": [1, 2@]}})"), "invalid length 2, expected an array of 3 elements"},
+      {with_item(R"({"Text": {"color": [1, @256, 3]}})"), "invalid value: 256, expected an integer from 0 to 255"},
+      {with_item(R"({"Text": {"color": @null}})"), "invalid type: null, expected an array of 3 elements"},
+      {with_item(R"({"Text": [1, 2, 3, 4, "t", "m", [], 5, 6, 7, "Right", [], [1, 2, 3], @0]})"), "too many elements, expected TextFrame with 13 members"},
+      {with_item(R"({"Shape": {"kind": @"rect"}})"), "unknown variant `rect`, expected one of `Rect`, `Ellipse`, `Line`, `Path`"},
+      {with_item(R"({"Shape": {"path": [{"closed": true@}]}})"), "missing field `nodes` in Contour"},
+      {R"({"posters": [{"grid": @null}]})", "invalid type: null, expected PageGrid (an object or an array)"},
+      {R"({"posters": [{"background": @null}]})", "invalid type: null, expected an array of 3 elements"},
+      {R"({"posters": [{"margins": [1, 2, 3@]}]})", "invalid length 3, expected an array of 4 elements"},
+      {R"({"posters": [{"grid": {"columns": @1.5}}]})", "invalid value: 1.5, expected an integer from 0 to 18446744073709551615"},
+      {R"({"posters": [["p", 1, 2, [1, 2, 3, 4], {}, [1, 2, 3], [], @0]]})", "too many elements, expected Poster with 7 members"},
+  };
+  for (const Fault& c : cases) expect_fault(c);
+}
+
+TEST(ParseFontText, ReportsLinesAndColumns) {
+  struct Case {
+    const char* text;
+    const char* suffix;
+  };
+  const Case cases[] = {
+      {"{\n  \"masters\": 3\n}", " at line 2 column 14"},
+      {"{\n  \"glyphs\": [\n}", " at line 3 column 1"},
+      {"{\r\n\t\"features\": 1\r\n}", " at line 2 column 14"},
+      // Columns count bytes: "é" is two.
+      {"{\"info\": {\"family\": \"é\", \"upm\": -5}}", " at line 1 column 34"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<Font> r = parse_font_text(c.text);
+    ASSERT_FALSE(r.ok());
+    const std::string& m = r.message();
+    ASSERT_GE(m.size(), std::strlen(c.suffix));
+    EXPECT_EQ(m.substr(m.size() - std::strlen(c.suffix)), c.suffix) << m;
+  }
+}
+
+// Depth of a font nested in `k` cross sources: 2k + 1 (each adds the cross
+// source object and the font object).
+std::string nested_cross(int k, std::string_view innermost) {
+  std::string s;
+  for (int i = 0; i < k; ++i) s += "{\"cross\": {\"b\": {}, \"a\": ";
+  s += innermost;
+  for (int i = 0; i < k; ++i) s += "}}";
+  return s;
+}
+
+TEST(ParseFontText, NestsAtMost127Levels) {
+  // The innermost font is at level 127; its empty list would be the 128th.
+  Result<Font> ok = parse_font_text(nested_cross(63, "{}"));
+  EXPECT_TRUE(ok.ok()) << ok.message();
+  std::string deep = nested_cross(63, "{\"axes\": []}");
+  Result<Font> bad = parse_font_text(deep);
+  ASSERT_FALSE(bad.ok());
+  std::size_t at = deep.find('[');
+  json::Position pos = json::position_of(deep, at);
+  EXPECT_EQ(bad.message(), "nesting deeper than 127 levels at line " + std::to_string(pos.line) +
+                               " column " + std::to_string(pos.column));
+  // An enumeration in object form counts as a level as well: here at
+  // level 127 (font 117, posters, poster, items, item, shape, path,
+  // contour, nodes, node, kind), then at level 128 (font 119, glyphs,
+  // glyph, layers, layer, contours, contour, nodes, node, kind).
+  std::string at_limit =
+      nested_cross(58, with_item(R"({"Shape": {"path": [[[[0, 0, {"Line": null}]], true]]}})"));
+  Result<Font> limit = parse_font_text(at_limit);
+  EXPECT_TRUE(limit.ok()) << limit.message();
+  std::string beyond = nested_cross(59, with_node(R"([0, 0, {"Line": null}])"));
+  Result<Font> too_deep = parse_font_text(beyond);
+  ASSERT_FALSE(too_deep.ok());
+  json::Position kind_pos = json::position_of(beyond, beyond.find("{\"Line\""));
+  EXPECT_EQ(too_deep.message(), "nesting deeper than 127 levels at line 1 column " +
+                                    std::to_string(kind_pos.column));
+  // Skipped values do not count, however deep.
+  std::string skipped = "{\"lib\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+  EXPECT_TRUE(parse_font_text(skipped).ok());
+}
+
+TEST(ParseFontText, NoPartialFont) {
+  // A fault after complete glyphs still gives nothing but the message.
+  Result<Font> r = parse_font_text(R"({"glyphs": [{"name": "a"}, {"name": "b"}], "masters": 1})");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message(), "invalid type: a number, expected a list (an array) at line 1 column 55");
+}
+
+// ---- The hand-made file with every record kind ------------------------------
+
+TEST(LoadFontFile, ReadsEveryRecordKind) {
+  Result<Font> r = load_font_file(std::filesystem::path(TV_FIXTURES) / "native/every-record.tarvenel");
+  ASSERT_TRUE(r.ok()) << r.message();
+  const Font& f = r.value();
+
+  EXPECT_EQ(f.format, "tarvenel/1");
+  EXPECT_EQ(f.info, (Info{"Épreuve", "Anne Dupré", "https://example.org/anne", "Fonderie",
+                          "https://example.org", "© 2024", "OFL", "https://openfontlicense.org",
+                          "Every record kind", "FDRY", 2, 5, 2048}));
+
+  ASSERT_EQ(f.axes.size(), 2u);
+  EXPECT_EQ(f.axes[0], (Axis{"wght", "Graisse", 100, 400, 900, {{100, 20}, {400, 80}, {900, 180}}}));
+  EXPECT_EQ(f.axes[1], (Axis{"wdth", "Chasse", 75, 100, 125, {}}));
+
+  ASSERT_EQ(f.masters.size(), 2u);
+  const Master& m1 = f.masters[0];
+  EXPECT_EQ(m1.id, "m01");
+  EXPECT_EQ(m1.name, "Light");
+  EXPECT_EQ(m1.location, (Location{{"wdth", 100}, {"wght", 100}}));
+  EXPECT_EQ(m1.ascender, 780);
+  EXPECT_EQ(m1.descender, -220);
+  EXPECT_EQ(m1.x_height, 480);
+  EXPECT_EQ(m1.cap_height, 690);
+  EXPECT_EQ(m1.italic_angle, -12.5);
+  EXPECT_EQ(m1.line_gap, 10);
+  EXPECT_EQ(m1.kerning, (Kerning{{"@L_T", {{"o", -25.5}}}, {"A", {{"V", -80}, {"W", -40}}}}));
+  EXPECT_EQ(m1.guides, (std::vector<Guide>{{0, 500, 0, true}, {10, 20, 90, false}}));
+  Master m2;
+  m2.id = "m02";
+  m2.name = "Bold";
+  m2.location = {{"wght", 900}};
+  m2.ascender = 800;
+  m2.descender = -200;
+  EXPECT_EQ(f.masters[1], m2);
+
+  ASSERT_EQ(f.instances.size(), 2u);
+  EXPECT_EQ(f.instances[0], (Instance{"Regular", {{"wght", 400}}}));
+  EXPECT_EQ(f.instances[1], (Instance{"Black", {{"wdth", 75}, {"wght", 900}}}));
+
+  ASSERT_EQ(f.glyphs.size(), 3u);
+  const Glyph& a = f.glyphs[0];
+  EXPECT_EQ(a.name, "A");
+  EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{65, 97}));
+  EXPECT_TRUE(a.export_);
+  EXPECT_EQ(a.mark, 7);
+  EXPECT_EQ(a.note, "capitale");
+  EXPECT_EQ(a.modules, (std::vector<std::array<std::uint8_t, 2>>{{0, 1}, {255, 3}}));
+  ASSERT_EQ(a.liquid.size(), 2u);
+  EXPECT_EQ(a.liquid[0].nodes, (std::vector<LiquidNode>{{1, 2, 3}, {4, 5, 6}}));
+  EXPECT_TRUE(a.liquid[1].nodes.empty());
+  ASSERT_EQ(a.layers.size(), 2u);
+  EXPECT_EQ(a.layers.at("{wght=400}"), layer_of_width(300));
+
+  const Layer& l = a.layers.at("m01");
+  EXPECT_EQ(l.width, 600);
+  ASSERT_EQ(l.contours.size(), 2u);
+  const Contour& c0 = l.contours[0];
+  EXPECT_TRUE(c0.closed);
+  EXPECT_FALSE(c0.ink);
+  ASSERT_EQ(c0.nodes.size(), 3u);
+  EXPECT_EQ(c0.nodes[0], (Node{0, 0, NodeKind::Line, false, false, {}, {}}));
+  EXPECT_EQ(c0.nodes[1], (Node{300, 700, NodeKind::Line, true, false, {}, {}}));
+  EXPECT_EQ(c0.nodes[2], (Node{600, 0, NodeKind::Line, false, true, {}, {}}));
+  const Contour& c1 = l.contours[1];
+  EXPECT_FALSE(c1.closed);
+  ASSERT_EQ(c1.nodes.size(), 4u);
+  EXPECT_EQ(c1.nodes[0], (Node{100, 100, NodeKind::Move, false, false, 0.5, 30.0}));
+  EXPECT_EQ(c1.nodes[1], (Node{150, 200, NodeKind::Off, false, false, {}, {}}));
+  EXPECT_EQ(c1.nodes[2], (Node{250, 200, NodeKind::Off, false, false, {}, {}}));
+  EXPECT_EQ(c1.nodes[3], (Node{300, 100, NodeKind::Curve, true, true, {}, -45.0}));
+  EXPECT_EQ(c1.ink, (Brush{"Plume", Nib::Broad, 20, 60, 1, 10, 30, 5, 0.25, 2}));
+  EXPECT_EQ(l.components, (std::vector<Component>{{"B", {1, 0, 0, 1, 50, 0}}, {"C", {-1, 0, 0, 1, 500, 0}}}));
+  EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 300, 700}, {"bottom", 300, 0}}));
+  EXPECT_EQ(l.guides, (std::vector<Guide>{{1, 2, 45, false}}));
+  EXPECT_EQ(l.ink, (Brush{"Feutre", Nib::Round, 56, 72, 1.4, 90, 0, 0, 0.6, 0}));
+  ASSERT_EQ(l.background.size(), 1u);
+  EXPECT_EQ(l.background[0].nodes, (std::vector<Node>{{0, 0, NodeKind::Line, false, false, {}, {}}}));
+  EXPECT_FALSE(l.background[0].closed);
+  EXPECT_EQ(l.lsb_key, "=H");
+  EXPECT_FALSE(l.rsb_key);
+  EXPECT_EQ(l.width_key, "=600");
+  EXPECT_EQ(l.notes, (std::vector<Note>{{5, 6, "à revoir"}, {7, 8, "ok"}}));
+  EXPECT_EQ(l.image, (ScanImage{2, 1, {137, 80, 78, 71}, 10, -10, 0.5}));
+
+  const Glyph& b = f.glyphs[1];
+  EXPECT_EQ(b.name, "B");
+  EXPECT_EQ(b.unicodes, (std::vector<std::uint32_t>{66}));
+  ASSERT_EQ(b.layers.size(), 1u);
+  EXPECT_EQ(b.layers.at("m02"), Layer{});
+  EXPECT_FALSE(b.export_);
+  EXPECT_FALSE(b.mark);
+  EXPECT_EQ(f.glyphs[2], Glyph{});
+
+  EXPECT_EQ(f.groups, (std::map<std::string, std::vector<std::string>>{
+                          {"@L_T", {"T", "Y"}}, {"ronds", {"o", "c"}}}));
+  EXPECT_EQ(f.features, "feature liga { sub f i by fi; } liga;\n");
+
+  ASSERT_EQ(f.rules.size(), 2u);
+  EXPECT_EQ(f.rules[0], (Rule{"dollar", "wght", 600, 900, {{"dollar", "dollar.bold"}}}));
+  EXPECT_EQ(f.rules[1], (Rule{"cent", "wght", 0.5, 0, {}}));
+  EXPECT_EQ(f.fixes, (std::vector<Fix>{{"f", "i", FixKind::Ligature}, {"T", "o", FixKind::Alternate}}));
+
+  ASSERT_EQ(f.scans.size(), 2u);
+  EXPECT_EQ(f.scans[0].name, "esquisse");
+  EXPECT_EQ(f.scans[0].layer, layer_of_width(500));
+  EXPECT_EQ(f.scans[0].image, (ScanImage{3, 4, {0, 1, 2}, 1, 2, 3}));
+  EXPECT_EQ(f.scans[1], (ScanGlyph{"croquis", Layer{}, std::nullopt}));
+
+  EXPECT_TRUE(f.auto_features);
+
+  ASSERT_TRUE(f.cross);
+  EXPECT_EQ(f.cross->a.format, "a");
+  EXPECT_TRUE(f.cross->a.masters.empty());
+  EXPECT_EQ(f.cross->b.format, "b");
+  EXPECT_EQ(f.cross->b.info.family, "Autre");
+  ASSERT_EQ(f.cross->b.masters.size(), 1u);
+  EXPECT_EQ(f.cross->b.masters[0].id, "x1");
+  ASSERT_EQ(f.cross->b.glyphs.size(), 1u);
+  EXPECT_EQ(f.cross->b.glyphs[0].name, "z");
+  EXPECT_TRUE(f.cross->b.glyph_index.empty());
+
+  ASSERT_TRUE(f.modules);
+  const ModuleGrid& g = *f.modules;
+  EXPECT_EQ(g.cols, 7u);
+  EXPECT_EQ(g.rows, 9u);
+  EXPECT_EQ(g.below, 3u);
+  EXPECT_EQ(g.cell, 12.5);
+  EXPECT_EQ(g.bridge, 0.5);
+  EXPECT_FALSE(g.diagonals);
+  EXPECT_EQ(g.fillet, 1.5);
+  EXPECT_EQ(g.style, (ModuleStyle{{1, 2, 3, 4}, {5, 6, 7, 8}}));
+  EXPECT_EQ(g.per_master, (std::map<std::string, ModuleStyle>{
+                              {"m01", {{2, 2, 2, 2}, {3, 3, 3, 3}}}, {"m02", {{0, 0, 0, 0}, {1, 1, 1, 1}}}}));
+  EXPECT_EQ(f.liquid, (LiquidStyle{2, 30, 0.1, 0, 0.5, true, 6, 60}));
+  EXPECT_EQ(f.spacing, (SpacingParams{70, 15}));
+  LiquidStyle m02_style;
+  m02_style.radius = 12;
+  m02_style.mirror = true;
+  EXPECT_EQ(f.liquid_masters, (std::map<std::string, LiquidStyle>{{"m01", {}}, {"m02", m02_style}}));
+
+  ASSERT_EQ(f.posters.size(), 2u);
+  const Poster& p = f.posters[0];
+  EXPECT_EQ(p.name, "Affiche A3");
+  EXPECT_EQ(p.width, 297);
+  EXPECT_EQ(p.height, 420);
+  EXPECT_EQ(p.margins, (std::array<double, 4>{10, 12, 14, 16}));
+  EXPECT_EQ(p.grid, (PageGrid{12, 4, 3, 6, 12, false}));
+  EXPECT_EQ(p.background, (Color{250, 240, 230}));
+  ASSERT_EQ(p.items.size(), 4u);
+  EXPECT_EQ(std::get<TextFrame>(p.items[0]),
+            (TextFrame{10, 20, 100, 50, "Bonjour", "m02", {{"wght", 700.0f}, {"wdth", 0.1f}}, 24, 28,
+                       -5, Align::Justify, {"liga", "ss01"}, {0, 0, 255}}));
+  ShapeItem path;
+  path.kind = ShapeKind::Path;
+  path.fill = std::nullopt;
+  path.stroke = Color{1, 2, 3};
+  path.stroke_width = 1.5;
+  path.path = {Contour{{{0, 0, NodeKind::Line, false, false, {}, {}},
+                        {10, 0, NodeKind::Line, false, false, {}, {}},
+                        {10, 10, NodeKind::Line, false, false, {}, {}}},
+                       true,
+                       std::nullopt}};
+  EXPECT_EQ(std::get<ShapeItem>(p.items[1]), path);
+  ShapeItem ellipse;
+  ellipse.kind = ShapeKind::Ellipse;
+  ellipse.x = 5;
+  ellipse.y = 6;
+  EXPECT_EQ(std::get<ShapeItem>(p.items[2]), ellipse);
+  EXPECT_EQ(std::get<TextFrame>(p.items[3]), TextFrame{});
+  Poster empty;
+  empty.name = "Vide";
+  EXPECT_EQ(f.posters[1], empty);
+
+  EXPECT_EQ(f.glyph_index.size(), 3u);
+  EXPECT_EQ(glyph_index_by_name(f, "B"), 1u);
+  EXPECT_EQ(glyph_index_by_name(f, ""), 2u);
+}
+
+// ---- File errors ------------------------------------------------------------
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/tv-native-XXXXXX";
+    path_ = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(LoadFontFile, GivesTheSystemsErrorText) {
+  TempDir dir;
+  Result<Font> missing = load_font_file(dir.path() / "absent.tarvenel");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), "No such file or directory");
+
+  Result<Font> folder = load_font_file(dir.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.message(), "Is a directory");
+
+  // Not UTF-8: refused before any JSON is read (the text is not JSON either).
+  write_file(dir.path() / "latin1.tarvenel", "{\"info\": {\"family\": \"\xE9\"}} garbage");
+  Result<Font> latin1 = load_font_file(dir.path() / "latin1.tarvenel");
+  ASSERT_FALSE(latin1.ok());
+  EXPECT_EQ(latin1.message(), "the file is not valid UTF-8 text (byte 21)");
+
+  write_file(dir.path() / "ok.mondrevel", "{\"features\": \"caf\xC3\xA9\"}\n");
+  Result<Font> ok = load_font_file(dir.path() / "ok.mondrevel");
+  ASSERT_TRUE(ok.ok()) << ok.message();
+  EXPECT_EQ(ok->features, "caf\xC3\xA9");
+
+  write_file(dir.path() / "empty.tarvenel", "");
+  Result<Font> empty = load_font_file(dir.path() / "empty.tarvenel");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.message(), "unexpected end of text, expected a value at line 1 column 1");
+}
+
+}  // namespace
+}  // namespace tv
