@@ -69,7 +69,7 @@ const char* describe(pugi::xml_parse_status status) {
     case pugi::status_bad_start_element: return "balise ouvrante mal formée";
     case pugi::status_bad_attribute: return "attribut mal formé";
     case pugi::status_bad_end_element: return "balise fermante mal formée";
-    case pugi::status_end_element_mismatch: return "balise fermante sans balise ouvrante correspondante";
+    case pugi::status_end_element_mismatch: return "balises ouvrantes et fermantes non appariées";
     case pugi::status_append_invalid_root: return "racine invalide";
     case pugi::status_no_document_element: return "document XML sans élément";
   }

@@ -1,0 +1,228 @@
+#include "core/ufo/ufo_font.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ufo/xml_text.h"
+
+namespace tv {
+
+using ufo_detail::guillemets;
+namespace fs = std::filesystem;
+
+const UfoGlyph* UfoLayer::find(std::string_view glyph_name) const {
+  auto it = std::lower_bound(glyphs.begin(), glyphs.end(), glyph_name,
+                             [](const UfoGlyph& g, std::string_view n) { return g.name < n; });
+  if (it == glyphs.end() || it->name != glyph_name) return nullptr;
+  return &*it;
+}
+
+const UfoLayer* UfoFont::layer(std::string_view layer_name) const {
+  for (const UfoLayer& l : layers) {
+    if (l.name == layer_name) return &l;
+  }
+  return nullptr;
+}
+
+namespace {
+
+Failure fault(const fs::path& file, std::string_view message) {
+  return Failure{file.string() + " : " + std::string(message)};
+}
+
+// A plist that must hold a dict; an absent optional file gives an empty one.
+Result<PlistDict> read_dict(const fs::path& file, bool required) {
+  std::error_code ec;
+  if (!required && !fs::exists(file, ec)) return PlistDict{};
+  Result<PlistValue> v = read_plist_file(file);
+  if (!v) return v.failure();
+  if (!v->dict()) return fault(file, "un " + guillemets("dict") + " est attendu au premier niveau");
+  return *v->dict();
+}
+
+// Names from the files become paths: only plain names of entries directly
+// inside their folder are accepted.
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+Status check_fontinfo(const fs::path& file, const PlistDict& info) {
+  static const char* const texts[] = {
+      "familyName", "styleName", "copyright", "openTypeNameDesigner", "openTypeNameDesignerURL",
+      "openTypeNameManufacturer", "openTypeNameManufacturerURL", "openTypeNameLicense",
+      "openTypeNameLicenseURL", "openTypeNameDescription", "openTypeOS2VendorID"};
+  static const char* const numbers[] = {"unitsPerEm", "ascender", "descender",
+                                        "xHeight", "capHeight", "italicAngle"};
+  static const char* const integers[] = {"versionMajor", "versionMinor", "openTypeHheaLineGap"};
+  for (const char* key : texts) {
+    const PlistValue* v = info.find(key);
+    if (v && !v->string()) return fault(file, "la valeur de " + guillemets(key) + " doit être un texte");
+  }
+  for (const char* key : numbers) {
+    const PlistValue* v = info.find(key);
+    if (v && (!v->number() || !std::isfinite(*v->number()))) {
+      return fault(file, "la valeur de " + guillemets(key) + " doit être un nombre fini");
+    }
+  }
+  for (const char* key : integers) {
+    const PlistValue* v = info.find(key);
+    if (v && !v->integer()) return fault(file, "la valeur de " + guillemets(key) + " doit être un entier");
+  }
+  return ok_status();
+}
+
+Result<std::map<std::string, std::vector<std::string>>> read_groups(const fs::path& file) {
+  Result<PlistDict> d = read_dict(file, false);
+  if (!d) return d.failure();
+  std::map<std::string, std::vector<std::string>> groups;
+  for (const PlistEntry& e : d->entries) {
+    const PlistArray* members = e.value.array();
+    if (!members) return fault(file, "le groupe " + guillemets(e.key) + " doit être une liste");
+    std::vector<std::string>& out = groups[e.key];
+    out.reserve(members->size());
+    for (const PlistValue& m : *members) {
+      if (!m.string()) {
+        return fault(file, "le groupe " + guillemets(e.key) + " contient autre chose qu'un nom");
+      }
+      out.push_back(*m.string());
+    }
+  }
+  return groups;
+}
+
+Result<Kerning> read_kerning(const fs::path& file) {
+  Result<PlistDict> d = read_dict(file, false);
+  if (!d) return d.failure();
+  Kerning kerning;
+  for (const PlistEntry& first : d->entries) {
+    const PlistDict* seconds = first.value.dict();
+    if (!seconds) return fault(file, "l'entrée " + guillemets(first.key) + " doit être un " + guillemets("dict"));
+    std::map<std::string, double>& row = kerning[first.key];
+    for (const PlistEntry& second : seconds->entries) {
+      std::optional<double> v = second.value.number();
+      if (!v || !std::isfinite(*v)) {
+        return fault(file, "la paire " + guillemets(first.key) + " " + guillemets(second.key) +
+                               " doit avoir pour valeur un nombre fini");
+      }
+      row.emplace(second.key, *v);
+    }
+  }
+  return kerning;
+}
+
+Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::string directory) {
+  UfoLayer layer;
+  layer.name = std::move(name);
+  layer.directory = std::move(directory);
+  fs::path dir = folder / layer.directory;
+  fs::path contents_file = dir / "contents.plist";
+  Result<PlistDict> contents = read_dict(contents_file, true);
+  if (!contents) return contents.failure();
+  layer.glyphs.reserve(contents->size());
+  // The dict is sorted by glyph name, so the glyphs come out sorted too.
+  for (const PlistEntry& e : contents->entries) {
+    const std::string* file = e.value.string();
+    if (!file || !plain_file_name(*file)) {
+      return fault(contents_file, "le glyphe " + guillemets(e.key) +
+                                      " doit désigner un fichier du dossier du calque");
+    }
+    Result<UfoGlyph> g = read_glif_file(dir / *file);
+    if (!g) return g.failure();
+    layer.glyphs.push_back(std::move(g).value());
+    layer.glyphs.back().name = e.key;  // the layer knows its glyphs by this name
+  }
+  return layer;
+}
+
+struct LayerEntry {
+  std::string name;
+  std::string directory;
+};
+
+Result<std::vector<LayerEntry>> read_layer_contents(const fs::path& folder, int version) {
+  fs::path file = folder / "layercontents.plist";
+  std::error_code ec;
+  if (version < 3 || !fs::exists(file, ec)) return std::vector<LayerEntry>{{"public.default", "glyphs"}};
+  Result<PlistValue> v = read_plist_file(file);
+  if (!v) return v.failure();
+  const PlistArray* items = v->array();
+  if (!items) return fault(file, "une liste est attendue au premier niveau");
+  std::vector<LayerEntry> entries;
+  std::optional<std::size_t> default_at;
+  for (const PlistValue& item : *items) {
+    const PlistArray* pair = item.array();
+    if (!pair || pair->size() != 2 || !(*pair)[0].string() || !(*pair)[1].string()) {
+      return fault(file, "chaque calque doit être une liste de deux textes (nom, dossier)");
+    }
+    const std::string& dir = *(*pair)[1].string();
+    if (!plain_file_name(dir)) {
+      return fault(file, "le calque " + guillemets(*(*pair)[0].string()) +
+                             " doit désigner un dossier de l'UFO");
+    }
+    if (dir == "glyphs" && !default_at) default_at = entries.size();
+    entries.push_back(LayerEntry{*(*pair)[0].string(), dir});
+  }
+  if (!default_at) return fault(file, "aucun calque n'a le dossier " + guillemets("glyphs"));
+  std::rotate(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(*default_at),
+              entries.begin() + static_cast<std::ptrdiff_t>(*default_at) + 1);
+  return entries;
+}
+
+}  // namespace
+
+Result<UfoFont> read_ufo(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return fault(folder, "dossier introuvable");
+  if (!fs::is_directory(folder, ec)) return fault(folder, "n'est pas un dossier");
+  UfoFont ufo;
+
+  fs::path meta_file = folder / "metainfo.plist";
+  Result<PlistDict> meta = read_dict(meta_file, true);
+  if (!meta) return meta.failure();
+  const PlistValue* version = meta->find("formatVersion");
+  if (!version || !version->integer()) {
+    return fault(meta_file, guillemets("formatVersion") + " doit être un entier");
+  }
+  if (*version->integer() < 1 || *version->integer() > 3) {
+    return fault(meta_file, "version de format UFO non prise en charge : " +
+                                std::to_string(*version->integer()));
+  }
+  ufo.format_version = static_cast<int>(*version->integer());
+
+  fs::path info_file = folder / "fontinfo.plist";
+  Result<PlistDict> info = read_dict(info_file, false);
+  if (!info) return info.failure();
+  if (Status s = check_fontinfo(info_file, *info); !s) return s.failure();
+  ufo.info = std::move(info).value();
+
+  Result<PlistDict> lib = read_dict(folder / "lib.plist", false);
+  if (!lib) return lib.failure();
+  ufo.lib = std::move(lib).value();
+
+  auto groups = read_groups(folder / "groups.plist");
+  if (!groups) return groups.failure();
+  ufo.groups = std::move(groups).value();
+
+  Result<Kerning> kerning = read_kerning(folder / "kerning.plist");
+  if (!kerning) return kerning.failure();
+  ufo.kerning = std::move(kerning).value();
+
+  fs::path fea = folder / "features.fea";
+  if (fs::exists(fea, ec)) {
+    Result<std::string> text = ufo_detail::read_file_bytes(fea);
+    if (!text) return fault(fea, text.message());
+    ufo.features = std::move(text).value();
+  }
+
+  auto entries = read_layer_contents(folder, ufo.format_version);
+  if (!entries) return entries.failure();
+  for (LayerEntry& e : *entries) {
+    Result<UfoLayer> layer = read_layer(folder, std::move(e.name), std::move(e.directory));
+    if (!layer) return layer.failure();
+    ufo.layers.push_back(std::move(layer).value());
+  }
+  return ufo;
+}
+
+}  // namespace tv

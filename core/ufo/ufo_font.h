@@ -1,0 +1,45 @@
+#pragma once
+// A UFO folder as read from disk (format versions 1 to 3), before anything
+// of it becomes model data.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/model/master.h"
+#include "core/ufo/glif.h"
+#include "core/ufo/plist.h"
+
+namespace tv {
+
+struct UfoLayer {
+  std::string name;       // "public.default" for the default layer of UFO 1 and 2
+  std::string directory;  // folder inside the UFO, "glyphs" for the default layer
+  std::vector<UfoGlyph> glyphs;  // sorted by the bytes of their names
+
+  const UfoGlyph* find(std::string_view glyph_name) const;
+};
+
+struct UfoFont {
+  int format_version = 3;
+  // fontinfo.plist; the keys the model reads are known to have the right kind.
+  PlistDict info;
+  PlistDict lib;
+  // The default layer first, then the others in layercontents.plist order.
+  std::vector<UfoLayer> layers;
+  std::map<std::string, std::vector<std::string>> groups;
+  Kerning kerning;
+  std::string features;
+
+  const UfoLayer* layer(std::string_view layer_name) const;  // the first of that name
+};
+
+// Reads every file of the folder that the model uses, all or nothing. A
+// failure names the file at fault, with the line and column when the XML
+// says where.
+Result<UfoFont> read_ufo(const std::filesystem::path& folder);
+
+}  // namespace tv

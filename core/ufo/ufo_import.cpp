@@ -1,0 +1,237 @@
+#include "core/ufo/ufo_import.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/model/contour_path.h"
+#include "core/model/design_space.h"
+
+namespace tv {
+
+namespace {
+
+const std::string* text_of(const PlistDict& d, std::string_view key) {
+  const PlistValue* v = d.find(key);
+  return v ? v->string() : nullptr;
+}
+
+std::optional<double> number_of(const PlistDict& d, std::string_view key) {
+  const PlistValue* v = d.find(key);
+  return v ? v->number() : std::nullopt;
+}
+
+std::optional<std::int64_t> integer_of(const PlistDict& d, std::string_view key) {
+  const PlistValue* v = d.find(key);
+  if (!v || !v->integer()) return std::nullopt;
+  return *v->integer();
+}
+
+// The string items of an array entry of the lib; none when it is no array.
+std::vector<std::string> string_items(const PlistDict& lib, std::string_view key) {
+  std::vector<std::string> out;
+  const PlistValue* v = lib.find(key);
+  if (!v || !v->array()) return out;
+  for (const PlistValue& item : *v->array()) {
+    if (item.string()) out.push_back(*item.string());
+  }
+  return out;
+}
+
+// The first key decides when present, whatever its value holds.
+std::optional<std::string> metric_key(const PlistDict& lib, std::string_view own,
+                                      std::string_view fallback) {
+  const PlistValue* v = lib.find(own);
+  if (!v) v = lib.find(fallback);
+  if (!v || !v->string() || v->string()->empty()) return std::nullopt;
+  return *v->string();
+}
+
+NodeKind node_kind(UfoPointType t) {
+  switch (t) {
+    case UfoPointType::Move: return NodeKind::Move;
+    case UfoPointType::Line: return NodeKind::Line;
+    case UfoPointType::Curve: return NodeKind::Curve;
+    case UfoPointType::OffCurve:
+    case UfoPointType::QCurve: break;
+  }
+  return NodeKind::Off;
+}
+
+void append_contours(const UfoContour& uc, std::vector<Contour>& out) {
+  if (uc.points.empty()) return;
+  bool quadratic = std::any_of(uc.points.begin(), uc.points.end(),
+                               [](const UfoPoint& p) { return p.type == UfoPointType::QCurve; });
+  if (quadratic) {
+    Result<OutlinePath> path = ufo_contour_path(uc);
+    if (!path) return;  // a contour the format does not allow is dropped
+    for (Contour& c : contours_from_path(*path)) out.push_back(std::move(c));
+    return;
+  }
+  Contour c;
+  c.nodes.reserve(uc.points.size());
+  for (const UfoPoint& p : uc.points) {
+    Node n;
+    n.x = p.x;
+    n.y = p.y;
+    n.kind = node_kind(p.type);
+    n.smooth = p.smooth;
+    c.nodes.push_back(n);
+  }
+  c.closed = uc.points.front().type != UfoPointType::Move;
+  if (c.closed) {
+    auto first_on = std::find_if(c.nodes.begin(), c.nodes.end(),
+                                 [](const Node& n) { return n.kind != NodeKind::Off; });
+    if (first_on != c.nodes.end()) std::rotate(c.nodes.begin(), first_on, c.nodes.end());
+  }
+  out.push_back(std::move(c));
+}
+
+}  // namespace
+
+void info_from_fontinfo(Font& font, const UfoFont& ufo) {
+  const PlistDict& fi = ufo.info;
+  Info& info = font.info;
+  const std::string* family = text_of(fi, "familyName");
+  info.family = family ? *family : "Sans titre";
+  if (std::optional<double> upm = number_of(fi, "unitsPerEm")) {
+    info.upm = static_cast<std::uint16_t>(std::clamp(*upm, 0.0, 65535.0));
+  } else {
+    info.upm = 1000;
+  }
+  auto text = [&](std::string_view key) {
+    const std::string* t = text_of(fi, key);
+    return t ? *t : std::string();
+  };
+  info.copyright = text("copyright");
+  info.designer = text("openTypeNameDesigner");
+  info.designer_url = text("openTypeNameDesignerURL");
+  info.manufacturer = text("openTypeNameManufacturer");
+  info.manufacturer_url = text("openTypeNameManufacturerURL");
+  info.license = text("openTypeNameLicense");
+  info.license_url = text("openTypeNameLicenseURL");
+  info.description = text("openTypeNameDescription");
+  if (const std::string* vendor = text_of(fi, "openTypeOS2VendorID")) info.vendor_id = *vendor;
+  if (std::optional<std::int64_t> major = integer_of(fi, "versionMajor")) {
+    info.version_major = *major < 0 ? 0 : static_cast<std::uint16_t>(*major);
+  } else {
+    info.version_major = 1;
+  }
+  std::optional<std::int64_t> minor = integer_of(fi, "versionMinor");
+  info.version_minor = minor ? static_cast<std::uint16_t>(*minor) : 0;
+  font.features = ufo.features;
+}
+
+Master master_from_ufo(const UfoFont& ufo, std::string id) {
+  const PlistDict& fi = ufo.info;
+  double u = number_of(fi, "unitsPerEm").value_or(1000.0);
+  Master m;
+  m.id = std::move(id);
+  const std::string* style = text_of(fi, "styleName");
+  m.name = style ? *style : "Regular";
+  m.location.clear();
+  m.ascender = number_of(fi, "ascender").value_or(0.8 * u);
+  m.descender = number_of(fi, "descender").value_or(-0.2 * u);
+  m.x_height = number_of(fi, "xHeight").value_or(0.5 * u);
+  m.cap_height = number_of(fi, "capHeight").value_or(0.7 * u);
+  m.italic_angle = number_of(fi, "italicAngle").value_or(0.0);
+  std::optional<std::int64_t> gap = integer_of(fi, "openTypeHheaLineGap");
+  m.line_gap = gap ? static_cast<double>(*gap) : 0.0;
+  m.kerning = ufo.kerning;
+  m.guides.clear();
+  return m;
+}
+
+Layer layer_from_ufo_glyph(const UfoGlyph& glyph) {
+  Layer layer;
+  layer.width = glyph.width;
+  for (const UfoContour& c : glyph.contours) append_contours(c, layer.contours);
+  layer.components.reserve(glyph.components.size());
+  for (const UfoComponent& c : glyph.components) layer.components.push_back(Component{c.base, c.xform});
+  for (const UfoAnchor& a : glyph.anchors) {
+    if (a.name) layer.anchors.push_back(Anchor{*a.name, a.x, a.y});
+  }
+  layer.lsb_key = metric_key(glyph.lib, "com.zelkaroon.tarvenel.lsbKey",
+                             "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey");
+  layer.rsb_key = metric_key(glyph.lib, "com.zelkaroon.tarvenel.rsbKey",
+                             "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey");
+  layer.width_key = metric_key(glyph.lib, "com.zelkaroon.tarvenel.widthKey",
+                               "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey");
+  return layer;
+}
+
+void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_id) {
+  std::vector<std::string> skip_list = string_items(ufo.lib, "public.skipExportGlyphs");
+  std::unordered_set<std::string_view> skip(skip_list.begin(), skip_list.end());
+
+  static const UfoLayer no_layer;
+  const UfoLayer& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
+  const UfoLayer* background = ufo.layer("public.background");
+
+  std::vector<std::string> order;
+  for (std::string& name : string_items(ufo.lib, "public.glyphOrder")) {
+    if (layer.find(name)) order.push_back(std::move(name));
+  }
+  {
+    std::unordered_set<std::string_view> listed(order.begin(), order.end());
+    // The layer's glyphs are already in byte order of their names.
+    for (const UfoGlyph& g : layer.glyphs) {
+      if (!listed.count(g.name)) order.push_back(g.name);
+    }
+  }
+
+  // The index is made current once and then kept current by hand, so that
+  // a name that is absent costs one probe instead of a scan of the font.
+  rebuild_glyph_index(font);
+  std::string id(master_id);
+  for (const std::string& name : order) {
+    const UfoGlyph& g = *layer.find(name);
+    std::size_t at;
+    auto found = font.glyph_index.find(name);
+    if (found != font.glyph_index.end()) {
+      at = found->second;
+    } else {
+      Glyph glyph = new_glyph(name);
+      glyph.unicodes = g.unicodes;
+      glyph.note = g.note;
+      glyph.export_ = !skip.count(name);
+      at = font.glyphs.size();
+      font.glyphs.push_back(std::move(glyph));
+      font.glyph_index.emplace(name, at);
+    }
+    Layer l = layer_from_ufo_glyph(g);
+    if (background) {
+      if (const UfoGlyph* bg = background->find(name)) {
+        l.background = layer_from_ufo_glyph(*bg).contours;
+      }
+    }
+    font.glyphs[at].layers.insert_or_assign(id, std::move(l));
+  }
+
+  for (const auto& [group, members] : ufo.groups) font.groups.emplace(group, members);
+}
+
+void fill_missing_layers(Font& font) {
+  const double width = 0.6 * font.info.upm;
+  for (Glyph& g : font.glyphs) {
+    for (const Master& m : font.masters) {
+      if (g.layers.count(m.id)) continue;
+      Layer empty;
+      empty.width = width;
+      g.layers.emplace(m.id, std::move(empty));
+    }
+  }
+  rebuild_glyph_index(font);
+}
+
+Result<Font> load_ufo(const std::filesystem::path& folder) {
+  Result<UfoFont> ufo = read_ufo(folder);
+  if (!ufo) return ufo.failure();
+  Font font = default_font();
+  font.masters = {master_from_ufo(*ufo, "m01")};
+  info_from_fontinfo(font, *ufo);
+  import_ufo_glyphs(font, *ufo, "m01");
+  fill_missing_layers(font);
+  return font;
+}
+
+}  // namespace tv

@@ -1,0 +1,279 @@
+#include "core/ufo/ufo_import.h"
+
+#include "core/model/design_space.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/ufo/support.h"
+
+namespace tv {
+namespace {
+
+using testing::plist;
+using testing::TempDir;
+using testing::write_ufo;
+
+const std::filesystem::path edge = std::filesystem::path(TV_FIXTURES) / "ufo" / "Edge.ufo";
+
+std::vector<std::string> names(const Font& f) {
+  std::vector<std::string> out;
+  for (const Glyph& g : f.glyphs) out.push_back(g.name);
+  return out;
+}
+
+Node node(double x, double y, NodeKind k, bool smooth = false) {
+  Node n;
+  n.x = x;
+  n.y = y;
+  n.kind = k;
+  n.smooth = smooth;
+  return n;
+}
+
+TEST(LoadUfo, ReadsTheEdgeFixture) {
+  Result<Font> r = load_ufo(edge);
+  ASSERT_TRUE(r.ok()) << r.message();
+  const Font& f = *r;
+
+  EXPECT_EQ(f.format, "tarvenel/1");
+  EXPECT_EQ(f.info.family, "Edge");
+  EXPECT_EQ(f.info.vendor_id, "TVNL");
+  EXPECT_EQ(f.info.version_major, 2);
+  EXPECT_EQ(f.info.version_minor, 70001 & 0xFFFF);
+  EXPECT_EQ(f.features, "languagesystem DFLT dflt;\nfeature liga { sub a q by q; } liga;\n");
+  EXPECT_TRUE(f.axes.empty());
+
+  ASSERT_EQ(f.masters.size(), 1u);
+  const Master& m = f.masters[0];
+  EXPECT_EQ(m.id, "m01");
+  EXPECT_EQ(m.name, "Light");
+  EXPECT_EQ(m.ascender, 750.5);
+  EXPECT_EQ(m.descender, -200.0);
+  EXPECT_EQ(m.line_gap, 90.0);
+  EXPECT_TRUE(m.location.empty());
+  Kerning kerning{{"a", {{"public.kern2.x", 3.0}, {"q", 12.5}}}, {"public.kern1.round", {{"a", -20.0}}}};
+  EXPECT_EQ(m.kerning, kerning);
+
+  // The order of public.glyphOrder without its absent and non-text names,
+  // then the rest in byte order.
+  EXPECT_EQ(names(f), (std::vector<std::string>{"q", "a", "B"}));
+  EXPECT_EQ(f.glyph_index.size(), 3u);
+  EXPECT_EQ(glyph_index_by_name(f, "B"), 2u);
+  EXPECT_FALSE(f.glyphs[0].export_);
+  EXPECT_TRUE(f.glyphs[1].export_);
+  EXPECT_EQ(f.groups.at("public.kern1.round"), (std::vector<std::string>{"o", "q"}));
+  EXPECT_TRUE(f.groups.at("caps").empty());
+
+  const Glyph& a = f.glyphs[1];
+  EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{0x61, 0xAA}));
+  EXPECT_EQ(a.note, "round a");
+  ASSERT_EQ(a.layers.size(), 1u);
+  const Layer& l = a.layers.at("m01");
+  EXPECT_EQ(l.width, 520.0);
+  ASSERT_EQ(l.contours.size(), 3u);  // the contour without points is dropped
+  // Closed: turned to start at the first on-curve point.
+  EXPECT_TRUE(l.contours[0].closed);
+  EXPECT_EQ(l.contours[0].nodes,
+            (std::vector<Node>{node(100, 0, NodeKind::Curve, true), node(100, 100, NodeKind::Line),
+                               node(0, 100, NodeKind::Off), node(0, 0, NodeKind::Off)}));
+  // Open: kept as written.
+  EXPECT_FALSE(l.contours[1].closed);
+  EXPECT_EQ(l.contours[1].nodes,
+            (std::vector<Node>{node(10, 10, NodeKind::Move), node(20, 20, NodeKind::Line),
+                               node(30, 20, NodeKind::Off)}));
+  // Closed and all off-curve: unchanged.
+  EXPECT_TRUE(l.contours[2].closed);
+  EXPECT_EQ(l.contours[2].nodes,
+            (std::vector<Node>{node(5, 5, NodeKind::Off), node(6, 6, NodeKind::Off)}));
+  ASSERT_EQ(l.components.size(), 1u);
+  EXPECT_EQ(l.components[0], (Component{"q", {1, 0, 0, 1, 100, 0}}));
+  EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"bottom", 250, 0}}));
+  EXPECT_EQ(l.lsb_key, "=n");         // from the second key
+  EXPECT_EQ(l.rsb_key, std::nullopt);  // own key present but not a text
+  EXPECT_EQ(l.width_key, "=600");     // own key first
+  // Background: the contours of the background glyph, nothing else of it.
+  ASSERT_EQ(l.background.size(), 2u);
+  EXPECT_TRUE(l.background[0].closed);
+  EXPECT_FALSE(l.background[1].closed);
+
+  // Quadratic contours come back cubic; the one the format forbids is gone.
+  const Layer& q = f.glyphs[0].layers.at("m01");
+  ASSERT_EQ(q.contours.size(), 1u);
+  EXPECT_TRUE(q.contours[0].closed);
+  EXPECT_EQ(q.contours[0].nodes,
+            (std::vector<Node>{node(0, 90, NodeKind::Line), node(0, 0, NodeKind::Line),
+                               node(20, 40, NodeKind::Off), node(50, 40, NodeKind::Off),
+                               node(90, 0, NodeKind::Curve)}));
+  EXPECT_TRUE(q.background.empty());
+
+  const Layer& b = f.glyphs[2].layers.at("m01");
+  EXPECT_EQ(b.width, 0.0);  // a glyph without advance
+}
+
+TEST(InfoFromFontinfo, AppliesDefaultsAndLimits) {
+  struct Case {
+    const char* fontinfo;
+    const char* family;
+    std::uint16_t upm;
+    double ascender, descender, x_height, cap_height;
+    std::uint16_t major, minor;
+  };
+  const Case cases[] = {
+      {"", "Sans titre", 1000, 800, -200, 500, 700, 1, 0},
+      {"<key>familyName</key><string></string>", "", 1000, 800, -200, 500, 700, 1, 0},
+      {"<key>unitsPerEm</key><real>2048.6</real>", "Sans titre", 2048, 0.8 * 2048.6, -0.2 * 2048.6,
+       0.5 * 2048.6, 0.7 * 2048.6, 1, 0},
+      {"<key>unitsPerEm</key><integer>70000</integer>", "Sans titre", 65535, 56000, -14000, 35000,
+       49000, 1, 0},
+      {"<key>unitsPerEm</key><integer>-5</integer><key>ascender</key><integer>3</integer>",
+       "Sans titre", 0, 3, 1, -2.5, -3.5, 1, 0},
+      {"<key>versionMajor</key><integer>-3</integer><key>versionMinor</key><integer>-1</integer>",
+       "Sans titre", 1000, 800, -200, 500, 700, 0, 65535},
+      {"<key>versionMajor</key><integer>65537</integer>", "Sans titre", 1000, 800, -200, 500, 700, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fontinfo);
+    TempDir dir;
+    write_ufo(dir.path(), {}, {{"fontinfo.plist", plist(std::string("<dict>") + c.fontinfo + "</dict>")}});
+    Result<Font> r = load_ufo(dir.path());
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->info.family, c.family);
+    EXPECT_EQ(r->info.upm, c.upm);
+    EXPECT_EQ(r->info.vendor_id, "NONE");
+    EXPECT_EQ(r->info.version_major, c.major);
+    EXPECT_EQ(r->info.version_minor, c.minor);
+    const Master& m = r->masters.at(0);
+    EXPECT_EQ(m.name, "Regular");
+    EXPECT_DOUBLE_EQ(m.ascender, c.ascender);
+    EXPECT_DOUBLE_EQ(m.descender, c.descender);
+    EXPECT_DOUBLE_EQ(m.x_height, c.x_height);
+    EXPECT_DOUBLE_EQ(m.cap_height, c.cap_height);
+  }
+}
+
+TEST(ImportUfoGlyphs, OrdersByteWiseWithoutAGlyphOrder) {
+  TempDir dir;
+  write_ufo(dir.path(), {{"a", ""}, {"B", ""}, {"b", ""}, {"A.sc", ""}});
+  Result<Font> r = load_ufo(dir.path());
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(names(*r), (std::vector<std::string>{"A.sc", "B", "a", "b"}));
+}
+
+TEST(ImportUfoGlyphs, MergesASecondUfoLikeADesignspaceSource) {
+  TempDir dir;
+  auto first = read_ufo(write_ufo(dir.path() / "1.ufo", {{"a", "<unicode hex=\"61\"/>"}},
+                                  {{"groups.plist", plist("<dict><key>g</key><array><string>a</string></array></dict>")}}));
+  auto second = read_ufo(write_ufo(
+      dir.path() / "2.ufo",
+      {{"a", "<advance width=\"7\"/><unicode hex=\"62\"/>"}, {"z", "<unicode hex=\"7A\"/>"}},
+      {{"groups.plist", plist("<dict><key>g</key><array><string>z</string></array>"
+                              "<key>h</key><array><string>z</string></array></dict>")},
+       {"lib.plist", plist("<dict><key>public.skipExportGlyphs</key><array><string>z</string></array></dict>")}}));
+  ASSERT_TRUE(first.ok()) << first.message();
+  ASSERT_TRUE(second.ok()) << second.message();
+  Font f = default_font();
+  f.masters = {master_from_ufo(*first, "m01"), master_from_ufo(*second, "m02")};
+  import_ufo_glyphs(f, *first, "m01");
+  import_ufo_glyphs(f, *second, "m02");
+  fill_missing_layers(f);
+  ASSERT_EQ(names(f), (std::vector<std::string>{"a", "z"}));
+  EXPECT_EQ(f.glyphs[0].unicodes, (std::vector<std::uint32_t>{0x61}));  // the first source's
+  EXPECT_EQ(f.glyphs[0].layers.at("m02").width, 7.0);
+  EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{0x7A}));
+  EXPECT_FALSE(f.glyphs[1].export_);
+  Layer empty;
+  empty.width = 600;
+  EXPECT_EQ(f.glyphs[1].layers.at("m01"), empty);
+  EXPECT_EQ(f.groups.at("g"), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(f.groups.at("h"), (std::vector<std::string>{"z"}));
+  EXPECT_EQ(glyph_index_by_name(f, "z"), 1u);
+}
+
+TEST(FillMissingLayers, UsesSixTenthsOfTheEmAndLeavesOtherKeysAlone) {
+  Font f = default_font();
+  f.info.upm = 2048;
+  Master m2;
+  m2.id = "m02";
+  f.masters.push_back(m2);
+  Glyph g = new_glyph("a");
+  Layer mid;
+  mid.width = 1;
+  g.layers["{wght=500}"] = mid;
+  g.layers["m02"] = mid;
+  f.glyphs.push_back(g);
+  fill_missing_layers(f);
+  const auto& layers = f.glyphs[0].layers;
+  ASSERT_EQ(layers.size(), 3u);
+  EXPECT_DOUBLE_EQ(layers.at("m01").width, 0.6 * 2048);
+  EXPECT_EQ(layers.at("m02").width, 1.0);
+  EXPECT_EQ(layers.at("{wght=500}").width, 1.0);
+  EXPECT_EQ(glyph_index_by_name(f, "a"), 0u);
+}
+
+TEST(LoadUfo, ReadsUfo2WithItsSingleLayer) {
+  TempDir dir;
+  write_ufo(dir.path(), {{"a", "<advance width=\"10\"/>"}},
+            {{"metainfo.plist", plist("<dict><key>formatVersion</key><integer>2</integer></dict>")},
+             // Not part of UFO 2: ignored, as are its bad files.
+             {"layercontents.plist", "broken"},
+             {"glyphs.public.background/contents.plist", "broken"}});
+  Result<Font> r = load_ufo(dir.path());
+  ASSERT_TRUE(r.ok()) << r.message();
+  ASSERT_EQ(r->glyphs.size(), 1u);
+  EXPECT_EQ(r->glyphs[0].layers.at("m01").width, 10.0);
+}
+
+TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
+  struct Case {
+    std::map<std::string, std::string> glyphs;
+    std::map<std::string, std::string> files;
+    const char* file;  // inside the UFO; empty for the folder itself
+    const char* message;
+  };
+  const std::string meta4 = plist("<dict><key>formatVersion</key><integer>4</integer></dict>");
+  const Case cases[] = {
+      {{}, {{"metainfo.plist", plist("<dict/>")}}, "metainfo.plist", "« formatVersion » doit être un entier"},
+      {{}, {{"metainfo.plist", meta4}}, "metainfo.plist", "version de format UFO non prise en charge : 4"},
+      {{}, {{"fontinfo.plist", plist("<dict><key>unitsPerEm</key><string>1000</string></dict>")}},
+       "fontinfo.plist", "la valeur de « unitsPerEm » doit être un nombre fini"},
+      {{}, {{"fontinfo.plist", plist("<dict><key>ascender</key><real>nan</real></dict>")}},
+       "fontinfo.plist", "la valeur de « ascender » doit être un nombre fini"},
+      {{}, {{"fontinfo.plist", plist("<dict><key>versionMinor</key><real>1.5</real></dict>")}},
+       "fontinfo.plist", "la valeur de « versionMinor » doit être un entier"},
+      {{}, {{"fontinfo.plist", plist("<array/>")}}, "fontinfo.plist", "un « dict » est attendu au premier niveau"},
+      {{}, {{"lib.plist", "<plist>\n<dict>"}}, "lib.plist",
+       "ligne 2, colonne 6 : XML mal formé : balises ouvrantes et fermantes non appariées"},
+      {{}, {{"groups.plist", plist("<dict><key>g</key><string>a</string></dict>")}}, "groups.plist",
+       "le groupe « g » doit être une liste"},
+      {{}, {{"kerning.plist", plist("<dict><key>a</key><dict><key>b</key><real>inf</real></dict></dict>")}},
+       "kerning.plist", "la paire « a » « b » doit avoir pour valeur un nombre fini"},
+      {{}, {{"layercontents.plist", plist("<array><array><string>x</string><string>glyphs.x</string></array></array>")}},
+       "layercontents.plist", "aucun calque n'a le dossier « glyphs »"},
+      {{}, {{"layercontents.plist", plist("<array><array><string>x</string><string>../x</string></array></array>")}},
+       "layercontents.plist", "le calque « x » doit désigner un dossier de l'UFO"},
+      {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>../../etc/passwd</string></dict>")}},
+       "glyphs/contents.plist", "le glyphe « a » doit désigner un fichier du dossier du calque"},
+      {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>a.glif</string></dict>")}},
+       "glyphs/a.glif", "No such file or directory"},
+      {{{"a", "<outline><contour><point x=\"0\" y=\"nan\" type=\"line\"/></contour></outline>"}}, {},
+       "glyphs/g0.glif", "ligne 3, colonne 19 : attribut « y » : nombre fini attendu, trouvé « nan »"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    write_ufo(dir.path(), c.glyphs, c.files);
+    Result<Font> r = load_ufo(dir.path());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), (dir.path() / c.file).string() + " : " + c.message);
+  }
+  TempDir dir;
+  Result<Font> missing = load_ufo(dir.path() / "Absent.ufo");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), (dir.path() / "Absent.ufo").string() + " : dossier introuvable");
+  Result<Font> no_meta = load_ufo(dir.path());
+  ASSERT_FALSE(no_meta.ok());
+  EXPECT_EQ(no_meta.message(), (dir.path() / "metainfo.plist").string() + " : No such file or directory");
+}
+
+}  // namespace
+}  // namespace tv
