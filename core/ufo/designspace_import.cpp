@@ -1,0 +1,162 @@
+#include "core/ufo/designspace_import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "core/model/design_space.h"
+#include "core/ufo/ufo_import.h"
+#include "core/ufo/xml_text.h"
+
+namespace tv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The design value x in user coordinates, in the single precision of the
+// document.
+float user_from_design(const DsAxis& axis, float x) {
+  if (axis.map.size() < 2) return x;
+  std::vector<std::pair<float, float>> pairs;  // (output, input)
+  pairs.reserve(axis.map.size());
+  for (const auto& [input, output] : axis.map) pairs.emplace_back(output, input);
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (pairs.front().first >= x) return pairs.front().second;
+  for (std::size_t k = 1; k < pairs.size(); ++k) {
+    if (pairs[k].first >= x) {
+      auto [o0, i0] = pairs[k - 1];
+      auto [o1, i1] = pairs[k];
+      float t = o1 > o0 ? (x - o0) / (o1 - o0) : 0.0f;
+      return i0 + (i1 - i0) * t;
+    }
+  }
+  return pairs.back().second;
+}
+
+std::string master_id(std::size_t n) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "m%02zu", n);
+  return buffer;
+}
+
+}  // namespace
+
+Location location_from_dimensions(std::span<const DsAxis> axes,
+                                  std::span<const DsDimension> dimensions) {
+  Location location;
+  for (const DsAxis& axis : axes) {
+    auto dim = std::find_if(dimensions.begin(), dimensions.end(),
+                            [&](const DsDimension& d) { return d.name == axis.name; });
+    if (dim == dimensions.end()) continue;
+    float value;
+    if (dim->uservalue) {
+      value = *dim->uservalue;
+    } else if (dim->xvalue) {
+      value = user_from_design(axis, *dim->xvalue);
+    } else {
+      continue;
+    }
+    location.insert_or_assign(axis.tag, static_cast<double>(value));
+  }
+  return location;
+}
+
+Result<Font> load_designspace(const fs::path& path) {
+  Result<std::string> text = ufo_detail::read_file_bytes(path);
+  if (!text) return Failure{"failed to read designspace file: " + text.message()};
+  Result<Designspace> parsed = parse_designspace(*text);
+  if (!parsed) return Failure{"failed to deserialize designspace: " + parsed.message()};
+  const Designspace& ds = *parsed;
+
+  fs::path base = path.parent_path();
+  if (base.empty()) base = ".";
+  // Every UFO a source names, by the "filename" text as written.
+  std::map<std::string, UfoFont> cache;
+  auto load_source = [&](const DsSource& src) -> Result<const UfoFont*> {
+    fs::path file(src.filename);
+    Result<UfoFont> ufo = read_ufo(file.is_absolute() ? file : base / file);
+    if (!ufo) return Failure{src.filename + " : " + ufo.message()};
+    auto [it, _] = cache.insert_or_assign(src.filename, std::move(ufo).value());
+    return &it->second;
+  };
+
+  Font font = default_font();
+  font.masters.clear();
+  for (const DsAxis& a : ds.axes) {
+    Axis axis;
+    axis.tag = a.tag;
+    axis.name = a.name;
+    axis.default_value = a.default_value;
+    axis.min = a.minimum.value_or(a.default_value);
+    axis.max = a.maximum.value_or(a.default_value);
+    for (const auto& [input, output] : a.map) axis.map.emplace_back(input, output);
+    font.axes.push_back(std::move(axis));
+  }
+
+  for (std::size_t i = 0; i < ds.sources.size(); ++i) {
+    const DsSource& src = ds.sources[i];
+    if (src.layer) continue;
+    Result<const UfoFont*> ufo = load_source(src);
+    if (!ufo) return ufo.failure();
+    Master m = master_from_ufo(**ufo, master_id(i + 1));
+    if (src.stylename) m.name = *src.stylename;
+    m.location = location_from_dimensions(ds.axes, src.location);
+    if (font.masters.empty()) info_from_fontinfo(font, **ufo);
+    std::string id = m.id;
+    font.masters.push_back(std::move(m));
+    import_ufo_glyphs(font, **ufo, id);
+  }
+  if (font.masters.empty()) return Failure{"designspace sans source"};
+
+  // import_ufo_glyphs left the index current and layer sources add no
+  // glyph, so an absent name costs one probe, not a scan of the font.
+  for (const DsSource& src : ds.sources) {
+    if (!src.layer) continue;
+    const UfoFont* ufo;
+    if (auto it = cache.find(src.filename); it != cache.end()) {
+      ufo = &it->second;
+    } else {
+      Result<const UfoFont*> loaded = load_source(src);
+      if (!loaded) return loaded.failure();
+      ufo = *loaded;
+    }
+    const UfoLayer* layer = ufo->layer(*src.layer);
+    if (!layer) continue;
+    std::string key = location_layer_name(location_from_dimensions(ds.axes, src.location));
+    for (const UfoGlyph& g : layer->glyphs) {  // in byte order of the names
+      auto at = font.glyph_index.find(g.name);
+      if (at == font.glyph_index.end()) continue;
+      font.glyphs[at->second].layers.insert_or_assign(key, layer_from_ufo_glyph(g));
+    }
+  }
+
+  for (const DsRule& r : ds.rules) {
+    if (r.conditionsets.empty() || r.conditionsets.front().empty() || ds.axes.empty()) continue;
+    const DsCondition& c = r.conditionsets.front().front();
+    auto axis = std::find_if(ds.axes.begin(), ds.axes.end(),
+                             [&](const DsAxis& a) { return a.name == c.name; });
+    if (axis == ds.axes.end()) continue;
+    Rule rule;
+    rule.name = r.name.value_or("");
+    rule.axis = axis->tag;
+    rule.min = c.minimum.value_or(axis->minimum.value_or(axis->default_value));
+    rule.max = c.maximum.value_or(axis->maximum.value_or(axis->default_value));
+    rule.subs = r.subs;
+    font.rules.push_back(std::move(rule));
+  }
+
+  for (const DsInstance& i : ds.instances) {
+    Instance inst;
+    inst.name = i.stylename ? *i.stylename : i.name.value_or("");
+    inst.location = location_from_dimensions(ds.axes, i.location);
+    font.instances.push_back(std::move(inst));
+  }
+
+  fill_missing_layers(font);
+  return font;
+}
+
+}  // namespace tv
