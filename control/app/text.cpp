@@ -84,7 +84,7 @@ std::string remove_white_space(std::string_view text) {
   return out;
 }
 
-std::u32string decode_utf8(std::string_view text) {
+std::u32string utf8_code_points(std::string_view text) {
   std::u32string out;
   while (!text.empty()) {
     Decoded d = decode_front(text);
@@ -96,30 +96,6 @@ std::u32string decode_utf8(std::string_view text) {
       text.remove_prefix(d.length);
     }
   }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string encode_utf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) append_utf8(out, c);
   return out;
 }
 

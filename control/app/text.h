@@ -19,10 +19,8 @@ std::string_view trim_white_space(std::string_view text);
 // `text` without any Unicode White_Space character.
 std::string remove_white_space(std::string_view text);
 
-// The code points of valid UTF-8 text; an invalid byte gives U+FFFD.
-std::u32string decode_utf8(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
-std::string encode_utf8(std::u32string_view text);
+// The code points of UTF-8 text; an invalid byte gives U+FFFD.
+std::u32string utf8_code_points(std::string_view text);
 
 // Full Unicode lower case.
 std::string to_lower_unicode(std::string_view text);

@@ -1,0 +1,70 @@
+#include "control/main/entry.h"
+
+#include <iostream>
+
+#include "control/main/cli.h"
+#include "control/main/seams.h"
+#include "control/main/window_size.h"
+#include "control/review/settings.h"
+
+namespace tv {
+
+ProgramParts program_parts() {
+  ProgramParts parts;
+  parts.run_links_report = run_links_report;
+  parts.run_window = run_window;
+  parts.show_error = [](const std::string& title, const std::string& text) {
+    desktop_dialogs()->show_error(title, text);
+  };
+  return parts;
+}
+
+std::string display_failure_text(bool english) {
+  return english ? "Could not initialise the display (a Metal, Vulkan or DirectX 12 capable "
+                   "graphics card is required)."
+                 : "Impossible d'initialiser l'affichage (carte graphique compatible Metal, "
+                   "Vulkan ou DirectX 12 requise).";
+}
+
+Status run_program(const std::vector<std::string>& args, const ProgramParts& parts) {
+  CliParse parse = parse_command_line(args);
+  if (parse.action == CliAction::Help) {
+    std::cout << help_text() << std::flush;
+    return ok_status();
+  }
+  if (parse.action == CliAction::Version) {
+    std::cout << version_text() << std::flush;
+    return ok_status();
+  }
+  CliOptions& options = parse.options;
+  if (options.report_path) return parts.run_links_report(options.font_paths, *options.report_path);
+
+  const Settings settings = load_settings();
+  const auto [width, height] =
+      initial_window_size(options.size, settings.window_w, settings.window_h);
+  WindowStart start;
+  start.options = std::move(options);
+  start.width = width;
+  start.height = height;
+  Status window = parts.run_window(std::move(start));
+  if (!window.ok()) {
+    // In the language of the settings just read, not of --lang=.
+    parts.show_error(std::string(kAppName),
+                     display_failure_text(settings.lang == Language::En) + "\n\n" +
+                         window.message());
+  }
+  return window;
+}
+
+int program_entry(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const Status status = run_program(args, program_parts());
+  if (!status.ok()) {
+    std::cerr << "Error: " << status.message() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tv

@@ -1,0 +1,135 @@
+#include "control/main/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records which part the entry handed over to.
+struct Calls {
+  std::vector<std::string> report_paths;
+  std::string report;
+  std::optional<WindowStart> window;
+  std::vector<std::string> errors;
+  Status window_result = ok_status();
+  Status report_result = ok_status();
+};
+
+ProgramParts parts_for(Calls& calls) {
+  ProgramParts parts;
+  parts.run_links_report = [&calls](const std::vector<std::string>& paths,
+                                    const std::string& report) {
+    calls.report_paths = paths;
+    calls.report = report;
+    return calls.report_result;
+  };
+  parts.run_window = [&calls](WindowStart start) {
+    calls.window = std::move(start);
+    return calls.window_result;
+  };
+  parts.show_error = [&calls](const std::string& title, const std::string& text) {
+    calls.errors.push_back(title + "|" + text);
+  };
+  return parts;
+}
+
+class EntryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tv-entry-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    ::unsetenv("TARVENEL_CONTROL_DATA");
+  }
+  std::string data_arg() const { return "--data=" + dir_.string(); }
+  fs::path dir_;
+};
+
+TEST_F(EntryTest, HelpAndVersionPrintAndEnd) {
+  Calls calls;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(run_program({data_arg(), "--help", "--links-report=x"}, parts_for(calls)).ok());
+  const std::string help = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(help.rfind("Tarvenel Control 1.2.0\nusage : tarvenel-control", 0), 0u);
+  EXPECT_STREQ(std::getenv("TARVENEL_CONTROL_DATA"), dir_.c_str());
+
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(run_program({"--version"}, parts_for(calls)).ok());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Tarvenel Control 1.2.0\n");
+  EXPECT_TRUE(calls.report.empty());
+  EXPECT_FALSE(calls.window);
+}
+
+TEST_F(EntryTest, ReportRunsWithoutWindowOrSettings) {
+  Calls calls;
+  calls.report_result = Failure{"aucun fichier"};
+  const Status st =
+      run_program({data_arg(), "--links-report=out.tsv", "--lang=en", "a.ttf"}, parts_for(calls));
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(st.message(), "aucun fichier");
+  EXPECT_EQ(calls.report, "out.tsv");
+  EXPECT_EQ(calls.report_paths, (std::vector<std::string>{"a.ttf"}));
+  EXPECT_FALSE(calls.window);
+  EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
+}
+
+TEST_F(EntryTest, WindowSizeFromCommandLineOrSettings) {
+  Calls calls;
+  ASSERT_TRUE(run_program({data_arg()}, parts_for(calls)).ok());
+  ASSERT_TRUE(calls.window);
+  EXPECT_EQ(calls.window->width, 1380.0f);
+  EXPECT_EQ(calls.window->height, 880.0f);
+
+  std::ofstream(dir_ / "settings.json") << R"({"window_w": -1e30, "window_h": 1e38})";
+  ASSERT_TRUE(run_program({data_arg(), "f.ufo"}, parts_for(calls)).ok());
+  EXPECT_EQ(calls.window->width, 980.0f);
+  EXPECT_EQ(calls.window->height, 16384.0f);
+  EXPECT_EQ(calls.window->options.font_paths, (std::vector<std::string>{"f.ufo"}));
+
+  ASSERT_TRUE(run_program({data_arg(), "--size=1200x800"}, parts_for(calls)).ok());
+  EXPECT_EQ(calls.window->width, 1200.0f);
+  EXPECT_EQ(calls.window->height, 800.0f);
+}
+
+TEST_F(EntryTest, WindowFailureShowsTheSettingsLanguage) {
+  Calls calls;
+  calls.window_result = Failure{"no adapter"};
+  std::ofstream(dir_ / "settings.json") << R"({"lang": "Fr"})";
+  const Status st = run_program({data_arg(), "--lang=en"}, parts_for(calls));
+  EXPECT_FALSE(st.ok());
+  ASSERT_EQ(calls.errors.size(), 1u);
+  EXPECT_EQ(calls.errors[0],
+            "Tarvenel Control|Impossible d'initialiser l'affichage (carte graphique compatible "
+            "Metal, Vulkan ou DirectX 12 requise).\n\nno adapter");
+}
+
+TEST_F(EntryTest, ProgramEntryExitStatus) {
+  const std::string data = data_arg();
+  std::vector<std::string> texts = {"tarvenel-control", data, "--version"};
+  std::vector<char*> argv;
+  for (auto& t : texts) argv.push_back(t.data());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(program_entry(static_cast<int>(argv.size()), argv.data()), 0);
+  testing::internal::GetCapturedStdout();
+
+  // The joins report is not part of this program yet: a clear failure.
+  texts = {"tarvenel-control", data, "--links-report=r.tsv"};
+  argv.clear();
+  for (auto& t : texts) argv.push_back(t.data());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(program_entry(static_cast<int>(argv.size()), argv.data()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tv
