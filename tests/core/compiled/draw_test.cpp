@@ -174,6 +174,47 @@ TEST(DrawCompiledGlyph, MovesOnlyTheAxesALocationNames) {
   }
 }
 
+// avar version 2 over an identity segment map: its variation store moves
+// the normalised weight by −0.5 at the maximum, so 800 draws as 600 would
+// without avar.
+Bytes avar2_table() {
+  Bytes t;
+  put_u16(t, 2);  // majorVersion
+  put_u16(t, 0);
+  put_u16(t, 0);
+  put_u16(t, 1);  // axisCount
+  put_u16(t, 3);  // positionMapCount: −1→−1, 0→0, 1→1
+  for (std::uint16_t v : {0xC000, 0xC000, 0x0000, 0x0000, 0x4000, 0x4000}) put_u16(t, v);
+  put_u32(t, 0);                           // axisIndexMapOffset: none, axes map in order
+  put_u32(t, static_cast<std::uint32_t>(t.size() + 4));  // varStoreOffset
+  put_u16(t, 1);       // ItemVariationStore format
+  put_u32(t, 12);      // variationRegionListOffset
+  put_u16(t, 1);       // itemVariationDataCount
+  put_u32(t, 12 + 10); // itemVariationDataOffsets[0]
+  put_u16(t, 1);       // region list: axisCount
+  put_u16(t, 1);       // regionCount
+  for (std::uint16_t v : {0x0000, 0x4000, 0x4000}) put_u16(t, v);  // start, peak, end
+  put_u16(t, 1);       // itemCount
+  put_u16(t, 1);       // wordDeltaCount
+  put_u16(t, 1);       // regionIndexCount
+  put_u16(t, 0);       // regionIndexes[0]
+  put_u16(t, 0xE000);  // delta −0.5
+  return t;
+}
+
+TEST(DrawCompiledGlyph, MapsTheLocationThroughAvarVersion2) {
+  const Bytes karla = read_file(kKarla);
+  Result<CompiledFont> v2 = load_compiled_font(with_table(karla, "avar", avar2_table()));
+  Result<CompiledFont> none = load_compiled_font(with_table(karla, "avar", {}));
+  ASSERT_TRUE(v2.ok()) << v2.message();
+  ASSERT_TRUE(none.ok()) << none.message();
+  const std::uint32_t a = 13;
+  EXPECT_EQ(draw_compiled_glyph(*v2, a, {{"wght", 800}}),
+            draw_compiled_glyph(*none, a, {{"wght", 600}}));
+  EXPECT_NE(draw_compiled_glyph(*v2, a, {{"wght", 800}}),
+            draw_compiled_glyph(*none, a, {{"wght", 800}}));
+}
+
 TEST(DrawCompiledGlyph, IgnoresTheLocationWithoutAxesAndGivesNothingOutOfRange) {
   const CompiledFont& dejavu = font(kDejaVu);
   const OutlinePath a = draw_compiled_glyph(dejavu, 68, {});

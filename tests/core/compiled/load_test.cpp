@@ -7,6 +7,7 @@
 #include "core/compiled/font_files.h"
 #include "core/compiled/sfnt_directory.h"
 #include "core/compiled/tag.h"
+#include "core/woff/woff.h"
 
 namespace tv {
 namespace {
@@ -340,6 +341,29 @@ TEST(RealCompiledFonts, PostNamesWinOverTheCffCharset) {
   EXPECT_EQ(r->glyph_names[2], "space");
   EXPECT_EQ(r->glyph_names[3], "gid3");
   EXPECT_EQ(r->glyph_names[327], "gid327");
+}
+
+TEST(RealCompiledFonts, DecodedWebFontsOpenLikeTheirOpenTypeFile) {
+  Result<CompiledFont> otf = load_compiled_font(read_file(kComic));
+  ASSERT_TRUE(otf.ok()) << otf.message();
+  struct Case { const char* path; bool woff2; };
+  const Case cases[] = {
+      {"/usr/share/fonts-comic-neue/woff/ComicNeue-Regular.woff", false},
+      {"/usr/share/fonts-comic-neue/woff2/ComicNeue-Regular.woff2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Bytes file = read_file(c.path);
+    Result<Bytes> sfnt = c.woff2 ? decode_woff2(file) : decode_woff(file);
+    ASSERT_TRUE(sfnt.ok()) << sfnt.message();
+    Result<CompiledFont> r = load_compiled_font(std::move(sfnt).value());
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->glyph_names, otf->glyph_names);
+    EXPECT_EQ(r->feature_tags, otf->feature_tags);
+    for (std::uint32_t gid : {36u, 68u, 100u}) {
+      EXPECT_EQ(draw_compiled_glyph(*r, gid, {}), draw_compiled_glyph(*otf, gid, {})) << gid;
+    }
+  }
 }
 
 TEST(RealCompiledFonts, ACollectionOpensAsItsFirstFont) {
