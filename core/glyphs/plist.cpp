@@ -1,5 +1,6 @@
 #include "core/glyphs/plist.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -11,14 +12,23 @@ namespace {
 // enough that a hostile file cannot exhaust the stack.
 constexpr int max_depth = 256;
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+// Byte classes, looked up once per byte: large sources are mostly bare words.
+enum : std::uint8_t { space_class = 1, bare_class = 2 };
+
+constexpr std::array<std::uint8_t, 256> byte_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\f', '\v'}) t[c] = space_class;
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80) t[c] = bare_class;
+  }
+  for (unsigned char c : {'_', '$', '+', '/', ':', '.', '-'}) t[c] = bare_class;
+  return t;
 }
 
-bool is_bare(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-' || c >= 0x80;
-}
+constexpr std::array<std::uint8_t, 256> classes = byte_classes();
+
+bool is_space(char c) { return classes[static_cast<unsigned char>(c)] == space_class; }
+bool is_bare(unsigned char c) { return classes[c] == bare_class; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -106,7 +116,7 @@ class Parser {
     PlistValue v;
     v.kind = kind;
     v.first = static_cast<std::uint32_t>(table_.size());
-    v.count = count;
+    v.size = count;
     table_.insert(table_.end(), stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end());
     stack_.resize(mark);
     stack_.push_back(v);
@@ -125,7 +135,7 @@ class Parser {
       std::size_t start = pos_;
       while (pos_ < text_.size() && is_bare(static_cast<unsigned char>(text_[pos_]))) ++pos_;
       PlistValue v;
-      v.text = text_.substr(start, pos_ - start);
+      v.set_text(text_.substr(start, pos_ - start));
       stack_.push_back(v);
       return true;
     }
@@ -198,7 +208,7 @@ class Parser {
     PlistValue v;
     v.quoted = true;
     if (text_[pos_] == quote) {
-      v.text = text_.substr(start, pos_ - start);
+      v.set_text(text_.substr(start, pos_ - start));
       ++pos_;
       stack_.push_back(v);
       return true;
@@ -254,7 +264,7 @@ class Parser {
     if (pos_ >= text_.size()) return fail_at(open, "unterminated string");
     ++pos_;
     unescaped_.push_back(std::move(out));
-    v.text = unescaped_.back();
+    v.set_text(unescaped_.back());
     stack_.push_back(v);
     return true;
   }
@@ -277,7 +287,7 @@ class Parser {
     if (pos_ >= text_.size()) return fail_at(open, "unterminated data");
     PlistValue v;
     v.kind = PlistKind::Data;
-    v.text = text_.substr(start, pos_ - start);
+    v.set_text(text_.substr(start, pos_ - start));
     ++pos_;
     stack_.push_back(v);
     return true;
@@ -296,12 +306,12 @@ class Parser {
 
 std::string_view PlistNode::text() const {
   if (!value_ || (value_->kind != PlistKind::String && value_->kind != PlistKind::Data)) return {};
-  return value_->text;
+  return value_->text();
 }
 
 std::optional<double> PlistNode::number() const {
   if (!is_string()) return std::nullopt;
-  std::string_view t = value_->text;
+  std::string_view t = value_->text();
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
   if (t.empty()) return std::nullopt;
   // from_chars also reads "inf" and "nan"; a Glyphs number always starts
@@ -320,25 +330,25 @@ double PlistNode::number_or(double fallback) const {
 }
 
 PlistNode PlistNode::item(std::size_t i) const {
-  if (!is_array() || i >= value_->count) return {};
+  if (!is_array() || i >= value_->size) return {};
   return PlistNode(table_, table_ + value_->first + i);
 }
 
 std::string_view PlistNode::key(std::size_t i) const {
-  if (!is_dict() || i >= value_->count) return {};
-  return table_[value_->first + 2 * i].text;
+  if (!is_dict() || i >= value_->size) return {};
+  return table_[value_->first + 2 * i].text();
 }
 
 PlistNode PlistNode::value(std::size_t i) const {
-  if (!is_dict() || i >= value_->count) return {};
+  if (!is_dict() || i >= value_->size) return {};
   return PlistNode(table_, table_ + value_->first + 2 * i + 1);
 }
 
 PlistNode PlistNode::get(std::string_view key) const {
   if (!is_dict()) return {};
   const PlistValue* entry = table_ + value_->first;
-  for (std::uint32_t i = 0; i < value_->count; ++i, entry += 2) {
-    if (entry->text == key) return PlistNode(table_, entry + 1);
+  for (std::uint32_t i = 0; i < value_->size; ++i, entry += 2) {
+    if (entry->text() == key) return PlistNode(table_, entry + 1);
   }
   return {};
 }
@@ -350,9 +360,11 @@ PlistNode PlistDocument::root() const {
 
 Result<PlistDocument> parse_plist(std::string text) {
   auto storage = std::make_unique<PlistDocument::Storage>();
+  if (text.size() >= 0xFFFFFFFFu) return Failure{"Invalid plist: the text is 4 GB or more"};
   storage->source = std::move(text);
-  // Values take about one table slot per 8 bytes of a typical source.
-  storage->table.reserve(storage->source.size() / 8 + 16);
+  // Glyphs 3 outlines take a table slot per 3 to 4 bytes; growing the table
+  // instead would copy it several times.
+  storage->table.reserve(storage->source.size() / 4 + 16);
   Parser parser(storage->source, storage->unescaped, storage->table);
   if (!parser.parse(storage->root)) return Failure{parser.fault_text()};
   PlistDocument doc;

@@ -28,12 +28,21 @@ namespace tv {
 
 enum class PlistKind : std::uint8_t { String, Data, Array, Dict };
 
+// Sixteen bytes: a large source holds millions of values.
 struct PlistValue {
   PlistKind kind = PlistKind::String;
-  bool quoted = false;       // a quoted string is never a structural bare word
-  std::uint32_t first = 0;   // first child in the document's table
-  std::uint32_t count = 0;   // items of an array, entries of a dictionary
-  std::string_view text;     // the string (escapes resolved) or the hex digits
+  bool quoted = false;     // a quoted string is never a structural bare word
+  std::uint32_t size = 0;  // bytes of a text; items of an array, entries of a dictionary
+  union {
+    const char* data = nullptr;  // a string (escapes resolved) or the hex digits of data
+    std::uint32_t first;         // a container's first child in the document's table
+  };
+
+  std::string_view text() const { return {data, size}; }
+  void set_text(std::string_view t) {
+    data = t.data();
+    size = static_cast<std::uint32_t>(t.size());
+  }
 };
 
 class PlistDocument;
@@ -57,7 +66,9 @@ class PlistNode {
   double number_or(double fallback) const;
 
   // Items of an array or entries of a dictionary; 0 for strings.
-  std::size_t size() const { return value_ && !is_string() ? value_->count : 0; }
+  std::size_t size() const {
+    return value_ && (value_->kind == PlistKind::Array || value_->kind == PlistKind::Dict) ? value_->size : 0;
+  }
   // The i-th item of an array (absent when out of range or not an array).
   PlistNode item(std::size_t i) const;
   // The i-th entry of a dictionary, in file order.
@@ -91,7 +102,7 @@ class PlistDocument {
 
 // Parses one value (usually a dictionary) followed only by white space. A
 // fault gives "Invalid plist: {what} at line {n} column {m}", lines from 1,
-// columns in bytes from 1.
+// columns in bytes from 1. Texts of 4 GB or more are refused.
 Result<PlistDocument> parse_plist(std::string text);
 
 }  // namespace tv
