@@ -21,7 +21,6 @@ struct StringStops {
 };
 constexpr StringStops string_stops;
 
-bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
@@ -268,10 +267,6 @@ bool PullReader::fail_type(Kind found, std::string_view expected) {
 
 bool PullReader::syntax_fault(std::size_t offset, std::string message) {
   return fail_at(offset, std::move(message));
-}
-
-void PullReader::skip_ws() {
-  while (p_ < end_ && is_ws(*p_)) ++p_;
 }
 
 std::optional<Kind> PullReader::peek() {
@@ -579,6 +574,25 @@ bool PullReader::read_int(std::int64_t min, std::int64_t max, std::int64_t& out)
 }
 
 bool PullReader::read_f64(double& out) {
+  // Short integers, the bulk of coordinates, convert exactly on the spot.
+  if (!failed_) {
+    skip_ws();
+    const char* q = p_;
+    bool neg = q < end_ && *q == '-';
+    q += neg;
+    if (q < end_ && *q >= '1' && *q <= '9') {
+      const char* digits = q;
+      std::uint64_t v = 0;
+      while (q < end_ && is_digit(*q) && q - digits < 15) v = v * 10 + static_cast<std::uint64_t>(*q++ - '0');
+      if (q == end_ || (!is_digit(*q) && *q != '.' && *q != 'e' && *q != 'E')) {
+        token_ = static_cast<std::size_t>(p_ - text_.data());
+        p_ = q;
+        double d = static_cast<double>(v);
+        out = neg ? -d : d;
+        return true;
+      }
+    }
+  }
   Number n;
   if (!read_number(n)) return false;
   std::optional<double> v = to_f64(n);

@@ -153,7 +153,9 @@ class PullReader {
 
  private:
   bool syntax_fault(std::size_t offset, std::string message);
-  void skip_ws();
+  void skip_ws() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
+  }
   bool scan_string(std::string_view& out);
   bool scan_number(Number& out);
   bool expect_literal(std::string_view word);

@@ -32,7 +32,7 @@ std::string name_list(std::span<const std::string_view> names) {
 bool match(Reader& r, std::string_view name, std::span<const std::string_view> names,
            std::size_t& index) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) {
+    if (same_key(names[i], name)) {
       index = i;
       return true;
     }

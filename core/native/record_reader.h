@@ -74,6 +74,15 @@ std::string too_long(std::string_view expected);
 // "Node with 7 members", as the invalid-length messages name a record.
 std::string record_with_members(std::string_view name, std::size_t members);
 
+// Key comparison without a call into the C library: keys are short.
+inline bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 template <class R, std::size_t N>
 bool read_record(Reader& r, const Record<R, N>& rec, R& out) {
   static_assert(N <= 32, "the seen-set of a record is a 32-bit mask");
@@ -85,7 +94,7 @@ bool read_record(Reader& r, const Record<R, N>& rec, R& out) {
     std::string_view key;
     while (r.next_key(key)) {
       std::size_t i = 0;
-      while (i < N && rec.fields[i].key != key) ++i;
+      while (i < N && !same_key(rec.fields[i].key, key)) ++i;
       if (i == N) {
         if (!r.skip_value()) return false;
         continue;

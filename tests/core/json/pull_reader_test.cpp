@@ -222,6 +222,43 @@ TEST(PullReader, ConvertsNumbers) {
   EXPECT_EQ(to_f32(number("1e-50")), 0.0f);
 }
 
+TEST(PullReader, ReadsDoublesLikeTheirText) {
+  // read_f64 takes a shortcut for short integers; it must agree with to_f64.
+  const char* texts[] = {"0", "-0", "7", "-7", "1234", "123456789012345", "1234567890123456",
+                         "12345678901234567890", "1.5", "-12.25", "12e2", "12E-2", "9007199254740993",
+                         "0.1", "1e-400", "100"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    std::string doc = std::string("[") + t + ", " + t + "]";
+    PullReader r(doc);
+    ASSERT_TRUE(r.begin_array());
+    ASSERT_TRUE(r.next_element());
+    double fast = -1;
+    ASSERT_TRUE(r.read_f64(fast));
+    EXPECT_EQ(r.token_offset(), 1u);
+    ASSERT_TRUE(r.next_element());
+    Number n;
+    ASSERT_TRUE(r.read_number(n));
+    EXPECT_EQ(n.text, t);
+    std::optional<double> slow = to_f64(n);
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(fast, *slow);
+    EXPECT_EQ(std::signbit(fast), std::signbit(*slow));
+    EXPECT_FALSE(r.next_element());
+    EXPECT_TRUE(r.finish());
+  }
+  // A shortcut never hides a malformed number.
+  for (const char* bad : {"[12x]", "[1.]", "[-]", "[01]", "[1e]"}) {
+    SCOPED_TRACE(bad);
+    PullReader r(bad);
+    double v;
+    ASSERT_TRUE(r.begin_array());
+    ASSERT_TRUE(r.next_element());
+    bool ok = r.read_f64(v) && !r.next_element() && r.finish();
+    EXPECT_FALSE(ok);
+  }
+}
+
 TEST(PullReader, ReportsCallerFaultsAtTheToken) {
   // Wrong type: at the value.
   {
