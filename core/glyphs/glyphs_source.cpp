@@ -4,9 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <limits>
 #include <numbers>
-#include <sstream>
 #include <system_error>
 #include <unordered_set>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace tv {
@@ -22,9 +23,9 @@ TEST(GlyphsSource, ComponentTransformOfGlyphs3) {
     const char* shape;
     std::array<double, 6> transform;
   };
-  const double c20 = std::cos(20 * M_PI / 180);
-  const double s20 = std::sin(20 * M_PI / 180);
-  const double t10 = std::tan(10 * M_PI / 180);
+  const double c20 = std::cos(20 * std::numbers::pi / 180);
+  const double s20 = std::sin(20 * std::numbers::pi / 180);
+  const double t10 = std::tan(10 * std::numbers::pi / 180);
   const Case cases[] = {
       {"ref = A;", {1, 0, 0, 1, 0, 0}},
       {"ref = A; pos = (30,-40);", {1, 0, 0, 1, 30, -40}},
