@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -191,6 +192,15 @@ TEST(ParseFontText, FontWideRecords) {
          EXPECT_EQ(k.at("A").at("V"), -50.0);
          EXPECT_EQ(k.at("A").at("W"), -10.0);
          EXPECT_TRUE(k.at("@G").empty());
+       }},
+      // Underflow is not beyond range; integers and exponents are numbers too.
+      {R"({"masters": [{"ascender": 1e-400, "descender": -5e-324, "x_height": 5E2, "cap_height": -0}]})",
+       [](const Font& f) {
+         const Master& m = f.masters.at(0);
+         EXPECT_EQ(m.ascender, 0.0);
+         EXPECT_EQ(m.descender, -std::numeric_limits<double>::denorm_min());
+         EXPECT_EQ(m.x_height, 500.0);
+         EXPECT_TRUE(std::signbit(m.cap_height));
        }},
       {R"({"masters": [{"guides": [{"x": 1, "y": 2, "angle": 3}, [4, 5, 6], [7, 8, 9, true]]}]})",
        [](const Font& f) {
