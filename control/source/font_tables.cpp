@@ -4,6 +4,8 @@
 #include <array>
 
 #include "control/source/utf8.h"
+#include "core/compiled/sfnt_directory.h"
+#include "core/compiled/tag.h"
 
 namespace tv {
 
@@ -20,47 +22,7 @@ std::uint32_t u32(Bytes b, std::size_t at) {
 }
 bool fits(Bytes b, std::size_t at, std::size_t n) { return at <= b.size() && n <= b.size() - at; }
 
-constexpr std::uint32_t tag_of(std::string_view t) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(i < t.size() ? t[i] : ' ');
-  return v;
-}
-
 }  // namespace
-
-Result<SfntTables> open_sfnt_tables(Bytes bytes) {
-  std::size_t start = 0;
-  if (bytes.size() >= 12 && u32(bytes, 0) == tag_of("ttcf")) {
-    if (u32(bytes, 8) == 0) return Failure{"collection de fontes vide"};
-    if (!fits(bytes, 12, 4)) return Failure{"en-tête de collection tronqué"};
-    start = u32(bytes, 12);
-  }
-  if (!fits(bytes, start, 12)) return Failure{"en-tête de fonte tronqué"};
-  const std::uint32_t version = u32(bytes, start);
-  if (version != 0x00010000 && version != tag_of("OTTO") && version != tag_of("true") &&
-      version != tag_of("typ1"))
-    return Failure{"format de fonte inconnu"};
-  const std::size_t count = u16(bytes, start + 4);
-  if (!fits(bytes, start + 12, count * 16)) return Failure{"répertoire des tables tronqué"};
-  SfntTables font;
-  font.bytes = bytes;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t rec = start + 12 + i * 16;
-    SfntTables::Entry e;
-    e.tag = u32(bytes, rec);
-    e.offset = u32(bytes, rec + 8);
-    e.length = u32(bytes, rec + 12);
-    if (fits(bytes, e.offset, e.length)) font.entries.push_back(e);
-  }
-  return font;
-}
-
-Bytes sfnt_table(const SfntTables& font, std::string_view tag) {
-  const std::uint32_t t = tag_of(tag);
-  for (const SfntTables::Entry& e : font.entries)
-    if (e.tag == t) return font.bytes.subspan(e.offset, e.length);
-  return {};
-}
 
 // ---------------------------------------------------------------- name
 
@@ -202,9 +164,14 @@ std::string name_string_in_table(Bytes name, std::uint16_t name_id) {
 }
 
 std::string name_table_string(Bytes font_bytes, std::uint16_t name_id) {
-  Result<SfntTables> font = open_sfnt_tables(font_bytes);
-  if (!font.ok()) return {};
-  return name_string_in_table(sfnt_table(*font, "name"), name_id);
+  Result<SfntDirectory> dir = read_sfnt_directory(font_bytes);
+  if (!dir.ok()) return {};
+  const std::optional<Bytes> name = find_table(*dir, make_tag('n', 'a', 'm', 'e'));
+  return name ? name_string_in_table(*name, name_id) : std::string{};
+}
+
+std::string name_table_string(const CompiledFont& font, std::uint16_t name_id) {
+  return name_table_string(font.bytes, name_id);
 }
 
 // ---------------------------------------------------------------- OS/2, fvar

@@ -1,7 +1,7 @@
 #pragma once
 // Direct reading of the few sfnt tables the session needs beside the
-// shaper: the table directory, `name` strings, the `OS/2` weight class,
-// `fvar` axes and named instances, and the best Unicode `cmap` subtable.
+// shaper: `name` strings, the `OS/2` weight class, `fvar` axes and named
+// instances, and the best Unicode `cmap` subtable.
 
 #include <cstdint>
 #include <optional>
@@ -11,31 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/result.h"
+#include "core/compiled/compiled_font.h"
 
 namespace tv {
-
-// The table directory of a font file; a collection gives its first font.
-// Tables whose bytes lie outside the file count as missing.
-struct SfntTables {
-  std::span<const std::uint8_t> bytes;
-  struct Entry {
-    std::uint32_t tag = 0;
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-  };
-  std::vector<Entry> entries;
-};
-
-Result<SfntTables> open_sfnt_tables(std::span<const std::uint8_t> bytes);
-
-// The table's bytes; empty when it is missing.
-std::span<const std::uint8_t> sfnt_table(const SfntTables& font, std::string_view tag);
 
 // One string of the `name` table: among the records of that id, an "en-US"
 // one at once, else the first plain "en", else the first without a known
 // language, else the first; decoded by its platform and encoding (Unicode
 // and Windows as UTF-16, Macintosh Roman). Empty when missing or unreadable.
+std::string name_table_string(const CompiledFont& font, std::uint16_t name_id);
 std::string name_table_string(std::span<const std::uint8_t> font_bytes, std::uint16_t name_id);
 std::string name_string_in_table(std::span<const std::uint8_t> name_table, std::uint16_t name_id);
 

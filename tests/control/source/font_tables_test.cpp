@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "core/compiled/sfnt_directory.h"
+#include "core/compiled/tag.h"
 #include "support.h"
 
 namespace tv {
@@ -71,6 +73,13 @@ Bytes sfnt(const std::map<std::string, Bytes>& tables) {
   }
   f.insert(f.end(), data.begin(), data.end());
   return f;
+}
+
+std::span<const std::uint8_t> table_of(const Bytes& font, const char* tag) {
+  Result<SfntDirectory> dir = read_sfnt_directory(font);
+  EXPECT_TRUE(dir.ok());
+  auto t = find_table(*dir, make_tag(tag[0], tag[1], tag[2], tag[3]));
+  return t ? *t : std::span<const std::uint8_t>{};
 }
 
 TEST(NameTableString, LanguageChoice) {
@@ -143,44 +152,6 @@ TEST(NameTableString, ShortTables) {
   EXPECT_EQ(name_table_string(sfnt({{"name", t}}), 1), "Name");
   EXPECT_EQ(name_table_string(sfnt({{"head", Bytes(54, 0)}}), 1), "");
   EXPECT_EQ(name_table_string(Bytes{1, 2, 3}, 1), "");
-}
-
-TEST(SfntTables, DirectoryErrorsAndCollections) {
-  const Bytes font = sfnt({{"OS/2", Bytes(78, 1)}, {"name", Bytes(6, 0)}});
-  Result<SfntTables> t = open_sfnt_tables(font);
-  ASSERT_TRUE(t.ok()) << t.message();
-  EXPECT_EQ(sfnt_table(*t, "OS/2").size(), 78u);
-  EXPECT_TRUE(sfnt_table(*t, "fvar").empty());
-
-  EXPECT_EQ(open_sfnt_tables(Bytes{0, 1, 0}).message(), "en-tête de fonte tronqué");
-  EXPECT_EQ(open_sfnt_tables(ascii("wOF2xxxxxxxxxxxx")).message(), "format de fonte inconnu");
-  Bytes cut = font;
-  cut.resize(20);
-  EXPECT_EQ(open_sfnt_tables(cut).message(), "répertoire des tables tronqué");
-
-  // A collection opens as its first font.
-  Bytes ttc = ascii("ttcf");
-  put32(ttc, 0x00010000);
-  put32(ttc, 1);
-  put32(ttc, 16);
-  const std::size_t base = ttc.size();
-  Bytes inner = font;
-  // Offsets in a collection count from the start of the file.
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::size_t at = 12 + i * 16 + 8;
-    std::uint32_t off = (inner[at] << 24) | (inner[at + 1] << 16) | (inner[at + 2] << 8) | inner[at + 3];
-    off += static_cast<std::uint32_t>(base);
-    inner[at] = off >> 24, inner[at + 1] = off >> 16, inner[at + 2] = off >> 8, inner[at + 3] = off;
-  }
-  ttc.insert(ttc.end(), inner.begin(), inner.end());
-  Result<SfntTables> c = open_sfnt_tables(ttc);
-  ASSERT_TRUE(c.ok()) << c.message();
-  EXPECT_EQ(sfnt_table(*c, "OS/2").size(), 78u);
-
-  Bytes empty = ascii("ttcf");
-  put32(empty, 0x00010000);
-  put32(empty, 0);
-  EXPECT_EQ(open_sfnt_tables(empty).message(), "collection de fontes vide");
 }
 
 TEST(Os2WeightClass, NeedsTheWholeVersion0Table) {
@@ -261,9 +232,7 @@ TEST(UnicodeCmap, MatchesFontToolsOnDejaVuSans) {
     if (gid != 0) expected.emplace_back(cp, gid);
   ASSERT_GT(expected.size(), 5000u);
   const Bytes font = test::read_bytes(test::DEJAVU_SANS);
-  Result<SfntTables> t = open_sfnt_tables(font);
-  ASSERT_TRUE(t.ok());
-  auto got = unicode_cmap(sfnt_table(*t, "cmap"));
+  auto got = unicode_cmap(table_of(font, "cmap"));
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, expected);
   EXPECT_EQ(name_table_string(font, 1), "DejaVu Sans");
@@ -272,9 +241,7 @@ TEST(UnicodeCmap, MatchesFontToolsOnDejaVuSans) {
 
 TEST(ReadFvar, KarlaNamedInstances) {
   const Bytes font = test::read_bytes(test::KARLA_VARIABLE);
-  Result<SfntTables> t = open_sfnt_tables(font);
-  ASSERT_TRUE(t.ok());
-  std::optional<Fvar> f = read_fvar(sfnt_table(*t, "fvar"));
+  std::optional<Fvar> f = read_fvar(table_of(font, "fvar"));
   ASSERT_TRUE(f);
   EXPECT_EQ(f->axis_tags, std::vector<std::string>{"wght"});
   std::vector<std::string> names;

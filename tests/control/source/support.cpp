@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -52,6 +53,24 @@ struct Scratch {
 const std::filesystem::path& scratch_dir() {
   static Scratch s;
   return s.path;
+}
+
+}  // namespace tv::test
+
+namespace tv::test {
+
+const std::filesystem::path& generated_dir() {
+  static const std::filesystem::path dir = [] {
+    const std::filesystem::path d = scratch_dir() / "generated";
+    // The scripts live beside this file.
+    const std::string here = std::filesystem::path(__FILE__).parent_path().string() + "/";
+    for (const char* script : {"make_compiled_fonts.py", "make_sources.py"}) {
+      const std::string cmd = "/usr/bin/python3 '" + here + script + "' '" + d.string() + "'";
+      EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    return d;
+  }();
+  return dir;
 }
 
 }  // namespace tv::test

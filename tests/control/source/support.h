@@ -27,3 +27,11 @@ inline const char* const COMIC_NEUE_WOFF2 = "/usr/share/fonts-comic-neue/woff2/C
 inline const char* const COMIC_NEUE_WOFF = "/usr/share/fonts-comic-neue/woff/ComicNeue-Bold.woff";
 
 }  // namespace tv::test
+
+namespace tv::test {
+
+// The fonts and sources made once per test program by the two scripts
+// beside these tests (see their usage lines).
+const std::filesystem::path& generated_dir();
+
+}  // namespace tv::test

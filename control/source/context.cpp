@@ -1,0 +1,34 @@
+#include "control/source/context.h"
+
+#include "control/source/session.h"
+
+namespace tv {
+
+SharedContextState make_context_state(ContextState initial) {
+  return std::make_shared<Locked<ContextState>>(std::move(initial));
+}
+
+ContextStatus poll_context_state(const FontSession& session) {
+  if (!session.model) return {ContextStatus::Kind::Ready, {}};
+  if (!session.context) return {ContextStatus::Kind::Failed, {}};
+  auto guard = session.context->lock();
+  if (guard.poisoned()) return {ContextStatus::Kind::Failed, {}};
+  if (std::holds_alternative<ContextCompiling>(*guard)) return {ContextStatus::Kind::Compiling, {}};
+  if (std::holds_alternative<ContextReady>(*guard)) return {ContextStatus::Kind::Ready, {}};
+  return {ContextStatus::Kind::Failed, std::get<ContextFailed>(*guard).message};
+}
+
+void publish_context_state(Locked<ContextState>& state, ContextState outcome) {
+  auto guard = state.lock();
+  if (guard.poisoned()) return;  // the outcome is dropped
+  *guard = std::move(outcome);
+}
+
+std::shared_ptr<const ContextFont> ready_context_font(Locked<ContextState>& state) {
+  auto guard = state.lock();
+  if (guard.poisoned()) return nullptr;
+  if (const ContextReady* ready = std::get_if<ContextReady>(&*guard)) return ready->font;
+  return nullptr;
+}
+
+}  // namespace tv

@@ -1,0 +1,63 @@
+#pragma once
+// The context font of a source document: compiled once in the background
+// and published in a state shared, behind a lock, with the interface.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "control/source/locked.h"
+#include "core/compiled/compiled_font.h"
+
+namespace tv {
+
+struct FontSession;
+
+// One variable font for all masters (each shaped at its own location), or
+// one font per model master in master order, absent where a master failed.
+struct VariableContextFont {
+  CompiledFont font;
+};
+struct PerMasterContextFont {
+  std::vector<std::optional<CompiledFont>> fonts;
+};
+using ContextFont = std::variant<VariableContextFont, PerMasterContextFont>;
+
+struct ContextCompiling {};
+struct ContextReady {
+  std::shared_ptr<const ContextFont> font;
+};
+struct ContextFailed {
+  std::string message;
+};
+using ContextState = std::variant<ContextCompiling, ContextReady, ContextFailed>;
+
+// One share is the session's, the other the build thread's while it runs.
+using SharedContextState = std::shared_ptr<Locked<ContextState>>;
+
+SharedContextState make_context_state(ContextState initial);
+
+// What the interface reads every frame; the font itself is reached only
+// through shaping.
+struct ContextStatus {
+  enum class Kind { Compiling, Ready, Failed } kind = Kind::Compiling;
+  std::string message;  // Failed only
+
+  bool operator==(const ContextStatus&) const = default;
+};
+
+// Ready at once for compiled fonts; a poisoned lock reads as Failed with an
+// empty message.
+ContextStatus poll_context_state(const FontSession& session);
+
+// Stores the build's outcome, replacing the previous value; a poisoned
+// state is left as it is.
+void publish_context_state(Locked<ContextState>& state, ContextState outcome);
+
+// A share of the Ready font; none while compiling, after a failure or when
+// the lock is poisoned. The lock is held only to copy the share.
+std::shared_ptr<const ContextFont> ready_context_font(Locked<ContextState>& state);
+
+}  // namespace tv
