@@ -1,5 +1,6 @@
 // Time of drawing and measuring glyphs whose components refer to each other
-// in a cycle, against a plain composite. Prints microseconds per call.
+// in a cycle (the test fixture, and a few more made here), against a plain
+// composite. Prints microseconds per call.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 #include "core/geom/affine.h"
 #include "core/model/font.h"
 #include "core/model/layer_outline.h"
+#include "core/native/reader.h"
 
 using namespace tv;
 
@@ -49,10 +51,12 @@ double micros_per_call(F&& f, int calls) {
 }  // namespace
 
 int main() {
-  Font f;
-  add(f, "knot", {{"knot", 10}, {"knot", 0}, {"knot", -10}, {"knot", 20}});
-  add(f, "ping", {{"pong", 0}, {"pong", 5}, {"pong", 0}});
-  add(f, "pong", {{"ping", 0}, {"ping", 5}, {"ping", 0}});
+  Result<Font> loaded = load_font_file(TV_TOOLS "/../fixtures/model/cyclic_components.tarvenel");
+  if (!loaded.ok()) {
+    std::fprintf(stderr, "%s\n", loaded.message().c_str());
+    return 1;
+  }
+  Font f = std::move(loaded).value();
   add(f, "self", {{"self", 10}});
   add(f, "base", {});
   add(f, "eacute", {{"base", 0}, {"base", 100}});
