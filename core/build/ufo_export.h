@@ -1,0 +1,58 @@
+#pragma once
+// The model written as the compiler's input: one UFO per master and, for a
+// font with axes and several masters, a designspace document tying them.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/model/font.h"
+#include "core/ufo/ufo_font.h"
+
+namespace tv {
+
+// Writes the font under `folder` (created when missing) and gives the path
+// to compile: the designspace document, or the first UFO when the font has
+// one master or no axis. `for_compilation` leaves out open contours and
+// background layers. The font is never changed.
+Result<std::filesystem::path> export_designspace(const Font& font,
+                                                 const std::filesystem::path& folder,
+                                                 bool for_compilation);
+
+// A piece of a file name: each character by its ASCII transliteration, or
+// "-" for a hyphen and "_" for anything that has none. Never empty for a
+// non-empty text, and never holds "/" or ".".
+std::string file_name_part(std::string_view text);
+
+// The intermediate-layer names that parse as locations and whose nearest
+// master is `master`, in order.
+std::vector<std::string> retain_resolvable_sources(const std::vector<std::string>& names,
+                                                   const Font& font, const Master& master);
+
+// One master as one UFO in memory, its default layer first.
+UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilation);
+
+// One layer of a glyph (inked already when needed) as a UFO glyph.
+UfoGlyph glyph_to_ufo(const Glyph& glyph, const Layer& layer, bool for_compilation);
+
+// With `closed_only`, open contours and those with fewer than two on-curve
+// nodes are left out; contours without nodes always are.
+std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool closed_only);
+
+// The layer with its brush strokes made into outlines, for a font with
+// several masters.
+Layer ink_for_export(const Glyph& glyph, const Layer& layer);
+
+// OS/2 weight class from the "wght" location, else from the master's name.
+std::uint32_t weight_class_for_master(const Master& master);
+
+// ASCII, at most 63 bytes: "Family-Style", or the family alone.
+std::string postscript_name(std::string_view family, std::string_view style);
+
+// Whether a UFO takes this text as a glyph, group, layer or anchor name.
+bool ufo_accepts_name(std::string_view name);
+
+}  // namespace tv

@@ -1,0 +1,65 @@
+#include "support.h"
+
+#include <array>
+#include <cstdio>
+
+namespace tv::test {
+
+Contour rectangle(double x0, double y0, double x1, double y1) {
+  Contour c;
+  c.closed = true;
+  for (auto [x, y] : std::array<std::pair<double, double>, 4>{{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}}) {
+    Node n;
+    n.x = x;
+    n.y = y;
+    n.kind = NodeKind::Line;
+    c.nodes.push_back(n);
+  }
+  return c;
+}
+
+Font small_font(int masters) {
+  Font f;
+  f.info.family = "Essai";
+  f.masters.clear();
+  for (int i = 0; i < masters; ++i) {
+    Master m;
+    m.id = "m0" + std::to_string(i + 1);
+    m.name = i == 0 ? "Regular" : "Bold";
+    if (masters > 1) m.location["wght"] = i == 0 ? 400 : 700;
+    f.masters.push_back(m);
+  }
+  if (masters > 1) f.axes.push_back(Axis{"wght", "Weight", 400, 400, 700, {}});
+  const char* names[] = {"a", "b", "f", "f_b"};
+  const std::uint32_t cps[] = {0x61, 0x62, 0x66, 0};
+  for (int g = 0; g < 4; ++g) {
+    Glyph glyph;
+    glyph.name = names[g];
+    if (cps[g]) glyph.unicodes.push_back(cps[g]);
+    glyph.export_ = true;
+    for (int i = 0; i < masters; ++i) {
+      Layer l;
+      l.width = 500 + 100 * i + 10 * g;
+      l.contours.push_back(rectangle(50, 0, 450, 500 + 100 * i + 10 * g));
+      glyph.layers[f.masters[i].id] = l;
+    }
+    f.glyphs.push_back(glyph);
+  }
+  f.features = "feature liga {\n  sub f b by f_b;\n} liga;\n";
+  rebuild_glyph_index(f);
+  return f;
+}
+
+int run_python(const std::string& script, const std::string& args, std::string* output) {
+  std::string command = "/usr/bin/python3 '" + script + "' " + args + " 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  int status = ::pclose(p);
+  if (output) *output = out;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace tv::test

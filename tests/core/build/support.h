@@ -1,0 +1,44 @@
+#pragma once
+// Small fonts and temporary folders for the build tests.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/model/font.h"
+
+namespace tv::test {
+
+// A fresh private folder under the system's temporary folder, removed when
+// the value goes.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tv-build-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A closed rectangle of line nodes.
+Contour rectangle(double x0, double y0, double x1, double y1);
+
+// Glyphs "a" (U+0061), "b" (U+0062) and "f_b" (a ligature of f and b in
+// the features), at each master one rectangle, taller with weight.
+// `masters` 1 gives a font without axes.
+Font small_font(int masters);
+
+// Runs /usr/bin/python3 with a script and arguments; the exit status, with
+// the output in `output`.
+int run_python(const std::string& script, const std::string& args, std::string* output = nullptr);
+
+}  // namespace tv::test
