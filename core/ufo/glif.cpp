@@ -1,6 +1,7 @@
 #include "core/ufo/glif.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "core/ufo/plist_xml.h"
 #include "core/ufo/xml_text.h"
@@ -55,25 +56,36 @@ struct GlifReader {
     return static_cast<std::uint32_t>(v);
   }
 
+  // Points are most of a glyph: their attributes are read in one pass.
   Result<UfoPoint> point(const pugi::xml_node& node) const {
     UfoPoint p;
-    Result<double> x = number(node, "x", std::nullopt);
-    if (!x) return x.failure();
-    Result<double> y = number(node, "y", std::nullopt);
-    if (!y) return y.failure();
-    p.x = *x;
-    p.y = *y;
-    if (pugi::xml_attribute t = node.attribute("type")) {
-      std::string_view type = t.value();
-      if (type == "move") p.type = UfoPointType::Move;
-      else if (type == "line") p.type = UfoPointType::Line;
-      else if (type == "offcurve") p.type = UfoPointType::OffCurve;
-      else if (type == "curve") p.type = UfoPointType::Curve;
-      else if (type == "qcurve") p.type = UfoPointType::QCurve;
-      else return fault(node, "type de point inconnu : " + guillemets(type));
+    pugi::xml_attribute x, y, type;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      const char* n = a.name();
+      if (n[0] == 'x' && n[1] == 0) x = a;
+      else if (n[0] == 'y' && n[1] == 0) y = a;
+      else if (std::strcmp(n, "type") == 0) type = a;
+      else if (std::strcmp(n, "smooth") == 0) p.smooth = std::strcmp(a.value(), "yes") == 0;
+      else if (std::strcmp(n, "name") == 0) p.name = a.value();
     }
-    p.smooth = std::strcmp(node.attribute("smooth").value(), "yes") == 0;
-    if (pugi::xml_attribute n = node.attribute("name")) p.name = n.value();
+    for (auto [attr, name, out] : {std::tuple{x, "x", &p.x}, std::tuple{y, "y", &p.y}}) {
+      if (!attr) return fault(node, guillemets("point") + " sans attribut " + guillemets(name));
+      std::optional<double> v = parse_finite_double(attr.value());
+      if (!v) {
+        return fault(node, "attribut " + guillemets(name) + " : nombre fini attendu, trouvé " +
+                               guillemets(attr.value()));
+      }
+      *out = *v;
+    }
+    if (type) {
+      std::string_view t = type.value();
+      if (t == "move") p.type = UfoPointType::Move;
+      else if (t == "line") p.type = UfoPointType::Line;
+      else if (t == "offcurve") p.type = UfoPointType::OffCurve;
+      else if (t == "curve") p.type = UfoPointType::Curve;
+      else if (t == "qcurve") p.type = UfoPointType::QCurve;
+      else return fault(node, "type de point inconnu : " + guillemets(t));
+    }
     return p;
   }
 
