@@ -1,0 +1,230 @@
+#include "control/view/outline_mesh.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "control/app/app.h"
+#include "control/source/outlines.h"
+
+namespace tv {
+
+namespace {
+
+constexpr std::uint32_t kNoIndex = std::numeric_limits<std::uint32_t>::max();
+
+// A tessellator vertex: GLU keeps the pointer until the polygon ends, so
+// these live in a deque, which never moves its elements.
+struct TessVertex {
+  GLdouble xyz[3] = {0.0, 0.0, 0.0};
+  std::uint32_t index = kNoIndex;
+};
+
+struct TessOutput {
+  OutlineMesh* mesh = nullptr;
+  std::deque<TessVertex>* store = nullptr;
+  bool failed = false;
+};
+
+void on_begin(GLenum, void*) {}
+// Registering it makes GLU emit plain triangles only.
+void on_edge_flag(GLboolean, void*) {}
+
+void on_vertex(void* vertex, void* data) {
+  auto* out = static_cast<TessOutput*>(data);
+  auto* v = static_cast<TessVertex*>(vertex);
+  if (out->failed) return;
+  if (v->index == kNoIndex) {
+    if (out->mesh->vertices.size() >= kNoIndex) {
+      out->failed = true;
+      return;
+    }
+    v->index = static_cast<std::uint32_t>(out->mesh->vertices.size());
+    out->mesh->vertices.push_back(
+        {static_cast<float>(v->xyz[0]), static_cast<float>(v->xyz[1])});
+  }
+  out->mesh->indices.push_back(v->index);
+}
+
+void on_combine(GLdouble coords[3], void*[4], GLfloat[4], void** result, void* data) {
+  auto* out = static_cast<TessOutput*>(data);
+  TessVertex& v = out->store->emplace_back();
+  v.xyz[0] = coords[0];
+  v.xyz[1] = coords[1];
+  *result = &v;
+}
+
+void on_error(GLenum, void* data) { static_cast<TessOutput*>(data)->failed = true; }
+
+// Our own flattening: segment counts from the curve's second differences,
+// so the chord error stays within the tolerance.
+std::size_t curve_segments(double second_difference, double tolerance) {
+  const double n = std::ceil(std::sqrt(second_difference / tolerance));
+  if (!(n >= 1.0)) return 1;
+  return static_cast<std::size_t>(std::min(n, 1000.0));
+}
+
+using Ring = std::vector<Point>;  // one flattened contour
+
+std::vector<Ring> flatten_for_fill(const OutlinePath& path, double tolerance) {
+  std::vector<Ring> contours;
+  bool open = false;
+  Point last;
+  for (const PathElement& e : path.elements) {
+    switch (e.verb) {
+      case PathVerb::Move:
+        contours.push_back({e.pts[0]});
+        open = true;
+        last = e.pts[0];
+        break;
+      case PathVerb::Line:
+        if (!open) break;
+        contours.back().push_back(e.pts[0]);
+        last = e.pts[0];
+        break;
+      case PathVerb::Quad: {
+        if (!open) break;
+        const Point c = e.pts[0], p = e.pts[1];
+        const std::size_t n = curve_segments(length(last - 2.0 * c + p) / 4.0, tolerance);
+        for (std::size_t i = 1; i <= n; ++i) {
+          const double t = static_cast<double>(i) / static_cast<double>(n), u = 1.0 - t;
+          contours.back().push_back(i == n ? p : last * (u * u) + c * (2.0 * u * t) + p * (t * t));
+        }
+        last = p;
+        break;
+      }
+      case PathVerb::Cubic: {
+        if (!open) break;
+        const Point c1 = e.pts[0], c2 = e.pts[1], p = e.pts[2];
+        const double m = std::max(length(last - 2.0 * c1 + c2), length(c1 - 2.0 * c2 + p));
+        const std::size_t n = curve_segments(0.75 * m, tolerance);
+        for (std::size_t i = 1; i <= n; ++i) {
+          const double t = static_cast<double>(i) / static_cast<double>(n), u = 1.0 - t;
+          contours.back().push_back(i == n ? p
+                                           : last * (u * u * u) + c1 * (3.0 * u * u * t) +
+                                                 c2 * (3.0 * u * t * t) + p * (t * t * t));
+        }
+        last = p;
+        break;
+      }
+      case PathVerb::Close:
+        open = false;  // the tessellator closes every contour
+        break;
+    }
+  }
+  return contours;
+}
+
+}  // namespace
+
+OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance) {
+  OutlineMesh mesh;
+  mesh.vertices.reserve(512);
+  mesh.indices.reserve(1024);
+  const double tol = std::isnan(tolerance) ? 0.001 : std::max(static_cast<double>(tolerance), 0.001);
+  const std::vector<Ring> contours = flatten_for_fill(path, tol);
+
+  // GLU crashes on NaN: refuse anything that is not finite once in f32.
+  std::deque<TessVertex> store;
+  for (const Ring& c : contours) {
+    for (const Point& p : c) {
+      const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+      if (!std::isfinite(x) || !std::isfinite(y)) return mesh;
+      TessVertex& v = store.emplace_back();
+      v.xyz[0] = x;
+      v.xyz[1] = y;
+    }
+  }
+  if (store.empty()) return mesh;
+
+  GLUtesselator* tess = gluNewTess();
+  if (tess == nullptr) return mesh;
+  TessOutput out{&mesh, &store, false};
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(on_begin));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(on_vertex));
+  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(on_combine));
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(on_edge_flag));
+  gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(on_error));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+  gluTessNormal(tess, 0.0, 0.0, 1.0);
+
+  gluTessBeginPolygon(tess, &out);
+  std::size_t k = 0;
+  for (const Ring& c : contours) {
+    gluTessBeginContour(tess);
+    for (std::size_t i = 0; i < c.size(); ++i, ++k) {
+      TessVertex& v = store[k];
+      gluTessVertex(tess, v.xyz, &v);
+    }
+    gluTessEndContour(tess);
+  }
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+
+  if (out.failed || mesh.indices.size() % 3 != 0) {
+    mesh.vertices.clear();
+    mesh.indices.clear();
+  }
+  return mesh;
+}
+
+namespace {
+
+// The previous version's master for a master of the current document.
+std::optional<std::size_t> previous_master(const FontSession& current, const FontSession& before,
+                                           std::size_t master) {
+  if (current.masters.size() == before.masters.size()) return master;
+  if (master >= current.masters.size() || before.masters.empty()) return std::nullopt;
+  const std::string& name = current.masters[master].name;
+  for (std::size_t i = 0; i < before.masters.size(); ++i) {
+    if (before.masters[i].name == name) return i;
+  }
+  if (before.masters.size() == 1) return 0;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view name,
+                                                      std::size_t master, bool previous) {
+  MeshKey key{std::string(name), master, previous};
+  if (auto hit = app.mesh_cache.find(key); hit != app.mesh_cache.end()) return hit->second;
+  if (!app.source) return nullptr;
+  const FontSession* doc = &*app.source;
+  std::size_t doc_master = master;
+  if (previous) {
+    if (!app.compare_source) return nullptr;
+    const std::optional<std::size_t> m = previous_master(*app.source, *app.compare_source, master);
+    if (!m) return nullptr;
+    doc = &*app.compare_source;
+    doc_master = *m;
+  }
+  std::optional<OutlinePath> path = glyph_outline(*doc, name, doc_master);
+  if (!path) return nullptr;
+  if (app.mesh_cache.size() > kOutlineCacheLimit) app.mesh_cache.clear();
+  auto entry = std::make_shared<CachedOutline>();
+  entry->mesh = tessellate_outline(*path, 0.25f);
+  entry->path = std::move(*path);
+  std::shared_ptr<const CachedOutline> shared = std::move(entry);
+  app.mesh_cache.emplace(std::move(key), shared);
+  return shared;
+}
+
+PlacedMesh place_outline_mesh(const OutlineMesh& mesh, Rgba color, float origin_x, float origin_y,
+                              float scale) {
+  PlacedMesh placed;
+  placed.color = color;
+  placed.positions.reserve(mesh.vertices.size());
+  for (const MeshVertex& v : mesh.vertices) {
+    placed.positions.push_back({origin_x + v.x * scale, origin_y - v.y * scale});
+  }
+  placed.indices = mesh.indices;
+  return placed;
+}
+
+}  // namespace tv

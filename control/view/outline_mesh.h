@@ -1,0 +1,55 @@
+#pragma once
+// Filled outlines: an outline is tessellated once into a triangle mesh in
+// its own units, kept in the application's cache, and each frame only
+// placed on screen with an origin, a scale and a colour.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "control/view/painter.h"
+#include "core/model/outline_path.h"
+
+namespace tv {
+
+struct App;
+
+struct MeshVertex {
+  float x = 0.0f;
+  float y = 0.0f;
+  bool operator==(const MeshVertex&) const = default;
+};
+
+struct OutlineMesh {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;  // three per triangle
+};
+
+// A row's outline as the document gave it and its fill; shared by the cache
+// and every reader, never changed once made.
+struct CachedOutline {
+  OutlinePath path;
+  OutlineMesh mesh;
+};
+
+// More entries than this and the next insertion empties the cache first.
+inline constexpr std::size_t kOutlineCacheLimit = 1500;
+
+// Every subpath filled as closed, non-zero rule; curves flattened within
+// `tolerance` (at least 0.001). Never fails: an outline that cannot be
+// filled (a coordinate not finite in single precision) gives an empty mesh.
+OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance);
+
+// The row's outline and mesh at a master of the current document, or of the
+// previous version matched to it; none when a document, the master or the
+// outline is missing. Misses are not cached.
+std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view name,
+                                                      std::size_t master, bool previous);
+
+// Screen position (origin + x·scale, origin − y·scale) for every vertex.
+PlacedMesh place_outline_mesh(const OutlineMesh& mesh, Rgba color, float origin_x,
+                              float origin_y, float scale);
+
+}  // namespace tv

@@ -1,0 +1,135 @@
+#include "control/view/outline_stroke.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tv {
+
+namespace {
+
+// NaN when the polygon is not finite: such a curve emits no point.
+double stroke_segments(double polygon_length, double tolerance) {
+  const double n = std::ceil(0.8 * std::sqrt(polygon_length / tolerance));
+  if (std::isnan(n)) return n;
+  return std::clamp(n, 1.0, 64.0);
+}
+
+float stroke_tolerance(float factor, float scale) {
+  const float t = factor / scale;
+  if (std::isnan(t)) return 2.0f;
+  return std::clamp(t, 0.001f, 2.0f);
+}
+
+}  // namespace
+
+void flatten_for_stroke(const OutlinePath& path, FlattenSink& sink, double tolerance) {
+  const double tol = std::isnan(tolerance) ? 0.001 : std::max(tolerance, 0.001);
+  Point current;
+  Point start;
+  using K = FlattenEvent::Kind;
+  for (const PathElement& e : path.elements) {
+    switch (e.verb) {
+      case PathVerb::Move:
+        sink.on_event({K::Move, e.pts[0]});
+        current = start = e.pts[0];
+        break;
+      case PathVerb::Line:
+        sink.on_event({K::Line, e.pts[0]});
+        current = e.pts[0];
+        break;
+      case PathVerb::Quad: {
+        const Point p0 = current, c = e.pts[0], p = e.pts[1];
+        const double n = stroke_segments(length(c - p0) + length(p - c), tol);
+        if (!std::isnan(n)) {
+          const int count = static_cast<int>(n);
+          for (int i = 1; i <= count; ++i) {
+            const double t = static_cast<double>(i) / n, u = 1.0 - t;
+            sink.on_event({K::Line, i == count ? p : p * (t * t) + c * (2.0 * u * t) + p0 * (u * u)});
+          }
+        }
+        current = p;
+        break;
+      }
+      case PathVerb::Cubic: {
+        const Point p0 = current, c1 = e.pts[0], c2 = e.pts[1], p = e.pts[2];
+        const double n =
+            stroke_segments(length(c1 - p0) + length(c2 - c1) + length(p - c2), tol);
+        if (!std::isnan(n)) {
+          const int count = static_cast<int>(n);
+          for (int i = 1; i <= count; ++i) {
+            const double t = static_cast<double>(i) / n, u = 1.0 - t;
+            sink.on_event({K::Line, i == count ? p
+                                               : p * (t * t * t) + c2 * (3.0 * u * t * t) +
+                                                     c1 * (3.0 * u * u * t) + p0 * (u * u * u)});
+          }
+        }
+        current = p;
+        break;
+      }
+      case PathVerb::Close:
+        sink.on_event({K::Close, {}});
+        current = start;
+        break;
+    }
+  }
+}
+
+void StrokeSink::paint_open() {
+  if (line_.size() < 2) return;
+  if (dashed_) {
+    painter_.dashed_polyline(line_, placement_.color, placement_.width, 7.0f, 5.0f, 0.0f);
+  } else {
+    painter_.polyline(line_, false, placement_.color, placement_.width);
+  }
+}
+
+void StrokeSink::on_event(const FlattenEvent& e) {
+  const StrokePlacement& pl = placement_;
+  auto screen = [&pl](Point p) {
+    return Vec2{static_cast<float>(pl.origin_x + pl.scale * p.x),
+                static_cast<float>(pl.origin_y - pl.scale * p.y)};
+  };
+  switch (e.kind) {
+    case FlattenEvent::Kind::Move:
+      paint_open();
+      line_.assign(1, screen(e.p));
+      break;
+    case FlattenEvent::Kind::Line:
+      if (!std::isfinite(e.p.x) || !std::isfinite(e.p.y)) break;
+      line_.push_back(screen(e.p));
+      break;
+    case FlattenEvent::Kind::Close:
+      if (dashed_) {
+        // The closing side is dashed like the others.
+        if (!line_.empty()) {
+          line_.push_back(line_.front());
+          paint_open();
+        }
+      } else if (line_.size() >= 2) {
+        painter_.polyline(line_, true, pl.color, pl.width);
+      }
+      line_.clear();
+      break;
+  }
+}
+
+void StrokeSink::finish() {
+  paint_open();
+  line_.clear();
+}
+
+void paint_outline_stroke(Painter& painter, const OutlinePath& path, float width, Rgba color,
+                          float origin_x, float origin_y, float scale) {
+  StrokeSink sink(painter, {origin_x, origin_y, scale, width, color}, false);
+  flatten_for_stroke(path, sink, stroke_tolerance(0.15f, scale));
+  sink.finish();
+}
+
+void paint_ghost_stroke(Painter& painter, const OutlinePath& path, float width, Rgba color,
+                        float origin_x, float origin_y, float scale) {
+  StrokeSink sink(painter, {origin_x, origin_y, scale, width, color}, true);
+  flatten_for_stroke(path, sink, stroke_tolerance(0.2f, scale));
+  sink.finish();
+}
+
+}  // namespace tv

@@ -1,0 +1,179 @@
+#include "control/view/outline_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "control/app/app.h"
+#include "control/view/outline_stroke.h"
+
+namespace tv {
+namespace {
+
+void square(OutlinePath& p, double x0, double y0, double size, bool ccw, bool close = true) {
+  p.move_to({x0, y0});
+  if (ccw) {
+    p.line_to({x0 + size, y0});
+    p.line_to({x0 + size, y0 + size});
+    p.line_to({x0, y0 + size});
+  } else {
+    p.line_to({x0, y0 + size});
+    p.line_to({x0 + size, y0 + size});
+    p.line_to({x0 + size, y0});
+  }
+  if (close) p.close();
+}
+
+// Sum of the triangles' unsigned areas.
+double mesh_area(const OutlineMesh& m) {
+  double a = 0;
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const MeshVertex& p = m.vertices.at(m.indices[i]);
+    const MeshVertex& q = m.vertices.at(m.indices[i + 1]);
+    const MeshVertex& r = m.vertices.at(m.indices[i + 2]);
+    a += std::abs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2.0;
+  }
+  return a;
+}
+
+TEST(TessellateOutline, FillsByTheNonZeroRule) {
+  struct Case {
+    const char* what;
+    bool inner_ccw;
+    double area;
+  };
+  const Case cases[] = {
+      {"same winding: the inner square is filled too", true, 100.0 * 100.0},
+      {"opposite winding: the inner square is a hole", false, 100.0 * 100.0 - 40.0 * 40.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutlinePath p;
+    square(p, 0, 0, 100, true);
+    square(p, 30, 30, 40, c.inner_ccw);
+    OutlineMesh m = tessellate_outline(p, 0.25f);
+    EXPECT_EQ(m.indices.size() % 3, 0u);
+    EXPECT_NEAR(mesh_area(m), c.area, 1e-3);
+  }
+}
+
+TEST(TessellateOutline, ClosesOpenContoursAndSkipsStrayElements) {
+  OutlinePath p;
+  p.line_to({500, 500});  // before any move: skipped
+  square(p, 0, 0, 10, true, false);
+  square(p, 20, 0, 10, false, false);  // next move closes the previous one
+  p.close();
+  p.line_to({900, 900});  // after a close: skipped
+  EXPECT_NEAR(mesh_area(tessellate_outline(p, 0.25f)), 200.0, 1e-4);
+}
+
+TEST(TessellateOutline, SelfIntersectingBowtieFillsBothLobes) {
+  OutlinePath p;
+  p.move_to({0, 0});
+  p.line_to({100, 100});
+  p.line_to({100, 0});
+  p.line_to({0, 100});
+  p.close();
+  OutlineMesh m = tessellate_outline(p, 0.25f);
+  EXPECT_NEAR(mesh_area(m), 5000.0, 1e-3);  // two triangles of 2500 each
+}
+
+TEST(TessellateOutline, CurvesStayWithinTheTolerance) {
+  // A circle of radius 100 from four cubics; its area is close to pi r^2
+  // and the chord error bounds how far below it the mesh may fall.
+  const double k = 0.5522847498 * 100;
+  OutlinePath p;
+  p.move_to({100, 0});
+  p.cubic_to({100, k}, {k, 100}, {0, 100});
+  p.cubic_to({-k, 100}, {-100, k}, {-100, 0});
+  p.cubic_to({-100, -k}, {-k, -100}, {0, -100});
+  p.cubic_to({k, -100}, {100, -k}, {100, 0});
+  p.close();
+  for (float tol : {1.0f, 0.25f}) {
+    SCOPED_TRACE(tol);
+    const double a = mesh_area(tessellate_outline(p, tol));
+    const double circle = 3.14159265 * 100 * 100;
+    EXPECT_LT(a, circle + 10);                      // the cubic circle is a bit larger
+    EXPECT_GT(a, circle - 2 * 3.14159265 * 100 * tol - 1);  // chords cut at most tol deep
+  }
+  OutlinePath q;
+  q.move_to({0, 0});
+  q.quad_to({50, 100}, {100, 0});
+  q.close();
+  EXPECT_NEAR(mesh_area(tessellate_outline(q, 0.01f)), 2.0 / 3.0 * 100 * 50, 1.0);
+}
+
+TEST(TessellateOutline, UnfillableInputsGiveAnEmptyMesh) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    Point bad;
+  };
+  const Case cases[] = {
+      {"NaN", {nan, 0}},
+      {"infinity", {0, inf}},
+      {"beyond single precision", {1e300, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutlinePath p;
+    square(p, 0, 0, 10, true);
+    p.move_to({0, 0});
+    p.line_to(c.bad);
+    p.line_to({5, 5});
+    OutlineMesh m = tessellate_outline(p, 0.25f);
+    EXPECT_TRUE(m.vertices.empty());
+    EXPECT_TRUE(m.indices.empty());
+  }
+  EXPECT_TRUE(tessellate_outline(OutlinePath{}, 0.25f).indices.empty());
+}
+
+TEST(TessellateOutline, HugeButFiniteCoordinatesStillFill) {
+  OutlinePath p;
+  square(p, -1e7, -1e7, 2e7, true);
+  EXPECT_NEAR(mesh_area(tessellate_outline(p, 0.25f)) / 4e14, 1.0, 1e-4);
+}
+
+TEST(TessellateOutline, ToleranceZeroNegativeOrNanIsTheFloor) {
+  OutlinePath q;
+  q.move_to({0, 0});
+  q.quad_to({50, 100}, {100, 0});
+  const std::size_t floor = tessellate_outline(q, 0.001f).vertices.size();
+  for (float t : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(tessellate_outline(q, t).vertices.size(), floor);
+  }
+}
+
+TEST(PlaceOutlineMesh, FlipsYAndPaintsOneColour) {
+  OutlineMesh m;
+  m.vertices = {{10, 10}, {0, 0}, {10, 0}};
+  m.indices = {0, 1, 2};
+  const Rgba red{200, 0, 0, 255};
+  PlacedMesh placed = place_outline_mesh(m, red, 100, 200, 2);
+  ASSERT_EQ(placed.positions.size(), 3u);
+  EXPECT_EQ(placed.positions[0], (Vec2{120, 180}));
+  EXPECT_EQ(placed.positions[1], (Vec2{100, 200}));
+  EXPECT_EQ(placed.indices, m.indices);
+  EXPECT_EQ(placed.color, red);
+  EXPECT_TRUE(place_outline_mesh(OutlineMesh{}, red, 0, 0, 1).positions.empty());
+}
+
+TEST(DrawRowOutline, CacheEmptiesOnlyWhenOverTheLimit) {
+  App app;
+  // Without a document nothing is cached: a miss is asked again.
+  EXPECT_EQ(draw_row_outline(app, "a", 0, false), nullptr);
+  EXPECT_TRUE(app.mesh_cache.empty());
+  // A filled cache answers from its entries without a document.
+  auto entry = std::make_shared<const CachedOutline>();
+  for (std::size_t i = 0; i < kOutlineCacheLimit + 1; ++i) {
+    app.mesh_cache.emplace(MeshKey{"g" + std::to_string(i), 0, false}, entry);
+  }
+  EXPECT_EQ(draw_row_outline(app, "g7", 0, false), entry);
+  EXPECT_EQ(app.mesh_cache.size(), kOutlineCacheLimit + 1);
+}
+
+}  // namespace
+}  // namespace tv
