@@ -1,0 +1,138 @@
+#include "core/build/build.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/build/compiler.h"
+#include "core/build/interpolation.h"
+#include "core/build/ufo_export.h"
+#include "core/model/design_space.h"
+
+namespace tv {
+
+std::atomic<std::uint32_t> build_counter{0};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough to pass any number of leftovers, few enough to end when the
+// temporary folder refuses every name.
+constexpr int max_folder_attempts = 1000;
+
+std::string incompatibility_message(const std::vector<Incompatibility>& list) {
+  std::string listed;
+  for (std::size_t i = 0; i < list.size() && i < 8; ++i) {
+    if (i > 0) listed += ", ";
+    listed += list[i].name + " (" + list[i].reason + ")";
+  }
+  return std::to_string(list.size()) + " glyphe(s) non interpolable(s) : " + listed +
+         (list.size() > 8 ? "…" : "");
+}
+
+// remove_all removes links themselves, never what they point to.
+void remove_quietly(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+fs::path build_temp_root() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && *tmp) return fs::path(tmp);
+  return fs::path("/tmp");
+}
+
+Result<fs::path> make_build_folder(const fs::path& root) {
+  const std::string prefix = "tarvenel-build-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < max_folder_attempts; ++attempt) {
+    std::uint32_t n = build_counter.fetch_add(1);
+    fs::path folder = root / (prefix + std::to_string(n));
+    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+    if (errno != EEXIST) {
+      return Failure{"dossier de compilation impossible à créer : " + folder.string() + " : " +
+                     std::strerror(errno)};
+    }
+  }
+  return Failure{"dossier de compilation impossible à créer dans " + root.string()};
+}
+
+BuildResult build_font_binary(const Font& font) {
+  bool any_exported = false;
+  for (const Glyph& g : font.glyphs) {
+    if (g.export_) {
+      any_exported = true;
+      break;
+    }
+  }
+  if (!any_exported) return Failure{"la fonte ne contient aucun glyphe à exporter"};
+
+  Result<fs::path> folder = make_build_folder(build_temp_root());
+  if (!folder) return folder.failure();
+  BuildResult result = Failure{""};
+  Result<fs::path> source = export_designspace(font, *folder, true);
+  if (!source) {
+    result = source.failure();
+  } else {
+    result = compile_source(*source);
+  }
+  remove_quietly(*folder);
+  return result;
+}
+
+BuildResult compile_font(const Font& font) {
+  if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};
+  if (!font.axes.empty() && font.masters.size() >= 2) {
+    std::vector<Incompatibility> list = find_incompatible_glyphs(font);
+    if (!list.empty()) return Failure{incompatibility_message(list)};
+    return build_font_binary(font);
+  }
+  Font copy = single_master_font(font, font.masters.front().id);
+  return build_font_binary(copy);
+}
+
+Font single_master_font(const Font& font, std::string_view master_id) {
+  Font copy = font;
+  copy.cross.reset();
+  const Master* chosen = nullptr;
+  for (const Master& m : font.masters) {
+    if (m.id == master_id) {
+      chosen = &m;
+      break;
+    }
+  }
+  if (chosen) apply_rules_at_location(copy, chosen->location);
+  std::vector<Master> kept;
+  for (const Master& m : copy.masters) {
+    if (m.id == master_id) kept.push_back(m);
+  }
+  if (kept.empty() && !font.masters.empty()) kept.push_back(font.masters.front());
+  copy.masters = std::move(kept);
+  copy.axes.clear();
+  copy.instances.clear();
+  if (!copy.masters.empty()) {
+    const std::string& id = copy.masters.front().id;
+    for (Glyph& g : copy.glyphs) {
+      auto it = g.layers.find(id);
+      if (it == g.layers.end()) {
+        g.layers.clear();
+      } else {
+        Layer layer = std::move(it->second);
+        g.layers.clear();
+        g.layers.emplace(id, std::move(layer));
+      }
+    }
+    copy.masters.front().location.clear();
+  }
+  rebuild_glyph_index(copy);
+  return copy;
+}
+
+}  // namespace tv

@@ -1,0 +1,42 @@
+#pragma once
+// The model compiled to font bytes inside the process: one variable font
+// for all masters, or one static font from a single master.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/model/font.h"
+
+namespace tv {
+
+// The compiled font's bytes, or why there are none (French).
+using BuildResult = Result<std::vector<std::uint8_t>>;
+
+// Numbers the temporary build folders of the process; only grows.
+extern std::atomic<std::uint32_t> build_counter;
+
+// A variable build when the font has axes and two masters or more (refused
+// when glyphs do not interpolate), otherwise a build of its first master.
+BuildResult compile_font(const Font& font);
+
+// One compilation of the font as it is, in a fresh private temporary
+// folder that is removed afterwards.
+BuildResult build_font_binary(const Font& font);
+
+// A copy holding only the master of that id (or the first master when no
+// master has it), its rules applied, without axes, instances or location.
+Font single_master_font(const Font& font, std::string_view master_id);
+
+// The folder that temporary build folders go into: TMPDIR, else /tmp.
+std::filesystem::path build_temp_root();
+
+// Creates "tarvenel-build-{pid}-{n}" under `root`, readable by this user
+// only, taking the next counter value while a name is already there, so a
+// folder or link that someone else made is never used.
+Result<std::filesystem::path> make_build_folder(const std::filesystem::path& root);
+
+}  // namespace tv

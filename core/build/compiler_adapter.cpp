@@ -1,0 +1,52 @@
+// The Python side of the compiler, kept in the program so that nothing is
+// looked up on disk but Debian's own modules.
+namespace tv {
+
+extern const char compiler_adapter_source[];
+const char compiler_adapter_source[] = R"PY(
+import io
+import logging
+import traceback
+
+# The compiler's warnings would otherwise reach standard error on every build.
+for _name in ("ufo2ft", "fontTools", "cu2qu"):
+    _logger = logging.getLogger(_name)
+    _logger.addHandler(logging.NullHandler())
+    _logger.propagate = False
+
+
+def _production(fonts):
+    # Renaming only makes sense when the sources say which names to use;
+    # otherwise encoded glyphs would become uniXXXX and no longer be found.
+    return bool(fonts) and all("public.postscriptNames" in f.lib for f in fonts)
+
+
+def _compile(path):
+    import ufo2ft
+    import ufoLib2
+    from fontTools.designspaceLib import DesignSpaceDocument
+
+    if path.endswith(".designspace"):
+        document = DesignSpaceDocument.fromfile(path)
+        document.loadSourceFonts(ufoLib2.Font.open)
+        fonts = [s.font for s in document.sources if s.layerName is None]
+        font = ufo2ft.compileVariableTTF(document, useProductionNames=_production(fonts))
+    else:
+        ufo = ufoLib2.Font.open(path)
+        font = ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
+def compile_path(path):
+    """(True, bytes) or (False, the last line of the error)."""
+    try:
+        return (True, _compile(path))
+    except Exception as error:
+        lines = traceback.format_exception_only(type(error), error)
+        text = lines[-1].strip() if lines else ""
+        return (False, text or type(error).__name__)
+)PY";
+
+}  // namespace tv

@@ -1,0 +1,207 @@
+#include "core/build/build.h"
+
+#include <fstream>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/build/interpolation.h"
+#include "core/compiled/compiled_font.h"
+#include "core/compiled/shape.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every build of this program goes into a temporary folder of its own, so
+// the tests can see exactly what the builds leave behind.
+class BuildRoot : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<test::TempDir>();
+    ::setenv("TMPDIR", dir_->path().c_str(), 1);
+  }
+  void TearDown() override { dir_.reset(); }
+  static fs::path path() { return dir_->path(); }
+
+ private:
+  static inline std::unique_ptr<test::TempDir> dir_;
+};
+const auto* const build_root = ::testing::AddGlobalTestEnvironment(new BuildRoot);
+
+std::vector<fs::path> leftovers() {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(BuildRoot::path())) {
+    if (e.path().filename().string().rfind("tarvenel-build-", 0) == 0) out.push_back(e.path());
+  }
+  return out;
+}
+
+fs::path folder_for(std::uint32_t n) {
+  return BuildRoot::path() /
+         ("tarvenel-build-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+}
+
+std::vector<std::string> source_names(const Font& f) {
+  std::vector<std::string> names{".notdef"};
+  for (const Glyph& g : f.glyphs) names.push_back(g.name);
+  return names;
+}
+
+double advance_of(const CompiledFont& font, std::string_view text, float wght) {
+  std::vector<AxisSetting> at;
+  if (!font.axes.empty()) at.push_back(AxisSetting{"wght", wght});
+  std::vector<ShapedGlyph> shaped = shape_text(font, text, {}, at);
+  return shaped.empty() ? -1 : shaped[0].advance;
+}
+
+TEST(CompileFont, TwoCompatibleMastersGiveOneVariableFont) {
+  Font f = test::small_font(2);
+  BuildResult r = compile_font(f);
+  ASSERT_TRUE(r.ok()) << r.message();
+  Result<CompiledFont> font = load_compiled_font(r.value());
+  ASSERT_TRUE(font.ok()) << font.message();
+  ASSERT_EQ(font->axes.size(), 1u);
+  EXPECT_EQ(font->axes[0].tag, "wght");
+  EXPECT_EQ(font->axes[0].min, 400);
+  EXPECT_EQ(font->axes[0].max, 700);
+  // Names stay as in the source, encoded glyphs included.
+  EXPECT_EQ(font->glyph_names, source_names(f));
+  EXPECT_EQ(advance_of(*font, "a", 400), 500);
+  EXPECT_EQ(advance_of(*font, "a", 700), 600);
+  // The source's ligature is one glyph.
+  std::vector<ShapedGlyph> fb = shape_text(*font, "fb", {}, {});
+  ASSERT_EQ(fb.size(), 1u);
+  EXPECT_EQ(font->glyph_names[fb[0].glyph_id], "f_b");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST(CompileFont, WithoutAxesOrWithOneMasterOnlyTheFirstMasterIsCompiled) {
+  Font no_axis = test::small_font(2);
+  no_axis.axes.clear();
+  Font one = test::small_font(1);
+  one.axes.push_back(Axis{"wght", "Weight", 100, 400, 900, {}});
+  for (const Font* f : {&no_axis, &one}) {
+    BuildResult r = compile_font(*f);
+    ASSERT_TRUE(r.ok()) << r.message();
+    Result<CompiledFont> font = load_compiled_font(r.value());
+    ASSERT_TRUE(font.ok()) << font.message();
+    EXPECT_TRUE(font->axes.empty());
+    EXPECT_EQ(advance_of(*font, "a", 0), 500);
+  }
+}
+
+TEST(CompileFont, RefusesGlyphsThatDoNotInterpolate) {
+  struct Case {
+    int broken;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {2, "g0 (Bold : 1 contours contre 2), g1 (Bold : 1 contours contre 2)"},
+      {8, "g7 (Bold : 1 contours contre 2)"},
+      {9, "g7 (Bold : 1 contours contre 2)…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.broken);
+    Font f = test::small_font(2);
+    for (int i = 0; i < c.broken; ++i) {
+      Glyph g = f.glyphs[0];
+      g.name = "g" + std::to_string(i);
+      g.unicodes.clear();
+      g.layers["m02"].contours.push_back(test::rectangle(0, 0, 1, 1));
+      f.glyphs.push_back(g);
+    }
+    std::uint32_t before = build_counter.load();
+    BuildResult r = compile_font(f);
+    ASSERT_FALSE(r.ok());
+    std::string head = std::to_string(c.broken) + " glyphe(s) non interpolable(s) : g0 (";
+    EXPECT_EQ(r.message().rfind(head, 0), 0u) << r.message();
+    EXPECT_EQ(r.message().substr(r.message().size() - c.tail.size()), c.tail);
+    EXPECT_EQ(build_counter.load(), before);  // nothing compiled
+  }
+}
+
+TEST(BuildFontBinary, NoExportedGlyphTouchesNothing) {
+  Font f = test::small_font(1);
+  for (Glyph& g : f.glyphs) g.export_ = false;
+  std::uint32_t before = build_counter.load();
+  BuildResult r = build_font_binary(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message(), "la fonte ne contient aucun glyphe à exporter");
+  EXPECT_EQ(build_counter.load(), before);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST(BuildFontBinary, FeatureErrorsBecomeTheMessageAndTheFolderGoes) {
+  Font f = test::small_font(1);
+  f.features = "feature liga {\n  sub f b by nothere;\n} liga;\n";
+  BuildResult r = build_font_binary(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.message().find("nothere"), std::string::npos) << r.message();
+  EXPECT_EQ(r.message().rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << r.message();
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// A name someone else made first, as a folder or as a link, is passed by.
+TEST(BuildFontBinary, NeverUsesAFolderOrLinkThatAlreadyExists) {
+  std::uint32_t n = build_counter.load();
+  fs::path planted = folder_for(n);
+  fs::path linked = folder_for(n + 1);
+  fs::path target = BuildRoot::path() / "someone-else";
+  fs::create_directories(planted);
+  fs::create_directories(target);
+  fs::create_directory_symlink(target, linked);
+
+  BuildResult r = build_font_binary(test::small_font(1));
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(build_counter.load(), n + 3);
+  EXPECT_TRUE(fs::is_directory(planted));
+  EXPECT_TRUE(fs::is_empty(planted));
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_TRUE(fs::is_empty(target));
+  EXPECT_FALSE(fs::exists(folder_for(n + 2)));
+  fs::remove(planted);
+  fs::remove(linked);
+}
+
+TEST(MakeBuildFolder, IsPrivateToTheUser) {
+  Result<fs::path> folder = make_build_folder(BuildRoot::path());
+  ASSERT_TRUE(folder.ok()) << folder.message();
+  fs::perms p = fs::status(*folder).permissions();
+  EXPECT_EQ(p & fs::perms::all, fs::perms::owner_all);
+  fs::remove(*folder);
+}
+
+TEST(SingleMasterFont, KeepsOneMasterAppliesItsRulesAndDropsTheRest) {
+  Font f = test::small_font(2);
+  f.instances.push_back(Instance{"Medium", {{"wght", 550}}});
+  f.rules.push_back(Rule{"heavy a", "wght", 600, 800, {{"a", "b"}}});
+  f.glyphs[2].layers.erase("m02");
+  rebuild_glyph_index(f);
+
+  Font bold = single_master_font(f, "m02");
+  ASSERT_EQ(bold.masters.size(), 1u);
+  EXPECT_EQ(bold.masters[0].id, "m02");
+  EXPECT_TRUE(bold.masters[0].location.empty());
+  EXPECT_TRUE(bold.axes.empty());
+  EXPECT_TRUE(bold.instances.empty());
+  EXPECT_TRUE(bold.rules.empty());
+  EXPECT_EQ(bold.glyphs[0].layers.size(), 1u);
+  // "a" shows its substitute at the bold location.
+  EXPECT_EQ(bold.glyphs[0].layers.at("m02").contours, f.glyphs[1].layers.at("m02").contours);
+  EXPECT_TRUE(bold.glyphs[2].layers.empty());
+  EXPECT_EQ(bold.features, f.features);
+
+  Font unknown = single_master_font(f, "nope");
+  ASSERT_EQ(unknown.masters.size(), 1u);
+  EXPECT_EQ(unknown.masters[0].id, "m01");
+  EXPECT_EQ(unknown.rules.size(), 1u);  // not applied
+  EXPECT_EQ(unknown.glyphs[0].layers.count("m01"), 1u);
+  EXPECT_EQ(unknown.glyphs[0].layers.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tv
