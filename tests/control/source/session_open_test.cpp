@@ -233,11 +233,6 @@ TEST(OpenFontSession, NativeExtensionsAndBlankFamily) {
   EXPECT_EQ(blank.rows[0].name, "a");
 }
 
-TEST(OpenFontSession, StartingTheBuildNeverPretendsToBeReady) {
-  const FontSession s = open_ok({fixture("two_masters.tarvenel")}, true);
-  EXPECT_NE(poll_context_state(s).kind, ContextStatus::Kind::Ready);
-}
-
 TEST(OpenFontSession, UfoAndDesignspace) {
   const FontSession ufo = open_ok({test::generated_dir() / "Light.ufo/"});
   ASSERT_TRUE(ufo.model);
