@@ -1,9 +1,77 @@
 #include "control/source/context_build.h"
 
-namespace tv {
+#include <memory>
+#include <thread>
+#include <utility>
 
-void start_context_build(const Font& /*model*/, SharedContextState state) {
-  publish_context_state(*state, ContextFailed{});
+#include "core/build/build.h"
+#include "core/build/interpolation.h"
+#include "core/compiled/compiled_font.h"
+
+namespace tv {
+namespace {
+
+constexpr char no_context_font[] = "la fonte n'a pas pu être compilée pour le contexte";
+
+std::optional<ContextFont> variable_attempt(const Font& model) {
+  if (model.axes.empty() || model.masters.size() < 2) return std::nullopt;
+  if (!find_incompatible_glyphs(model).empty()) return std::nullopt;
+  BuildResult bytes = compile_font(model);
+  if (!bytes) return std::nullopt;
+  Result<CompiledFont> font = load_compiled_font(std::move(bytes).value());
+  if (!font) return std::nullopt;
+  return ContextFont{VariableContextFont{std::move(font).value()}};
+}
+
+ContextState build_outcome(const ContextBuildInput& input) {
+  if (std::optional<ContextFont> variable = variable_attempt(input.model)) {
+    return ContextReady{std::make_shared<const ContextFont>(std::move(*variable))};
+  }
+  PerMasterContextFont per_master;
+  bool any = false;
+  for (std::size_t i = 0; i < input.master_count && i < input.model.masters.size(); ++i) {
+    BuildResult bytes = [&] {
+      Font one = single_master_font(input.model, input.model.masters[i].id);
+      return build_font_binary(one);
+    }();
+    std::optional<CompiledFont> entry;
+    if (bytes) {
+      Result<CompiledFont> font = load_compiled_font(std::move(bytes).value());
+      if (font) {
+        entry = std::move(font).value();
+        any = true;
+      }
+    }
+    per_master.fonts.push_back(std::move(entry));
+  }
+  if (!any) return ContextFailed{no_context_font};
+  return ContextReady{std::make_shared<const ContextFont>(std::move(per_master))};
+}
+
+}  // namespace
+
+void build_context_font(const ContextBuildInput& input) {
+  ContextState outcome = ContextFailed{no_context_font};
+  try {
+    outcome = build_outcome(input);
+  } catch (...) {
+    // Out of memory or the like: the document stays open, unshaped.
+  }
+  publish_context_state(*input.state, std::move(outcome));
+}
+
+void context_build_thread_main(ContextBuildInput input) { build_context_font(input); }
+
+void start_context_build(const Font& model, SharedContextState state) {
+  ContextBuildInput input;
+  input.model = model;
+  input.state = state;
+  input.master_count = model.masters.size();
+  try {
+    std::thread(context_build_thread_main, std::move(input)).detach();
+  } catch (const std::system_error&) {
+    publish_context_state(*state, ContextFailed{no_context_font});
+  }
 }
 
 }  // namespace tv

@@ -1,15 +1,30 @@
 #pragma once
-// Starting the background build of a source document's context font.
+// The background build of a source document's context font.
+
+#include <cstddef>
 
 #include "control/source/context.h"
 #include "core/model/font.h"
 
 namespace tv {
 
+// What the build thread owns: its own copy of the model, taken at opening,
+// and the second share of the state.
+struct ContextBuildInput {
+  Font model;
+  SharedContextState state;
+  std::size_t master_count = 0;
+};
+
 // Hands a copy of the model and the second share of the state to a
-// detached build thread, which publishes Ready or Failed once. Until the
-// OpenType build exists it publishes Failed with an empty message at once,
-// so the context stays unshaped and nothing waits for it.
+// detached build thread, which publishes Ready or Failed once.
 void start_context_build(const Font& model, SharedContextState state);
+
+// One variable font when the masters interpolate, else one font per master;
+// publishes the outcome into the input's state. Runs on the build thread.
+void build_context_font(const ContextBuildInput& input);
+
+// The build thread's body: the build, then the thread's share goes.
+void context_build_thread_main(ContextBuildInput input);
 
 }  // namespace tv
