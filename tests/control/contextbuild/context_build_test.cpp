@@ -1,0 +1,157 @@
+#include "control/source/context_build.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "control/source/session.h"
+#include "control/source/shaping.h"
+#include "core/build/ufo_export.h"
+#include "core/geom/path.h"
+#include "core/model/design_space.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+Contour box(double top) {
+  Contour c;
+  c.closed = true;
+  for (auto [x, y] : {std::pair{50.0, 0.0}, {50.0, top}, {450.0, top}, {450.0, 0.0}}) {
+    Node n;
+    n.x = x;
+    n.y = y;
+    c.nodes.push_back(n);
+  }
+  return c;
+}
+
+// Glyphs a, f, b and the ligature f_b, at `masters` masters on a wght axis.
+Font family(int masters) {
+  Font f;
+  f.info.family = "Contexte";
+  f.masters.clear();
+  for (int i = 0; i < masters; ++i) {
+    Master m;
+    m.id = "m" + std::to_string(i + 1);
+    m.name = "Style " + std::to_string(i + 1);
+    m.location["wght"] = 400 + 100 * i;
+    f.masters.push_back(m);
+  }
+  f.axes.push_back(Axis{"wght", "Weight", 400, 400, 400.0 + 100 * (masters - 1), {}});
+  const std::pair<const char*, std::uint32_t> names[] = {{"a", 0x61}, {"f", 0x66}, {"b", 0x62}, {"f_b", 0}};
+  for (auto [name, cp] : names) {
+    Glyph g = new_glyph(name, cp ? std::optional<std::uint32_t>(cp) : std::nullopt);
+    for (int i = 0; i < masters; ++i) {
+      Layer l;
+      l.width = 500 + 50 * i;
+      l.contours.push_back(box(500 + 50 * i));
+      g.layers[f.masters[i].id] = l;
+    }
+    f.glyphs.push_back(g);
+  }
+  f.features = "feature liga {\n  sub f b by f_b;\n} liga;\n";
+  rebuild_glyph_index(f);
+  return f;
+}
+
+// Builds take seconds at most; the limit only keeps a broken build from
+// hanging the test program.
+ContextState wait_for(const SharedContextState& state) {
+  for (int i = 0; i < 6000; ++i) {
+    {
+      auto guard = state->lock();
+      if (!std::holds_alternative<ContextCompiling>(*guard)) return *guard;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ContextCompiling{};
+}
+
+const ContextFont* ready(const ContextState& s) {
+  const ContextReady* r = std::get_if<ContextReady>(&s);
+  return r ? r->font.get() : nullptr;
+}
+
+TEST(BuildContextFont, CompatibleMastersGiveOneVariableFont) {
+  SharedContextState state = make_context_state(ContextCompiling{});
+  start_context_build(family(2), state);
+  ContextState s = wait_for(state);
+  const ContextFont* font = ready(s);
+  ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(std::holds_alternative<VariableContextFont>(*font));
+  EXPECT_EQ(std::get<VariableContextFont>(*font).font.axes.size(), 1u);
+  // The thread lets go of its share once it has published.
+  for (int i = 0; i < 500 && state.use_count() > 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(state.use_count(), 1);
+}
+
+TEST(BuildContextFont, IncompatibleOrAxisLessFamiliesBuildPerMaster) {
+  Font broken = family(3);
+  broken.glyphs[0].layers["m2"].contours.push_back(box(10));
+  Font single = family(1);
+  single.axes.clear();
+  struct Case {
+    const char* what;
+    Font font;
+    std::size_t entries;
+  };
+  const Case cases[] = {{"incompatible", broken, 3}, {"one master", single, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContextBuildInput input{c.font, make_context_state(ContextCompiling{}), c.font.masters.size()};
+    build_context_font(input);
+    ContextState s = wait_for(input.state);
+    const ContextFont* font = ready(s);
+    ASSERT_NE(font, nullptr);
+    const auto* per = std::get_if<PerMasterContextFont>(font);
+    ASSERT_NE(per, nullptr);
+    ASSERT_EQ(per->fonts.size(), c.entries);
+    for (const auto& entry : per->fonts) {
+      ASSERT_TRUE(entry.has_value());
+      EXPECT_TRUE(entry->axes.empty());
+    }
+  }
+}
+
+TEST(BuildContextFont, NoMasterBuildsGivesTheMessage) {
+  Font f = family(2);
+  for (Glyph& g : f.glyphs) g.export_ = false;
+  ContextBuildInput input{f, make_context_state(ContextCompiling{}), f.masters.size()};
+  build_context_font(input);
+  ContextState s = wait_for(input.state);
+  ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
+  EXPECT_EQ(std::get<ContextFailed>(s).message, "la fonte n'a pas pu être compilée pour le contexte");
+}
+
+// A source opened as a session shapes its context with the compiled
+// features while nothing waits for the build.
+TEST(BuildContextFont, OpenedSourceShapesItsLigatureWithTheCompiledFont) {
+  char pattern[] = "/tmp/tv-context-XXXXXX";
+  fs::path dir = ::mkdtemp(pattern);
+  Result<fs::path> source = export_designspace(family(2), dir, false);
+  ASSERT_TRUE(source.ok()) << source.message();
+  Result<FontSession> session = open_font_session({*source}, true);
+  ASSERT_TRUE(session.ok()) << session.message();
+  EXPECT_EQ(poll_context_state(*session).kind, ContextStatus::Kind::Compiling);
+  EXPECT_FALSE(shape_context_text(*session, 0, "fb", {}).has_value());
+  wait_for(session->context);
+  ASSERT_EQ(poll_context_state(*session).kind, ContextStatus::Kind::Ready);
+  for (std::size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE(m);
+    auto glyphs = shape_context_text(*session, m, "afb", {});
+    ASSERT_TRUE(glyphs.has_value());
+    ASSERT_EQ(glyphs->size(), 2u);
+    EXPECT_EQ((*glyphs)[0].name, "a");
+    EXPECT_EQ((*glyphs)[1].name, "f_b");
+    EXPECT_EQ((*glyphs)[0].advance, 500 + 50 * m);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tv
