@@ -12,16 +12,20 @@ OUTDIR receives:
                                         Light also holds a layer "wght500" taken
                                         from the instance at 500
   Karla.designspace                     two masters and a layer source
+  brace/Brace.designspace               glyphsLib's masters of the shared
+                                        BraceTestFont.glyphs, with layer sources
   expected.tsv                          one fact a line, tab-separated:
     glyph UFO NAME CODEPOINTS(hex,comma) CONTOURS XMIN YMIN XMAX YMAX  (from the TTF)
     kern  UFO FIRST SECOND VALUE                                      (kerning.plist read by ufoLib2)
     group UFO NAME MEMBERS(comma)                                     (groups.plist read by ufoLib2)
     count UFO GLYPHS KERNPAIRS GROUPS
+    layer UFO LAYER GLYPH WIDTH                                       (UFO layers read by ufoLib2)
 """
 import os
 import sys
 
 import extractor
+import glyphsLib
 import ufoLib2
 from fontTools.designspaceLib import (AxisDescriptor, DesignSpaceDocument, InstanceDescriptor,
                                       RuleDescriptor, SourceDescriptor)
@@ -158,6 +162,22 @@ def karla(out, facts):
     doc.write(os.path.join(out, "Karla.designspace"))
 
 
+def brace(out, facts):
+    folder = os.path.join(out, "brace")
+    os.makedirs(folder, exist_ok=True)
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                          "shared", "testdata", "glyphs", "BraceTestFont.glyphs")
+    path = os.path.join(folder, "Brace.designspace")
+    glyphsLib.build_masters(source, folder, designspace_path=path)
+    doc = DesignSpaceDocument.fromfile(path)
+    for s in doc.sources:
+        if not s.layerName:
+            continue
+        ufo = ufoLib2.Font.open(os.path.join(folder, s.filename), lazy=False)
+        for g in sorted(ufo.layers[s.layerName], key=lambda g: g.name):
+            facts.append(["layer", s.filename, s.layerName, g.name, fmt(g.width)])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -165,6 +185,7 @@ def main():
     dejavu(out, facts)
     if "--dejavu-only" not in sys.argv:
         karla(out, facts)
+        brace(out, facts)
     with open(os.path.join(out, "expected.tsv"), "w", encoding="utf-8") as f:
         for row in facts:
             f.write("\t".join(row) + "\n")

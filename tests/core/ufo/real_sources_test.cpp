@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/design_space.h"
 #include "core/model/layer_outline.h"
 #include "core/ufo/designspace_import.h"
 #include "core/ufo/ufo_import.h"
@@ -304,6 +306,81 @@ TEST(ExtractedSources, KarlaDesignspaceWithALayerSource) {
   std::size_t with_mid = 0;
   for (const Glyph& g : f.glyphs) with_mid += g.layers.count("{wght=500}");
   EXPECT_EQ(with_mid, 4u);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// glyphsLib's masters of the shared BraceTestFont.glyphs: axis maps, and
+// brace layers written as layer sources.
+TEST(ExtractedSources, GlyphsLibDesignspaceWithBraceLayers) {
+  ASSERT_FALSE(real_sources().empty()) << "make_real_sources.py failed, see " << TV_BUILD_DIR << "/test-data/ufo-real.log";
+  Result<Font> r = load_designspace(real_sources() / "brace" / "Brace.designspace");
+  ASSERT_TRUE(r.ok()) << r.message();
+  const Font& f = *r;
+  struct Want {
+    const char* id;
+    const char* name;
+    Location location;
+  };
+  const Want masters[] = {
+      {"m01", "Light", {{"wdth", 100}, {"wght", 100}}},
+      {"m03", "Bold", {{"wdth", 100}, {"wght", 700}}},
+      {"m07", "Condensed Light", {{"wdth", 75}, {"wght", 100}}},
+      {"m08", "Condensed Bold", {{"wdth", 75}, {"wght", 700}}},
+  };
+  ASSERT_EQ(f.masters.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(f.masters[i].id, masters[i].id);
+    EXPECT_EQ(f.masters[i].name, masters[i].name);
+    EXPECT_EQ(f.masters[i].location, masters[i].location);
+  }
+  EXPECT_EQ(f.instances.size(), 7u);
+
+  // Each layer of a layer source, in user coordinates: width 75 → 87.5 and
+  // 90.5 → 95.25 through (75, 50), (100, 100); weight 500 and 600 through
+  // (100, 100), (700, 1000).
+  struct Layered {
+    const char* glyph;
+    float wdth, wght;
+    const char* layer;  // in the UFO
+  };
+  auto weight = [](float x) { return 100.0f + 600.0f * ((x - 100.0f) / 900.0f); };
+  const Layered layered[] = {
+      {"a", 87.5f, 100.0f, "{75}"},
+      {"b", 87.5f, 700.0f, "{75}"},
+      {"b", 95.25f, weight(500), "Test2 {90.5, 500}"},
+      {"b", 95.25f, weight(600), "Test1 {90.5, 600}"},
+  };
+  std::map<std::string, double> widths;  // "glyph/layer" to width, from ufoLib2
+  {
+    std::ifstream in(real_sources() / "expected.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> c = split(line, '\t');
+      if (c[0] == "layer") widths[c[3] + "/" + c[2]] = std::stod(c[4]);
+    }
+  }
+  ASSERT_EQ(widths.size(), 4u);
+  std::size_t found = 0;
+  for (const Layered& l : layered) {
+    SCOPED_TRACE(std::string(l.glyph) + " " + l.layer);
+    const Glyph& g = f.glyphs[*glyph_index_by_name(f, l.glyph)];
+    for (const std::string& key : intermediate_layer_names(g)) {
+      std::optional<Location> loc = parse_location_layer_name(key);
+      ASSERT_TRUE(loc);
+      if (std::abs(loc->at("wdth") - l.wdth) > 1e-4 || std::abs(loc->at("wght") - l.wght) > 1e-3) continue;
+      EXPECT_EQ(g.layers.at(key).width, widths.at(std::string(l.glyph) + "/" + l.layer));
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 4u);
+  std::size_t intermediate = 0;
+  for (const Glyph& g : f.glyphs) intermediate += intermediate_layer_names(g).size();
+  EXPECT_EQ(intermediate, 4u);
 }
 
 }  // namespace
