@@ -16,16 +16,21 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Failure{std::strerror(errno)};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
     ::close(fd);
     return Failure{std::strerror(e)};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A folder, or a device that could be read forever.
+    ::close(fd);
+    return Failure{S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "n'est pas un fichier ordinaire"};
   }
   std::string bytes;
   bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() + 4096);  // files that grow or report no size
+    if (used == bytes.size()) bytes.resize(bytes.size() + 4096);  // a file that grew meanwhile
     ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -255,6 +255,9 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
        "glyphs/contents.plist", "le glyphe « a » doit désigner un fichier du dossier du calque"},
       {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>a.glif</string></dict>")}},
        "glyphs/a.glif", "No such file or directory"},
+      {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>sub</string></dict>")},
+            {"glyphs/sub/x", ""}},
+       "glyphs/sub", "Is a directory"},
       {{{"a", "<outline><contour><point x=\"0\" y=\"nan\" type=\"line\"/></contour></outline>"}}, {},
        "glyphs/g0.glif", "ligne 3, colonne 19 : attribut « y » : nombre fini attendu, trouvé « nan »"},
   };
