@@ -7,6 +7,8 @@
 
 #include "control/app/app.h"
 #include "control/view/outline_stroke.h"
+#include "recording_painter.h"
+#include "view_fixture.h"
 
 namespace tv {
 namespace {
@@ -173,6 +175,115 @@ TEST(DrawRowOutline, CacheEmptiesOnlyWhenOverTheLimit) {
   }
   EXPECT_EQ(draw_row_outline(app, "g7", 0, false), entry);
   EXPECT_EQ(app.mesh_cache.size(), kOutlineCacheLimit + 1);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(DrawRowOutline, TheInsertionOverTheLimitEmptiesTheCacheFirst) {
+  std::vector<view_test::GlyphSpec> glyphs;
+  for (int i = 0; i < 1502; ++i) glyphs.push_back({"g" + std::to_string(i), 10});
+  App app = view_test::app_with(view_test::make_source(glyphs));
+  for (int i = 0; i < 1501; ++i) ASSERT_NE(draw_row_outline(app, "g" + std::to_string(i), 0, false), nullptr);
+  EXPECT_EQ(app.mesh_cache.size(), 1501u);  // the 1501st insertion did not clear it
+  auto kept = draw_row_outline(app, "g0", 0, false);
+  EXPECT_NE(draw_row_outline(app, "g1501", 0, false), nullptr);
+  EXPECT_EQ(app.mesh_cache.size(), 1u);
+  EXPECT_FALSE(kept->mesh.indices.empty());  // a reader keeps its entry alive
+  EXPECT_EQ(draw_row_outline(app, "nothing", 0, false), nullptr);
+  EXPECT_EQ(app.mesh_cache.size(), 1u);
+}
+
+TEST(DrawRowOutline, PreviousVersionMastersMatchByCountThenName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"same count: same index, whatever the names", {"X", "Y", "Z"}, true},
+      {"two masters, none named Bold", {"Light", "Regular"}, false},
+      {"one master of another name", {"Solo"}, true},
+      {"named match", {"Bold", "Light"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app = view_test::app_with(view_test::make_source({{"a"}}, {"Light", "Regular", "Bold"}));
+    app.compare_source = view_test::make_source({{"a"}}, c.before);
+    EXPECT_EQ(draw_row_outline(app, "a", 2, true) != nullptr, c.found);
+  }
+}
+
+struct EventLog : FlattenSink {
+  std::vector<FlattenEvent> events;
+  void on_event(const FlattenEvent& e) override { events.push_back(e); }
+};
+
+TEST(FlattenForStroke, SegmentCountsFromTheControlPolygon) {
+  struct Case {
+    const char* what;
+    OutlinePath path;
+    double tolerance;
+    std::size_t lines;
+  };
+  OutlinePath c100;  // control polygon 100 long
+  c100.move_to({0, 0});
+  c100.cubic_to({30, 0}, {70, 0}, {100, 0});
+  OutlinePath huge;
+  huge.move_to({0, 0});
+  huge.cubic_to({1e6, 0}, {0, 0}, {0, 0});
+  OutlinePath dot;
+  dot.move_to({5, 5});
+  dot.quad_to({5, 5}, {5, 5});
+  const std::vector<Case> cases = {
+      {"100 units at tolerance 1", c100, 1.0, 8},
+      {"a million units at 156.25", huge, 156.25, 64},
+      {"coinciding quadratic", dot, 1.0, 1},
+      {"tolerance 0 is 0.001", c100, 0.0, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventLog log;
+    flatten_for_stroke(c.path, log, c.tolerance);
+    ASSERT_EQ(log.events.size(), c.lines + 1);
+    EXPECT_EQ(log.events.back().p, c.path.elements.back().pts[c.path.elements.back().verb == PathVerb::Cubic ? 2 : 1]);
+  }
+}
+
+TEST(PaintOutlineStroke, ClosedContoursCloseAndOpenOnesStayOpen) {
+  OutlinePath closed;
+  closed.move_to({0, 0});
+  closed.line_to({10, 0});
+  closed.line_to({10, 10});
+  closed.line_to({0, 10});
+  OutlinePath open = closed;
+  closed.close();
+  RecordingPainter p;
+  paint_outline_stroke(p, closed, 1, {}, 0, 0, 1);
+  paint_outline_stroke(p, open, 1, {}, 0, 0, 1);
+  ASSERT_EQ(p.ops.size(), 2u);
+  EXPECT_TRUE(p.ops[0].closed);
+  EXPECT_FALSE(p.ops[1].closed);
+  EXPECT_EQ(p.ops[1].points.size(), 4u);
+  // Dashed, the closing side is part of the polyline.
+  RecordingPainter d;
+  paint_ghost_stroke(d, closed, 1.5f, {}, 0, 0, 1);
+  ASSERT_EQ(d.ops.size(), 1u);
+  EXPECT_EQ(d.ops[0].points.size(), 5u);
+  EXPECT_EQ(d.ops[0].points.front(), d.ops[0].points.back());
+}
+
+TEST(DashPolyline, ThePatternRunsOnAcrossVertices) {
+  // 10 + 10 along an L: dashes 7, gap 5: [0,7], [12,19], and the last from 24.
+  const auto dashes = dash_polyline({{0, 0}, {10, 0}, {10, 10}}, 7, 5, 0);
+  ASSERT_EQ(dashes.size(), 2u);
+  EXPECT_EQ(dashes[0].front(), (Vec2{0, 0}));
+  EXPECT_EQ(dashes[0].back(), (Vec2{7, 0}));
+  ASSERT_EQ(dashes[1].size(), 3u);  // across the corner
+  EXPECT_EQ(dashes[1][0], (Vec2{10, 2}));
 }
 
 }  // namespace

@@ -30,46 +30,46 @@ class RecordingPainter : public Painter {
   void rect_filled(ScreenRect r, Rgba c, float) override { push(PaintOp::Kind::RectFilled, r, c, 0); }
   void rect_stroke(ScreenRect r, Rgba c, float, float w) override { push(PaintOp::Kind::RectStroke, r, c, w); }
   void circle_filled(Vec2 p, float radius, Rgba c) override {
-    PaintOp op{PaintOp::Kind::CircleFilled, {p}};
+    PaintOp op = make(PaintOp::Kind::CircleFilled, {p});
     op.color = c;
     op.width = radius;
     ops.push_back(op);
   }
   void circle_stroke(Vec2 p, float radius, Rgba c, float w) override {
-    PaintOp op{PaintOp::Kind::CircleStroke, {p}};
+    PaintOp op = make(PaintOp::Kind::CircleStroke, {p});
     op.color = c;
     op.width = radius;
     op.dash = w;  // the border width
     ops.push_back(op);
   }
   void line(Vec2 a, Vec2 b, Rgba c, float w) override {
-    PaintOp op{PaintOp::Kind::Line, {a, b}};
+    PaintOp op = make(PaintOp::Kind::Line, {a, b});
     op.color = c;
     op.width = w;
     ops.push_back(op);
   }
   void polyline(const std::vector<Vec2>& pts, bool closed, Rgba c, float w) override {
-    PaintOp op{PaintOp::Kind::Polyline, pts, closed};
+    PaintOp op = make(PaintOp::Kind::Polyline, pts, closed);
     op.color = c;
     op.width = w;
     ops.push_back(op);
   }
   void dashed_polyline(const std::vector<Vec2>& pts, Rgba c, float w, float dash, float,
                        float) override {
-    PaintOp op{PaintOp::Kind::Dashed, pts};
+    PaintOp op = make(PaintOp::Kind::Dashed, pts);
     op.color = c;
     op.width = w;
     op.dash = dash;
     ops.push_back(op);
   }
   void mesh(const PlacedMesh& m) override {
-    PaintOp op{PaintOp::Kind::Mesh, m.positions};
+    PaintOp op = make(PaintOp::Kind::Mesh, m.positions);
     op.color = m.color;
     op.triangles = m.indices.size() / 3;
     ops.push_back(op);
   }
   ScreenRect text(std::string_view t, FontFamily f, float size, Vec2 at, TextAnchor a, Rgba c) override {
-    PaintOp op{PaintOp::Kind::Text, {at}};
+    PaintOp op = make(PaintOp::Kind::Text, {at});
     op.text = std::string(t);
     op.family = f;
     op.width = size;
@@ -109,8 +109,15 @@ class RecordingPainter : public Painter {
   }
 
  private:
+  static PaintOp make(PaintOp::Kind k, std::vector<Vec2> pts = {}, bool closed = false) {
+    PaintOp op;
+    op.kind = k;
+    op.points = std::move(pts);
+    op.closed = closed;
+    return op;
+  }
   void push(PaintOp::Kind k, ScreenRect r, Rgba c, float w) {
-    PaintOp op{k};
+    PaintOp op = make(k);
     op.rect = r;
     op.color = c;
     op.width = w;

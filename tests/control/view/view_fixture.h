@@ -1,0 +1,85 @@
+#pragma once
+// Small hand-made source documents for the canvas: square glyphs at named
+// masters, installed in an App with one pass.
+
+#include <string>
+#include <vector>
+
+#include "control/app/app.h"
+#include "control/view/marks.h"
+
+namespace tv::view_test {
+
+struct GlyphSpec {
+  std::string name;
+  double size = 100;   // a square from (0, 0); 0: a glyph without contours
+  double width = 500;
+};
+
+inline Contour square_contour(double size, double dx = 0) {
+  Contour c;
+  c.closed = true;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {size, 0.0}, {size, size}, {0.0, size}}) {
+    Node n;
+    n.x = x + dx;
+    n.y = y;
+    c.nodes.push_back(n);
+  }
+  return c;
+}
+
+inline FontSession make_source(const std::vector<GlyphSpec>& glyphs,
+                               const std::vector<std::string>& masters = {"Regular"}) {
+  FontSession s;
+  s.family = "Essai";
+  Font font;
+  font.masters.clear();
+  for (std::size_t i = 0; i < masters.size(); ++i) {
+    SessionMaster m;
+    m.name = masters[i];
+    m.id = "m" + std::to_string(i);
+    m.ascender = 750;
+    m.descender = -250;
+    m.x_height = 500;
+    m.cap_height = 700;
+    s.masters.push_back(m);
+  }
+  for (const GlyphSpec& g : glyphs) {
+    Glyph glyph;
+    glyph.name = g.name;
+    for (const SessionMaster& m : s.masters) {
+      Layer layer;
+      layer.width = g.width;
+      if (g.size > 0) layer.contours.push_back(square_contour(g.size));
+      glyph.layers[m.id] = layer;
+    }
+    SessionItem item;
+    item.name = g.name;
+    s.row_by_name[g.name] = s.rows.size();
+    s.rows.push_back(item);
+    font.glyphs.push_back(glyph);
+  }
+  rebuild_glyph_index(font);
+  s.model = std::move(font);
+  s.units_per_em = 1000;
+  return s;
+}
+
+inline App app_with(FontSession s) {
+  App app;
+  app.source = std::move(s);
+  app.review.passes.emplace_back();
+  app.review.current = 0;
+  for (std::size_t i = 0; i < app.source->rows.size(); ++i) app.list.push_back(i);
+  app.lang = true;
+  // Every entry its own grey, so tests tell the colours apart.
+  Palette pal;
+  for (std::size_t i = 0; i < kPaletteSize; ++i) {
+    const auto v = static_cast<std::uint8_t>(10 + 10 * i);
+    pal.colors[i] = Rgba{v, v, v, 255};
+  }
+  app.palette = std::make_shared<const Palette>(pal);
+  return app;
+}
+
+}  // namespace tv::view_test
