@@ -1,6 +1,7 @@
 #pragma once
 // The window and the batch joins report, which their own parts of the
-// program provide (pending.cpp holds interim forms until then).
+// program provide; pending_window.cpp and pending_report.cpp hold interim
+// forms until then, each to be deleted by the file that replaces it.
 
 #include <memory>
 #include <string>

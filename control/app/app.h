@@ -1,0 +1,139 @@
+#pragma once
+// The one application state of the window: the open document and its
+// review, the list and position, the settings, the notice, the timers and
+// the drawing caches. Every review action reads and writes it on the
+// interface thread; nothing else holds review state.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "control/app/cli_options.h"
+#include "control/app/context.h"
+#include "control/app/dialogs.h"
+#include "control/links/glyph_groups.h"
+#include "control/review/review.h"
+#include "control/review/settings.h"
+#include "control/source/session.h"
+#include "core/geom/point.h"
+
+namespace tv {
+
+// Values the canvas and the joins analysis define; the state only keeps
+// and empties them.
+struct CachedOutline;  // a row's outline and fill mesh at one master
+struct ContextLine;    // a cell's shaped sample and context text
+struct JoinMeasure;    // how a pair's two letters meet at one master
+
+// (row name, master index, previous-version flag)
+struct MeshKey {
+  std::string name;
+  std::size_t master = 0;
+  bool previous = false;
+  auto operator<=>(const MeshKey&) const = default;
+};
+
+// (row index, master index)
+using RowMaster = std::pair<std::size_t, std::size_t>;
+
+struct App {
+  // Documents.
+  std::optional<FontSession> source;
+  std::optional<FontSession> compare_source;
+  std::vector<std::string> compare_paths;
+  std::string compare_error;
+  std::optional<std::set<std::string>> changed_rows;
+  bool changed_rows_stale = false;
+
+  // Review.
+  Review review;
+  std::string review_file;   // empty: nothing is saved
+  std::string document_key;  // review key, plus "\nliaisons" in joins mode
+  bool review_changed = false;
+  double last_save_time = 0.0;
+  // The last save failure, kept until a save succeeds: the change stays
+  // unsaved and is tried again at the next save time.
+  std::optional<std::string> save_failure;
+
+  // Settings and language.
+  Settings settings;
+  bool lang = false;  // true: English
+  std::shared_ptr<const Palette> palette;
+  std::vector<WordmarkLetter> wordmark;
+
+  // List and position.
+  std::vector<std::size_t> list;  // row indices of the current pass
+  std::size_t position = 0;       // no current row when not below list.size()
+  std::vector<std::size_t> history;
+  std::optional<GlyphGroup> group_filter;
+  ReviewFilter status_filter = ReviewFilter::All;
+  bool stay = false;
+  ListTab list_tab = ListTab::Fix;
+  SideTab side_tab = SideTab::Review;
+
+  // Canvas view.
+  bool joins_mode = false;
+  float zoom = 1.0f;
+  std::optional<Point> pan_center;
+  bool show_before = false;
+  bool mark_mode = false;
+  std::optional<std::size_t> selected_mark;
+  std::optional<std::string> view_row;
+
+  // Text boxes and focus requests.
+  std::string note_text;
+  std::optional<std::string> note_row;
+  std::string mark_note_text;
+  std::string goto_text;
+  bool focus_note = false;
+  bool focus_goto = false;
+  bool focus_mark_note = false;
+
+  // Notice, timing and start-up work.
+  std::optional<std::string> notice;
+  double notice_time = 0.0;
+  double frame_time = 0.0;
+  double last_source_check = 0.0;
+  std::optional<std::string> rescued_export;
+  std::uint32_t rescue_frames = 0;
+  std::optional<std::string> screenshot_path;
+  std::uint32_t screenshot_frames = 0;
+  std::vector<std::string> key_script;
+  std::uint32_t script_frames = 0;
+  std::optional<std::string> pending_export;
+
+  // Caches.
+  std::map<MeshKey, std::shared_ptr<const CachedOutline>> mesh_cache;
+  std::map<RowMaster, std::shared_ptr<const ContextLine>> sample_cache;
+  std::map<RowMaster, std::shared_ptr<const JoinMeasure>> join_measures;
+  std::size_t measure_cursor = 0;
+  std::set<GlyphGroup> touching_groups;
+
+  // The blocking dialogs; never null after app_new.
+  std::unique_ptr<Dialogs> dialogs;
+};
+
+// The masters of `source` not hidden by the review, in master order; [0]
+// when all are hidden; empty without a document or without masters.
+std::vector<std::size_t> shown_masters(const App& app);
+// The first shown master named "Regular", else the first shown master.
+std::optional<std::size_t> default_master_index(const App& app);
+// Shows or hides one master; the last shown master stays shown.
+void toggle_style_shown(App& app, std::size_t master);
+
+// The current pass, or null when the review has none (before any document).
+Pass* current_pass(App& app);
+const Pass* current_pass(const App& app);
+// The row index of list[position], when there is a current row.
+std::optional<std::size_t> current_row(const App& app);
+// The name of a row of the open document; null when out of range.
+const std::string* row_name(const App& app, std::size_t row);
+
+}  // namespace tv

@@ -1,0 +1,247 @@
+#include "control/app/documents.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "control/app/app.h"
+#include "control/app/import.h"
+#include "control/app/notice.h"
+#include "control/app/passes.h"
+#include "control/app/pending.h"
+#include "control/review/store.h"
+#include "control/source/path_text.h"
+
+namespace tv {
+
+namespace {
+
+constexpr std::string_view kTitle = "Tarvenel Control";
+
+std::vector<std::filesystem::path> as_paths(const std::vector<std::string>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+std::string joined(const std::vector<std::string>& texts, std::string_view between) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out += between;
+    out += texts[i];
+  }
+  return out;
+}
+
+// The document key, the review file and the review of the session in the
+// current mode.
+void load_document_review(App& app, const FontSession& session) {
+  const auto& paths = session.paths;
+  app.document_key = review_key(paths);
+  if (app.joins_mode) app.document_key += "\nliaisons";
+  const std::filesystem::path file = review_path(session.family, app.document_key);
+  app.review_file = path_text(file);
+  std::filesystem::path kept_aside;
+  std::optional<Review> review = load_review(file, &kept_aside);
+  if (!review) {
+    review = new_review(session.family, paths);
+    review->hidden = hidden_masters_of_new_review(session.masters);
+  }
+  review->family = session.family;
+  app.review = std::move(*review);
+  app.save_failure.reset();
+  if (!kept_aside.empty())
+    notify(app, std::string(tr(app.lang, "Revue illisible gardée sous",
+                                "Unreadable review kept as")) +
+                    " " + path_text(kept_aside));
+}
+
+void clear_document_caches(App& app) {
+  app.compare_source.reset();
+  app.compare_paths.clear();
+  app.changed_rows.reset();
+  app.mesh_cache.clear();
+  app.sample_cache.clear();
+}
+
+std::string count_notice(const App& app, std::string_view label) {
+  const std::size_t count = app.source ? app.source->rows.size() : 0;
+  return std::string(label) + std::string(sep(app.lang)) + format_thousands(count, app.lang) +
+         " " + std::string(row_word(app.joins_mode, count, app.lang));
+}
+
+}  // namespace
+
+void open_paths(App& app, const std::vector<std::string>& paths) {
+  if (paths.size() == 1 && file_extension(paths[0]) == "json") {
+    if (!app.source)
+      set_notice(app, std::string(tr(app.lang, "Ouvrez d'abord la fonte, puis importez la revue.",
+                                     "Open the font first, then import the review.")));
+    else
+      import_review_file(app, paths[0]);
+    return;
+  }
+  Result<FontSession> opened = open_font_session(as_paths(paths), true);
+  if (!opened.ok()) {
+    notify(app, joined(paths, ", ") + " : " + opened.message());
+    return;
+  }
+  persist_review(app);
+  FontSession session = std::move(opened).value();
+  set_pairs_mode(session, app.joins_mode);
+  load_document_review(app, session);
+  if (!app.screenshot_path) {
+    push_recent(app.settings.recent, session.paths);
+    save_settings(app.settings);
+  }
+  app.source = std::move(session);
+  clear_document_caches(app);
+  clear_join_measures(app);
+  app.group_filter.reset();
+  app.status_filter = ReviewFilter::All;
+  pass_rows(app);
+  load_comparison(app);
+  set_notice(app, count_notice(app, app.source->family));
+}
+
+void close_document(App& app) {
+  persist_review(app);
+  app.source.reset();
+  clear_document_caches(app);
+  app.list.clear();
+}
+
+void reload_font(App& app) {
+  if (!app.source) return;
+  std::optional<std::string> name;
+  if (auto row = current_row(app)) name = *row_name(app, *row);
+  Result<FontSession> opened = open_font_session(app.source->paths, true);
+  if (!opened.ok()) {
+    set_notice(app, std::string(tr(app.lang, "Rechargement impossible", "Could not reload")) +
+                        std::string(sep(app.lang)) + opened.message());
+    return;
+  }
+  FontSession session = std::move(opened).value();
+  set_pairs_mode(session, app.joins_mode);
+  app.source = std::move(session);
+  app.mesh_cache.clear();
+  app.sample_cache.clear();
+  clear_join_measures(app);
+  app.changed_rows.reset();
+  const bool was_comparing = !app.compare_paths.empty();
+  app.compare_paths.clear();
+  pass_rows(app);
+  if (name)
+    if (auto p = list_position_of(app, *name)) app.position = *p;
+  if (was_comparing) load_comparison(app);
+  set_notice(app, std::string(tr(app.lang, "Fonte rechargée", "Font reloaded")));
+}
+
+void switch_mode(App& app, bool joins) {
+  if (joins == app.joins_mode) return;
+  if (auto row = current_row(app)) {
+    if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
+    app.review_changed = true;
+  }
+  persist_review(app);
+  app.joins_mode = joins;
+  if (!app.source) return;
+  set_pairs_mode(*app.source, joins);
+  load_document_review(app, *app.source);
+  clear_document_caches(app);
+  clear_join_measures(app);
+  app.group_filter.reset();
+  app.status_filter = ReviewFilter::All;
+  app.mark_mode = false;
+  app.selected_mark.reset();
+  pass_rows(app);
+  load_comparison(app);
+  set_notice(app, count_notice(app, joins ? tr(app.lang, "Liaisons", "Joins")
+                                          : tr(app.lang, "Glyphes", "Glyphs")));
+}
+
+void persist_review(App& app) {
+  if (!app.review_changed || app.review_file.empty()) return;
+  // A screenshot run writes reviews only into a folder it was given.
+  if (app.screenshot_path && !std::getenv("TARVENEL_CONTROL_DATA")) return;
+  if (auto row = current_row(app))
+    if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
+  const Status saved = save_review(app.review, app.review_file);
+  app.last_save_time = app.frame_time;
+  if (saved.ok()) {
+    app.review_changed = false;
+    app.save_failure.reset();
+    return;
+  }
+  // The change stays unsaved: the next save time tries again, and the
+  // status line keeps saying so instead of losing the work in silence.
+  if (app.save_failure != saved.message())
+    std::cerr << "revue non enregistrée : " << saved.message() << '\n';
+  app.save_failure = saved.message();
+  set_notice(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
+                      std::string(sep(app.lang)) + saved.message());
+}
+
+void notify(App& app, const std::string& text) {
+  set_notice(app, text);
+  if (app.screenshot_path || !app.dialogs)
+    std::cerr << text << '\n';
+  else
+    app.dialogs->show_error(kTitle, text);
+}
+
+void open_font_dialog(App& app) {
+  if (!app.dialogs) return;
+  const bool en = app.lang;
+  const std::vector<FileFilter> filters = {
+      {std::string(tr(en, "Fontes et sources", "Fonts and sources")),
+       {"tarvenel", "mondrevel", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf",
+        "woff", "woff2"}},
+      {"Tarvenel", {"tarvenel"}},
+      {"Glyphs", {"glyphs", "glyphspackage"}},
+      {"UFO / designspace", {"ufo", "designspace"}},
+      {"TrueType / OpenType / WOFF", {"ttf", "otf", "woff", "woff2"}},
+  };
+  std::vector<std::string> chosen = app.dialogs->open_files(
+      tr(en, "Ouvrir une fonte à contrôler", "Open a font to review"), filters, true);
+  if (!chosen.empty()) open_paths(app, chosen);
+}
+
+void choose_ufo_folder(App& app) {
+  if (!app.dialogs) return;
+  auto folder = app.dialogs->choose_folder(
+      tr(app.lang, "Choisir un dossier .ufo", "Choose a .ufo folder"));
+  if (folder) open_paths(app, {*folder});
+}
+
+void clear_join_measures(App& app) {
+  app.join_measures.clear();
+  app.touching_groups.clear();
+  app.measure_cursor = 0;
+}
+
+// A family with many masters starts with the first, the last and the
+// regular (or middle) one shown.
+std::vector<std::string> hidden_masters_of_new_review(const std::vector<SessionMaster>& masters) {
+  std::vector<std::string> hidden;
+  const std::size_t n = masters.size();
+  if (n <= 4) return hidden;
+  std::size_t middle = n / 2;
+  for (std::size_t i = 0; i < n; ++i)
+    if (masters[i].name == "Regular") {
+      middle = i;
+      break;
+    }
+  for (std::size_t i = 1; i + 1 < n; ++i)
+    if (i != middle) hidden.push_back(masters[i].name);
+  return hidden;
+}
+
+std::optional<std::size_t> list_position_of(const App& app, const std::string& name) {
+  if (!app.source) return std::nullopt;
+  auto it = app.source->row_by_name.find(name);
+  if (it == app.source->row_by_name.end()) return std::nullopt;
+  for (std::size_t p = 0; p < app.list.size(); ++p)
+    if (app.list[p] == it->second) return p;
+  return std::nullopt;
+}
+
+}  // namespace tv

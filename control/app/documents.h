@@ -1,0 +1,41 @@
+#pragma once
+// Putting a document into the application state, taking it out and
+// replacing it, the mode switch, saving the review, and reporting failures.
+// They keep the document, its review, the list and the caches consistent.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+struct App;
+struct SessionMaster;
+
+// The one way a document enters: command line, dialogs, recent list and
+// dropped files. A single ".json" path is an exported review to import.
+// A failure leaves the state as it was.
+void open_paths(App& app, const std::vector<std::string>& paths);
+// Closes the font; the review stays in memory.
+void close_document(App& app);
+// Reopens the document from disk, keeping the review and the filters.
+void reload_font(App& app);
+// Goes to the joins review (true) or the glyph review (false).
+void switch_mode(App& app, bool joins);
+// Saves the review when it changed. A failed save keeps the change unsaved,
+// is retried at the next save time and shows a notice.
+void persist_review(App& app);
+// A failure for the user: the notice, and an error dialog (standard error
+// in a screenshot run).
+void notify(App& app, const std::string& text);
+void open_font_dialog(App& app);
+void choose_ufo_folder(App& app);
+void clear_join_measures(App& app);
+// The masters a new review hides: with more than 4, all but the first, the
+// last and the first one named "Regular" (else the middle one).
+std::vector<std::string> hidden_masters_of_new_review(const std::vector<SessionMaster>& masters);
+// The position in `list` of the named row.
+std::optional<std::size_t> list_position_of(const App& app, const std::string& name);
+
+}  // namespace tv

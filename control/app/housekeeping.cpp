@@ -1,0 +1,98 @@
+#include "control/app/housekeeping.h"
+
+#include "control/app/app.h"
+#include "control/app/documents.h"
+#include "control/app/entries.h"
+#include "control/app/pending.h"
+
+namespace tv {
+
+namespace {
+
+bool compiling(const App& app) {
+  return app.source && poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling;
+}
+
+void measure_joins(App& app, FrameContext& context) {
+  if (!app.joins_mode || !app.source || compiling(app)) return;
+  const std::vector<std::size_t> shown = shown_masters(app);
+  const std::size_t units = shown.size() * app.source->rows.size();
+  if (app.measure_cursor >= units) return;
+  const std::int64_t start = context.monotonic_ns();
+  while (app.measure_cursor < units) {
+    const std::int64_t now = context.monotonic_ns();
+    if (now > start && now - start >= kMeasureBudgetNs) break;
+    const std::size_t u = app.measure_cursor++;
+    const RowMaster key{u / shown.size(), shown[u % shown.size()]};
+    if (app.join_measures.count(key)) continue;
+    auto measure = measure_join_unit(*app.source, key.first, key.second);
+    if (measure) app.join_measures[key] = std::move(measure);
+  }
+  if (app.measure_cursor < units)
+    context.request_repaint();
+  else
+    app.touching_groups = collect_touching_groups(app);
+}
+
+void reload_when_changed(App& app) {
+  if (app.frame_time - app.last_source_check < kSourceCheckInterval) return;
+  app.last_source_check = app.frame_time;
+  if (!app.source) return;
+  const auto& paths = app.source->paths;
+  const auto& modified = app.source->modified;
+  const std::size_t n = std::min(paths.size(), modified.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (latest_modification_time(paths[i]) != modified[i]) {
+      reload_font(app);
+      return;
+    }
+  }
+}
+
+void keep_note_box(App& app) {
+  if (const auto row = current_row(app)) {
+    const std::string& name = *row_name(app, *row);
+    if (app.note_row != name) {
+      const Entry* entry = find_entry(app, *row);
+      app.note_text = entry ? entry->n : std::string();
+      app.note_row = name;
+    }
+  } else if (app.note_row) {
+    app.note_text.clear();
+    app.note_row.reset();
+  }
+}
+
+}  // namespace
+
+void review_frame_step(App& app, FrameContext& context) {
+  app.frame_time = context.input_time();
+
+  if (app.rescued_export) {
+    app.rescue_frames += 1;
+    if (app.rescue_frames >= 3) {
+      const std::string path = std::move(*app.rescued_export);
+      app.rescued_export.reset();
+      offer_rescued_export(app, path);
+    }
+  }
+
+  compute_changed_rows(app);
+  measure_joins(app, context);
+
+  std::vector<std::string> dropped = context.dropped_files();
+  std::erase_if(dropped, [](const std::string& path) { return path.empty(); });
+  if (!dropped.empty()) open_paths(app, dropped);
+
+  reload_when_changed(app);
+  keep_note_box(app);
+
+  if (app.review_changed && app.frame_time - app.last_save_time > kSaveDelay)
+    persist_review(app);
+
+  if (app.notice && app.frame_time - app.notice_time > kNoticeLife) app.notice.reset();
+
+  context.request_repaint_after(compiling(app) ? kBuildingRepaint : kIdleRepaint);
+}
+
+}  // namespace tv

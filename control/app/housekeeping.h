@@ -1,0 +1,20 @@
+#pragma once
+// The review's heartbeat, run first in every frame: the clock, the rescue
+// offer, the comparison, the join measures, dropped files, reloading a
+// changed source, the note box, saving, notices and the next frame.
+
+namespace tv {
+
+struct App;
+class FrameContext;
+
+inline constexpr double kSourceCheckInterval = 1.5;  // seconds
+inline constexpr double kSaveDelay = 0.8;            // saved after more than this
+inline constexpr double kNoticeLife = 3.0;           // gone after more than this
+inline constexpr double kIdleRepaint = 1.6;
+inline constexpr double kBuildingRepaint = 0.25;
+inline constexpr long long kMeasureBudgetNs = 12'000'000;
+
+void review_frame_step(App& app, FrameContext& context);
+
+}  // namespace tv

@@ -1,0 +1,109 @@
+#include "control/app/import.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+#include "control/app/app.h"
+#include "control/app/documents.h"
+#include "control/app/notice.h"
+#include "control/review/export_document.h"
+#include "control/source/utf8.h"
+#include "core/json/pull_reader.h"
+
+namespace tv {
+
+namespace {
+
+Result<std::string> read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Failure{std::strerror(errno)};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return Failure{std::strerror(errno)};
+  std::string text = buffer.str();
+  if (!is_valid_utf8(text)) return Failure{"le fichier n'est pas du texte UTF-8"};
+  return text;
+}
+
+}  // namespace
+
+bool exported_review_is_joins(std::string_view text) {
+  json::PullReader r(text);
+  bool joins = false;
+  std::string_view key;
+  if (r.peek() != json::Kind::Object) return false;
+  if (!r.begin_object()) return false;
+  while (r.next_key(key)) {
+    const auto kind = r.peek();
+    if (key == "liaisons" && (kind == json::Kind::True || kind == json::Kind::False)) {
+      if (!r.read_bool(joins)) break;
+    } else if (key == "liaisons") {
+      joins = false;  // a later member of another type replaces an earlier boolean
+      if (!r.skip_value()) break;
+    } else if (!r.skip_value()) {
+      break;
+    }
+  }
+  r.finish();
+  return r.ok() && joins;
+}
+
+void import_review_file(App& app, const std::string& path) {
+  Pass* pass = current_pass(app);
+  if (!app.source || !pass) return;
+  Result<std::string> text = read_text_file(path);
+  if (!text.ok()) {
+    notify(app, path + " : " + text.message());
+    return;
+  }
+  const bool english = app.lang;
+  const bool joins = exported_review_is_joins(*text);
+  if (joins != app.joins_mode) {
+    set_long_notice(
+        app, std::string(joins ? tr(english,
+                                    "Cette revue porte sur les liaisons : passez en mode "
+                                    "Liaisons (L) pour l'importer.",
+                                    "This review is about joins: switch to Joins mode (L) to "
+                                    "import it.")
+                               : tr(english,
+                                    "Cette revue porte sur les glyphes : passez en mode "
+                                    "Glyphes (L) pour l'importer.",
+                                    "This review is about glyphs: switch to Glyphs mode (L) "
+                                    "to import it.")));
+    return;
+  }
+  auto imported = read_exported_review(*text);
+  if (!imported.ok()) {
+    notify(app, path + " : " + imported.message());
+    return;
+  }
+  std::unordered_set<std::string> in_list;
+  for (std::size_t row : app.list)
+    if (const std::string* name = row_name(app, row)) in_list.insert(*name);
+  std::map<std::string, Entry> kept;
+  for (auto& [name, entry] : imported.value())
+    if (in_list.count(name)) kept.emplace(name, std::move(entry));
+  const std::size_t count = kept.size();
+  pass->st = std::move(kept);
+  app.review_changed = true;
+  app.note_row.reset();
+  app.stay = false;
+  set_notice(app, std::to_string(count) + " " +
+                      std::string(tr(english, "statut(s) importé(s) dans la passe",
+                                     "status(es) imported into pass")) +
+                      " " + std::to_string(app.review.current + 1));
+}
+
+void import_review_dialog(App& app) {
+  if (!app.source || !app.dialogs) return;
+  auto chosen = app.dialogs->open_files(
+      tr(app.lang, "Importer une revue (remplace les statuts de cette passe)",
+         "Import a review (replaces this pass's statuses)"),
+      {FileFilter{"JSON", {"json"}}}, false);
+  if (!chosen.empty()) import_review_file(app, chosen.front());
+}
+
+}  // namespace tv

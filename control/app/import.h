@@ -1,0 +1,22 @@
+#pragma once
+// Bringing an exported review back into the current pass.
+
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+struct App;
+
+// Replaces the current pass's statuses, notes and marks with those of the
+// exported review at `path`, for the rows of the current list. A review of
+// the other mode is refused with a notice; an unreadable one is reported.
+void import_review_file(App& app, const std::string& path);
+// The Import dialog; nothing without a document.
+void import_review_dialog(App& app);
+
+// Whether the text is an exported joins review: a JSON object whose
+// "liaisons" member is the boolean true. Anything else is a glyph review.
+bool exported_review_is_joins(std::string_view text);
+
+}  // namespace tv

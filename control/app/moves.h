@@ -1,0 +1,26 @@
+#pragma once
+// Filters and moving through the list of the current pass. Moving never
+// rebuilds the list; the filters are tested position by position.
+
+#include <cstddef>
+#include <string_view>
+
+namespace tv {
+
+struct App;
+
+inline constexpr std::size_t kHistoryLimit = 500;
+
+// Whether list[i] passes the group filter and the status filter.
+bool row_matches_filter(const App& app, std::size_t i);
+// Approves the current row unless it is to fix, then moves to the next row
+// that passes the filters, going on at the start after the end.
+void approve_and_next(App& app);
+// Back to the last position left, or to the previous row that passes.
+void go_back(App& app);
+// Records a position being left; the oldest goes beyond 500.
+void push_history(App& app, std::size_t old_position);
+// Jumps to the first row matching a name, a character or a code point.
+void go_to(App& app, std::string_view text);
+
+}  // namespace tv

@@ -1,0 +1,136 @@
+#include "control/app/passes.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "control/app/app.h"
+#include "control/app/documents.h"
+#include "control/app/entries.h"
+#include "control/app/notice.h"
+#include "control/app/pending.h"
+
+namespace tv {
+
+namespace {
+
+constexpr std::string_view kTitle = "Tarvenel Control";
+
+void remember_position(App& app) {
+  Pass* pass = current_pass(app);
+  const auto row = current_row(app);
+  if (pass && row) pass->pos = *row_name(app, *row);
+}
+
+}  // namespace
+
+void pass_rows(App& app) {
+  app.list.clear();
+  const Pass* pass = current_pass(app);
+  if (!app.source || !pass) return;
+  const auto& rows = app.source->rows;
+  if (!pass->list) {
+    for (std::size_t i = 0; i < rows.size(); ++i) app.list.push_back(i);
+  } else {
+    const std::unordered_set<std::string> names(pass->list->begin(), pass->list->end());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (names.count(rows[i].name)) app.list.push_back(i);
+  }
+  app.history.clear();
+  app.show_before = false;
+
+  std::optional<std::size_t> start;
+  if (pass->pos) {
+    auto it = app.source->row_by_name.find(*pass->pos);
+    if (it != app.source->row_by_name.end())
+      for (std::size_t p = 0; p < app.list.size(); ++p)
+        if (app.list[p] == it->second) {
+          start = p;
+          break;
+        }
+  }
+  if (!start)
+    for (std::size_t p = 0; p < app.list.size(); ++p)
+      if (entry_status_of_row(app, app.list[p]).empty()) {
+        start = p;
+        break;
+      }
+  app.position = start.value_or(0);
+  app.note_row.reset();
+}
+
+void new_pass(App& app) {
+  Pass* pass = current_pass(app);
+  if (!app.source || !pass) return;
+  std::vector<std::string> names;
+  for (std::size_t row : app.list)
+    if (entry_status_of_row(app, row) == kStatusFix) names.push_back(*row_name(app, row));
+  const bool english = app.lang;
+  if (names.empty()) {
+    set_notice(app, std::string(tr(english,
+                                   "Aucun glyphe à corriger dans cette passe : rien à revoir.",
+                                   "No glyph to fix in this pass: nothing to review again.")));
+    return;
+  }
+  remember_position(app);
+  const std::size_t n = app.review.passes.size();
+  Pass next;
+  next.list = std::move(names);
+  next.before = snapshot_source(app.source->paths, app.document_key, n + 1);
+  next.created = now_utc_timestamp();
+  app.review.passes.push_back(std::move(next));
+  app.review.current = n;
+  app.review_changed = true;
+  app.group_filter.reset();
+  app.status_filter = ReviewFilter::All;
+  pass_rows(app);
+  app.position = 0;
+  load_comparison(app);
+  persist_review(app);
+  const std::string_view what =
+      app.joins_mode ? tr(english, "paires à revoir", "pairs to review")
+                     : tr(english, "glyphes à revoir", "glyphs to review");
+  set_notice(app, std::string(tr(english, "Passe", "Pass")) + " " + std::to_string(n + 1) +
+                      std::string(sep(english)) + std::to_string(app.list.size()) + " " +
+                      std::string(what));
+}
+
+void select_pass(App& app, std::size_t k) {
+  if (k >= app.review.passes.size() || k == app.review.current) return;
+  remember_position(app);
+  app.review.current = k;
+  app.review_changed = true;
+  app.group_filter.reset();
+  app.status_filter = ReviewFilter::All;
+  pass_rows(app);
+  load_comparison(app);
+}
+
+void confirm_delete_pass(App& app) {
+  if (app.review.current == 0 || app.review.current >= app.review.passes.size()) return;
+  if (!app.screenshot_path) {
+    const std::string question = std::string(tr(app.lang, "Supprimer la passe", "Delete pass")) +
+                                 " " + std::to_string(app.review.current + 1) + " ?";
+    if (!app.dialogs || !app.dialogs->ask_yes_no(kTitle, question)) return;
+  }
+  app.review.passes.erase(app.review.passes.begin() +
+                          static_cast<std::ptrdiff_t>(app.review.current));
+  app.review.current -= 1;
+  app.review_changed = true;
+  pass_rows(app);
+  load_comparison(app);
+}
+
+void confirm_clear_pass(App& app) {
+  Pass* pass = current_pass(app);
+  if (!pass) return;
+  if (!app.dialogs || !app.dialogs->ask_yes_no(kTitle, tr(app.lang,
+                                          "Effacer tous les statuts et notes de cette passe ?",
+                                          "Clear every status and note of this pass?")))
+    return;
+  pass->st.clear();
+  app.review_changed = true;
+  app.note_text.clear();
+  app.stay = false;
+}
+
+}  // namespace tv

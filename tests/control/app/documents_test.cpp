@@ -1,0 +1,255 @@
+#include "control/app/documents.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "control/app/app_new.h"
+#include "control/app/entries.h"
+#include "control/app/housekeeping.h"
+#include "control/app/moves.h"
+#include "control/app/passes.h"
+#include "control/review/store.h"
+#include "documents_fixture.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_app::FakeAppContext;
+using testing_app::FakeFrame;
+using testing_app::TempDataDir;
+
+const char* kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Karla copied into the test's folder, so that it may be changed.
+std::string karla_copy(const TempDataDir& data) {
+  fs::create_directories(data.path() / "fonts");
+  const fs::path copy = data.path() / "fonts" / "Karla.ttf";
+  fs::copy_file(kKarla, copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
+std::unique_ptr<App> start(FakeAppContext& ctx, std::vector<std::string> paths, bool english = true) {
+  CliOptions o;
+  o.font_paths = std::move(paths);
+  o.language = english;
+  return create_app(ctx, o);
+}
+
+std::size_t row_of(const App& app, const std::string& name) {
+  return app.source->row_by_name.at(name);
+}
+
+TEST(OpenPaths, OpensACompiledFontWithANewReview) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  const std::string karla = karla_copy(data);
+  auto app = start(ctx, {karla});
+  ASSERT_TRUE(app->source) << app->notice.value_or("");
+  EXPECT_EQ(app->source->masters.size(), 6u);
+  // Six styles: the first, the last and Regular stay shown.
+  EXPECT_EQ(app->review.hidden, (std::vector<std::string>{"Light", "Medium", "Bold"}));
+  EXPECT_EQ(shown_masters(*app), (std::vector<std::size_t>{0, 2, 5}));
+  EXPECT_EQ(default_master_index(*app), 2u);
+  EXPECT_EQ(app->review.family, "Karla");
+  EXPECT_EQ(app->list.size(), app->source->rows.size());
+  EXPECT_EQ(app->notice, "Karla: " + std::to_string(app->source->rows.size()) + " glyphs");
+  EXPECT_EQ(app->review_file, path_text(review_path("Karla", review_key({fs::path(karla)}))));
+  EXPECT_EQ(app->settings.recent, (std::vector<std::vector<std::string>>{{karla}}));
+  EXPECT_TRUE(fs::exists(settings_path()));
+}
+
+TEST(OpenPaths, NewReviewHidesInnerMasters) {
+  struct Case {
+    std::vector<std::string> masters;
+    std::vector<std::string> hidden;
+  };
+  const Case cases[] = {
+      {{"Thin", "Light", "Regular", "Medium", "Bold", "Black"}, {"Light", "Medium", "Bold"}},
+      {{"A", "B", "C", "D", "E", "F"}, {"B", "C", "E"}},  // index 3 stays
+      {{"A", "B", "C", "D"}, {}},
+      {{"A", "Regular", "C", "Regular", "E"}, {"C", "Regular"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SessionMaster> masters;
+    for (const auto& name : c.masters) {
+      SessionMaster m;
+      m.name = name;
+      masters.push_back(m);
+    }
+    EXPECT_EQ(hidden_masters_of_new_review(masters), c.hidden);
+  }
+}
+
+TEST(OpenPaths, AFailureLeavesTheStateAsItWas) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla_copy(data)}, false);
+  ASSERT_TRUE(app->source);
+  const std::string file = app->review_file;
+  open_paths(*app, {"a.json", "b.JSON"});  // two reviews are no font
+  ASSERT_EQ(ctx.log->errors.size(), 1u);
+  EXPECT_EQ(ctx.log->errors[0].rfind("a.json, b.JSON : ", 0), 0u) << ctx.log->errors[0];
+  EXPECT_EQ(app->notice, ctx.log->errors[0]);
+  EXPECT_EQ(app->source->family, "Karla");
+  EXPECT_EQ(app->review_file, file);
+}
+
+TEST(OpenPaths, AReviewFileAloneIsImportedOnlyWithAFontOpen) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  auto app = start(ctx, {}, true);
+  const fs::path exported = data.path() / "REVUE.JSON";
+  std::ofstream(exported) << R"({"statuts": {"A": "fix", "B": "ok"},
+    "liste_a_corriger": [{"nom": "A", "note": "trop large"}]})";
+  open_paths(*app, {exported.string()});
+  EXPECT_EQ(app->notice, "Open the font first, then import the review.");
+  EXPECT_TRUE(ctx.log->errors.empty());
+
+  open_paths(*app, {karla_copy(data)});
+  open_paths(*app, {exported.string()});
+  EXPECT_EQ(app->notice, "2 status(es) imported into pass 1");
+  EXPECT_EQ(find_entry(*app, row_of(*app, "A"))->n, "trop large");
+  EXPECT_EQ(entry_status_of_row(*app, row_of(*app, "B")), "ok");
+}
+
+TEST(OpenPaths, TwoDroppedFontsAreOneDocument) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  auto app = start(ctx, {});
+  FakeFrame f;
+  f.drops = {kDejaVuBold, kDejaVu};
+  f.time = 1.0;
+  review_frame_step(*app, f);
+  ASSERT_TRUE(app->source) << app->notice.value_or("");
+  EXPECT_EQ(app->source->paths.size(), 2u);
+  EXPECT_EQ(app->source->masters.size(), 2u);
+}
+
+TEST(OpenPaths, ScreenshotRunLeavesTheRecentListAlone) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  CliOptions o;
+  o.font_paths = {karla_copy(data)};
+  o.screenshot_path = (data.path() / "shot.png").string();
+  auto app = create_app(ctx, o);
+  ASSERT_TRUE(app->source);
+  EXPECT_TRUE(app->settings.recent.empty());
+  EXPECT_FALSE(fs::exists(settings_path()));
+}
+
+TEST(SwitchMode, BackToGlyphsRestoresThePosition) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla_copy(data)});
+  const std::string glyph_file = app->review_file;
+  app->position = 40;
+  const std::string name = *row_name(*app, app->list[40]);
+  switch_mode(*app, true);
+  EXPECT_TRUE(app->joins_mode);
+  EXPECT_NE(app->review_file, glyph_file);  // a review of its own
+  EXPECT_EQ(app->document_key.substr(app->document_key.size() - 9), "\nliaisons");
+  EXPECT_TRUE(app->notice->rfind("Joins: ", 0) == 0) << *app->notice;
+  // The glyph review was saved with its position.
+  EXPECT_EQ(load_review(glyph_file)->passes[0].pos, name);
+
+  switch_mode(*app, false);
+  EXPECT_EQ(app->review_file, glyph_file);
+  EXPECT_EQ(*row_name(*app, app->list[app->position]), name);
+  EXPECT_EQ(app->notice, "Glyphs: " + std::to_string(app->source->rows.size()) + " glyphs");
+}
+
+TEST(ReloadFont, ReloadsOnceAfterTheSourceChanges) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  const std::string karla = karla_copy(data);
+  auto app = start(ctx, {karla});
+  ASSERT_TRUE(app->source);
+  app->position = 12;
+  set_entry(*app, app->list[12], std::string("fix"), std::string("courbe"));
+  FakeFrame f;
+  auto step = [&](double t) {
+    f.time = t;
+    review_frame_step(*app, f);
+  };
+  step(1.5);
+  EXPECT_NE(app->notice, "Font reloaded");
+  fs::last_write_time(karla, fs::last_write_time(karla) + std::chrono::seconds(5));
+  step(2.0);  // not yet 1.5 s after the last check
+  EXPECT_NE(app->notice, "Font reloaded");
+  step(3.0);
+  EXPECT_EQ(app->notice, "Font reloaded");
+  EXPECT_EQ(app->position, 12u);
+  EXPECT_EQ(find_entry(*app, app->list[12])->n, "courbe");
+  app->notice.reset();
+  step(4.5);
+  EXPECT_FALSE(app->notice);  // once only
+
+  fs::remove(karla);  // a source that disappears is reloaded, which fails
+  step(6.0);
+  EXPECT_EQ(app->notice->rfind("Could not reload: ", 0), 0u) << *app->notice;
+  EXPECT_TRUE(app->source);
+}
+
+TEST(CloseDocument, SavesAndKeepsTheReview) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla_copy(data)});
+  set_entry(*app, app->list[0], std::string("ok"), std::nullopt);
+  close_document(*app);
+  EXPECT_FALSE(app->source);
+  EXPECT_TRUE(app->list.empty());
+  EXPECT_FALSE(app->review_changed);
+  EXPECT_FALSE(app->review_file.empty());
+  EXPECT_EQ(load_review(app->review_file)->passes[0].st.size(), 1u);
+  // Nothing reads out of range without a document.
+  EXPECT_TRUE(shown_masters(*app).empty());
+  EXPECT_FALSE(default_master_index(*app));
+  approve_and_next(*app);
+  go_back(*app);
+  toggle_fix(*app);
+  new_pass(*app);
+}
+
+TEST(Dialogs, OpenAndFolderDialogsLeadToOpenPaths) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  auto app = start(ctx, {}, false);
+  open_font_dialog(*app);  // cancelled
+  EXPECT_FALSE(app->source);
+  ASSERT_EQ(ctx.log->titles.size(), 1u);
+  EXPECT_EQ(ctx.log->titles[0], "Ouvrir une fonte à contrôler");
+  ASSERT_EQ(ctx.log->filters[0].size(), 5u);
+  EXPECT_EQ(ctx.log->filters[0][0].name, "Fontes et sources");
+  EXPECT_EQ(ctx.log->filters[0][0].extensions.size(), 10u);
+  EXPECT_EQ(ctx.log->filters[0][4].name, "TrueType / OpenType / WOFF");
+
+  ctx.log->open_files.push_back({karla_copy(data)});
+  open_font_dialog(*app);
+  EXPECT_TRUE(app->source);
+
+  ctx.log->folders.push_back((data.path() / "nothing.ufo").string());
+  choose_ufo_folder(*app);
+  EXPECT_EQ(ctx.log->titles.back(), "Choisir un dossier .ufo");
+  EXPECT_EQ(ctx.log->errors.size(), 1u);  // the folder does not open
+  EXPECT_EQ(app->source->family, "Karla");
+}
+
+TEST(Notify, ScreenshotRunWritesToStandardError) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  CliOptions o;
+  o.screenshot_path = "x.png";
+  auto app = create_app(ctx, o);
+  testing::internal::CaptureStderr();
+  notify(*app, "fonte absente");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fonte absente\n");
+  EXPECT_TRUE(ctx.log->errors.empty());
+  EXPECT_EQ(app->notice, "fonte absente");
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,158 @@
+#include "control/app/housekeeping.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "control/app/documents.h"
+#include "control/app/entries.h"
+#include "control/review/store.h"
+#include "documents_fixture.h"
+
+namespace tv {
+namespace {
+
+using testing_app::app_with;
+using testing_app::FakeFrame;
+using testing_app::make_session;
+using testing_app::numbered_rows;
+using testing_app::TempDataDir;
+
+void frame(App& app, FakeFrame& f, double t) {
+  f.time = t;
+  review_frame_step(app, f);
+}
+
+TEST(Housekeeping, SavesAfterMoreThanTheDelay) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(3)), data);
+  FakeFrame f;
+  frame(*app, f, 10.0);
+  set_entry(*app, 0, std::string("ok"), std::nullopt);  // long after the last save
+  frame(*app, f, 10.0625);
+  EXPECT_FALSE(app->review_changed);
+  EXPECT_EQ(app->last_save_time, 10.0625);
+  ASSERT_TRUE(load_review(app->review_file));
+
+  set_entry(*app, 1, std::string("ok"), std::nullopt);  // soon after that save
+  frame(*app, f, 10.5625);
+  frame(*app, f, 10.8125);  // 0.75 s after it
+  EXPECT_TRUE(app->review_changed);
+  EXPECT_EQ(load_review(app->review_file)->passes[0].st.count("g001"), 0u);
+  frame(*app, f, 10.9375);  // 0.875 s
+  EXPECT_FALSE(app->review_changed);
+  EXPECT_EQ(load_review(app->review_file)->passes[0].st.count("g001"), 1u);
+}
+
+TEST(Housekeeping, NoticeGoesAfterThreeSeconds) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(3)), data);
+  FakeFrame f;
+  app->frame_time = 10.0;
+  app->notice = "bonjour";
+  app->notice_time = 10.0;
+  frame(*app, f, 13.0);
+  EXPECT_EQ(app->notice, "bonjour");
+  frame(*app, f, 13.0625);
+  EXPECT_FALSE(app->notice);
+}
+
+TEST(Housekeeping, AFailedSaveStaysUnsavedAndIsTriedAgain) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(3)), data);
+  app->lang = true;
+  // A folder that cannot exist: its parent is a file.
+  const auto blocker = data.path() / "blocker";
+  std::ofstream(blocker) << "x";
+  app->review_file = (blocker / "review.json").string();
+  FakeFrame f;
+  set_entry(*app, 0, std::string("fix"), std::string("trop étroit"));
+
+  testing::internal::CaptureStderr();
+  frame(*app, f, 5.0);
+  frame(*app, f, 6.0);  // tried again, the same failure is not printed twice
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app->review_changed);
+  ASSERT_TRUE(app->save_failure);
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->rfind("Review not saved: ", 0), 0u) << *app->notice;
+  EXPECT_EQ(err.rfind("revue non enregistrée : ", 0), 0u) << err;
+  EXPECT_EQ(err.find("revue non enregistrée", 1), std::string::npos) << err;
+  EXPECT_EQ(app->last_save_time, 6.0);
+
+  // The way is clear again: the next save time writes the work.
+  std::filesystem::remove(blocker);
+  std::filesystem::create_directory(blocker);
+  frame(*app, f, 6.5);
+  EXPECT_TRUE(app->review_changed);  // not yet 0.8 s after the last try
+  frame(*app, f, 7.0);
+  EXPECT_FALSE(app->review_changed);
+  EXPECT_FALSE(app->save_failure);
+  auto stored = load_review(app->review_file);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->passes[0].st.at("g000").n, "trop étroit");
+}
+
+TEST(Housekeeping, NoteBoxFollowsTheCurrentRow) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(3)), data);
+  app->review.passes[0].st["g001"] = Entry{"fix", "jambage", {}};
+  FakeFrame f;
+  frame(*app, f, 1.0);
+  EXPECT_EQ(app->note_text, "");
+  EXPECT_EQ(app->note_row, "g000");
+  app->position = 1;
+  frame(*app, f, 1.1);
+  EXPECT_EQ(app->note_text, "jambage");
+  app->note_text = "jambage trop";  // typing
+  frame(*app, f, 1.2);
+  EXPECT_EQ(app->note_text, "jambage trop");
+  app->position = 7;  // no current row
+  frame(*app, f, 1.3);
+  EXPECT_EQ(app->note_text, "");
+  EXPECT_FALSE(app->note_row);
+}
+
+TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
+  TempDataDir data;
+  FontSession s = make_session(numbered_rows(1000), {"Light", "Regular", "Bold"});
+  s.model = Font{};  // a source document: its context state is read
+  s.context = make_context_state(ContextCompiling{});
+  auto app = app_with(std::move(s), data);
+  app->joins_mode = true;
+  FakeFrame f;
+  f.tick_ns = 1'000'000;  // every reading of the clock is 1 ms later
+  frame(*app, f, 1.0);
+  EXPECT_EQ(app->measure_cursor, 0u);
+  EXPECT_EQ(f.repaint_after.back(), 0.25);
+
+  publish_context_state(*app->source->context, ContextFailed{"x"});
+  frame(*app, f, 1.1);
+  // The start reading, then one per unit until 12 ms have passed.
+  EXPECT_EQ(app->measure_cursor, 11u);
+  EXPECT_EQ(f.repaints, 1);
+  EXPECT_EQ(f.repaint_after.back(), 1.6);
+
+  f.tick_ns = 0;
+  frame(*app, f, 1.2);
+  EXPECT_EQ(app->measure_cursor, 3000u);
+  EXPECT_EQ(f.repaints, 1);
+}
+
+TEST(Housekeeping, OffersAKeptExportOnTheThirdFrame) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(1)), data);
+  app->rescued_export = "/tmp/x.json";
+  FakeFrame f;
+  frame(*app, f, 1.0);
+  frame(*app, f, 1.1);
+  EXPECT_EQ(app->rescued_export, "/tmp/x.json");
+  frame(*app, f, 1.2);
+  EXPECT_FALSE(app->rescued_export);
+  EXPECT_EQ(app->rescue_frames, 3u);
+  frame(*app, f, 1.3);
+  EXPECT_EQ(app->rescue_frames, 3u);
+}
+
+}  // namespace
+}  // namespace tv
