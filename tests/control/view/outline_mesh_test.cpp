@@ -277,13 +277,13 @@ TEST(PaintOutlineStroke, ClosedContoursCloseAndOpenOnesStayOpen) {
 }
 
 TEST(DashPolyline, ThePatternRunsOnAcrossVertices) {
-  // 10 + 10 along an L: dashes 7, gap 5: [0,7], [12,19], and the last from 24.
-  const auto dashes = dash_polyline({{0, 0}, {10, 0}, {10, 10}}, 7, 5, 0);
-  ASSERT_EQ(dashes.size(), 2u);
+  // 10 + 10 along an L, dash 7, gap 1: [0,7], [8,15] round the corner, [16,20].
+  const auto dashes = dash_polyline({{0, 0}, {10, 0}, {10, 10}}, 7, 1, 0);
+  ASSERT_EQ(dashes.size(), 3u);
   EXPECT_EQ(dashes[0].front(), (Vec2{0, 0}));
   EXPECT_EQ(dashes[0].back(), (Vec2{7, 0}));
-  ASSERT_EQ(dashes[1].size(), 3u);  // across the corner
-  EXPECT_EQ(dashes[1][0], (Vec2{10, 2}));
+  EXPECT_EQ(dashes[1], (std::vector<Vec2>{{8, 0}, {10, 0}, {10, 5}}));
+  EXPECT_EQ(dashes[2], (std::vector<Vec2>{{10, 6}, {10, 10}}));
 }
 
 }  // namespace
