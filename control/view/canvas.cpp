@@ -1,0 +1,272 @@
+#include "control/view/canvas.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include "control/app/app.h"
+#include "control/app/entries.h"
+#include "control/app/moves.h"
+#include "control/app/notice.h"
+#include "control/source/outlines.h"
+#include "control/view/cell.h"
+#include "control/view/imgui_painter.h"
+#include "control/view/outline_mesh.h"
+
+namespace tv {
+
+void sync_view_to_row(App& app) {
+  std::optional<std::string> name;
+  if (app.source && app.position < app.list.size()) {
+    if (const std::string* n = row_name(app, app.list[app.position])) name = *n;
+  }
+  if (name == app.view_row) return;
+  app.zoom = 1.0f;
+  app.pan_center.reset();
+  app.selected_mark.reset();
+  app.view_row = name;
+}
+
+std::optional<std::string> empty_state_message(const App& app) {
+  const bool en = app.lang;
+  bool any = false;
+  for (std::size_t i = 0; i < app.list.size() && !any; ++i) any = row_matches_filter(app, i);
+  if (!app.list.empty() && any) return std::nullopt;
+  const bool j = app.joins_mode;
+  if (app.list.empty()) {
+    return std::string(j ? tr(en, "Cette passe ne contient aucune paire de la fonte.",
+                              "This pass holds no pair of the font.")
+                         : tr(en, "Cette passe ne contient aucun glyphe de la fonte.",
+                              "This pass holds no glyph of the font."));
+  }
+  switch (app.status_filter) {
+    case ReviewFilter::All:
+      return std::string(j ? tr(en, "Aucune paire dans ce groupe.", "No pair in this group.")
+                           : tr(en, "Aucun glyphe dans ce groupe.", "No glyph in this group."));
+    case ReviewFilter::Todo:
+      return std::string(tr(en, "Plus rien à voir dans ce filtre.", "Nothing left to see in this filter."));
+    case ReviewFilter::Fix:
+      return std::string(tr(en, "Rien à corriger dans ce filtre.", "Nothing to fix in this filter."));
+    case ReviewFilter::Ok:
+      return std::string(tr(en, "Rien de validé dans ce filtre.", "Nothing approved in this filter."));
+    case ReviewFilter::Changed:
+      return std::string(j ? tr(en, "Aucune paire modifiée depuis la version d'avant.",
+                                "No pair changed since the previous version.")
+                           : tr(en, "Aucun glyphe modifié depuis la version d'avant.",
+                                "No glyph changed since the previous version."));
+    case ReviewFilter::Suspect: {
+      const std::size_t samples =
+          app.source ? app.source->rows.size() * shown_masters(app).size() : 0;
+      if (app.measure_cursor >= samples) {
+        return std::string(tr(en, "Aucune paire suspecte : les jonctions mesurées n'ont ni coin ni écart.",
+                              "No suspicious pair: the measured joins have no corner and no gap."));
+      }
+      return std::string(tr(en, "Mesure des jonctions en cours…", "Measuring the joins…"));
+    }
+  }
+  return std::nullopt;
+}
+
+float paint_status_badge(Painter& painter, std::string_view text, Rgba color, bool filled,
+                         Rgba alt_stroke, float x, float y, Rgba plain) {
+  const Vec2 size = painter.text_size(text, FontFamily::Monospace, 10.0f);
+  const ScreenRect r{{x, y}, {x + size.x + 14.0f, y + 18.0f}};
+  if (filled) painter.rect_filled(r, faded(color, 0.18f), 3.0f);
+  painter.rect_stroke(r, color == plain ? alt_stroke : color, 3.0f, 1.0f);
+  painter.text(text, FontFamily::Monospace, 10.0f, {x + 7.0f, y + 9.0f}, TextAnchor::LeftCenter,
+               color);
+  return r.max.x;
+}
+
+namespace {
+
+std::string no_decimals(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", v);
+  return buf;
+}
+
+std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
+  if (cps.empty()) return std::string(tr(en, "non codé", "unencoded"));
+  std::string out;
+  for (std::uint32_t c : cps) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", c);
+    if (!out.empty()) out += ' ';
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace
+
+float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row) {
+  const bool en = app.lang;
+  const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
+  const SessionItem& item = app.source->rows[row];
+  const float x0 = canvas.min.x + 20.0f, y0 = canvas.min.y + 16.0f;
+  float right = painter.text(item.name, FontFamily::Semibold, 20.0f, {x0, y0},
+                             TextAnchor::LeftTop, col.strong_text).max.x;
+  right = painter.text(code_label(item.code_points, en), FontFamily::Monospace, 11.0f,
+                       {right + 14.0f, y0 + 6.0f}, TextAnchor::LeftTop, col.muted_text).max.x;
+  const Entry* e = find_entry(app, row);
+  if (e && e->s == kStatusFix) {
+    right = paint_status_badge(painter, tr(en, "À CORRIGER", "TO FIX"), col.attention, true,
+                               col.faint_stroke, right + 14.0f, y0 + 3.0f, col.muted_text);
+  } else if (e && e->s == kStatusOk) {
+    right = paint_status_badge(painter, tr(en, "VALIDÉ", "APPROVED"), col.approved, false,
+                               col.faint_stroke, right + 14.0f, y0 + 3.0f, col.muted_text);
+  } else {
+    right = paint_status_badge(painter, tr(en, "PAS ENCORE VU", "NOT SEEN YET"), col.muted_text,
+                               false, col.faint_stroke, right + 14.0f, y0 + 3.0f, col.muted_text);
+  }
+  if (app.changed_rows) {
+    const bool changed = app.changed_rows->count(item.name) > 0;
+    paint_status_badge(painter, changed ? tr(en, "MODIFIÉ", "CHANGED") : tr(en, "INCHANGÉ", "UNCHANGED"),
+                       changed ? col.attention : col.faint_text, false, col.faint_stroke,
+                       right + 8.0f, y0 + 3.0f, col.muted_text);
+  }
+  const std::vector<std::size_t> shown = shown_masters(app);
+  std::size_t ref = shown.empty() ? 0 : shown[0];
+  for (std::size_t m : shown) {
+    if (app.source->masters[m].name == "Regular") {
+      ref = m;
+      break;
+    }
+  }
+  const double advance = glyph_advance(*app.source, item.name, ref).value_or(0.0);
+  std::size_t contours = 0;
+  if (std::optional<OutlinePath> p = glyph_outline(*app.source, item.name, ref)) {
+    for (const PathElement& el : p->elements) contours += el.verb == PathVerb::Move;
+  }
+  std::string info = std::string(glyph_group_name(item.group, en)) + " · n° " +
+                     format_thousands(app.position + 1, en) + " / " +
+                     format_thousands(app.list.size(), en) + " · " +
+                     std::string(tr(en, "chasse", "advance")) + " " + no_decimals(advance) + " · " +
+                     std::to_string(contours) + (contours < 2 ? " contour" : " contours");
+  painter.text(info, FontFamily::Monospace, 11.0f, {x0, y0 + 30.0f}, TextAnchor::LeftTop,
+               col.muted_text);
+  float y = y0 + 52.0f;
+  if (e && !e->m.empty()) {
+    std::string line = std::string(tr(en, "Repères", "Marks")) + std::string(sep(en));
+    for (std::size_t k = 0; k < e->m.size(); ++k) {
+      if (k) line += "  ·  ";
+      line += std::to_string(k + 1);
+      if (!e->m[k].n.empty()) line += " " + e->m[k].n;
+    }
+    painter.text_wrapped(line, FontFamily::Monospace, 11.0f, {x0, y - 4.0f}, TextAnchor::LeftTop,
+                         (canvas.max.x - 20.0f) - x0, col.attention);
+    y += 18.0f;
+  }
+  return y;
+}
+
+void draw_review_canvas(App& app) {
+  if (!app.source) return;
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const ScreenRect canvas{{a.x, a.y}, {a.x + avail.x, a.y + avail.y}};
+  ImGuiPainter painter(*ImGui::GetWindowDrawList(), nullptr, nullptr, nullptr);
+  painter.push_clip(canvas);
+  const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
+  if (std::optional<std::string> message = empty_state_message(app)) {
+    painter.text(*message, FontFamily::Proportional, 16.0f, canvas.center(), TextAnchor::Center,
+                 col.body_text);
+    painter.pop_clip();
+    return;
+  }
+  if (!row_matches_filter(app, app.position)) {
+    for (std::size_t i = 0; i < app.list.size(); ++i) {
+      if (row_matches_filter(app, i)) {
+        app.position = i;
+        break;
+      }
+    }
+  }
+  sync_view_to_row(app);
+  const std::size_t row = app.list[app.position];
+  const std::string name = app.source->rows[row].name;
+  const float yc = draw_row_header(app, painter, canvas, row);
+
+  const std::vector<std::size_t> shown = shown_masters(app);
+  const std::size_t n = std::max<std::size_t>(shown.size(), 1);
+  const float x0 = canvas.min.x + 20.0f;
+  const float w = ((canvas.max.x - 20.0f) - x0 - static_cast<float>(n - 1) * 12.0f) / static_cast<float>(n);
+  const float h_ctx = app.settings.context ? std::clamp(0.17f * w, 44.0f, 76.0f) : 0.0f;
+  const float ya = yc + 22.0f;
+  const float h = std::max(120.0f, (canvas.max.y - 16.0f) - yc - 22.0f - (h_ctx > 0 ? h_ctx + 8.0f : 0.0f));
+  const float yb = ya + h;
+
+  double box[4] = {0, 0, 0, 0};
+  for (std::size_t m : shown) {
+    const SessionMaster& sm = app.source->masters[m];
+    box[1] = std::min(box[1], sm.descender);
+    box[2] = std::max(box[2], glyph_advance(*app.source, name, m).value_or(0.0));
+    box[3] = std::max({box[3], sm.ascender, sm.cap_height});
+    for (bool previous : {false, true}) {
+      if (previous && !app.compare_source) continue;
+      std::shared_ptr<const CachedOutline> o = draw_row_outline(app, name, m, previous);
+      if (!o) continue;
+      for (const MeshVertex& v : o->mesh.vertices) {
+        box[0] = std::min(box[0], static_cast<double>(v.x));
+        box[1] = std::min(box[1], static_cast<double>(v.y));
+        box[2] = std::max(box[2], static_cast<double>(v.x));
+        box[3] = std::max(box[3], static_cast<double>(v.y));
+      }
+    }
+  }
+  const double upm = app.source->units_per_em;
+  if (box[2] - box[0] < upm / 2.0) {
+    const double cx = (box[0] + box[2]) / 2.0;
+    box[0] = cx - upm / 4.0;
+    box[2] = cx + upm / 4.0;
+  }
+  for (int i = 0; i < 2; ++i) box[i] -= 0.07 * upm;
+  for (int i = 2; i < 4; ++i) box[i] += 0.07 * upm;
+  double s = (w - 24.0) / (box[2] - box[0]);
+  const double sh = (h - 24.0) / (box[3] - box[1]);
+  s = std::isnan(s) ? sh : std::min(s, sh);
+  if (!(s > 0.01)) s = 0.01;
+
+  const ImGuiIO& io = ImGui::GetIO();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::size_t m = shown[i];
+    const float xi = x0 + static_cast<float>(i) * (w + 12.0f);
+    painter.text(app.source->masters[m].name, FontFamily::Semibold, 12.5f, {xi, yc + 11.0f},
+                 TextAnchor::LeftCenter, col.body_text);
+    CellArgs args;
+    args.rect = {{xi, ya}, {xi + w, yb}};
+    args.row = row;
+    args.name = name;
+    args.master = m;
+    args.first_column = i == 0;
+    std::copy(box, box + 4, args.box);
+    args.scale = s;
+    ImGui::SetCursorScreenPos({xi, ya});
+    ImGui::PushID(static_cast<int>(m));
+    ImGui::InvisibleButton("glyphe", {std::max(w, 1.0f), std::max(h, 1.0f)},
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    CellInput in;
+    in.hovered = ImGui::IsItemHovered();
+    if (ImGui::IsMousePosValid()) in.pointer = Vec2{io.MousePos.x, io.MousePos.y};
+    if (in.hovered && io.KeyCtrl && io.MouseWheel != 0.0f) in.zoom_factor = std::pow(1.1f, io.MouseWheel);
+    else if (in.hovered) in.scroll = {io.MouseWheelH * 20.0f, io.MouseWheel * 20.0f};
+    in.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+    in.drag_delta = {io.MouseDelta.x, io.MouseDelta.y};
+    in.double_click = in.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    in.primary_click = in.hovered && !in.double_click && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    in.secondary_click = in.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    ImGui::PopID();
+    const CellResult r = draw_cell(app, in, painter, args);
+    if (r.cursor == CellCursor::Crosshair) ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
+    if (r.cursor == CellCursor::Grab || r.cursor == CellCursor::Grabbing)
+      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  }
+  painter.pop_clip();
+}
+
+}  // namespace tv

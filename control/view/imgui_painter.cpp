@@ -1,0 +1,114 @@
+#include "control/view/imgui_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tv {
+
+namespace {
+
+ImU32 to_u32(Rgba c) {
+  // ImGui blends straight alpha.
+  auto un = [&c](std::uint8_t v) -> std::uint32_t {
+    if (c.a == 255) return v;
+    if (c.a == 0) return 0;
+    return std::min<std::uint32_t>(255, (v * 255u + c.a / 2u) / c.a);
+  };
+  return un(c.r) | (un(c.g) << 8) | (un(c.b) << 16) | (std::uint32_t{c.a} << 24);
+}
+
+ImVec2 iv(Vec2 p) { return {p.x, p.y}; }
+
+}  // namespace
+
+ImFont* ImGuiPainter::font(FontFamily f) const {
+  ImFont* chosen = fonts_[static_cast<int>(f)];
+  return chosen ? chosen : ImGui::GetFont();
+}
+
+void ImGuiPainter::rect_filled(ScreenRect r, Rgba color, float radius) {
+  list_.AddRectFilled(iv(r.min), iv(r.max), to_u32(color), radius);
+}
+
+void ImGuiPainter::rect_stroke(ScreenRect r, Rgba color, float radius, float width) {
+  const float h = width * 0.5f;  // inside the rectangle
+  list_.AddRect({r.min.x + h, r.min.y + h}, {r.max.x - h, r.max.y - h}, to_u32(color), radius, 0,
+                width);
+}
+
+void ImGuiPainter::circle_filled(Vec2 c, float radius, Rgba color) {
+  list_.AddCircleFilled(iv(c), radius, to_u32(color));
+}
+
+void ImGuiPainter::circle_stroke(Vec2 c, float radius, Rgba color, float width) {
+  list_.AddCircle(iv(c), radius, to_u32(color), 0, width);
+}
+
+void ImGuiPainter::line(Vec2 a, Vec2 b, Rgba color, float width) {
+  list_.AddLine(iv(a), iv(b), to_u32(color), width);
+}
+
+void ImGuiPainter::polyline(const std::vector<Vec2>& points, bool closed, Rgba color, float width) {
+  std::vector<ImVec2> pts;
+  pts.reserve(points.size());
+  for (const Vec2& p : points) pts.push_back(iv(p));
+  list_.AddPolyline(pts.data(), static_cast<int>(pts.size()), to_u32(color),
+                    closed ? ImDrawFlags_Closed : 0, width);
+}
+
+void ImGuiPainter::mesh(const PlacedMesh& mesh) {
+  // 16-bit indices: the triangles go out unindexed, in reserves well under
+  // 65,536 vertices.
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  const ImU32 col = to_u32(mesh.color);
+  const std::size_t triangles = mesh.indices.size() / 3;
+  constexpr std::size_t kChunk = 20000;
+  for (std::size_t first = 0; first < triangles; first += kChunk) {
+    const std::size_t n = std::min(kChunk, triangles - first);
+    list_.PrimReserve(static_cast<int>(3 * n), static_cast<int>(3 * n));
+    const ImDrawIdx base = static_cast<ImDrawIdx>(list_._VtxCurrentIdx);
+    for (std::size_t t = 0; t < 3 * n; ++t) {
+      const std::uint32_t i = mesh.indices[3 * first + t];
+      const Vec2 p = i < mesh.positions.size() ? mesh.positions[i] : Vec2{};
+      list_.PrimWriteVtx(iv(p), uv, col);
+      list_.PrimWriteIdx(static_cast<ImDrawIdx>(base + t));
+    }
+  }
+}
+
+Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
+  const ImVec2 s = font(family)->CalcTextSizeA(size, 1e9f, 0.0f, text.data(),
+                                               text.data() + text.size());
+  return {s.x, s.y};
+}
+
+ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float size, Vec2 at,
+                              TextAnchor anchor, Rgba color) {
+  const ScreenRect r = anchored_rect(at, anchor, text_size(text, family, size));
+  list_.AddText(font(family), size, iv(r.min), to_u32(color), text.data(),
+                text.data() + text.size());
+  return r;
+}
+
+ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, float size,
+                                      Vec2 at, TextAnchor anchor, float wrap_width, Rgba color) {
+  const float w = std::max(wrap_width, 8.0f);
+  const ImVec2 s =
+      font(family)->CalcTextSizeA(size, 1e9f, w, text.data(), text.data() + text.size());
+  const ScreenRect r = anchored_rect(at, anchor, {s.x, s.y});
+  list_.AddText(font(family), size, iv(r.min), to_u32(color), text.data(),
+                text.data() + text.size(), w);
+  return r;
+}
+
+bool ImGuiPainter::has_glyph(char32_t c) {
+  if (c > 0xFFFF) return false;  // 16-bit ImWchar
+  const ImFontGlyph* g = font(FontFamily::Proportional)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+  return g != nullptr;
+}
+
+void ImGuiPainter::push_clip(ScreenRect r) { list_.PushClipRect(iv(r.min), iv(r.max), true); }
+
+void ImGuiPainter::pop_clip() { list_.PopClipRect(); }
+
+}  // namespace tv

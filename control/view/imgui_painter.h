@@ -1,0 +1,41 @@
+#pragma once
+// The painter of the window: every call goes to an ImGui draw list.
+
+#include <vector>
+
+#include <imgui.h>
+
+#include "control/view/painter.h"
+
+namespace tv {
+
+class ImGuiPainter : public Painter {
+ public:
+  // `fonts` by family (proportional, monospace, semibold); null ones use
+  // the current font.
+  ImGuiPainter(ImDrawList& list, ImFont* proportional, ImFont* monospace, ImFont* semibold)
+      : list_(list), fonts_{proportional, monospace, semibold} {}
+
+  void rect_filled(ScreenRect r, Rgba color, float radius) override;
+  void rect_stroke(ScreenRect r, Rgba color, float radius, float width) override;
+  void circle_filled(Vec2 c, float radius, Rgba color) override;
+  void circle_stroke(Vec2 c, float radius, Rgba color, float width) override;
+  void line(Vec2 a, Vec2 b, Rgba color, float width) override;
+  void polyline(const std::vector<Vec2>& points, bool closed, Rgba color, float width) override;
+  void mesh(const PlacedMesh& mesh) override;
+  ScreenRect text(std::string_view text, FontFamily family, float size, Vec2 at, TextAnchor anchor,
+                  Rgba color) override;
+  ScreenRect text_wrapped(std::string_view text, FontFamily family, float size, Vec2 at,
+                          TextAnchor anchor, float wrap_width, Rgba color) override;
+  Vec2 text_size(std::string_view text, FontFamily family, float size) override;
+  bool has_glyph(char32_t c) override;
+  void push_clip(ScreenRect r) override;
+  void pop_clip() override;
+
+ private:
+  ImFont* font(FontFamily f) const;
+  ImDrawList& list_;
+  ImFont* fonts_[3];
+};
+
+}  // namespace tv
