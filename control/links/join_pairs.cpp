@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+#include "core/base/utf8.h"
+
 namespace tv {
 
 namespace {
@@ -19,25 +21,6 @@ constexpr std::u32string_view DUAL_JOINING =
     U"\u0641\u0642\u0643\u0644\u0645\u0646\u0647\u064A\u0626";
 
 bool is_arabic(char32_t c) { return c >= 0x0600 && c <= 0x06FF; }
-
-void append_utf8(std::string& out, char32_t c) {
-  const auto cp = static_cast<std::uint32_t>(c);
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 }  // namespace
 

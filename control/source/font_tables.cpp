@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "control/source/utf8.h"
+#include "core/base/utf8.h"
 #include "core/compiled/sfnt_directory.h"
 #include "core/compiled/tag.h"
 

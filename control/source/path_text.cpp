@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "control/source/utf8.h"
+#include "core/base/utf8.h"
 
 namespace tv {
 

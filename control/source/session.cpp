@@ -15,7 +15,7 @@
 #include "control/source/context_build.h"
 #include "control/source/font_tables.h"
 #include "control/source/path_text.h"
-#include "control/source/utf8.h"
+#include "core/base/utf8.h"
 #include "core/compiled/sfnt_directory.h"
 #include "core/compiled/tag.h"
 #include "core/glyphdata/glyph_names.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/base/utf8.h"
 #include "core/compiled/font_tables.h"
 #include "core/compiled/hb_location.h"
 #include "core/compiled/sfnt_directory.h"
@@ -22,38 +23,6 @@
 
 namespace tv {
 namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    std::size_t need;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-      if (i + k >= s.size()) return false;
-      const auto c = static_cast<std::uint8_t>(s[i + k]);
-      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += need + 1;
-  }
-  return true;
-}
 
 struct HbFont {
   hb_font_t* font;
@@ -78,7 +47,7 @@ std::vector<std::string> glyph_names(hb_face_t* face, const SfntDirectory& dir,
     if (covered && hb_font_get_glyph_name(hb.font, gid, buffer, sizeof buffer)) {
       name = buffer;
     }
-    if (name.empty() || !valid_utf8(name)) name = "gid" + std::to_string(gid);
+    if (name.empty() || !is_valid_utf8(name)) name = "gid" + std::to_string(gid);
     names.push_back(std::move(name));
   }
   return names;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/utf8.h"
 #include "core/woff/sfnt.h"
 
 namespace tv {
@@ -67,51 +68,9 @@ Result<Bytes> inflate_table(std::span<const std::uint8_t> in, std::uint32_t orig
   }
 }
 
-// Invalid sequences become U+FFFD, one per maximal invalid subpart.
-std::string lossy_utf8(std::span<const std::uint8_t> s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::uint8_t b = s[i];
-    std::size_t need = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    std::size_t got = 0;
-    while (got < need && j < s.size()) {
-      const std::uint8_t c = s[j];
-      const std::uint8_t l = got == 0 ? lo : 0x80;
-      const std::uint8_t h = got == 0 ? hi : 0xBF;
-      if (c < l || c > h) break;
-      ++j;
-      ++got;
-    }
-    if (got == need) {
-      out.append(reinterpret_cast<const char*>(s.data() + i), j - i);
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i = j;
-  }
-  return out;
+// A tag's bytes as text for a message; a hostile file's bytes may not be UTF-8.
+std::string tag_text(std::span<const std::uint8_t> tag) {
+  return lossy_utf8(std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
 }
 
 std::array<std::uint8_t, 4> tag_of(const char* text) {
@@ -236,7 +195,7 @@ Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
     if (!untransformed) {
       Result<std::uint32_t> transform_length = read_uint_base128(file, pos);
       if (!transform_length) return transform_length.failure();
-      return Failure{"table " + lossy_utf8(e.tag) +
+      return Failure{"table " + tag_text(e.tag) +
                      " transformée : ce décodeur ne lit que les WOFF2 sans "
                      "transformation de glyf"};
     }
