@@ -2,7 +2,7 @@
 
 #include "control/source/compiled_metrics.h"
 #include "control/source/shaping.h"
-#include "control/source/utf8.h"
+#include "core/base/utf8.h"
 #include "core/geom/affine.h"
 #include "core/geom/path.h"
 #include "core/model/layer_outline.h"
@@ -42,21 +42,40 @@ const Layer* master_layer(const Font& font, std::string_view name, const Session
   return &it->second;
 }
 
+// Where a master's glyph comes from: the source's layer when the session
+// has a source, else the compiled font's glyph.
+struct MasterGlyph {
+  const SessionMaster* master = nullptr;
+  const Layer* layer = nullptr;
+  const SessionFont* font = nullptr;
+  std::uint32_t gid = 0;
+};
+
+std::optional<MasterGlyph> master_glyph(const FontSession& session, std::string_view name,
+                                        std::size_t master) {
+  if (master >= session.masters.size()) return std::nullopt;
+  MasterGlyph g;
+  g.master = &session.masters[master];
+  if (!session.model) {
+    g.font = master_font(session, *g.master);
+    if (!g.font) return std::nullopt;
+    const std::optional<std::uint32_t> gid = glyph_id(*g.font, name);
+    if (!gid) return std::nullopt;
+    g.gid = *gid;
+    return g;
+  }
+  g.layer = master_layer(*session.model, name, *g.master);
+  if (!g.layer) return std::nullopt;
+  return g;
+}
+
 std::optional<OutlinePath> single_glyph_outline(const FontSession& session, std::string_view name,
                                                 std::size_t master) {
-  if (master >= session.masters.size()) return std::nullopt;
-  const SessionMaster& m = session.masters[master];
-  if (!session.model) {
-    const SessionFont* font = master_font(session, m);
-    if (!font) return std::nullopt;
-    const std::optional<std::uint32_t> gid = glyph_id(*font, name);
-    if (!gid) return std::nullopt;
-    return draw_compiled_glyph(font->font, *gid, m.location);
-  }
-  const Layer* layer = master_layer(*session.model, name, m);
-  if (!layer) return std::nullopt;
+  const std::optional<MasterGlyph> g = master_glyph(session, name, master);
+  if (!g) return std::nullopt;
+  if (!g->layer) return draw_compiled_glyph(g->font->font, g->gid, g->master->location);
   OutlinePath out;
-  append_layer_outline(*session.model, *layer, m.id, identity_affine, 0, out);
+  append_layer_outline(*session.model, *g->layer, g->master->id, identity_affine, 0, out);
   return out;
 }
 
@@ -84,18 +103,10 @@ std::optional<double> glyph_advance(const FontSession& session, std::string_view
     if (!layout) return std::nullopt;
     return layout->advance;
   }
-  if (master >= session.masters.size()) return std::nullopt;
-  const SessionMaster& m = session.masters[master];
-  if (!session.model) {
-    const SessionFont* font = master_font(session, m);
-    if (!font) return std::nullopt;
-    const std::optional<std::uint32_t> gid = glyph_id(*font, name);
-    if (!gid) return std::nullopt;
-    return compiled_advance(font->font, *gid, m.location);
-  }
-  const Layer* layer = master_layer(*session.model, name, m);
-  if (!layer) return std::nullopt;
-  return layer->width;
+  const std::optional<MasterGlyph> g = master_glyph(session, name, master);
+  if (!g) return std::nullopt;
+  if (!g->layer) return compiled_advance(g->font->font, g->gid, g->master->location);
+  return g->layer->width;
 }
 
 std::string keep_font_chars(std::string_view text, char32_t c, const FontSession& session) {
