@@ -1,0 +1,157 @@
+#include "control/ui/automation.h"
+
+#include <SDL_keycode.h>
+
+#include <charconv>
+#include <cstdlib>
+
+#include "control/app/app.h"
+#include "control/app/documents.h"
+#include "control/app/entries.h"
+#include "control/source/context.h"
+#include "control/ui/frame.h"
+#include "control/ui/keys.h"
+#include "control/ui/pending.h"
+#include "control/view/canvas.h"
+#include "control/ui/png.h"
+
+namespace tv {
+
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix, std::string_view* rest) {
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  *rest = text.substr(prefix.size());
+  return true;
+}
+
+void press(FrameInput& input, int key) {
+  input.events.push_back(key_down(key));
+  input.events.push_back(key_up(key));
+}
+
+void scripted_mark(App& app, std::string_view rest) {
+  std::string_view parts[4];
+  std::size_t count = 0;
+  while (count < 3) {
+    const std::size_t semi = rest.find(';');
+    if (semi == std::string_view::npos) break;
+    parts[count++] = rest.substr(0, semi);
+    rest.remove_prefix(semi + 1);
+  }
+  parts[count++] = rest;  // the note keeps any further ";"
+  const std::optional<std::size_t> row = current_row(app);
+  if (count != 4 || !row) return;
+  const double x = parse_decimal(parts[0]).value_or(0.0);
+  const double y = parse_decimal(parts[1]).value_or(0.0);
+  add_mark(app, *row, std::string(parts[2]), x, y);
+  if (app.selected_mark) {
+    const std::size_t k = *app.selected_mark;
+    app.selected_mark.reset();
+    set_mark_note(app, *row, k, parts[3]);
+  }
+}
+
+void scripted_zoom(App& app, std::string_view rest) {
+  // First, so that the canvas does not undo the zoom on a new row.
+  sync_view_to_row(app);
+  const std::size_t at = rest.find('@');
+  set_zoom(app, static_cast<float>(parse_decimal(rest.substr(0, at)).value_or(1.0)));
+  if (at == std::string_view::npos) return;
+  const std::string_view pan = rest.substr(at + 1);
+  const std::size_t semi = pan.find(';');
+  if (semi == std::string_view::npos) return;
+  const std::optional<double> x = parse_decimal(pan.substr(0, semi));
+  const std::optional<double> y = parse_decimal(pan.substr(semi + 1));
+  if (x && y) app.pan_center = Point{*x, *y};
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal(std::string_view text) {
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || (plus && (text.front() == '+' || text.front() == '-'))) return std::nullopt;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> script_key(std::string_view entry) {
+  if (entry == "left") return SDLK_LEFT;
+  if (entry == "right") return SDLK_RIGHT;
+  if (entry == "space") return SDLK_SPACE;
+  if (entry == "enter") return SDLK_RETURN;
+  if (entry == "slash") return SDLK_SLASH;
+  if (entry == "escape") return SDLK_ESCAPE;
+  if (entry.size() != 1) return std::nullopt;
+  const char c = entry.front();
+  // The toolkit's codes of printable keys are their lower-case characters.
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  if (c >= 'a' && c <= 'z') return c;
+  if (c > ' ' && c < 0x7f) return c;
+  return std::nullopt;
+}
+
+void run_script_entry(App& app, std::string_view entry, FrameInput& input) {
+  std::string_view rest;
+  if (starts_with(entry, "mark:", &rest)) {
+    scripted_mark(app, rest);
+  } else if (starts_with(entry, "zoom:", &rest)) {
+    scripted_zoom(app, rest);
+  } else if (starts_with(entry, "text:", &rest)) {
+    input.events.push_back(text_input(std::string(rest)));
+  } else if (const std::optional<int> key = script_key(entry)) {
+    press(input, *key);
+  }
+}
+
+void play_automation_script(App& app, FrameInput& input) {
+  if (!app.source) return;
+  ++app.script_frames;
+  if (app.script_frames < kScriptFirstFrame || app.script_frames % kScriptEvery != 0) return;
+  if (!app.key_script.empty()) {
+    const std::string entry = app.key_script.front();
+    app.key_script.erase(app.key_script.begin());
+    run_script_entry(app, entry, input);
+  } else if (app.pending_export) {
+    const std::string path = *app.pending_export;
+    app.pending_export.reset();
+    export_review_to_path(app, path);
+  }
+}
+
+void filter_raw_input(App& app, FrameInput& input) { play_automation_script(app, input); }
+
+bool view_complete(const App& app) {
+  if (!app.key_script.empty() || app.pending_export) return false;
+  if (!app.source) return true;
+  if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling) return false;
+  if (!app.joins_mode) return true;
+  return app.measure_cursor >= app.source->rows.size() * shown_masters(app).size();
+}
+
+void save_screenshot(App& app, UiFrame& frame) {
+  if (!app.screenshot_path) return;
+  const bool complete = view_complete(app);
+  ++app.screenshot_frames;
+  frame.request_repaint();
+  if (app.screenshot_frames == kScreenshotFrame) {
+    if (complete) {
+      frame.request_screenshot();
+    } else {
+      app.screenshot_frames = kScreenshotFrame - 1;  // try again next frame
+    }
+  }
+  std::optional<RgbaImage> image = frame.take_screenshot();
+  if (!image) return;
+  const Status written = write_png(*app.screenshot_path, *image);
+  if (!written.ok())
+    frame.fail_run("capture non écrite : " + *app.screenshot_path + " : " + written.message());
+  if (std::getenv("TARVENEL_CONTROL_DATA")) persist_review(app);
+  app.review_changed = false;
+  frame.request_close();
+}
+
+}  // namespace tv

@@ -1,0 +1,46 @@
+#pragma once
+// The start-up automation: a script of keys replayed into the window's
+// input, an optional export after it, and the screenshot run that writes
+// the window's image once the view is complete and then closes it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "control/ui/input.h"
+
+namespace tv {
+
+struct App;
+class UiFrame;
+
+inline constexpr unsigned kScriptFirstFrame = 20;
+inline constexpr unsigned kScriptEvery = 4;
+inline constexpr unsigned kScreenshotFrame = 40;
+
+// The toolkit's raw-input hook, run before each frame.
+void filter_raw_input(App& app, FrameInput& input);
+// One entry every fourth frame from the 20th while a document is open,
+// then the pending export once.
+void play_automation_script(App& app, FrameInput& input);
+// Carries out one script entry.
+void run_script_entry(App& app, std::string_view entry, FrameInput& input);
+
+// The key of a script entry that is a key name: the six names, or a
+// single letter, digit or punctuation character (taken in upper case);
+// none for anything else.
+std::optional<int> script_key(std::string_view entry);
+
+// A decimal number as the script writes them; none when the text is not
+// one whole number.
+std::optional<double> parse_decimal(std::string_view text);
+
+// The script and its export have run and, with a document open, its
+// background build is over and, in joins mode, every pair is measured at
+// every shown master.
+bool view_complete(const App& app);
+
+// The screenshot step, at the end of every frame.
+void save_screenshot(App& app, UiFrame& frame);
+
+}  // namespace tv

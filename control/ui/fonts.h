@@ -1,0 +1,46 @@
+#pragma once
+// The interface fonts: six published open fonts carried by the program,
+// with DejaVu Sans and DejaVu Sans Mono behind the proportional and
+// monospace families for what the six lack (⚑, ⌘, Hebrew, Arabic…).
+// The toolkit draws from one atlas baked once, at the sizes the interface
+// uses; another size is drawn scaled from the nearest baked one.
+
+#include <string_view>
+#include <vector>
+
+struct ImFont;
+
+namespace tv {
+
+// The first three are in the order of the canvas' painter families, so
+// that one converts to the other.
+enum class UiFamily { Proportional, Monospace, Semibold, MonoMedium, MonoBold, SerifItalic };
+
+struct UiFont {
+  float size = 12.5f;
+  UiFamily family = UiFamily::Proportional;
+};
+
+// One face of a family, by its key ("sans", "mono", "sans-semibold", …).
+struct FamilyFaces {
+  UiFamily family;
+  std::vector<std::string_view> faces;  // first face first; later faces fill gaps
+};
+// The faces of every family, in fallback order; "default-sans" and
+// "default-mono" stand for the toolkit's own fonts.
+const std::vector<FamilyFaces>& font_families();
+
+// The code points the atlas holds: Latin with its extensions, Greek,
+// Cyrillic, punctuation, arrows, ⚑, ⌘, Hebrew and Arabic (16-bit pairs,
+// zero-terminated, as the toolkit takes them).
+const std::vector<unsigned short>& ui_glyph_ranges();
+
+// Builds the atlas of the current toolkit context (which must have no
+// frame in progress) and makes proportional 12.5 its default font.
+void install_ui_fonts();
+
+// The baked font of the family nearest to `size`; draw it at `size`.
+ImFont* font_for(UiFamily family, float size);
+inline ImFont* font_for(UiFont f) { return font_for(f.family, f.size); }
+
+}  // namespace tv

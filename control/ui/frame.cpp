@@ -1,0 +1,144 @@
+#include "control/ui/frame.h"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <memory>
+
+#include "control/app/app.h"
+#include "control/app/documents.h"
+#include "control/app/entries.h"
+#include "control/app/housekeeping.h"
+#include "control/app/import.h"
+#include "control/app/moves.h"
+#include "control/app/passes.h"
+#include "control/app/pending.h"
+#include "control/ui/automation.h"
+#include "control/ui/keys.h"
+#include "control/ui/panels.h"
+#include "control/ui/pending.h"
+#include "control/ui/theme.h"
+#include "control/ui/welcome.h"
+#include "control/ui/widgets.h"
+
+namespace tv {
+
+void change_theme(App& app, bool light) {
+  app.settings.theme = light ? Theme::Light : Theme::Dark;
+  app.palette = std::make_shared<const Palette>(theme_palette(light));
+  apply_theme(light);
+  save_settings(app.settings);
+}
+
+void change_language(App& app, bool english) {
+  app.lang = english;
+  app.settings.lang = english ? Language::En : Language::Fr;
+  save_settings(app.settings);
+}
+
+void carry_out_requests(App& app, const TopBarRequests& r, UiFrame& frame) {
+  if (r.mode) switch_mode(app, *r.mode);
+  if (r.open_font) open_font_dialog(app);
+  if (r.open_ufo_folder) choose_ufo_folder(app);
+  if (r.open_recent) {
+    const std::vector<std::string> paths = *r.open_recent;
+    open_paths(app, paths);
+  }
+  if (r.reload) reload_font(app);
+  if (r.previous_version) choose_previous_version(app);
+  if (r.stop_comparing) {
+    if (Pass* pass = current_pass(app)) {
+      pass->before.clear();
+      app.review_changed = true;
+    }
+    load_comparison(app);
+  }
+  if (r.export_) export_review(app);
+  if (r.import) import_review_dialog(app);
+  if (r.copy_fix_list) copy_fix_list(app);
+  if (r.close) close_document(app);
+  if (r.quit) frame.request_close();
+  if (r.approve) approve_and_next(app);
+  if (r.to_fix) toggle_fix(app);
+  if (r.write_note) app.focus_note = true;
+  if (r.previous) go_back(app);
+  if (r.new_pass) new_pass(app);
+  if (r.delete_pass) confirm_delete_pass(app);
+  if (r.clear_pass) confirm_clear_pass(app);
+  if (r.theme) change_theme(app, *r.theme);
+  if (r.language) change_language(app, *r.language);
+  if (r.style_shown) toggle_style_shown(app, *r.style_shown);
+  if (r.help_page) frame.open_url(std::string(kHelpSite) + (app.lang ? "en/outils.html" : "outils.html"));
+  if (r.tab_mode) switch_mode(app, *r.tab_mode);
+  if (r.pass_chosen) select_pass(app, *r.pass_chosen);
+  if (r.tab_new_pass) new_pass(app);
+  if (r.tab_close) close_document(app);
+}
+
+void remember_window_size(App& app, float width, float height) {
+  if (app.screenshot_path) return;
+  if (std::abs(width - app.settings.window_w) > 1 || std::abs(height - app.settings.window_h) > 1) {
+    app.settings.window_w = width;
+    app.settings.window_h = height;
+  }
+}
+
+void draw_status_bar(App& app) {
+  const auto [w, h] = std::pair{ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y};
+  const Palette& p = *app.palette;
+  const FrameLayout l = frame_layout(w, h, app.source.has_value());
+  begin_panel("##status", l.status, p[kBarBg], p[kBorder], Edge::Top, 12, 0);
+  end_panel();
+}
+
+void update_frame(App& app, UiFrame& frame) {
+  review_frame_step(app, frame);
+
+  const CtrlShortcuts ctrl = read_ctrl_shortcuts(frame.input());
+  if (run_ctrl_shortcuts(app, ctrl)) frame.request_close();
+  if (app.source && !frame.text_field_focused()) {
+    const SingleKeys keys = read_single_keys(frame.input());
+    apply_single_keys(app, keys, frame.input());
+  }
+
+  frame.begin_panels();
+  const auto [width, height] = frame.window_size();
+  {
+    const Palette& p = *app.palette;
+    const FrameLayout l = frame_layout(width, height, app.source.has_value());
+    TopBarRequests requests;
+    begin_panel("##top", l.top, p[kPanelBg], p[kBorder], Edge::Bottom, 0, 0);
+    draw_top_bar_frame(p, l.top, [] {});
+    end_panel();
+    carry_out_requests(app, requests, frame);
+  }
+
+  // The requests may have closed or opened a document, or changed the theme.
+  const bool open = app.source.has_value();
+  const Palette& p = *app.palette;
+  const FrameLayout l = frame_layout(width, height, open);
+  if (open) {
+    begin_panel("##filter", l.filter, p[kPanelBg], p[kBorder], Edge::Bottom, 10, 0);
+    end_panel();
+    draw_status_bar(app);
+    begin_panel("##command", l.command, p[kPanelBg], p[kBorder], Edge::Top, 12, 0);
+    end_panel();
+    begin_panel("##side", l.side, p[kPanelBg], p[kBorder], Edge::Left, 0, 0);
+    end_panel();
+  } else {
+    draw_status_bar(app);
+  }
+  begin_central_panel(l.central, p[kCanvasBg]);
+  draw_central_panel(app, l.central, open);
+  end_panel();
+
+  save_screenshot(app, frame);
+  remember_window_size(app, width, height);
+}
+
+void on_window_close(App& app) {
+  persist_review(app);
+  if (!app.screenshot_path) save_settings(app.settings);
+}
+
+}  // namespace tv

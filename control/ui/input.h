@@ -1,0 +1,55 @@
+#pragma once
+// The keyboard input of one frame, as the application reads it before the
+// toolkit's widgets do: key presses it takes are removed, so no widget of
+// the frame sees them. Keys are the toolkit's key codes (SDL_Keycode).
+
+#include <string>
+#include <vector>
+
+namespace tv {
+
+enum class InputKind { KeyDown, KeyUp, Text };
+
+struct Modifiers {
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+};
+
+struct InputEvent {
+  InputKind kind = InputKind::KeyDown;
+  int key = 0;       // the layout's key code
+  int scancode = 0;  // the physical key; 0 for scripted keys
+  Modifiers mods;
+  // Text: what was typed. KeyDown: the text this press produced, so that
+  // "/" or "0" on a layout that needs Shift for them still match.
+  std::string text;
+};
+
+struct FrameInput {
+  std::vector<InputEvent> events;
+};
+
+inline InputEvent key_down(int key, Modifiers mods = {}, std::string produced = {}) {
+  InputEvent e;
+  e.kind = InputKind::KeyDown;
+  e.key = key;
+  e.mods = mods;
+  e.text = std::move(produced);
+  return e;
+}
+inline InputEvent key_up(int key, Modifiers mods = {}) {
+  InputEvent e;
+  e.kind = InputKind::KeyUp;
+  e.key = key;
+  e.mods = mods;
+  return e;
+}
+inline InputEvent text_input(std::string text) {
+  InputEvent e;
+  e.kind = InputKind::Text;
+  e.text = std::move(text);
+  return e;
+}
+
+}  // namespace tv

@@ -1,0 +1,472 @@
+#include "control/ui/window.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+
+#include "control/app/app.h"
+#include "control/app/app_new.h"
+#include "control/app/notice.h"
+#include "control/main/seams.h"
+#include "control/ui/assets.h"
+#include "control/ui/automation.h"
+#include "control/ui/desktop_dialogs.h"
+#include "control/ui/fonts.h"
+#include "control/ui/frame.h"
+#include "control/ui/palette.h"
+#include "control/ui/png.h"
+#include "control/ui/theme.h"
+
+namespace tv {
+
+bool append_input_event(const SDL_Event& event, FrameInput& input) {
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    InputEvent e;
+    e.kind = event.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
+    e.key = event.key.keysym.sym;
+    e.scancode = event.key.keysym.scancode;
+    const Uint16 mod = event.key.keysym.mod;
+    e.mods.ctrl = (mod & KMOD_CTRL) != 0;
+    e.mods.shift = (mod & KMOD_SHIFT) != 0;
+    e.mods.alt = (mod & KMOD_ALT) != 0;
+    input.events.push_back(std::move(e));
+    return true;
+  }
+  if (event.type == SDL_TEXTINPUT) {
+    if (!input.events.empty() && input.events.back().kind == InputKind::KeyDown &&
+        input.events.back().text.empty())
+      input.events.back().text = event.text.text;
+    input.events.push_back(text_input(event.text.text));
+    return true;
+  }
+  return false;
+}
+
+FrameInput defer_quick_releases(FrameInput& input) {
+  FrameInput later;
+  std::set<int> pressed;
+  std::vector<InputEvent> now;
+  for (InputEvent& e : input.events) {
+    if (e.kind == InputKind::KeyDown) pressed.insert(e.key);
+    if (e.kind == InputKind::KeyUp && pressed.count(e.key)) {
+      later.events.push_back(std::move(e));
+    } else {
+      now.push_back(std::move(e));
+    }
+  }
+  input.events = std::move(now);
+  return later;
+}
+
+namespace {
+
+// The framebuffer functions beyond OpenGL 1.1, taken from the driver.
+struct GlFramebuffers {
+  PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
+  PFNGLGENRENDERBUFFERSPROC gen_renderbuffers = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC delete_renderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bind_renderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC storage_multisample = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC check_status = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
+
+  bool load() {
+    auto get = [](const char* name) { return SDL_GL_GetProcAddress(name); };
+    gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
+    delete_framebuffers =
+        reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
+    bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
+    gen_renderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(get("glGenRenderbuffers"));
+    delete_renderbuffers =
+        reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"));
+    bind_renderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer"));
+    storage_multisample = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(
+        get("glRenderbufferStorageMultisample"));
+    framebuffer_renderbuffer =
+        reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer"));
+    check_status =
+        reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
+    blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
+    return gen_framebuffers && delete_framebuffers && bind_framebuffer && gen_renderbuffers &&
+           delete_renderbuffers && bind_renderbuffer && storage_multisample &&
+           framebuffer_renderbuffer && check_status && blit;
+  }
+};
+
+// Glyph edges are smoothed by drawing into a 4× multisampled buffer and
+// resolving it into the window: a multisampled window surface does not
+// smooth under every driver. Without it, drawing goes to the window.
+class Multisample {
+ public:
+  explicit Multisample(bool usable) : usable_(usable && gl_.load()) {}
+  ~Multisample() { release(); }
+
+  // Binds the buffer to draw the frame into, sized to the drawable.
+  void begin(int w, int h) {
+    if (!usable_) return;
+    if (w != w_ || h != h_) {
+      release();
+      w_ = w;
+      h_ = h;
+      gl_.gen_framebuffers(1, &fbo_);
+      gl_.bind_framebuffer(GL_FRAMEBUFFER, fbo_);
+      gl_.gen_renderbuffers(1, &color_);
+      gl_.bind_renderbuffer(GL_RENDERBUFFER, color_);
+      gl_.storage_multisample(GL_RENDERBUFFER, kMultisamples, GL_RGBA8, w, h);
+      gl_.framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+      if (glGetError() != GL_NO_ERROR ||
+          gl_.check_status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        release();
+        usable_ = false;  // refused: draw without multisampling from now on
+        gl_.bind_framebuffer(GL_FRAMEBUFFER, 0);
+        return;
+      }
+    }
+    gl_.bind_framebuffer(GL_FRAMEBUFFER, fbo_);
+  }
+
+  // Resolves the frame into the window's back buffer.
+  void end() {
+    if (!usable_ || !fbo_) return;
+    gl_.bind_framebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl_.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.blit(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_.bind_framebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+ private:
+  void release() {
+    if (fbo_) gl_.delete_framebuffers(1, &fbo_);
+    if (color_) gl_.delete_renderbuffers(1, &color_);
+    fbo_ = color_ = 0;
+    w_ = h_ = 0;
+  }
+
+  GlFramebuffers gl_;
+  bool usable_;
+  GLuint fbo_ = 0, color_ = 0;
+  int w_ = 0, h_ = 0;
+};
+
+// The window's image, read after drawing and before the swap.
+RgbaImage read_back_buffer(int w, int h) {
+  RgbaImage image;
+  image.width = w;
+  image.height = h;
+  image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+  // OpenGL counts rows from the bottom; the window is opaque.
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  std::vector<std::uint8_t> flipped(image.pixels.size());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(image.pixels.begin() + (h - 1 - y) * row, row, flipped.begin() + y * row);
+  for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  image.pixels = std::move(flipped);
+  return image;
+}
+
+// Starts a program without waiting for it; its child is never a zombie.
+void spawn_detached(const std::vector<std::string>& argv) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::fork() == 0) {
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+    }
+    ::_exit(0);
+  }
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+}
+
+class WindowAppContext : public AppContext {
+ public:
+  explicit WindowAppContext(SDL_Window* window) : window_(window) {}
+  void install_ui_fonts() override { tv::install_ui_fonts(); }
+  void apply_theme(bool light) override { tv::apply_theme(light); }
+  std::shared_ptr<const Palette> theme_palette(bool light) override {
+    return std::make_shared<const Palette>(tv::theme_palette(light));
+  }
+  // The word-mark's letters are filled by the canvas' tessellator; until it
+  // exists the logo shows its word alone.
+  std::vector<WordmarkLetter> build_wordmark() override { return {}; }
+  std::unique_ptr<Dialogs> make_dialogs() override {
+    auto dialogs = std::make_unique<DesktopDialogs>(window_);
+    dialogs_ = dialogs.get();
+    return dialogs;
+  }
+  DesktopDialogs* dialogs() const { return dialogs_; }
+
+ private:
+  SDL_Window* window_;
+  DesktopDialogs* dialogs_ = nullptr;
+};
+
+class WindowFrame : public UiFrame {
+ public:
+  explicit WindowFrame(SDL_Window* window) : window_(window) {
+    start_ = std::chrono::steady_clock::now();
+  }
+
+  // FrameContext
+  double input_time() override { return input_time_; }
+  std::vector<std::string> dropped_files() override { return dropped_; }
+  void request_repaint() override { repaint_at_ = now(); }
+  void request_repaint_after(double seconds) override {
+    repaint_at_ = std::min(repaint_at_, now() + seconds);
+  }
+  std::int64_t monotonic_ns() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // UiFrame
+  FrameInput& input() override { return input_; }
+  bool text_field_focused() override { return ImGui::GetIO().WantTextInput; }
+  void begin_panels() override {
+    later_ = defer_quick_releases(input_);
+    ImGuiIO& io = ImGui::GetIO();
+    for (const InputEvent& e : input_.events) {
+      if (e.kind == InputKind::Text) {
+        io.AddInputCharactersUTF8(e.text.c_str());
+        continue;
+      }
+      SDL_Event ev{};
+      ev.type = e.kind == InputKind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      ev.key.state = e.kind == InputKind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+      ev.key.keysym.sym = e.key;
+      ev.key.keysym.scancode = e.scancode
+                                   ? static_cast<SDL_Scancode>(e.scancode)
+                                   : SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(e.key));
+      ImGui_ImplSDL2_ProcessEvent(&ev);
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    began_ = true;
+  }
+  void request_close() override { close_ = true; }
+  void open_url(const std::string& url) override { spawn_detached({"xdg-open", url}); }
+  void request_screenshot() override { screenshot_wanted_ = true; }
+  std::optional<RgbaImage> take_screenshot() override {
+    std::optional<RgbaImage> image = std::move(screenshot_);
+    screenshot_.reset();
+    return image;
+  }
+  std::pair<float, float> window_size() override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  void fail_run(std::string message) override { failure_ = std::move(message); }
+
+  // The loop's side.
+  double now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  void stamp_input_time() { input_time_ = now(); }
+  void start_frame() {
+    repaint_at_ = input_time_ + 3600;
+    input_ = std::move(later_);
+    later_ = {};
+    began_ = false;
+    dropped_.clear();
+  }
+  FrameInput& pending_input() { return input_; }
+  std::vector<std::string>& dropped() { return dropped_; }
+  bool began() const { return began_; }
+  bool close_requested() const { return close_; }
+  void close() { close_ = true; }
+  bool screenshot_wanted() const { return screenshot_wanted_; }
+  void deliver_screenshot(RgbaImage image) {
+    screenshot_wanted_ = false;
+    screenshot_ = std::move(image);
+  }
+  double repaint_at() const { return repaint_at_; }
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  SDL_Window* window_;
+  std::chrono::steady_clock::time_point start_;
+  double input_time_ = 0;
+  double repaint_at_ = 0;
+  FrameInput input_, later_;
+  std::vector<std::string> dropped_;
+  bool began_ = false;
+  bool close_ = false;
+  bool screenshot_wanted_ = false;
+  std::optional<RgbaImage> screenshot_;
+  std::optional<std::string> failure_;
+};
+
+void set_icon(SDL_Window* window) {
+  Result<RgbaImage> icon = decode_png_rgba(asset_bytes(Asset::WindowIcon));
+  if (!icon.ok()) return;  // no icon then
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      icon->pixels.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+struct GlWindow {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  const char* glsl = "#version 330 core";
+};
+
+// An OpenGL 3.3 core context, else 3.0; the toolkit's error text when
+// neither can be made.
+Result<GlWindow> open_gl_window(int w, int h) {
+  struct Attempt {
+    int major, minor, profile;
+    const char* glsl;
+  };
+  const Attempt attempts[] = {{3, 3, SDL_GL_CONTEXT_PROFILE_CORE, "#version 330 core"},
+                              {3, 0, 0, "#version 130"}};
+  std::string error;
+  for (const Attempt& a : attempts) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    if (a.profile) SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    GlWindow g;
+    g.glsl = a.glsl;
+    g.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!g.window) {
+      error = SDL_GetError();
+      continue;
+    }
+    g.context = SDL_GL_CreateContext(g.window);
+    if (!g.context) {
+      error = SDL_GetError();
+      SDL_DestroyWindow(g.window);
+      continue;
+    }
+    return g;
+  }
+  return Failure{error};
+}
+
+}  // namespace
+
+Status run_window(WindowStart start) {
+  SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return Failure{SDL_GetError()};
+  Result<GlWindow> opened =
+      open_gl_window(static_cast<int>(start.width), static_cast<int>(start.height));
+  if (!opened.ok()) {
+    SDL_Quit();
+    return opened.failure();
+  }
+  SDL_Window* window = opened->window;
+  SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
+  set_icon(window);
+  SDL_GL_MakeCurrent(window, opened->context);
+  SDL_GL_SetSwapInterval(1);
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  // No keyboard navigation: Space, Enter and the arrows are the review's.
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui_ImplSDL2_InitForOpenGL(window, opened->context);
+  ImGui_ImplOpenGL3_Init(opened->glsl);
+
+  WindowAppContext context(window);
+  std::unique_ptr<App> app = create_app(context, start.options);
+  App* state = app.get();
+  if (DesktopDialogs* dialogs = context.dialogs())
+    dialogs->set_notice_sink([state](const std::string& text) { set_notice(*state, text); });
+
+  Multisample multisample(true);
+  WindowFrame frame(window);
+  int quiet_frames = 0;  // frames still drawn after an event, for the toolkit's hover states
+  while (!frame.close_requested()) {
+    const double wait = std::max(0.0, frame.repaint_at() - frame.now());
+    frame.start_frame();
+    SDL_Event event;
+    bool got = quiet_frames > 0 ? SDL_PollEvent(&event)
+                                : SDL_WaitEventTimeout(&event, static_cast<int>(std::min(wait, 1.6) * 1000));
+    while (got) {
+      if (event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        frame.close();
+      } else if (event.type == SDL_DROPFILE) {
+        if (event.drop.file) frame.dropped().emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+      } else if (!append_input_event(event, frame.pending_input())) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+      }
+      quiet_frames = 2;
+      got = SDL_PollEvent(&event);
+    }
+    if (frame.close_requested()) break;
+    if (quiet_frames > 0) --quiet_frames;
+    frame.stamp_input_time();
+
+    filter_raw_input(*app, frame.pending_input());
+    if (DesktopDialogs* dialogs = context.dialogs()) dialogs->set_english(app->lang);
+    update_frame(*app, frame);
+    if (!frame.began()) frame.begin_panels();
+    ImGui::Render();
+
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    multisample.begin(w, h);
+    glViewport(0, 0, w, h);
+    const Rgba clear = (*app->palette)[kCanvasBg];
+    glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    multisample.end();
+    if (frame.screenshot_wanted()) frame.deliver_screenshot(read_back_buffer(w, h));
+    SDL_GL_SwapWindow(window);
+  }
+
+  on_window_close(*app);
+  const std::optional<std::string> failure = frame.failure();
+  app.reset();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  SDL_GL_DeleteContext(opened->context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  if (failure) {
+    // A screenshot run that wrote nothing must not look like a success.
+    std::cerr << *failure << '\n';
+    std::exit(1);
+  }
+  return ok_status();
+}
+
+std::unique_ptr<Dialogs> desktop_dialogs() { return std::make_unique<DesktopDialogs>(); }
+
+}  // namespace tv
