@@ -15,6 +15,31 @@ for _name in ("ufo2ft", "fontTools", "cu2qu"):
     _logger.propagate = False
 
 
+# Importing the compiler takes about a fifth of a second; doing it here, when
+# the interpreter starts, keeps that out of the first build. A failed import
+# is left for the build itself to report.
+try:
+    import ufo2ft
+    import ufo2ft.featureCompiler
+    import ufo2ft.outlineCompiler
+    import ufo2ft.postProcessor
+    import ufo2ft.preProcessor
+    import ufoLib2
+    import fontTools.cu2qu.ufo
+    import fontTools.feaLib.builder
+    import fontTools.varLib
+    from fontTools.designspaceLib import DesignSpaceDocument
+    from fontTools.ttLib import getTableModule
+
+    # Table modules load on first use otherwise.
+    for _tag in ("head", "hhea", "maxp", "OS/2", "hmtx", "cmap", "loca", "glyf", "name",
+                 "post", "gasp", "GDEF", "GPOS", "GSUB", "fvar", "gvar", "avar", "HVAR",
+                 "MVAR", "STAT", "prep", "vhea", "vmtx"):
+        getTableModule(_tag)
+except Exception:
+    pass
+
+
 def _production(fonts):
     # Renaming only makes sense when the sources say which names to use;
     # otherwise encoded glyphs would become uniXXXX and no longer be found.
