@@ -9,7 +9,7 @@
 #include "control/app/passes.h"
 #include "control/app/pending.h"
 #include "control/review/store.h"
-#include "control/source/utf8.h"
+#include "core/base/utf8.h"
 
 namespace tv {
 

@@ -10,7 +10,7 @@
 #include "control/app/documents.h"
 #include "control/app/notice.h"
 #include "control/review/export_document.h"
-#include "control/source/utf8.h"
+#include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
 
 namespace tv {
