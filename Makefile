@@ -18,7 +18,7 @@ test: build
 
 run: build
 	@if [ -x $(BUILD)/control/tarvenel-control ]; then \
-	  $(BUILD)/control/tarvenel-control samples/Specimen.tarvenel; \
+	  $(BUILD)/control/tarvenel-control examples/Specimen.tarvenel; \
 	else \
 	  echo "The application is not built yet: only the font library and its tests exist."; \
 	fi

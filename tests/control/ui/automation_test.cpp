@@ -1,0 +1,247 @@
+#include "control/ui/automation.h"
+
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "control/app/entries.h"
+#include "control/ui/png.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+using ui_test::app_with_rows;
+using ui_test::app_without_document;
+using ui_test::DataDir;
+using ui_test::RecordingFrame;
+
+// Runs frames of the script until `frames` have been counted.
+void run_frames(App& app, unsigned frames, std::vector<FrameInput>* inputs = nullptr) {
+  for (unsigned i = 0; i < frames; ++i) {
+    FrameInput input;
+    play_automation_script(app, input);
+    if (inputs) inputs->push_back(std::move(input));
+  }
+}
+
+TEST(AutomationScript, OneEntryEveryFourthFrameFromTheTwentiethThenTheExport) {
+  DataDir data;
+  auto app = app_with_rows(3, data);
+  app->key_script = {"zoom:2", "zoom:3", "zoom:4"};
+  app->pending_export = (data.path() / "out.json").string();
+  const struct {
+    unsigned frame;
+    float zoom;
+    std::size_t left;
+  } steps[] = {{19, 1, 3}, {20, 2, 2}, {23, 2, 2}, {24, 3, 1}, {28, 4, 0}};
+  unsigned done = 0;
+  for (const auto& s : steps) {
+    run_frames(*app, s.frame - done);
+    done = s.frame;
+    SCOPED_TRACE(s.frame);
+    EXPECT_FLOAT_EQ(app->zoom, s.zoom);
+    EXPECT_EQ(app->key_script.size(), s.left);
+  }
+  run_frames(*app, 3);  // frames 29 to 31
+  EXPECT_TRUE(app->pending_export);
+  run_frames(*app, 1);  // frame 32
+  EXPECT_FALSE(app->pending_export);
+  EXPECT_EQ(app->script_frames, 32u);
+}
+
+TEST(AutomationScript, WaitsForADocument) {
+  auto app = app_without_document();
+  app->key_script = {"x"};
+  run_frames(*app, 100);
+  EXPECT_EQ(app->script_frames, 0u);
+  EXPECT_EQ(app->key_script.size(), 1u);
+  EXPECT_FALSE(view_complete(*app));  // so a screenshot run with a script waits
+}
+
+TEST(AutomationScript, KeyEntriesBecomeAPressAndARelease) {
+  struct Case {
+    const char* entry;
+    std::optional<int> key;
+  };
+  const Case cases[] = {
+      {"x", SDLK_x},        {"X", SDLK_x},         {"+", SDLK_PLUS},        {"0", SDLK_0},
+      {"space", SDLK_SPACE}, {"enter", SDLK_RETURN}, {"slash", SDLK_SLASH},  {"escape", SDLK_ESCAPE},
+      {"left", SDLK_LEFT},  {"right", SDLK_RIGHT},  {"up", std::nullopt},     {"Space", std::nullopt},
+      {"é", std::nullopt},  {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    DataDir data;
+    auto app = app_with_rows(1, data);
+    FrameInput input;
+    run_script_entry(*app, c.entry, input);
+    if (!c.key) {
+      EXPECT_TRUE(input.events.empty());
+      continue;
+    }
+    ASSERT_EQ(input.events.size(), 2u);
+    EXPECT_EQ(input.events[0].kind, InputKind::KeyDown);
+    EXPECT_EQ(input.events[0].key, *c.key);
+    EXPECT_FALSE(input.events[0].mods.ctrl || input.events[0].mods.shift);
+    EXPECT_EQ(input.events[1].kind, InputKind::KeyUp);
+  }
+}
+
+TEST(AutomationScript, TextEntryTypesItsRest) {
+  DataDir data;
+  auto app = app_with_rows(1, data);
+  FrameInput input;
+  run_script_entry(*app, "text:trop fin", input);
+  run_script_entry(*app, "text:", input);
+  ASSERT_EQ(input.events.size(), 2u);
+  EXPECT_EQ(input.events[0].kind, InputKind::Text);
+  EXPECT_EQ(input.events[0].text, "trop fin");
+  EXPECT_EQ(input.events[1].text, "");
+}
+
+TEST(AutomationScript, ZoomEntries) {
+  struct Case {
+    const char* entry;
+    float zoom;
+    std::optional<Point> pan;
+  };
+  const Case cases[] = {
+      {"zoom:3@120;-40", 3, Point{120, -40}},
+      {"zoom:0.5", 1, std::nullopt},
+      {"zoom:abc", 1, std::nullopt},
+      {"zoom:99", 40, std::nullopt},
+      {"zoom:1@5;6", 1, Point{5, 6}},  // a pan centre even at zoom 1
+      {"zoom:2@x;6", 2, std::nullopt},
+      {"zoom:2@5", 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    DataDir data;
+    auto app = app_with_rows(2, data);
+    FrameInput input;
+    run_script_entry(*app, c.entry, input);
+    EXPECT_FLOAT_EQ(app->zoom, c.zoom);
+    EXPECT_EQ(app->pan_center, c.pan);
+  }
+}
+
+TEST(AutomationScript, ZoomEntryFirstCatchesUpWithTheRow) {
+  DataDir data;
+  auto app = app_with_rows(2, data);
+  app->view_row = "g1";  // the canvas last showed another row
+  app->selected_mark = 0;
+  FrameInput input;
+  run_script_entry(*app, "zoom:3", input);
+  EXPECT_EQ(app->view_row, "g0");
+  EXPECT_FALSE(app->selected_mark);
+  EXPECT_FLOAT_EQ(app->zoom, 3);
+}
+
+TEST(AutomationScript, MarkEntries) {
+  DataDir data;
+  auto app = app_with_rows(2, data);
+  FrameInput input;
+  run_script_entry(*app, "mark:10;20;circle;too thin; here", input);
+  run_script_entry(*app, "mark:10;20;circle", input);  // three parts: nothing
+  run_script_entry(*app, "mark:x;2.5;;", input);        // unparsable x counts as 0
+  const Entry* e = find_entry(*app, 0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->m.size(), 2u);
+  EXPECT_EQ(e->m[0].x, 10);
+  EXPECT_EQ(e->m[0].y, 20);
+  EXPECT_EQ(e->m[0].st, "circle");
+  EXPECT_EQ(e->m[0].n, "too thin; here");
+  EXPECT_EQ(e->m[1].x, 0);
+  EXPECT_EQ(e->m[1].y, 2.5);
+  EXPECT_FALSE(app->selected_mark);  // the note was given, the selection taken
+  EXPECT_EQ(e->s, "fix");
+}
+
+TEST(ParseDecimal, WholeNumbersOnly) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {{"3", 3},          {"-40", -40},         {"+3.5", 3.5},
+                        {"1e2", 100},      {".5", 0.5},          {"", std::nullopt},
+                        {"+", std::nullopt}, {"+-3", std::nullopt}, {"3x", std::nullopt},
+                        {" 3", std::nullopt}, {"0x10", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_decimal(c.text), c.value);
+  }
+}
+
+RgbaImage tiny_image() {
+  RgbaImage image;
+  image.width = 2;
+  image.height = 1;
+  image.pixels = {255, 0, 0, 255, 0, 0, 255, 255};
+  return image;
+}
+
+TEST(SaveScreenshot, AsksAtTheFortiethFrameWritesTheImageAndCloses) {
+  DataDir data;
+  auto app = app_with_rows(2, data);
+  const std::string path = (data.path() / "shot.png").string();
+  app->screenshot_path = path;
+  app->review_changed = true;
+  RecordingFrame frame;
+  for (int i = 0; i < 39; ++i) save_screenshot(*app, frame);
+  EXPECT_EQ(frame.screenshot_requests, 0);
+  EXPECT_EQ(frame.repaints, 39);  // frames keep coming without input
+  save_screenshot(*app, frame);
+  EXPECT_EQ(frame.screenshot_requests, 1);
+  EXPECT_FALSE(frame.closed);
+
+  frame.image = tiny_image();
+  save_screenshot(*app, frame);
+  EXPECT_TRUE(frame.closed);
+  EXPECT_FALSE(app->review_changed);
+  EXPECT_FALSE(frame.failure);
+  EXPECT_TRUE(std::filesystem::exists(data.path() / "review.json"));  // saved: the data folder was given
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Result<RgbaImage> back = decode_png_rgba(bytes);
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(back->width, 2);
+  EXPECT_EQ(back->pixels, tiny_image().pixels);
+}
+
+TEST(SaveScreenshot, WaitsWhileTheViewIsIncomplete) {
+  auto app = app_without_document();
+  app->screenshot_path = "/nonexistent/shot.png";
+  app->pending_export = "/tmp/x.json";
+  RecordingFrame frame;
+  for (int i = 0; i < 100; ++i) save_screenshot(*app, frame);
+  EXPECT_EQ(frame.screenshot_requests, 0);
+  EXPECT_EQ(app->screenshot_frames, 39u);
+  app->pending_export.reset();
+  save_screenshot(*app, frame);
+  EXPECT_EQ(frame.screenshot_requests, 1);
+}
+
+TEST(SaveScreenshot, AnUnwritablePathFailsTheRun) {
+  auto app = app_without_document();
+  app->screenshot_path = "/nonexistent-folder/shot.png";
+  RecordingFrame frame;
+  frame.image = tiny_image();
+  save_screenshot(*app, frame);
+  ASSERT_TRUE(frame.failure);
+  EXPECT_EQ(frame.failure->rfind("capture non écrite : /nonexistent-folder/shot.png : ", 0), 0u)
+      << *frame.failure;
+  EXPECT_TRUE(frame.closed);  // the window still closes
+}
+
+TEST(SaveScreenshot, NothingOutsideAScreenshotRun) {
+  auto app = app_without_document();
+  RecordingFrame frame;
+  for (int i = 0; i < 50; ++i) save_screenshot(*app, frame);
+  EXPECT_EQ(frame.repaints, 0);
+  EXPECT_EQ(frame.screenshot_requests, 0);
+}
+
+}  // namespace
+}  // namespace tv
