@@ -62,6 +62,23 @@ TEST(OpenPaths, OpensACompiledFontWithANewReview) {
   EXPECT_TRUE(fs::exists(settings_path()));
 }
 
+TEST(OpenPaths, AnUnreadableReviewIsKeptAsideAndSaid) {
+  TempDataDir data;
+  const std::string karla = karla_copy(data);
+  const fs::path file = review_path("Karla", review_key({fs::path(karla)}));
+  std::ofstream(file) << "{\"family\": 3}";
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla});
+  ASSERT_TRUE(app->source);
+  ASSERT_EQ(ctx.log->errors.size(), 1u);
+  EXPECT_EQ(ctx.log->errors[0].rfind("Unreadable review kept as ", 0), 0u) << ctx.log->errors[0];
+  const std::string kept = ctx.log->errors[0].substr(26);
+  std::ifstream in(kept);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "{\"family\": 3}");
+  EXPECT_EQ(app->review.passes.size(), 1u);
+}
+
 TEST(OpenPaths, NewReviewHidesInnerMasters) {
   struct Case {
     std::vector<std::string> masters;
