@@ -1,0 +1,141 @@
+#include "control/ui/frame.h"
+
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include "control/app/entries.h"
+#include "control/review/settings.h"
+#include "control/ui/panels.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+using ui_test::app_with_rows;
+using ui_test::app_without_document;
+using ui_test::DataDir;
+using ui_test::RecordingFrame;
+using ui_test::Toolkit;
+
+void run_frame(App& app, RecordingFrame& frame) {
+  update_frame(app, frame);
+  ImGui::Render();
+}
+
+TEST(UpdateFrame, CtrlWClosesBeforeTheSingleKeysAreRead) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(3, data);
+  RecordingFrame frame;
+  frame.events.events = {key_down(SDLK_w, {true, false, false}), key_down(SDLK_x)};
+  run_frame(*app, frame);
+  EXPECT_FALSE(app->source);
+  EXPECT_TRUE(frame.began);
+  // The X press was not a review key without a document: it stays for the widgets.
+  ASSERT_EQ(frame.events.events.size(), 1u);
+  EXPECT_EQ(frame.events.events[0].key, SDLK_x);
+}
+
+TEST(UpdateFrame, SingleKeysWaitWhileATextFieldHasTheFocus) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(3, data);
+  RecordingFrame frame;
+  frame.focused = true;
+  frame.events.events = {key_down(SDLK_SPACE)};
+  run_frame(*app, frame);
+  EXPECT_EQ(app->position, 0u);
+  EXPECT_EQ(frame.events.events.size(), 1u);
+  frame.focused = false;
+  run_frame(*app, frame);
+  EXPECT_EQ(app->position, 1u);
+  EXPECT_EQ(entry_status_of_row(*app, 0), "ok");
+}
+
+TEST(UpdateFrame, KeepsTheWindowSizeWhenItMovedByMoreThanAPoint) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_without_document();
+  app->settings.window_w = 1200;
+  app->settings.window_h = 800;
+  RecordingFrame frame;
+  frame.width = 1201;
+  frame.height = 799;
+  run_frame(*app, frame);
+  EXPECT_EQ(app->settings.window_w, 1200);
+  frame.width = 1202;
+  run_frame(*app, frame);
+  EXPECT_EQ(app->settings.window_w, 1202);
+  EXPECT_EQ(app->settings.window_h, 799);
+  app->screenshot_path = (data.path() / "s.png").string();
+  frame.width = 1300;
+  run_frame(*app, frame);
+  EXPECT_EQ(app->settings.window_w, 1202);  // not in a screenshot run
+}
+
+TEST(CarryOutRequests, ThemeLanguageHelpAndQuit) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_without_document();
+  RecordingFrame frame;
+  TopBarRequests r;
+  r.theme = true;
+  r.language = true;
+  r.help_page = true;
+  r.quit = true;
+  carry_out_requests(*app, r, frame);
+  EXPECT_EQ(*app->palette, theme_palette(true));
+  EXPECT_TRUE(current_theme_style().light);
+  EXPECT_TRUE(app->lang);
+  EXPECT_EQ(app->settings.lang, Language::En);
+  EXPECT_TRUE(frame.closed);
+  ASSERT_EQ(frame.urls.size(), 1u);
+  EXPECT_EQ(frame.urls[0], std::string(kHelpSite) + "en/outils.html");
+  const Settings saved = load_settings();
+  EXPECT_EQ(saved.theme, Theme::Light);
+  EXPECT_EQ(saved.lang, Language::En);
+}
+
+TEST(CarryOutRequests, InTableOrder) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(4, data);
+  RecordingFrame frame;
+  TopBarRequests r;
+  r.to_fix = true;   // the current row, g0, becomes to fix
+  r.approve = true;  // runs before: g0 approved, then g1 is current
+  carry_out_requests(*app, r, frame);
+  EXPECT_EQ(entry_status_of_row(*app, 0), "ok");
+  EXPECT_EQ(entry_status_of_row(*app, 1), "fix");
+}
+
+TEST(OnWindowClose, SavesTheSettingsExceptInAScreenshotRun) {
+  DataDir data;
+  auto app = app_without_document();
+  app->settings.window_w = 1500;
+  app->screenshot_path = "x.png";
+  on_window_close(*app);
+  EXPECT_FALSE(std::filesystem::exists(settings_path()));
+  app->screenshot_path.reset();
+  on_window_close(*app);
+  EXPECT_EQ(load_settings().window_w, 1500);
+}
+
+TEST(FrameLayout, PanelsTakeTheirEdgesInOrder) {
+  const FrameLayout open = frame_layout(1200, 800, true);
+  EXPECT_EQ(open.top, (Rect{0, 0, 1200, 50}));
+  EXPECT_EQ(open.filter, (Rect{0, 50, 1200, 32}));
+  EXPECT_EQ(open.status, (Rect{0, 776, 1200, 24}));
+  EXPECT_EQ(open.command, (Rect{0, 732, 1200, 44}));
+  EXPECT_EQ(open.side, (Rect{916, 82, 284, 650}));
+  EXPECT_EQ(open.central, (Rect{0, 82, 916, 650}));
+  const FrameLayout closed = frame_layout(1200, 800, false);
+  EXPECT_EQ(closed.filter, (Rect{}));
+  EXPECT_EQ(closed.central, (Rect{0, 50, 1200, 726}));
+  const FrameLayout tiny = frame_layout(100, 60, true);  // never negative
+  EXPECT_EQ(tiny.central.h, 0);
+  EXPECT_EQ(tiny.side.w, 100);
+}
+
+}  // namespace
+}  // namespace tv
