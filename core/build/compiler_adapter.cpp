@@ -4,6 +4,7 @@ namespace tv {
 
 extern const char compiler_adapter_source[];
 const char compiler_adapter_source[] = R"PY(
+import gc
 import io
 import logging
 import traceback
@@ -39,6 +40,10 @@ try:
 except Exception:
     pass
 
+# What is loaded by now lives as long as the process: leave it out of every
+# later collection.
+gc.freeze()
+
 
 def _production(fonts):
     # Renaming only makes sense when the sources say which names to use;
@@ -66,12 +71,17 @@ def _compile(path):
 
 def compile_path(path):
     """(True, bytes) or (False, the last line of the error)."""
+    # A build makes a great many small objects and few cycles; collecting
+    # while it runs costs about a tenth of its time.
+    gc.disable()
     try:
         return (True, _compile(path))
     except Exception as error:
         lines = traceback.format_exception_only(type(error), error)
         text = lines[-1].strip() if lines else ""
         return (False, text or type(error).__name__)
+    finally:
+        gc.enable()
 )PY";
 
 }  // namespace tv
