@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "control/ui/draw.h"
+
 #include <algorithm>
 #include <string>
 
@@ -90,7 +92,7 @@ void begin_panel(std::string_view id, const Rect& rect, Rgba fill, Rgba separato
       b = {rect.right() - 0.5f, rect.bottom()};
       break;
   }
-  d->AddLine(a, b, u32(separator), 1.0f);
+  rule(*d, a, b, u32(separator), 1.0f);
 }
 
 void begin_central_panel(const Rect& rect, Rgba fill) {

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "control/ui/draw.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -216,7 +218,7 @@ void draw_welcome_page(App& app, const Rect& panel) {
 
   paint_line(d, tr_c(en, "COMMENT ÇA MARCHE", "HOW IT WORKS"), kMono10, g.x0, g.steps_heading_y,
              p[kTextMuted]);
-  d.AddLine(v2(g.x0, g.steps_heading_y + 20.5f), v2(g.x0 + g.w, g.steps_heading_y + 20.5f),
+  rule(d, v2(g.x0, g.steps_heading_y + 20.5f), v2(g.x0 + g.w, g.steps_heading_y + 20.5f),
             u32(p[kSeparator]));
   for (int i = 0; i < 3; ++i) {
     const Step& s = kSteps[i];
@@ -232,14 +234,14 @@ void draw_welcome_page(App& app, const Rect& panel) {
   if (g.recent_rows > 0) {
     paint_line(d, tr_c(en, "RÉCENTS", "RECENT"), kMono10, g.x0, g.recent_heading_y,
                p[kTextMuted]);
-    d.AddLine(v2(g.x0, g.recent_heading_y + 20.5f), v2(g.x0 + g.w, g.recent_heading_y + 20.5f),
+    rule(d, v2(g.x0, g.recent_heading_y + 20.5f), v2(g.x0 + g.w, g.recent_heading_y + 20.5f),
               u32(p[kSeparator]));
     for (std::size_t i = 0; i < g.recent_rows; ++i) {
       const Rect row{g.x0, g.recent_rows_y + 34.0f * i, g.w, 34};
       bool hovered = false;
       if (sense("welcome-recent", static_cast<int>(i), row, &hovered)) recent_clicked = i;
       if (hovered) d.AddRectFilled(v2(row.x, row.y), v2(row.right(), row.bottom()), u32(p[kControlBg]));
-      d.AddLine(v2(row.x, row.bottom() - 0.5f), v2(row.right(), row.bottom() - 0.5f),
+      rule(d, v2(row.x, row.bottom() - 0.5f), v2(row.right(), row.bottom() - 0.5f),
                 u32(p[kSeparator]));
       const RecentLabels labels = recent_labels(recent[i]);
       const float cy = row.y + row.h / 2;

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "control/ui/draw.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -139,7 +141,7 @@ Response list_row(const Palette& p, bool current, std::string_view label,
     } else if (r.hovered) {
       d.AddRectFilled(v2(q.x, q.y), v2(q.right(), q.bottom()), u32(p[kControlBg]));
     }
-    d.AddLine(v2(q.x, q.bottom() - 0.5f), v2(q.right(), q.bottom() - 0.5f), u32(p[kSeparator]));
+    rule(d, v2(q.x, q.bottom() - 0.5f), v2(q.right(), q.bottom() - 0.5f), u32(p[kSeparator]));
     const float cy = q.y + q.h / 2;
     const Rect detail_rect = paint_aligned_text(d, TextAlign::End, TextAlign::Center, detail, kMono11,
                                                 q.right() - 10, cy, FLT_MAX, p[kTextMuted]);
@@ -180,7 +182,7 @@ bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size
   ImDrawList& d = *ImGui::GetWindowDrawList();
   const Rect bar{origin.x, origin.y, w, 28};
   d.AddRectFilled(v2(bar.x, bar.y), v2(bar.right(), bar.bottom()), u32(p[kBarBg]));
-  d.AddLine(v2(bar.x, bar.bottom() - 0.5f), v2(bar.right(), bar.bottom() - 0.5f), u32(p[kBorder]));
+  rule(d, v2(bar.x, bar.bottom() - 0.5f), v2(bar.right(), bar.bottom() - 0.5f), u32(p[kBorder]));
   bool changed = false;
   float x = bar.x;
   ImGui::PushID("tab");
@@ -194,7 +196,7 @@ bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size
     Rgba color = hovered ? p[kText] : p[kTextMuted];
     if (i == selected) {
       d.AddRectFilled(v2(x, bar.y), v2(x + tw, bar.bottom()), u32(p[kPanelBg]));
-      d.AddLine(v2(x, bar.bottom() - 1), v2(x + tw, bar.bottom() - 1), u32(p[kAccent]), 2);
+      rule(d, v2(x, bar.bottom() - 1), v2(x + tw, bar.bottom() - 1), u32(p[kAccent]), 2);
       color = p[kTextStrong];
     }
     paint_aligned_text(d, TextAlign::Center, TextAlign::Center, labels[i], kBody, x + tw / 2,
@@ -220,7 +222,7 @@ void section_heading(const Palette& p, std::string_view text) {
   ImGui::PopFont();
   const ImVec2 below = ImGui::GetCursorScreenPos();
   const float right = below.x + ImGui::GetContentRegionAvail().x;
-  ImGui::GetWindowDrawList()->AddLine(v2(below.x, below.y + 1), v2(right, below.y + 1),
+  rule(*ImGui::GetWindowDrawList(), v2(below.x, below.y + 1), v2(right, below.y + 1),
                                       u32(p[kSeparator]));
   ImGui::Dummy(v2(0, 6));
 }
@@ -247,7 +249,7 @@ float paint_logo(const App& app, ImDrawList& painter, float x, float y, float h)
 }
 
 void top_bar_rule(const Palette& p, const Rect& bar) {
-  ImGui::GetWindowDrawList()->AddLine(v2(bar.x, bar.bottom() - 0.5f),
+  rule(*ImGui::GetWindowDrawList(), v2(bar.x, bar.bottom() - 0.5f),
                                       v2(bar.right(), bar.bottom() - 0.5f), u32(p[kBorder]));
 }
 
