@@ -26,6 +26,7 @@
 #include "control/ui/palette.h"
 #include "control/ui/png.h"
 #include "control/ui/theme.h"
+#include "control/ui/wordmark.h"
 
 namespace tv {
 
@@ -203,9 +204,7 @@ class WindowAppContext : public AppContext {
   std::shared_ptr<const Palette> theme_palette(bool light) override {
     return std::make_shared<const Palette>(tv::theme_palette(light));
   }
-  // The word-mark's letters are filled by the canvas' tessellator; until it
-  // exists the logo shows its word alone.
-  std::vector<WordmarkLetter> build_wordmark() override { return {}; }
+  std::vector<WordmarkLetter> build_wordmark() override { return tv::build_wordmark(); }
   std::unique_ptr<Dialogs> make_dialogs() override {
     auto dialogs = std::make_unique<DesktopDialogs>(window_);
     dialogs_ = dialogs.get();
