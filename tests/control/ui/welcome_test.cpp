@@ -1,6 +1,9 @@
 #include "control/ui/welcome.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "support.h"
 
 namespace tv {
 namespace {
@@ -69,6 +72,52 @@ TEST(EndOfListCounts, InBothLanguages) {
   EXPECT_EQ(end_of_list_counts(1146, 58, 3310, false),
             "1\u00a0204 / 3\u00a0310 vus · 58 à corriger");
   EXPECT_EQ(end_of_list_counts(0, 0, 0, true), "0 / 0 seen · 0 to fix");
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// The card's last button, and whether a click at `click` (after a frame
+// without one) did something, over three frames.
+Rect card_last_button(App& app, std::uint64_t to_fix, std::optional<ImVec2> click) {
+  ImGuiIO& io = ImGui::GetIO();
+  Rect last;
+  for (int state : {0, 1, 0}) {
+    io.MousePos = click.value_or(ImVec2(-100, -100));
+    io.MouseDown[0] = click && state == 1;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(520, 200));
+    ImGui::Begin("card", nullptr, ImGuiWindowFlags_NoDecoration);
+    draw_end_of_list_card(app, "End of the list for this filter.", 3, to_fix, 10);
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    last = Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    ImGui::End();
+    ImGui::Render();
+  }
+  return last;
+}
+
+TEST(EndOfListCard, ShowEverythingResetsTheFiltersOnly) {
+  ui_test::Toolkit toolkit;
+  ui_test::DataDir data;
+  auto app = ui_test::app_with_rows(4, data);
+  app->status_filter = ReviewFilter::Fix;
+  app->group_filter = 3;
+  app->stay = true;
+  const std::size_t passes = app->review.passes.size();
+  const Rect show_all = card_last_button(*app, 0, std::nullopt);  // the only button
+  EXPECT_GE(show_all.h, 24);
+  const Rect with_pass = card_last_button(*app, 2, std::nullopt);
+  EXPECT_GT(with_pass.x, show_all.right());  // the new-pass button comes second
+  card_last_button(*app, 0, ImVec2(show_all.x + show_all.w / 2, show_all.y + show_all.h / 2));
+  EXPECT_EQ(app->status_filter, ReviewFilter::All);
+  EXPECT_FALSE(app->group_filter);
+  EXPECT_FALSE(app->stay);
+  EXPECT_EQ(app->review.passes.size(), passes);
 }
 
 }  // namespace
