@@ -40,6 +40,30 @@ try:
 except Exception:
     pass
 
+# Glyph bounds are taken point by point through Python tuples; minima and
+# maxima over the coordinate array give the same values several times faster.
+try:
+    from fontTools.misc.roundTools import otRound
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _point_bounds = _g_l_y_f.calcIntBounds
+    _coordinates = _g_l_y_f.GlyphCoordinates
+
+    def _array_bounds(array, round=otRound):
+        if type(array) is not _coordinates:
+            return _point_bounds(array, round)
+        a = array._a
+        if not a:
+            return 0, 0, 0, 0
+        xs = a[0::2]
+        ys = a[1::2]
+        return round(min(xs)), round(min(ys)), round(max(xs)), round(max(ys))
+
+    if hasattr(_coordinates(), "_a"):
+        _g_l_y_f.calcIntBounds = _array_bounds
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
