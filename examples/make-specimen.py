@@ -30,6 +30,28 @@ def ellipse(cx, cy, rx, ry, clockwise=False):
     return {"nodes": nodes, "closed": True}
 
 
+def arch(x0, x1, y0, top, stem, bar):
+    """The shoulder of an n: a band over the top of a half ellipse, drawn
+    counter-clockwise (inner curve left to right, outer one back)."""
+    cx, ry = (x0 + x1) / 2, top - y0
+    rx, irx, iry = (x1 - x0) / 2, (x1 - x0) / 2 - stem, ry - bar
+    def quarter(ax, ay, bx, by, horizontal_first):
+        # from (ax, ay) to (bx, by) along a quarter ellipse
+        if horizontal_first:  # leaves horizontally, arrives vertically
+            return [[ax + (bx - ax) * K, ay, "Off"], [bx, by - (by - ay) * K, "Off"], [bx, by, "Curve"]]
+        return [[ax, ay + (by - ay) * K, "Off"], [bx - (bx - ax) * K, by, "Off"], [bx, by, "Curve"]]
+    nodes = [[x0, y0, "Line"], [x0 + stem, y0, "Line"]]
+    nodes += quarter(x0 + stem, y0, cx, y0 + iry, False)
+    nodes += quarter(cx, y0 + iry, x1 - stem, y0, True)
+    nodes += [[x1, y0, "Line"]]
+    nodes += quarter(x1, y0, cx, top, False)
+    nodes += quarter(cx, top, x0, y0, True)
+    nodes[-1][2] = "Curve"
+    nodes.pop()  # the contour closes on its first point
+    nodes[0][2] = "Curve"
+    return {"nodes": [[round(x, 1), round(y, 1), k] for x, y, k in nodes], "closed": True}
+
+
 def ring(cx, cy, rx, ry, stroke):
     return [ellipse(cx, cy, rx, ry), ellipse(cx, cy, rx - stroke, ry - stroke, clockwise=True)]
 
@@ -44,14 +66,8 @@ def glyphs_at(stem, bar):
     g["O"] = (720, ring(360, 350, 300, 360, stem))
     g["I"] = (140 + stem, [rect(70, 0, 70 + stem, 700)])
     g["o"] = (560, ring(280, 250, 230, 260, stem * 0.9))
-    g["n"] = (560, [rect(60, 0, 60 + stem, 500), rect(500 - stem, 0, 500, 300),
-                    {"nodes": [[60 + stem, 300, "Line"], [60 + stem, 420, "Off"],
-                               [160, 500, "Off"], [290, 500, "Curve"],
-                               [420, 500, "Off"], [500, 430, "Off"], [500, 300, "Curve"],
-                               [500 - stem, 300, "Line"], [500 - stem, 390, "Off"],
-                               [430, 500 - bar, "Off"], [290, 500 - bar, "Curve"],
-                               [170, 500 - bar, "Off"], [60 + stem, 420, "Off"],
-                               [60 + stem, 340, "Curve"]], "closed": True}])
+    g["n"] = (560, [rect(60, 0, 60 + stem, 320), rect(500 - stem, 0, 500, 300),
+                    arch(60, 500, 300, 500, stem, bar)])
     g["i"] = (120 + stem, [rect(60, 0, 60 + stem, 500),
                            ellipse(60 + stem / 2, 640, stem * 0.7, stem * 0.7)])
     g["l"] = (120 + stem, [rect(60, 0, 60 + stem, 740)])
