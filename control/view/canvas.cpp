@@ -13,6 +13,9 @@
 #include "control/app/moves.h"
 #include "control/app/notice.h"
 #include "control/source/outlines.h"
+#include "control/source/shaping.h"
+#include "control/view/marks.h"
+#include "core/base/utf8.h"
 #include "control/view/cell.h"
 #include "control/view/imgui_painter.h"
 #include "control/view/outline_mesh.h"
@@ -104,15 +107,149 @@ std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
 
 }  // namespace
 
-float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row) {
+bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars) {
+  if (chars.empty()) return false;
+  for (char32_t c : chars) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool white = (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 ||
+                       c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+                       c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    if (control || white || !painter.has_glyph(c)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::vector<char32_t> header_chars(const SessionItem& item) {
+  if (item.pair) return {item.pair->first, item.pair->second};
+  if (!item.code_points.empty()) return {static_cast<char32_t>(item.code_points[0])};
+  if (item.base_char) return {*item.base_char};
+  return {};
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += between;
+    out += parts[k];
+  }
+  return out;
+}
+
+// The shell's flag icon on its 20-unit grid, centred in `r`.
+void paint_flag(Painter& painter, ScreenRect r, Rgba color) {
+  const float unit = std::min(r.width(), r.height()) / 20.0f;
+  const float ox = r.center().x - 10.0f * unit, oy = r.center().y - 10.0f * unit;
+  const float width = std::max(1.4f * unit, 1.0f);
+  auto at = [&](float x, float y) { return Vec2{ox + x * unit, oy + y * unit}; };
+  painter.line(at(5, 17.5f), at(5, 3), color, width);
+  painter.polyline({at(5, 3.5f), at(8, 2.8f), at(11, 4.2f), at(15, 3.5f), at(15, 11),
+                    at(11, 11.7f), at(8, 10.3f), at(5, 11)},
+                   true, color, width);
+}
+
+// A toggle button whose right edge is `right`; returns its left edge.
+float paint_toggle(Painter& painter, const CanvasColors& col, std::string_view label,
+                   bool selected, float right, float ym, std::string_view id,
+                   const ToggleSense& sense, bool& clicked) {
+  const Vec2 size = painter.text_size(label, FontFamily::Proportional, 12.5f);
+  const ScreenRect r{{right - size.x - 16.0f, ym - 12.0f}, {right, ym + 12.0f}};
+  if (selected) painter.rect_filled(r, faded(col.approved, 0.18f), 3.0f);
+  painter.rect_stroke(r, selected ? col.approved : col.faint_stroke, 3.0f, 1.0f);
+  painter.text(label, FontFamily::Proportional, 12.5f, r.center(), TextAnchor::Center,
+               selected ? col.strong_text : col.body_text);
+  clicked = sense && sense(r, id);
+  return r.min.x;
+}
+
+// The previous pass's view of the row and the switches between versions;
+// returns the y below the band.
+float draw_comparison_band(App& app, Painter& painter, const CanvasColors& col, float x0,
+                           float right, float y, const std::string& name,
+                           const ToggleSense& sense) {
+  const bool en = app.lang;
+  const std::uint64_t k = app.review.current;
+  const ScreenRect band{{x0, y}, {right, y + 34.0f}};
+  const float ym = y + 17.0f;
+  painter.rect_filled(band, col.panel_fill, 3.0f);
+  painter.rect_stroke(band, col.panel_stroke, 3.0f, 1.0f);
+  if (k > 0 && k - 1 < app.review.passes.size()) {
+    const Pass& before = app.review.passes[k - 1];
+    const auto found = before.st.find(name);
+    const Entry* e = found == before.st.end() ? nullptr : &found->second;
+    paint_flag(painter, {{x0 + 12.0f, ym - 7.0f}, {x0 + 26.0f, ym + 7.0f}}, col.attention);
+    std::string_view status = tr(en, "Pas vu en passe", "Not seen in pass");
+    if (e && e->s == kStatusOk) status = tr(en, "Validé en passe", "Approved in pass");
+    if (e && e->s == kStatusFix) status = tr(en, "Signalé en passe", "Flagged in pass");
+    float x = painter.text(std::string(status) + " " + std::to_string(k),
+                           FontFamily::Proportional, 12.5f, {x0 + 34.0f, ym},
+                           TextAnchor::LeftCenter, col.body_text).max.x;
+    if (e && !e->m.empty()) {
+      x += 12.0f;
+      const std::string text =
+          std::string(e->m.size() == 1 ? tr(en, "repère en pointillés", "dashed mark")
+                                       : tr(en, "repères en pointillés", "dashed marks")) +
+          std::string(sep(en)) + joined(mark_labels(e->m, 0), " · ");
+      x = painter.text_wrapped(text, FontFamily::Proportional, 12.5f, {x, ym},
+                               TextAnchor::LeftCenter, std::max(right - x - 300.0f, 80.0f) * 0.6f,
+                               col.body_text).max.x;
+    }
+    x += 12.0f;
+    if (e && !e->n.empty()) {
+      painter.text_wrapped("« " + e->n + " »", FontFamily::Proportional, 12.5f, {x, ym},
+                           TextAnchor::LeftCenter, right - x - 260.0f, col.strong_text);
+    } else {
+      painter.text(tr(en, "Pas de note.", "No note."), FontFamily::Proportional, 12.5f, {x, ym},
+                   TextAnchor::LeftCenter, col.faint_text);
+    }
+  } else {
+    painter.text(tr(en, "Comparaison avec la version d'avant", "Compared with the previous version"),
+                 FontFamily::Proportional, 12.5f, {x0 + 12.0f, ym}, TextAnchor::LeftCenter,
+                 col.body_text);
+  }
+  if (app.compare_source) {
+    // Right to left within the band's last 330 points.
+    painter.push_clip({{right - 330.0f, y}, {right - 8.0f, y + 34.0f}});
+    bool ghost_clicked = false, before_clicked = false;
+    const std::string ghost =
+        std::string(tr(en, "Filigrane d'avant", "Previous outline")) + " (G)";
+    const float left = paint_toggle(painter, col, ghost, app.settings.ghost, right - 8.0f, ym,
+                                    kToggleGhost, sense, ghost_clicked);
+    const std::string show =
+        std::string(app.show_before ? tr(en, "Voir après", "Show after")
+                                    : tr(en, "Voir avant", "Show before")) + " (A)";
+    paint_toggle(painter, col, show, app.show_before, left - 6.0f, ym, kToggleBefore, sense,
+                 before_clicked);
+    painter.pop_clip();
+    if (ghost_clicked) app.settings.ghost = !app.settings.ghost;
+    if (before_clicked) app.show_before = !app.show_before;
+  } else {
+    painter.text(tr(en, "pas de version d'avant", "no previous version"), FontFamily::Monospace,
+                 11.0f, {right - 12.0f, ym}, TextAnchor::RightCenter, col.faint_text);
+  }
+  return y + 46.0f;
+}
+
+}  // namespace
+
+float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row,
+                      const ToggleSense& sense) {
   const bool en = app.lang;
   const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
   const SessionItem& item = app.source->rows[row];
   const float x0 = canvas.min.x + 20.0f, y0 = canvas.min.y + 16.0f;
+  const float right_edge = canvas.max.x - 20.0f;
   float right = painter.text(item.name, FontFamily::Semibold, 20.0f, {x0, y0},
                              TextAnchor::LeftTop, col.strong_text).max.x;
   right = painter.text(code_label(item.code_points, en), FontFamily::Monospace, 11.0f,
                        {right + 14.0f, y0 + 6.0f}, TextAnchor::LeftTop, col.muted_text).max.x;
+  if (const std::vector<char32_t> chars = header_chars(item); header_chars_visible(painter, chars)) {
+    std::string text;
+    for (char32_t c : chars) append_utf8(text, static_cast<std::uint32_t>(c));
+    right = painter.text(text, FontFamily::Proportional, 16.0f, {right + 14.0f, y0 + 2.0f},
+                         TextAnchor::LeftTop, col.muted_text).max.x;
+  }
   const Entry* e = find_entry(app, row);
   if (e && e->s == kStatusFix) {
     right = paint_status_badge(painter, tr(en, "À CORRIGER", "TO FIX"), col.attention, true,
@@ -130,37 +267,48 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
                        changed ? col.attention : col.faint_text, false, col.faint_stroke,
                        right + 8.0f, y0 + 3.0f, col.muted_text);
   }
-  const std::vector<std::size_t> shown = shown_masters(app);
-  std::size_t ref = shown.empty() ? 0 : shown[0];
-  for (std::size_t m : shown) {
-    if (app.source->masters[m].name == "Regular") {
-      ref = m;
-      break;
+  const std::string head = std::string(glyph_group_name(item.group, en)) + " · n° " +
+                           format_thousands(app.position + 1, en) + " / " +
+                           format_thousands(app.list.size(), en) + " · ";
+  std::string info;
+  if (app.joins_mode) {
+    const std::size_t jm = default_master_index(app).value_or(0);
+    std::string names;
+    if (std::shared_ptr<const PairLayout> pair = compose_pair(*app.source, row, jm)) {
+      for (const PairGlyph& g : pair->glyphs) {
+        if (!names.empty()) names += ' ';
+        names += g.name;
+      }
     }
+    const double advance = glyph_advance(*app.source, item.name, jm).value_or(0.0);
+    // The verdict of a measured pair comes with the joins analysis; until
+    // then only the unmeasured state can be told.
+    const bool measured = app.join_measures.count({row, jm}) > 0;
+    info = head + names + " · " + std::string(tr(en, "chasse", "advance")) + " " +
+           no_decimals(advance) + " · " +
+           (measured ? std::string() : std::string(tr(en, "mesure…", "measuring…")));
+  } else {
+    const std::size_t ref = default_master_index(app).value_or(0);
+    const double advance = glyph_advance(*app.source, item.name, ref).value_or(0.0);
+    std::size_t contours = 0;
+    if (std::optional<OutlinePath> p = glyph_outline(*app.source, item.name, ref)) {
+      for (const PathElement& el : p->elements) contours += el.verb == PathVerb::Move;
+    }
+    info = head + std::string(tr(en, "chasse", "advance")) + " " + no_decimals(advance) + " · " +
+           std::to_string(contours) + (contours < 2 ? " contour" : " contours");
   }
-  const double advance = glyph_advance(*app.source, item.name, ref).value_or(0.0);
-  std::size_t contours = 0;
-  if (std::optional<OutlinePath> p = glyph_outline(*app.source, item.name, ref)) {
-    for (const PathElement& el : p->elements) contours += el.verb == PathVerb::Move;
-  }
-  std::string info = std::string(glyph_group_name(item.group, en)) + " · n° " +
-                     format_thousands(app.position + 1, en) + " / " +
-                     format_thousands(app.list.size(), en) + " · " +
-                     std::string(tr(en, "chasse", "advance")) + " " + no_decimals(advance) + " · " +
-                     std::to_string(contours) + (contours < 2 ? " contour" : " contours");
   painter.text(info, FontFamily::Monospace, 11.0f, {x0, y0 + 30.0f}, TextAnchor::LeftTop,
                col.muted_text);
   float y = y0 + 52.0f;
   if (e && !e->m.empty()) {
-    std::string line = std::string(tr(en, "Repères", "Marks")) + std::string(sep(en));
-    for (std::size_t k = 0; k < e->m.size(); ++k) {
-      if (k) line += "  ·  ";
-      line += std::to_string(k + 1);
-      if (!e->m[k].n.empty()) line += " " + e->m[k].n;
-    }
+    const std::string line = std::string(tr(en, "Repères", "Marks")) + std::string(sep(en)) +
+                             joined(mark_labels(e->m, 0), "  ·  ");
     painter.text_wrapped(line, FontFamily::Monospace, 11.0f, {x0, y - 4.0f}, TextAnchor::LeftTop,
-                         (canvas.max.x - 20.0f) - x0, col.attention);
+                         right_edge - x0, col.attention);
     y += 18.0f;
+  }
+  if (app.review.current > 0 || app.compare_source) {
+    y = draw_comparison_band(app, painter, col, x0, right_edge, y, item.name, sense);
   }
   return y;
 }
@@ -190,7 +338,16 @@ void draw_review_canvas(App& app) {
   sync_view_to_row(app);
   const std::size_t row = app.list[app.position];
   const std::string name = app.source->rows[row].name;
-  const float yc = draw_row_header(app, painter, canvas, row);
+  // The band's toggles are invisible buttons over the painted ones.
+  const ToggleSense sense = [](ScreenRect r, std::string_view id) {
+    if (r.width() < 1.0f || r.height() < 1.0f) return false;
+    ImGui::SetCursorScreenPos({r.min.x, r.min.y});
+    ImGui::PushID(id.data(), id.data() + id.size());
+    const bool clicked = ImGui::InvisibleButton("bascule", {r.width(), r.height()});
+    ImGui::PopID();
+    return clicked;
+  };
+  const float yc = draw_row_header(app, painter, canvas, row, sense);
 
   const std::vector<std::size_t> shown = shown_masters(app);
   const std::size_t n = std::max<std::size_t>(shown.size(), 1);

@@ -3,9 +3,11 @@
 // at one scale, under its header; the empty state when nothing is shown.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/view/painter.h"
 
@@ -24,9 +26,22 @@ std::optional<std::string> empty_state_message(const App& app);
 float paint_status_badge(Painter& painter, std::string_view text, Rgba color, bool filled,
                          Rgba alt_stroke, float x, float y, Rgba plain);
 
-// Title, code points, status, info line and marks line; returns the y at
-// which the cells start.
-float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row);
+// Whether the toggle button `id` laid out over `r` was clicked this frame;
+// the window senses it with an invisible button, tests answer directly.
+using ToggleSense = std::function<bool(ScreenRect r, std::string_view id)>;
+inline constexpr std::string_view kToggleBefore = "avant";
+inline constexpr std::string_view kToggleGhost = "filigrane";
+
+// Whether the header's characters are drawn: each has a glyph in the
+// interface fonts and none is a space, a control or a white-space character.
+bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars);
+
+// Title, code points, characters, badges, info line and marks line, then
+// the comparison band when there is a previous pass or version; clicks on
+// the band's toggles flip `show_before` and the ghost setting. Returns the
+// y at which the cells start.
+float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row,
+                      const ToggleSense& sense = {});
 
 // The canvas over the ImGui window being drawn.
 void draw_review_canvas(App& app);

@@ -42,6 +42,20 @@ std::optional<std::size_t> nearest_mark_index(const std::vector<Mark>& marks, co
   return best;
 }
 
+void mark_labels(const std::vector<Mark>& marks, std::size_t first, std::vector<std::string>& out) {
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    std::string label = std::to_string(first + k + 1);
+    if (!marks[k].n.empty()) label += " " + marks[k].n;
+    out.push_back(std::move(label));
+  }
+}
+
+std::vector<std::string> mark_labels(const std::vector<Mark>& marks, std::size_t first) {
+  std::vector<std::string> out;
+  mark_labels(marks, first, out);
+  return out;
+}
+
 double round_mark_coordinate(double v) { return std::round(v); }
 
 void paint_mark_badge(Painter& painter, std::size_t number, Rgba color, bool dashed, bool selected,

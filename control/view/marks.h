@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,11 @@ inline std::optional<std::size_t> pick_mark(const std::vector<Mark>& marks, cons
                                             std::string_view master, Vec2 p) {
   return nearest_mark_index(marks, view, master, p);
 }
+
+// One text per mark, numbered from first + 1: the number, then a space and
+// the note when it has one.
+void mark_labels(const std::vector<Mark>& marks, std::size_t first, std::vector<std::string>& out);
+std::vector<std::string> mark_labels(const std::vector<Mark>& marks, std::size_t first);
 
 // Halves away from zero, as a mark's coordinates are stored.
 double round_mark_coordinate(double v);
