@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -459,9 +460,11 @@ Status run_window(WindowStart start) {
   SDL_DestroyWindow(window);
   SDL_Quit();
   if (failure) {
-    // A screenshot run that wrote nothing must not look like a success.
+    // A screenshot run that wrote nothing must not look like a success. The
+    // detached builds may still run: no static destructors under them.
     std::cerr << *failure << '\n';
-    std::exit(1);
+    std::fflush(nullptr);
+    std::_Exit(1);
   }
   return ok_status();
 }
