@@ -15,6 +15,7 @@
 #include "control/app/notice.h"
 #include "control/app/passes.h"
 #include "control/view/canvas.h"
+#include "control/ui/fonts.h"
 #include "control/ui/widgets.h"
 
 namespace tv {
@@ -269,7 +270,9 @@ void draw_welcome_page(App& app, const Rect& panel) {
 
 void draw_central_panel(App& app, const Rect& panel, bool document_open) {
   if (document_open) {
-    draw_review_canvas(app);
+    draw_review_canvas(app, [](FontFamily family, float size) {
+      return font_for(static_cast<UiFamily>(family), size);
+    });
     return;
   }
   draw_welcome_page(app, panel);

@@ -313,12 +313,12 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   return y;
 }
 
-void draw_review_canvas(App& app) {
+void draw_review_canvas(App& app, const FontChooser& fonts) {
   if (!app.source) return;
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const ScreenRect canvas{{a.x, a.y}, {a.x + avail.x, a.y + avail.y}};
-  ImGuiPainter painter(*ImGui::GetWindowDrawList(), nullptr, nullptr, nullptr);
+  ImGuiPainter painter(*ImGui::GetWindowDrawList(), fonts);
   painter.push_clip(canvas);
   const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
   if (std::optional<std::string> message = empty_state_message(app)) {

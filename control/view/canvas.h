@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/view/imgui_painter.h"
 #include "control/view/painter.h"
 
 namespace tv {
@@ -43,7 +44,8 @@ bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars);
 float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row,
                       const ToggleSense& sense = {});
 
-// The canvas over the ImGui window being drawn.
-void draw_review_canvas(App& app);
+// The canvas over the ImGui window being drawn, its texts in the fonts
+// that `fonts` gives (the current font when it gives none).
+void draw_review_canvas(App& app, const FontChooser& fonts = {});
 
 }  // namespace tv

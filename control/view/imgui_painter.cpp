@@ -21,8 +21,8 @@ ImVec2 iv(Vec2 p) { return {p.x, p.y}; }
 
 }  // namespace
 
-ImFont* ImGuiPainter::font(FontFamily f) const {
-  ImFont* chosen = fonts_[static_cast<int>(f)];
+ImFont* ImGuiPainter::font(FontFamily f, float size) const {
+  ImFont* chosen = choose_ ? choose_(f, size) : fonts_[static_cast<int>(f)];
   return chosen ? chosen : ImGui::GetFont();
 }
 
@@ -77,7 +77,7 @@ void ImGuiPainter::mesh(const PlacedMesh& mesh) {
 }
 
 Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
-  const ImVec2 s = font(family)->CalcTextSizeA(size, 1e9f, 0.0f, text.data(),
+  const ImVec2 s = font(family, size)->CalcTextSizeA(size, 1e9f, 0.0f, text.data(),
                                                text.data() + text.size());
   return {s.x, s.y};
 }
@@ -85,7 +85,7 @@ Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float siz
 ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float size, Vec2 at,
                               TextAnchor anchor, Rgba color) {
   const ScreenRect r = anchored_rect(at, anchor, text_size(text, family, size));
-  list_.AddText(font(family), size, iv(r.min), to_u32(color), text.data(),
+  list_.AddText(font(family, size), size, iv(r.min), to_u32(color), text.data(),
                 text.data() + text.size());
   return r;
 }
@@ -94,16 +94,16 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
                                       Vec2 at, TextAnchor anchor, float wrap_width, Rgba color) {
   const float w = std::max(wrap_width, 8.0f);
   const ImVec2 s =
-      font(family)->CalcTextSizeA(size, 1e9f, w, text.data(), text.data() + text.size());
+      font(family, size)->CalcTextSizeA(size, 1e9f, w, text.data(), text.data() + text.size());
   const ScreenRect r = anchored_rect(at, anchor, {s.x, s.y});
-  list_.AddText(font(family), size, iv(r.min), to_u32(color), text.data(),
+  list_.AddText(font(family, size), size, iv(r.min), to_u32(color), text.data(),
                 text.data() + text.size(), w);
   return r;
 }
 
 bool ImGuiPainter::has_glyph(char32_t c) {
   if (c > 0xFFFF) return false;  // 16-bit ImWchar
-  const ImFontGlyph* g = font(FontFamily::Proportional)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+  const ImFontGlyph* g = font(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
   return g != nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The painter of the window: every call goes to an ImGui draw list.
 
+#include <functional>
 #include <vector>
 
 #include <imgui.h>
@@ -9,8 +10,14 @@
 
 namespace tv {
 
+// The window's baked font of a family nearest to a size; null: the
+// current font.
+using FontChooser = std::function<ImFont*(FontFamily family, float size)>;
+
 class ImGuiPainter : public Painter {
  public:
+  ImGuiPainter(ImDrawList& list, FontChooser choose)
+      : list_(list), fonts_{nullptr, nullptr, nullptr}, choose_(std::move(choose)) {}
   // `fonts` by family (proportional, monospace, semibold); null ones use
   // the current font.
   ImGuiPainter(ImDrawList& list, ImFont* proportional, ImFont* monospace, ImFont* semibold)
@@ -33,9 +40,10 @@ class ImGuiPainter : public Painter {
   void pop_clip() override;
 
  private:
-  ImFont* font(FontFamily f) const;
+  ImFont* font(FontFamily f, float size) const;
   ImDrawList& list_;
   ImFont* fonts_[3];
+  FontChooser choose_;
 };
 
 }  // namespace tv
