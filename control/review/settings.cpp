@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "control/review/store.h"
+#include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
 #include "core/json/writer.h"
 
@@ -118,7 +119,7 @@ std::optional<std::string> usable_env(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
   std::string_view s(v);
-  if (s.empty() || s == "C" || s == "POSIX" || !json::is_valid_utf8(s)) return std::nullopt;
+  if (s.empty() || s == "C" || s == "POSIX" || !is_valid_utf8(s)) return std::nullopt;
   return std::string(s);
 }
 
@@ -192,7 +193,7 @@ Settings load_settings() {
   std::ostringstream text;
   if (!(text << in.rdbuf()) || in.bad()) return default_settings();
   const std::string& bytes = text.str();
-  if (!json::is_valid_utf8(bytes)) return default_settings();
+  if (!is_valid_utf8(bytes)) return default_settings();
   return parse_settings_text(bytes).value_or(default_settings());
 }
 

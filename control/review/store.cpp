@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/utf8.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/json/writer.h"
 
@@ -57,7 +58,7 @@ void create_folder(const fs::path& folder) {
 char32_t next_code_point(std::string_view s, std::size_t& i) {
   const auto b = static_cast<unsigned char>(s[i]);
   std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size() || !json::is_valid_utf8(s.substr(i, n))) {
+  if (n == 0 || i + n > s.size() || !is_valid_utf8(s.substr(i, n))) {
     ++i;
     return 0xFFFD;
   }
@@ -112,11 +113,11 @@ std::optional<fs::path> keep_aside(const fs::path& path) {
 
 }  // namespace
 
-std::string path_text(const fs::path& path) { return json::utf8_lossy(path.native()); }
+std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
 fs::path data_dir() {
   fs::path dir;
-  if (auto given = env("TARVENEL_CONTROL_DATA"); given && json::is_valid_utf8(*given)) {
+  if (auto given = env("TARVENEL_CONTROL_DATA"); given && is_valid_utf8(*given)) {
     dir = *given;  // as given; empty means the working directory
   } else {
     dir = data_home() / "Tarvenel Control";
@@ -208,7 +209,7 @@ std::optional<Review> load_review(const fs::path& path, fs::path* kept_aside) {
     std::ostringstream text;
     if (in && (text << in.rdbuf()) && !in.bad()) {
       const std::string& bytes = text.str();
-      if (json::is_valid_utf8(bytes)) {
+      if (is_valid_utf8(bytes)) {
         Result<Review> parsed = parse_review_text(bytes);
         if (parsed.ok()) review = std::move(parsed).value();
       }

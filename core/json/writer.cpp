@@ -3,49 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/utf8.h"
+
 namespace tv::json {
 
 namespace {
-
-// Length of the UTF-8 sequence starting at `p`, when it is well formed;
-// otherwise 0 and `bad` gets the length of its longest valid prefix (at
-// least 1), which is replaced by a single U+FFFD.
-std::size_t sequence_length(const unsigned char* p, const unsigned char* end,
-                            std::size_t& bad) {
-  const unsigned char b = p[0];
-  if (b < 0x80) return 1;
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-  } else if (b == 0xE0) {
-    need = 2, lo = 0xA0;
-  } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-    need = 2;
-  } else if (b == 0xED) {
-    need = 2, hi = 0x9F;  // no surrogates
-  } else if (b == 0xF0) {
-    need = 3, lo = 0x90;
-  } else if (b >= 0xF1 && b <= 0xF3) {
-    need = 3;
-  } else if (b == 0xF4) {
-    need = 3, hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    bad = 1;
-    return 0;
-  }
-  std::size_t i = 1;
-  for (; i <= need; ++i) {
-    if (p + i >= end) break;
-    const unsigned char c = p[i];
-    const unsigned char min = i == 1 ? lo : 0x80;
-    const unsigned char max = i == 1 ? hi : 0xBF;
-    if (c < min || c > max) break;
-  }
-  if (i == need + 1) return i;
-  bad = i;
-  return 0;
-}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -56,38 +18,6 @@ std::string finish_number(char* first, char* last) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-  auto end = p + bytes.size();
-  while (p < end) {
-    std::size_t bad = 0;
-    std::size_t n = sequence_length(p, end, bad);
-    if (n == 0) return false;
-    p += n;
-  }
-  return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  auto begin = reinterpret_cast<const unsigned char*>(bytes.data());
-  auto p = begin;
-  auto end = p + bytes.size();
-  while (p < end) {
-    std::size_t bad = 0;
-    std::size_t n = sequence_length(p, end, bad);
-    if (n == 0) {
-      out += kReplacement;
-      p += bad;
-    } else {
-      out.append(bytes.data() + (p - begin), n);
-      p += n;
-    }
-  }
-  return out;
-}
 
 void append_quoted(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -106,15 +36,10 @@ void append_quoted(std::string& out, std::string_view text) {
     }
     const unsigned char c = *p;
     if (c >= 0x80) {
-      std::size_t bad = 0;
-      std::size_t n = sequence_length(p, end, bad);
-      if (n == 0) {
-        out += kReplacement;
-        p += bad;
-      } else {
-        out.append(text.data() + (p - begin), n);
-        p += n;
-      }
+      const Utf8Sequence q = utf8_sequence(text.substr(p - begin));
+      if (q.ok) out.append(text.data() + (p - begin), q.length);
+      else out += kReplacement;
+      p += q.length;
       continue;
     }
     switch (c) {

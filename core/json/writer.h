@@ -66,12 +66,8 @@ std::string format_f64(double value);
 std::string format_f32(float value);
 
 // Appends `text` as a quoted JSON string: quote, backslash and control
-// characters escaped, everything else written as UTF-8.
+// characters escaped, everything else written as UTF-8 (ill-formed sequences
+// replaced as lossy_utf8 does).
 void append_quoted(std::string& out, std::string_view text);
-
-bool is_valid_utf8(std::string_view bytes);
-// The bytes with each invalid sequence replaced by U+FFFD, the way paths and
-// names are turned into text everywhere the system stores them.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace tv::json

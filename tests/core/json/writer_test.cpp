@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "core/base/utf8.h"
+
 namespace tv::json {
 namespace {
 
@@ -136,7 +138,7 @@ TEST(JsonWriter, InvalidUtf8IsReplacedSoTheTextStaysReadable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
-    EXPECT_EQ(utf8_lossy(c.in), c.out);
+    EXPECT_EQ(lossy_utf8(c.in), c.out);
     EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
     std::string quoted;
     append_quoted(quoted, c.in);
