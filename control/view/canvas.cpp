@@ -1,8 +1,10 @@
 #include "control/view/canvas.h"
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -313,6 +315,105 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   return y;
 }
 
+std::vector<std::string> format_axis_values(const std::vector<AxisSetting>& location) {
+  std::vector<std::string> out;
+  for (const AxisSetting& a : location) {
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, a.value).ptr;
+    out.push_back(a.tag + " " + std::string(buf, end));
+  }
+  return out;
+}
+
+void draw_cell_header(const App& app, Painter& painter, std::size_t master, float x, float w,
+                      float ym) {
+  const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
+  const SessionMaster& m = app.source->masters[master];
+  const ScreenRect name = painter.text(m.name, FontFamily::Semibold, 12.5f, {x, ym},
+                                       TextAnchor::LeftCenter, col.body_text);
+  if (app.compare_source && app.show_before) {
+    painter.text(tr(app.lang, "· avant", "· before"), FontFamily::Proportional, 12.5f,
+                 {name.max.x + 8.0f, ym}, TextAnchor::LeftCenter, col.attention);
+  }
+  const std::vector<std::string> axes = format_axis_values(m.location);
+  if (!axes.empty()) {
+    painter.text(joined(axes, " "), FontFamily::Monospace, 10.5f, {x + w, ym},
+                 TextAnchor::RightCenter, col.muted_text);
+  }
+}
+
+namespace {
+
+// The toolkit's zoom range and its snap to no zoom, as the keys apply them.
+void set_canvas_zoom(App& app, float zoom) {
+  app.zoom = std::clamp(zoom, 1.0f, 40.0f);
+  if (!(app.zoom > 1.0001f)) {
+    app.zoom = 1.0f;
+    app.pan_center.reset();
+  }
+}
+
+// A button whose right edge is `right`, centred on `ym`; returns its left edge.
+float paint_button(Painter& painter, const CanvasColors& col, std::string_view label, float right,
+                   float ym, std::string_view id, std::string_view hover,
+                   const ButtonSense& sense, bool& clicked) {
+  const Vec2 size = painter.text_size(label, FontFamily::Proportional, 12.5f);
+  const ScreenRect r{{right - size.x - 16.0f, ym - 11.0f}, {right, ym + 11.0f}};
+  painter.rect_filled(r, col.panel_fill, 3.0f);
+  painter.rect_stroke(r, col.panel_stroke, 3.0f, 1.0f);
+  painter.text(label, FontFamily::Proportional, 12.5f, r.center(), TextAnchor::Center,
+               col.body_text);
+  clicked = sense && sense(r, id, hover);
+  return r.min.x;
+}
+
+}  // namespace
+
+void draw_zoom_strip(App& app, Painter& painter, float right, float ya, const ButtonSense& sense) {
+  const bool en = app.lang;
+  const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
+  const ScreenRect strip{{right - 300.0f, ya + 6.0f}, {right - 6.0f, ya + 32.0f}};
+  const float ym = strip.center().y;
+  painter.push_clip(strip);
+  float x = strip.max.x;
+  bool fit = false, in = false, out = false;
+  const bool zoomed = app.zoom > 1.0f;
+  if (zoomed) {
+    x = paint_button(painter, col, tr(en, "Dessin entier (0)", "Fit (0)"), x, ym, kZoomFit, {},
+                     sense, fit) - 4.0f;
+  }
+  x = paint_button(painter, col, "+", x, ym, kZoomIn,
+                   tr(en, "Zoomer (+, ou ⌘ et molette, ou pincer)",
+                      "Zoom in (+, or ⌘ and wheel, or pinch)"),
+                   sense, in) - 4.0f;
+  char label[32];
+  std::snprintf(label, sizeof label, "×%.1f", static_cast<double>(app.zoom));
+  x = painter.text(label, FontFamily::Monospace, 11.0f, {x, ym}, TextAnchor::RightCenter,
+                   zoomed ? col.strong_text : col.faint_text).min.x - 4.0f;
+  paint_button(painter, col, "\u2212", x, ym, kZoomOut, tr(en, "Dézoomer (−)", "Zoom out (−)"),
+               sense, out);
+  painter.pop_clip();
+  if (fit) {
+    app.zoom = 1.0f;
+    app.pan_center.reset();
+  }
+  if (in) set_canvas_zoom(app, app.zoom * 1.5f);
+  if (out) set_canvas_zoom(app, app.zoom / 1.5f);
+}
+
+Vec2 mark_note_editor_origin(Vec2 badge, float cell_right, float ya, float yb) {
+  float x = badge.x + 21.0f;
+  if (x + kMarkNoteWidth > cell_right - 6.0f) x = badge.x - 21.0f - kMarkNoteWidth;
+  const float y = std::clamp(badge.y - 14.0f, ya + 6.0f, yb - 34.0f);
+  return {x, y};
+}
+
+void apply_mark_note_edit(App& app, std::size_t row, bool changed, bool deactivated) {
+  if (!app.selected_mark) return;
+  if (changed) set_mark_note(app, row, *app.selected_mark, std::string(app.mark_note_text));
+  if (deactivated) app.selected_mark.reset();
+}
+
 void draw_review_canvas(App& app, const FontChooser& fonts) {
   if (!app.source) return;
   const ImVec2 a = ImGui::GetCursorScreenPos();
@@ -390,11 +491,12 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
   if (!(s > 0.01)) s = 0.01;
 
   const ImGuiIO& io = ImGui::GetIO();
+  std::optional<Vec2> badge;
+  float badge_cell_right = 0.0f;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const std::size_t m = shown[i];
     const float xi = x0 + static_cast<float>(i) * (w + 12.0f);
-    painter.text(app.source->masters[m].name, FontFamily::Semibold, 12.5f, {xi, yc + 11.0f},
-                 TextAnchor::LeftCenter, col.body_text);
+    draw_cell_header(app, painter, m, xi, w, yc + 11.0f);
     CellArgs args;
     args.rect = {{xi, ya}, {xi + w, yb}};
     args.row = row;
@@ -422,6 +524,42 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
     if (r.cursor == CellCursor::Crosshair) ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
     if (r.cursor == CellCursor::Grab || r.cursor == CellCursor::Grabbing)
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    if (r.selected_badge) {
+      badge = r.selected_badge;
+      badge_cell_right = xi + w;
+    }
+    if (i + 1 == shown.size()) {
+      const ButtonSense button = [](ScreenRect br, std::string_view id, std::string_view hover) {
+        if (br.width() < 1.0f || br.height() < 1.0f) return false;
+        ImGui::SetCursorScreenPos({br.min.x, br.min.y});
+        ImGui::PushID(id.data(), id.data() + id.size());
+        const bool clicked = ImGui::InvisibleButton("zoom", {br.width(), br.height()});
+        ImGui::PopID();
+        if (!hover.empty() && ImGui::IsItemHovered())
+          ImGui::SetTooltip("%.*s", static_cast<int>(hover.size()), hover.data());
+        return clicked;
+      };
+      draw_zoom_strip(app, painter, xi + w, ya, button);
+    }
+  }
+  if (badge && app.selected_mark) {
+    const Vec2 at = mark_note_editor_origin(*badge, badge_cell_right, ya, yb);
+    ImGui::SetCursorScreenPos({at.x, at.y});
+    ImGui::SetNextItemWidth(kMarkNoteWidth);
+    if (app.focus_mark_note) {
+      ImGui::SetKeyboardFocusHere();
+      app.focus_mark_note = false;
+    }
+    // Padding that brings the field to its full height in any font size.
+    const float pad = std::max(0.0f, (kMarkNoteHeight - ImGui::GetFontSize()) * 0.5f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {6.0f, pad});
+    const std::string hint(
+        tr(app.lang, "Ce qui ne va pas ici (Entrée)", "What is wrong here (Enter)"));
+    const bool changed =
+        ImGui::InputTextWithHint("##mark-note", hint.c_str(), &app.mark_note_text);
+    const bool deactivated = ImGui::IsItemDeactivated();
+    ImGui::PopStyleVar();
+    apply_mark_note_edit(app, row, changed, deactivated);
   }
   painter.pop_clip();
 }

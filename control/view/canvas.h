@@ -15,6 +15,7 @@
 namespace tv {
 
 struct App;
+struct AxisSetting;
 
 // Resets the zoom, the pan and the selected mark when the current row is
 // not the one the canvas last showed.
@@ -43,6 +44,40 @@ bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars);
 // y at which the cells start.
 float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row,
                       const ToggleSense& sense = {});
+
+// One "{axis} {value}" per entry of a master's location, values in their
+// shortest form.
+std::vector<std::string> format_axis_values(const std::vector<AxisSetting>& location);
+
+// Above a cell, on the middle line `ym`: the master's name, the "before"
+// label while the previous version is shown, and the axis values at the
+// right edge.
+void draw_cell_header(const App& app, Painter& painter, std::size_t master, float x, float w,
+                      float ym);
+
+// Whether the button `id` laid out over `r` was clicked this frame; the
+// window also shows `hover` as its hover text.
+using ButtonSense =
+    std::function<bool(ScreenRect r, std::string_view id, std::string_view hover)>;
+inline constexpr std::string_view kZoomFit = "zoom-fit";
+inline constexpr std::string_view kZoomIn = "zoom-in";
+inline constexpr std::string_view kZoomOut = "zoom-out";
+
+// The zoom buttons and the zoom factor, right to left from the last
+// cell's right edge `right`, just under the outline area's top `ya`.
+void draw_zoom_strip(App& app, Painter& painter, float right, float ya,
+                     const ButtonSense& sense = {});
+
+// Top-left corner of the mark-note editor for a badge at `badge`: right of
+// it, or left when it would pass the cell's right edge; kept inside the
+// outline area from `ya` to `yb`.
+Vec2 mark_note_editor_origin(Vec2 badge, float cell_right, float ya, float yb);
+inline constexpr float kMarkNoteWidth = 240.0f;
+inline constexpr float kMarkNoteHeight = 28.0f;
+
+// What the editor's field did this frame: a changed text becomes the
+// selected mark's note, a lost focus closes the editor.
+void apply_mark_note_edit(App& app, std::size_t row, bool changed, bool deactivated);
 
 // The canvas over the ImGui window being drawn, its texts in the fonts
 // that `fonts` gives (the current font when it gives none).
