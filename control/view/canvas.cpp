@@ -388,6 +388,12 @@ void draw_zoom_strip(App& app, Painter& painter, float right, float ya, const Bu
                    sense, in) - 4.0f;
   char label[32];
   std::snprintf(label, sizeof label, "×%.1f", static_cast<double>(app.zoom));
+  // A backdrop keeps the factor readable over a zoomed-in outline.
+  const ScreenRect label_box =
+      anchored_rect({x, ym}, TextAnchor::RightCenter,
+                    painter.text_size(label, FontFamily::Monospace, 11.0f));
+  painter.rect_filled({{label_box.min.x - 3.0f, ym - 11.0f}, {label_box.max.x + 3.0f, ym + 11.0f}},
+                      col.cell_bg, 3.0f);
   x = painter.text(label, FontFamily::Monospace, 11.0f, {x, ym}, TextAnchor::RightCenter,
                    zoomed ? col.strong_text : col.faint_text).min.x - 4.0f;
   paint_button(painter, col, "\u2212", x, ym, kZoomOut, tr(en, "Dézoomer (−)", "Zoom out (−)"),
