@@ -420,6 +420,14 @@ void apply_mark_note_edit(App& app, std::size_t row, bool changed, bool deactiva
   if (deactivated) app.selected_mark.reset();
 }
 
+namespace {
+
+// What lies over the cells and takes the pointer before them, as the last
+// frame laid it out: toolkit hit-testing only, never application state.
+std::vector<ScreenRect> overlays_last, overlays_now;
+
+}  // namespace
+
 void draw_review_canvas(App& app, const FontChooser& fonts) {
   if (!app.source) return;
   const ImVec2 a = ImGui::GetCursorScreenPos();
@@ -431,6 +439,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
   if (std::optional<std::string> message = empty_state_message(app)) {
     painter.text(*message, FontFamily::Proportional, 16.0f, canvas.center(), TextAnchor::Center,
                  col.body_text);
+    overlays_last.clear();
     painter.pop_clip();
     return;
   }
@@ -513,18 +522,31 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
     args.scale = s;
     ImGui::SetCursorScreenPos({xi, ya});
     ImGui::PushID(static_cast<int>(m));
-    ImGui::InvisibleButton("glyphe", {std::max(w, 1.0f), std::max(h, 1.0f)},
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     CellInput in;
-    in.hovered = ImGui::IsItemHovered();
     if (ImGui::IsMousePosValid()) in.pointer = Vec2{io.MousePos.x, io.MousePos.y};
-    if (in.hovered && io.KeyCtrl && io.MouseWheel != 0.0f) in.zoom_factor = std::pow(1.1f, io.MouseWheel);
-    else if (in.hovered) in.scroll = {io.MouseWheelH * 20.0f, io.MouseWheel * 20.0f};
-    in.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-    in.drag_delta = {io.MouseDelta.x, io.MouseDelta.y};
-    in.double_click = in.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-    in.primary_click = in.hovered && !in.double_click && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-    in.secondary_click = in.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    // A press that starts over the zoom buttons or the note editor is
+    // theirs: the cell under them then claims no pointer this frame.
+    const bool pressing = ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
+                          ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
+                          (!ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+                           !ImGui::IsMouseDown(ImGuiMouseButton_Right));
+    const bool yield = pressing && in.pointer &&
+                       std::any_of(overlays_last.begin(), overlays_last.end(), [&](ScreenRect o) {
+                         return in.pointer->x >= o.min.x && in.pointer->x < o.max.x &&
+                                in.pointer->y >= o.min.y && in.pointer->y < o.max.y;
+                       });
+    if (!yield) {
+      ImGui::InvisibleButton("glyphe", {std::max(w, 1.0f), std::max(h, 1.0f)},
+                             ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+      in.hovered = ImGui::IsItemHovered();
+      if (in.hovered && io.KeyCtrl && io.MouseWheel != 0.0f) in.zoom_factor = std::pow(1.1f, io.MouseWheel);
+      else if (in.hovered) in.scroll = {io.MouseWheelH * 20.0f, io.MouseWheel * 20.0f};
+      in.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+      in.drag_delta = {io.MouseDelta.x, io.MouseDelta.y};
+      in.double_click = in.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+      in.primary_click = in.hovered && !in.double_click && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+      in.secondary_click = in.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    }
     ImGui::PopID();
     const CellResult r = draw_cell(app, in, painter, args);
     if (r.cursor == CellCursor::Crosshair) ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
@@ -537,6 +559,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
     if (i + 1 == shown.size()) {
       const ButtonSense button = [](ScreenRect br, std::string_view id, std::string_view hover) {
         if (br.width() < 1.0f || br.height() < 1.0f) return false;
+        overlays_now.push_back(br);
         ImGui::SetCursorScreenPos({br.min.x, br.min.y});
         ImGui::PushID(id.data(), id.data() + id.size());
         const bool clicked = ImGui::InvisibleButton("zoom", {br.width(), br.height()});
@@ -564,9 +587,12 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
     const bool changed =
         ImGui::InputTextWithHint("##mark-note", hint.c_str(), &app.mark_note_text);
     const bool deactivated = ImGui::IsItemDeactivated();
+    overlays_now.push_back({{at.x, at.y}, {at.x + kMarkNoteWidth, at.y + kMarkNoteHeight}});
     ImGui::PopStyleVar();
     apply_mark_note_edit(app, row, changed, deactivated);
   }
+  overlays_last.swap(overlays_now);
+  overlays_now.clear();
   painter.pop_clip();
 }
 
