@@ -295,23 +295,28 @@ bool PullReader::close_container() {
   return false;
 }
 
-bool PullReader::next_key(std::string_view& key) {
+bool PullReader::step_into_next(char close, const char* end_text, const char* separator_text) {
   if (failed_) return false;
   skip_ws();
-  if (p_ == end_) return syntax_fault(text_.size(), "unexpected end of text inside an object");
+  if (p_ == end_) return syntax_fault(text_.size(), end_text);
   char& first = first_.back();
-  if (*p_ == '}') return close_container();
+  if (*p_ == close) return close_container();
   if (first == '1') {
     first = '0';
   } else {
-    if (*p_ != ',') {
-      return syntax_fault(static_cast<std::size_t>(p_ - text_.data()),
-                          "expected `,` or `}` after an object member");
-    }
+    if (*p_ != ',') return syntax_fault(static_cast<std::size_t>(p_ - text_.data()), separator_text);
     ++p_;
     skip_ws();
   }
   token_ = static_cast<std::size_t>(p_ - text_.data());
+  return true;
+}
+
+bool PullReader::next_key(std::string_view& key) {
+  if (!step_into_next('}', "unexpected end of text inside an object",
+                      "expected `,` or `}` after an object member")) {
+    return false;
+  }
   if (p_ == end_) return syntax_fault(token_, "unexpected end of text inside an object");
   if (*p_ != '"') return syntax_fault(token_, "expected a key (a string)");
   if (!scan_string(key)) return false;
@@ -324,23 +329,8 @@ bool PullReader::next_key(std::string_view& key) {
 }
 
 bool PullReader::next_element() {
-  if (failed_) return false;
-  skip_ws();
-  if (p_ == end_) return syntax_fault(text_.size(), "unexpected end of text inside an array");
-  char& first = first_.back();
-  if (*p_ == ']') return close_container();
-  if (first == '1') {
-    first = '0';
-  } else {
-    if (*p_ != ',') {
-      return syntax_fault(static_cast<std::size_t>(p_ - text_.data()),
-                          "expected `,` or `]` after an array element");
-    }
-    ++p_;
-    skip_ws();
-  }
-  token_ = static_cast<std::size_t>(p_ - text_.data());
-  return true;
+  return step_into_next(']', "unexpected end of text inside an array",
+                        "expected `,` or `]` after an array element");
 }
 
 bool PullReader::scan_string(std::string_view& out) {

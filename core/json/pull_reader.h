@@ -160,6 +160,9 @@ class PullReader {
   bool scan_number(Number& out);
   bool expect_literal(std::string_view word);
   bool close_container();
+  // Passes the separator before the next member or element of the open
+  // container; false when it closed (`close`) or on a fault.
+  bool step_into_next(char close, const char* end_text, const char* separator_text);
 
   std::string_view text_;
   const char* p_;
