@@ -7,6 +7,9 @@
 
 namespace tv {
 
+// The pieces between the separators: "a_b" gives a and b, "" one empty piece.
+std::vector<std::string> split_text(std::string_view text, char separator);
+
 // The items with one `separator` between neighbours, none at the end.
 std::string join_texts(const std::vector<std::string>& items, std::string_view separator);
 

@@ -13,22 +13,11 @@ namespace {
 
 constexpr std::string_view language_keyword = "languagesystem ";
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t cut = text.find('\n', start);
-    lines.emplace_back(text.substr(start, cut == std::string_view::npos ? cut : cut - start));
-    if (cut == std::string_view::npos) return lines;
-    start = cut + 1;
-  }
-}
-
 // Moves the languagesystem lines at the top of a generated content into
 // `systems`; gives what follows them.
 std::string take_language_lines(std::string_view content, std::vector<std::string>& systems) {
   if (content.empty()) return {};
-  std::vector<std::string> lines = split_lines(content);
+  std::vector<std::string> lines = split_text(content, '\n');
   std::size_t n = 0;
   while (n < lines.size() && lines[n].starts_with(language_keyword)) systems.push_back(lines[n++]);
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
@@ -38,7 +27,7 @@ std::string take_language_lines(std::string_view content, std::vector<std::strin
 // Whether the text has a statement declaring a DFLT language system (not
 // in a comment): nothing but DFLT systems may then come before it.
 bool declares_dflt_system(std::string_view text) {
-  for (const std::string& line : split_lines(text)) {
+  for (const std::string& line : split_text(text, '\n')) {
     std::string_view rest = line;
     rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
     if (!rest.starts_with(language_keyword)) continue;

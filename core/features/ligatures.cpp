@@ -20,17 +20,6 @@ struct LigatureRow {
 
 constexpr LigatureRow ligature_rows[] = {{"liga", ""}, {"dlig", "dlig"}, {"hlig", "hlig"}};
 
-std::vector<std::string> split_underscores(std::string_view text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t cut = text.find('_', start);
-    parts.emplace_back(text.substr(start, cut == std::string_view::npos ? cut : cut - start));
-    if (cut == std::string_view::npos) return parts;
-    start = cut + 1;
-  }
-}
-
 }  // namespace
 
 std::set<std::string> collision_ligature_names(const std::vector<Fix>& fixes) {
@@ -56,7 +45,7 @@ void add_ligatures(AutoWork& work) {
       }
       if (base.find('_') == std::string_view::npos) continue;
       if (collisions.count(std::string(base))) continue;
-      std::vector<std::string> parts = split_underscores(base);
+      std::vector<std::string> parts = split_text(base, '_');
       if (parts.size() < 2) continue;
       if (!std::all_of(parts.begin(), parts.end(),
                        [&](const std::string& p) { return !p.empty() && work.exists(p); })) {

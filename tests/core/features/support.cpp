@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "core/build/support.h"
+#include "core/features/feature_text.h"
 
 namespace tv::test {
 
@@ -30,16 +31,7 @@ Font font_of_names(const std::vector<std::string>& names) {
   return font_of(specs);
 }
 
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t cut = text.find('\n', start);
-    lines.emplace_back(text.substr(start, cut == std::string_view::npos ? cut : cut - start));
-    if (cut == std::string_view::npos) return lines;
-    start = cut + 1;
-  }
-}
+std::vector<std::string> lines_of(std::string_view text) { return split_text(text, '\n'); }
 
 std::vector<std::string> block_lines(std::string_view text, std::string_view tag, int n) {
   const std::string open = "feature " + std::string(tag) + " {";
