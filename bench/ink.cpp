@@ -16,6 +16,7 @@
 
 #include "core/compiled/compiled_font.h"
 #include "core/ink/path_toolkit.h"
+#include "core/ink/stroke_pieces.h"
 #include "core/model/contour_path.h"
 
 namespace {
@@ -93,6 +94,35 @@ int main(int argc, char** argv) {
   const Figures st = figures(times);
   std::printf("merge_pieces, 100 nib hulls: median %.3f ms, worst %.3f ms (goal under 1 ms)\n", st.median,
               st.worst);
+
+  // The pieces of real strokes of each preset brush, 1000 units of S curve.
+  for (const tv::Brush& brush : tv::default_brushes()) {
+    tv::Contour s;
+    const double xs[] = {0, 0, 600, 600, 0, 0, 600};
+    const double ys[] = {0, 300, 200, 500, 500, 800, 800};
+    const tv::NodeKind kinds[] = {tv::NodeKind::Move, tv::NodeKind::Off, tv::NodeKind::Off, tv::NodeKind::Curve,
+                                  tv::NodeKind::Off, tv::NodeKind::Off, tv::NodeKind::Curve};
+    for (int i = 0; i < 7; ++i) {
+      tv::Node n;
+      n.x = xs[i];
+      n.y = ys[i];
+      n.kind = kinds[i];
+      s.nodes.push_back(n);
+    }
+    const tv::StrokePieces p = tv::build_stroke_pieces(s, brush);
+    std::size_t count = 0;
+    for (const tv::PathElement& e : p.pieces.elements) count += e.verb == tv::PathVerb::Move;
+    std::vector<double> t;
+    for (int run = 0; run < 50; ++run) {
+      std::vector<tv::Contour> pieces = tv::contours_from_path(p.pieces);
+      const auto start = Clock::now();
+      tv::merge_pieces(pieces);
+      t.push_back(ms_since(start));
+    }
+    const Figures f = figures(t);
+    std::printf("merge_pieces, \"%s\" stroke (%zu pieces): median %.3f ms, worst %.3f ms\n", brush.name.c_str(),
+                count, f.median, f.worst);
+  }
 
   for (int i = 1; i < argc; ++i) {
     auto font = tv::load_compiled_font(read_file(argv[i]));
