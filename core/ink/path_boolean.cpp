@@ -13,10 +13,7 @@ namespace {
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
 
-// Clipper works on integers: 1/1024 unit is far below anything drawn, and
-// ±1e12 units keep its products inside its 128-bit range.
-constexpr double scale = 1024.0;
-constexpr double coordinate_limit = 1e12;
+constexpr double scale = clipper_scale;
 // Intersections are found on the chords; their parameter is read back from
 // the chord, so the chords must hug the curve.
 constexpr double flatten_tolerance = 0.02;
@@ -45,8 +42,7 @@ struct Record {
 bool finite_and_in_range(const OutlinePath& path) {
   for (const PathElement& e : path.elements) {
     for (const Point& p : e.pts) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-      if (std::abs(p.x) > coordinate_limit || std::abs(p.y) > coordinate_limit) return false;
+      if (!clipper_accepts(p)) return false;
     }
   }
   return true;

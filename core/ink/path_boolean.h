@@ -11,6 +11,16 @@
 
 namespace tv {
 
+// Clipper's integer grid: 1/1024 unit is far below anything drawn, and
+// ±1e12 units keep its products inside its 128-bit range.
+inline constexpr double clipper_scale = 1024.0;
+inline constexpr double clipper_limit = 1e12;
+
+// Whether Clipper can take the point: finite and within ±clipper_limit.
+inline bool clipper_accepts(Point p) {
+  return p.x >= -clipper_limit && p.x <= clipper_limit && p.y >= -clipper_limit && p.y <= clipper_limit;
+}
+
 enum class BoolOp : std::uint8_t {
   Union,       // covered by either operand
   Difference,  // covered by the first operand and not by the second

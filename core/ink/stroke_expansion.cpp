@@ -181,6 +181,7 @@ double contour_area(const Contour& c) {
 
 }  // namespace
 
+// std::fmax ignores a NaN operand, as the width law needs.
 double stroke_radius(const Brush& brush, std::optional<double> w) {
   const double c = std::clamp(w.value_or(1.0), 0.0, 1.0);
   return std::fmax(brush.min + (brush.max - brush.min) * std::pow(c, std::fmax(brush.gamma, 0.1)), 1.0) / 2.0;

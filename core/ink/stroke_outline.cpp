@@ -13,13 +13,7 @@
 namespace tv {
 namespace {
 
-constexpr double scale = 1024.0;
-constexpr double coordinate_limit = 1e12;
-
-bool usable(Point p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) <= coordinate_limit &&
-         std::abs(p.y) <= coordinate_limit;
-}
+constexpr double scale = clipper_scale;
 
 }  // namespace
 
@@ -31,7 +25,7 @@ OutlinePath stroke_round_pen(const OutlinePath& path, double radius, double tole
   for (const TracedRing& ring : flat.rings) {
     ClipperLib::Path poly;
     for (const TracedPoint& p : ring.points) {
-      if (!usable(p.p)) return OutlinePath{};
+      if (!clipper_accepts(p.p)) return OutlinePath{};
       const ClipperLib::IntPoint ip{std::llround(p.p.x * scale), std::llround(p.p.y * scale)};
       if (poly.empty() || poly.back() != ip) poly.push_back(ip);
     }

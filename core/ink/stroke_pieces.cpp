@@ -6,6 +6,7 @@
 
 #include "core/geom/arc_length.h"
 #include "core/geom/bezier.h"
+#include "core/ink/stroke_expansion.h"
 #include "core/model/contour_path.h"
 
 namespace tv {
@@ -17,11 +18,7 @@ constexpr double max_intervals = 1 << 20;
 
 double width_param(const Node& n) { return n.w.value_or(1.0); }
 
-// std::fmax and std::fmin ignore a NaN operand, as the pressure law needs.
-double pressure_width(const Brush& b, double w) {
-  const double c = std::clamp(w, 0.0, 1.0);
-  return std::fmax(b.min + (b.max - b.min) * std::pow(c, std::fmax(b.gamma, 0.1)), 1.0);
-}
+double pressure_width(const Brush& b, double w) { return 2.0 * stroke_radius(b, w); }
 
 double step_of(const Brush& b) { return std::fmin(std::fmax(std::fmax(b.min, b.max) / 3.0, 5.0), 50.0); }
 

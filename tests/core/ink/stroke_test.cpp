@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/geom/path.h"
 #include "core/ink/stroke_corners.h"
@@ -356,6 +357,13 @@ TEST(StrokeOutline, GrowsAndShrinksByTheRadius) {
   EXPECT_EQ(two.size(), 1u);
   ASSERT_TRUE(stroke_outline(two, OutlineMode::Shrink, 10));
   EXPECT_EQ(two.size(), 1u);  // still joined across the former gap
+
+  // A point that is not a number fails the operation and leaves the list.
+  std::vector<Contour> bad = {square(0, 100)};
+  bad[0].nodes[2].y = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(stroke_outline(bad, OutlineMode::Grow, 10));
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0].nodes.size(), 4u);
 
   std::vector<Contour> thin = {square(0, 15)};
   ASSERT_TRUE(stroke_outline(thin, OutlineMode::Shrink, 10));
