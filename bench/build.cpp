@@ -1,6 +1,8 @@
 // Time from an opened source family to a loaded context font (what the
 // background build does), against fontmake building the same sources, in
-// alternating runs of the same process.
+// alternating runs of the same process; and the regeneration of the generated
+// feature blocks, on each source and on a 6,000-glyph font, which must never
+// show in the build time.
 //
 //   bench_build [SOURCE ...] [--runs=N]
 //
@@ -25,6 +27,8 @@
 #include "core/build/interpolation.h"
 #include "core/build/ufo_export.h"
 #include "core/compiled/compiled_font.h"
+#include "core/features/generated.h"
+#include "core/glyphdata/glyph_names.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +71,60 @@ std::string fontmake_command(const fs::path& source, bool variable, const fs::pa
          " --output-dir " + quoted(out / "fontmake") + " > /dev/null 2>&1";
 }
 
+// Letters and figures with the suffixes designers use, ligatures, accented
+// letters and encoded glyphs up to `count` glyphs, two axes and fixes.
+tv::Font large_font(std::size_t count) {
+  tv::Font f;
+  auto add = [&](std::string name, std::uint32_t cp = 0) {
+    tv::Glyph g;
+    g.name = std::move(name);
+    if (cp) g.unicodes.push_back(cp);
+    g.export_ = true;
+    f.glyphs.push_back(std::move(g));
+  };
+  const char* suffixes[] = {"sc", "ss01", "ss02", "ss03", "alt1", "alt2", "init", "medi", "fina",
+                            "loclTRK", "swsh", "case", "salt"};
+  for (std::uint32_t c = 'a'; c <= 'z'; ++c) {
+    add(std::string(1, static_cast<char>(c)), c);
+    add(std::string(1, static_cast<char>(c - 32)), c - 32);
+    for (const char* s : suffixes) add(std::string(1, static_cast<char>(c)) + "." + s);
+  }
+  const char* figures[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+  for (int i = 0; i < 10; ++i) {
+    add(figures[i], 0x30 + i);
+    for (const char* s : {"osf", "tf", "tosf", "numr", "dnom", "sups", "subs"}) add(std::string(figures[i]) + "." + s);
+  }
+  add("fraction", 0x2044);
+  add("slash", 0x2F);
+  add("ordfeminine", 0xAA);
+  add("ordmasculine", 0xBA);
+  for (std::uint32_t m : {0x300u, 0x301u, 0x302u, 0x303u, 0x308u, 0x30Au, 0x327u}) add(tv::standard_glyph_name(m), m);
+  for (std::uint32_t cp = 0xC0; cp <= 0x24F; ++cp) add(tv::standard_glyph_name(cp), cp);
+  for (const char* l : {"f_f", "f_i", "f_l", "f_f_i", "f_f_l", "T_h", "c_t.dlig", "s_t.dlig"}) add(l);
+  for (std::uint32_t cp = 0x628; f.glyphs.size() < count; ++cp) add("uni" + std::to_string(cp), cp);
+  f.axes.push_back(tv::Axis{"wght", "Weight", 100, 400, 900, {}});
+  f.axes.push_back(tv::Axis{"wdth", "Width", 75, 100, 100, {}});
+  for (const char* style : {"Thin", "Regular", "Bold", "Black"}) f.instances.push_back(tv::Instance{style, {}});
+  f.fixes = {{"f", "i", tv::FixKind::Ligature}, {"r", "a", tv::FixKind::Alternate}};
+  f.auto_features = true;
+  f.features = "feature kern {\n  pos a a -10;\n} kern;\n";
+  tv::rebuild_glyph_index(f);
+  return f;
+}
+
+// Best of a few runs of the regeneration, each on a fresh copy.
+double generation_seconds(const tv::Font& font) {
+  double best = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    tv::Font copy = font;
+    copy.auto_features = true;
+    auto start = std::chrono::steady_clock::now();
+    tv::update_generated_features(copy);
+    best = std::min(best, seconds_since(start));
+  }
+  return best;
+}
+
 int bench_one(const fs::path& path, int runs, const fs::path& scratch) {
   tv::Result<tv::FontSession> session = tv::open_font_session({path}, false);
   if (!session || !session->model) {
@@ -75,6 +133,8 @@ int bench_one(const fs::path& path, int runs, const fs::path& scratch) {
     return 1;
   }
   const tv::Font& font = *session->model;
+  std::printf("%s: generated feature blocks (%zu glyphs): %.1f ms\n", path.filename().c_str(), font.glyphs.size(),
+              generation_seconds(font) * 1000.0);
   const bool variable = !font.axes.empty() && font.masters.size() >= 2 &&
                         tv::find_incompatible_glyphs(font).empty();
 
@@ -138,6 +198,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     sources.push_back(dir / "Karla.designspace");
+  }
+  {
+    tv::Font large = large_font(6000);
+    std::printf("generated feature blocks, %zu glyphs: %.1f ms (goal under 20 ms)\n", large.glyphs.size(),
+                generation_seconds(large) * 1000.0);
   }
   tv::start_compiler();  // the interpreter starts with the program, not with the build
 
