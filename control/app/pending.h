@@ -38,10 +38,6 @@ std::optional<std::string> find_rescued_export();
 // The dialog that offers the kept export.
 void offer_rescued_export(App& app, const std::string& path);
 
-// Join-pair rows of a session: on, the glyph rows are set aside and the
-// pair rows shown; off, the glyph rows come back.
-void set_pairs_mode(FontSession& session, bool on);
-
 // Join measures.
 // The measure of one pair row at one master; null when the pair cannot be
 // composed there.
