@@ -37,13 +37,4 @@ std::optional<std::string> find_rescued_export() { return std::nullopt; }
 
 void offer_rescued_export(App&, const std::string&) {}
 
-std::shared_ptr<const JoinMeasure> measure_join_unit(const FontSession&, std::size_t,
-                                                     std::size_t) {
-  return nullptr;
-}
-
-std::set<GlyphGroup> collect_touching_groups(const App&) { return {}; }
-
-Suspicion pair_suspect(const App&, std::size_t) { return Suspicion::NotMeasured; }
-
 }  // namespace tv

@@ -2,12 +2,20 @@
 
 namespace tv {
 
+std::vector<std::string> collect_glyph_names(const std::vector<PairGlyph>& glyphs) {
+  std::vector<std::string> out;
+  out.reserve(glyphs.size());
+  for (const PairGlyph& g : glyphs) out.push_back(g.name);
+  return out;
+}
+
 std::string join_glyph_names(std::shared_ptr<const PairLayout> layout, std::string_view separator) {
   std::string out;
   if (!layout) return out;
-  for (std::size_t i = 0; i < layout->glyphs.size(); ++i) {
+  const std::vector<std::string> names = collect_glyph_names(layout->glyphs);
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += separator;
-    out += layout->glyphs[i].name;
+    out += names[i];
   }
   return out;
 }

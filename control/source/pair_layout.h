@@ -33,6 +33,9 @@ struct PairLayout {
   bool ligature = false;  // no glyph comes from the second letter
 };
 
+// The names of the glyphs, in order.
+std::vector<std::string> collect_glyph_names(const std::vector<PairGlyph>& glyphs);
+
 // The layout's glyph names in order, joined by `separator` (" + " in the
 // row header, a blank in the batch report).
 std::string join_glyph_names(std::shared_ptr<const PairLayout> layout,
