@@ -7,6 +7,12 @@
 
 namespace tv {
 
+using ufo::PlistArray;
+using ufo::PlistDict;
+using ufo::PlistEntry;
+using ufo::PlistValue;
+using ufo::read_plist_file;
+
 using ufo_detail::guillemets;
 namespace fs = std::filesystem;
 
