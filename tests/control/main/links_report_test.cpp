@@ -18,11 +18,26 @@ const fs::path JOINS_SOURCE = fs::path(TV_FIXTURES) / "source/joins.tarvenel";
 const fs::path UNBUILDABLE = fs::path(TV_FIXTURES) / "source/blank_family.tarvenel";
 constexpr const char* LOBSTER_TWO = "/usr/share/fonts/opentype/lobstertwo/LobsterTwo-Regular.otf";
 
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("tv-links-report-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return dir / name;
+const fs::path& scratch_dir() {
+  static const fs::path dir =
+      fs::temp_directory_path() / ("tv-links-report-" + std::to_string(::getpid()));
+  return dir;
 }
+
+fs::path scratch(const std::string& name) {
+  fs::create_directories(scratch_dir());
+  return scratch_dir() / name;
+}
+
+// The reports go when the program ends.
+class ScratchCleanup : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(scratch_dir(), ignored);
+  }
+};
+const testing::Environment* const cleanup = testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 std::string read_text(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
