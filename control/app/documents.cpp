@@ -10,6 +10,7 @@
 #include "control/app/passes.h"
 #include "control/app/pending.h"
 #include "control/review/store.h"
+#include "control/source/pair_rows.h"
 #include "control/source/path_text.h"
 
 namespace tv {

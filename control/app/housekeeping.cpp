@@ -3,6 +3,7 @@
 #include "control/app/app.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
+#include "control/app/joins.h"
 #include "control/app/pending.h"
 
 namespace tv {

@@ -6,6 +6,7 @@
 
 #include "control/app/app.h"
 #include "control/app/entries.h"
+#include "control/app/joins.h"
 #include "control/app/notice.h"
 #include "control/app/pending.h"
 #include "control/app/text.h"

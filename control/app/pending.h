@@ -1,8 +1,8 @@
 #pragma once
 // Operations of the application that other parts supply: the comparison
-// with the previous version, the rescue of interrupted exports and the join
-// measures. pending.cpp holds their interim forms, which do no work and
-// claim none; each owner replaces its definitions there with the real ones.
+// with the previous version and the rescue of interrupted exports.
+// pending.cpp holds their interim forms, which do no work and claim none;
+// each owner replaces its definitions there with the real ones.
 
 #include <cstddef>
 #include <filesystem>
@@ -18,7 +18,6 @@ namespace tv {
 
 struct App;
 struct FontSession;
-struct JoinMeasure;
 
 // Comparison with the previous version.
 // Copies the source paths into the snapshot folder of pass `pass_number`;
@@ -37,22 +36,5 @@ void compute_changed_rows(App& app);
 std::optional<std::string> find_rescued_export();
 // The dialog that offers the kept export.
 void offer_rescued_export(App& app, const std::string& path);
-
-// Join-pair rows of a session: on, the glyph rows are set aside and the
-// pair rows shown; off, the glyph rows come back.
-void set_pairs_mode(FontSession& session, bool on);
-
-// Join measures.
-// The measure of one pair row at one master; null when the pair cannot be
-// composed there.
-std::shared_ptr<const JoinMeasure> measure_join_unit(const FontSession& session,
-                                                     std::size_t row, std::size_t master);
-// The join groups in which at least half of the measured non-ligature
-// pairs touch.
-std::set<GlyphGroup> collect_touching_groups(const App& app);
-
-enum class Suspicion { Suspect, NotSuspect, NotMeasured };
-// Whether the pair row is suspect at one of the shown masters.
-Suspicion pair_suspect(const App& app, std::size_t row);
 
 }  // namespace tv

@@ -14,11 +14,13 @@
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/app/notice.h"
+#include "control/links/join_verdicts.h"
 #include "control/source/outlines.h"
 #include "control/source/shaping.h"
 #include "control/view/marks.h"
 #include "core/base/utf8.h"
 #include "control/view/cell.h"
+#include "control/view/context_line.h"
 #include "control/view/imgui_painter.h"
 #include "control/view/outline_mesh.h"
 
@@ -275,20 +277,14 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   std::string info;
   if (app.joins_mode) {
     const std::size_t jm = default_master_index(app).value_or(0);
-    std::string names;
-    if (std::shared_ptr<const PairLayout> pair = compose_pair(*app.source, row, jm)) {
-      for (const PairGlyph& g : pair->glyphs) {
-        if (!names.empty()) names += ' ';
-        names += g.name;
-      }
-    }
+    const std::string names = join_glyph_names(compose_pair(*app.source, row, jm));
     const double advance = glyph_advance(*app.source, item.name, jm).value_or(0.0);
-    // The verdict of a measured pair comes with the joins analysis; until
-    // then only the unmeasured state can be told.
-    const bool measured = app.join_measures.count({row, jm}) > 0;
+    const auto measured = app.join_measures.find({row, jm});
+    const std::string verdict = measured != app.join_measures.end() && measured->second
+                                    ? join_verdict_label(*measured->second, en)
+                                    : std::string(tr(en, "mesure…", "measuring…"));
     info = head + names + " · " + std::string(tr(en, "chasse", "advance")) + " " +
-           no_decimals(advance) + " · " +
-           (measured ? std::string() : std::string(tr(en, "mesure…", "measuring…")));
+           no_decimals(advance) + " · " + verdict;
   } else {
     const std::size_t ref = default_master_index(app).value_or(0);
     const double advance = glyph_advance(*app.source, item.name, ref).value_or(0.0);
@@ -549,6 +545,10 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
     }
     ImGui::PopID();
     const CellResult r = draw_cell(app, in, painter, args);
+    if (h_ctx > 0.0f) {
+      draw_context_line(app, painter, canvas_colors(app.palette ? *app.palette : Palette{}), row, m,
+                        xi, xi + w, yb + 8.0f, h_ctx, app.lang);
+    }
     if (r.cursor == CellCursor::Crosshair) ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
     if (r.cursor == CellCursor::Grab || r.cursor == CellCursor::Grabbing)
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

@@ -10,6 +10,7 @@
 
 #include "control/app/app.h"
 #include "control/app/entries.h"
+#include "control/view/join_overlays.h"
 #include "control/view/marks.h"
 #include "control/view/outline_mesh.h"
 #include "control/view/outline_stroke.h"
@@ -296,6 +297,7 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
       outlines_differ(current->path, before->path)) {
     paint_ghost_stroke(painter, before->path, 1.5f, col.attention, o.x, o.y, s);
   }
+  draw_join_overlays(app, painter, col, a.row, a.master, v, english);
 
   if (!shown || shown->path.empty()) {
     std::string_view message;
