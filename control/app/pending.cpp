@@ -1,6 +1,6 @@
 // Interim forms of the operations declared in pending.h, until their owners
-// land. None of them pretends: the comparison says it is not available, no
-// snapshot is taken, no export is rescued, nothing is measured.
+// land. None of them pretends: joins mode shows no pair, nothing is
+// measured.
 
 #include "control/app/pending.h"
 
@@ -8,34 +8,6 @@
 #include "control/source/session.h"
 
 namespace tv {
-
-std::vector<std::string> snapshot_source(const std::vector<std::filesystem::path>&, const std::string&,
-                                         std::size_t) {
-  return {};  // the new pass then has no previous version, as after a failed copy
-}
-
-void load_comparison(App& app) {
-  const Pass* pass = current_pass(app);
-  const std::vector<std::string> before = pass ? pass->before : std::vector<std::string>{};
-  if (before == app.compare_paths && (before.empty() || app.compare_source)) return;
-  app.compare_paths = before;
-  app.compare_source.reset();
-  app.changed_rows.reset();
-  app.changed_rows_stale = false;
-  app.compare_error.clear();
-  app.show_before = false;
-  std::erase_if(app.mesh_cache, [](const auto& item) { return item.first.previous; });
-  if (before.empty()) return;
-  app.compare_error = app.lang ? "comparing with a previous version is not available yet"
-                               : "la comparaison avec une version précédente n'est pas encore "
-                                 "disponible";
-}
-
-void compute_changed_rows(App& app) { app.changed_rows_stale = false; }
-
-std::optional<std::string> find_rescued_export() { return std::nullopt; }
-
-void offer_rescued_export(App&, const std::string&) {}
 
 // The session's own form builds its pairs from the font's letters; until
 // the pair lists exist, joins mode shows no pair at all.
@@ -59,6 +31,10 @@ std::shared_ptr<const JoinMeasure> measure_join_unit(const FontSession&, std::si
                                                      std::size_t) {
   return nullptr;
 }
+
+// No measure exists before the measuring lands, so this is never reached
+// with one; an empty label leaves `mesure` out of the export.
+std::string join_verdict_label(const JoinMeasure&, bool) { return {}; }
 
 std::set<GlyphGroup> collect_touching_groups(const App&) { return {}; }
 

@@ -1,16 +1,13 @@
 #pragma once
-// Operations of the application that other parts supply: the comparison
-// with the previous version, the rescue of interrupted exports and the join
-// measures. pending.cpp holds their interim forms, which do no work and
-// claim none; each owner replaces its definitions there with the real ones.
+// Operations of the application that other parts supply: the join-pair
+// rows and the join measures. pending.cpp holds their interim forms, which
+// do no work and claim none; each owner replaces its definitions there with
+// the real ones.
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "control/links/glyph_groups.h"
 
@@ -19,24 +16,6 @@ namespace tv {
 struct App;
 struct FontSession;
 struct JoinMeasure;
-
-// Comparison with the previous version.
-// Copies the source paths into the snapshot folder of pass `pass_number`;
-// the copies' paths, or an empty list when anything failed.
-std::vector<std::string> snapshot_source(const std::vector<std::filesystem::path>& source_paths,
-                                         const std::string& document_key,
-                                         std::size_t pass_number);
-// Brings compare_source, compare_error and changed_rows in line with the
-// current pass's `before`.
-void load_comparison(App& app);
-// Recomputes changed_rows when changed_rows_stale is set.
-void compute_changed_rows(App& app);
-
-// Export rescue.
-// The newest export left by an interrupted export, its markers removed.
-std::optional<std::string> find_rescued_export();
-// The dialog that offers the kept export.
-void offer_rescued_export(App& app, const std::string& path);
 
 // Join-pair rows of a session: on, the glyph rows are set aside and the
 // pair rows shown; off, the glyph rows come back.
@@ -47,6 +26,9 @@ void set_pairs_mode(FontSession& session, bool on);
 // composed there.
 std::shared_ptr<const JoinMeasure> measure_join_unit(const FontSession& session,
                                                      std::size_t row, std::size_t master);
+// The verdict of a measured join, as the export names it, in the
+// interface language.
+std::string join_verdict_label(const JoinMeasure& measure, bool english);
 // The join groups in which at least half of the measured non-ligature
 // pairs touch.
 std::set<GlyphGroup> collect_touching_groups(const App& app);

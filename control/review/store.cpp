@@ -126,6 +126,12 @@ fs::path data_dir() {
   return dir;
 }
 
+fs::path exports_dir() {
+  fs::path dir = data_dir() / "exports";
+  create_folder(dir);
+  return dir;
+}
+
 std::string review_key(const std::vector<fs::path>& paths) {
   std::vector<std::string> texts;
   texts.reserve(paths.size());

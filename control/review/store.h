@@ -19,6 +19,10 @@ namespace tv {
 // home. Computed at every call, so a change of the environment counts.
 std::filesystem::path data_dir();
 
+// data_dir()/exports, created if missing (a failure is ignored): exported
+// reviews and the markers of exports in progress.
+std::filesystem::path exports_dir();
+
 // The identity of a document: its paths made canonical where they resolve,
 // as text, sorted and joined with "\n". Joins reviews add "\nliaisons".
 std::string review_key(const std::vector<std::filesystem::path>& paths);
