@@ -20,17 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing_app::DialogLog;
 using testing_app::FakeAppContext;
+using testing_app::file_text;
 using testing_app::TempDataDir;
 
 const fs::path kDefconUfo = "/usr/lib/python3/dist-packages/defcon/test/testdata/TestFont.ufo";
 const fs::path kPackage = fs::path(TV_FIXTURES) / "glyphs" / "Pair3.glyphspackage";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -40,7 +34,7 @@ void write_file(const fs::path& path, const std::string& text) {
 // Replaces the first `from` of the file with `to`; the file's time moves on
 // so that the reload notices it.
 void edit(const fs::path& path, const std::string& from, const std::string& to) {
-  std::string text = read_file(path);
+  std::string text = file_text(path);
   const std::size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << path << " has no " << from;
   text.replace(at, from.size(), to);
@@ -176,7 +170,7 @@ TEST(Comparison, DesignspaceCopyRewritesOnlyAbsoluteSources) {
   ASSERT_EQ(copies, std::vector<std::string>{(folder / "ds" / "F.designspace").string()});
   std::string want = text;
   want.replace(want.find(absolute), absolute.size(), "../b/Bold &amp; Co.ufo");
-  EXPECT_EQ(read_file(copies[0]), want);
+  EXPECT_EQ(file_text(copies[0]), want);
   EXPECT_TRUE(fs::exists(folder / "a" / "Light.ufo" / "glyphs" / "A_.glif"));
   EXPECT_TRUE(fs::exists(folder / "b" / "Bold & Co.ufo" / "glyphs" / "A_.glif"));
 }
@@ -192,7 +186,7 @@ TEST(Comparison, SnapshotOfCompiledFontsAndItsFailures) {
             (std::vector<std::string>{(folder / a.filename()).string(),
                                       (folder / b.filename()).string()}));
   EXPECT_FALSE(fs::exists(folder / "left-over.txt"));
-  EXPECT_EQ(read_file(folder / b.filename()), read_file(b));
+  EXPECT_EQ(file_text(folder / b.filename()), file_text(b));
 
   EXPECT_TRUE(snapshot_source({a, "/no/such/font.ttf"}, "key", 4).empty());
   EXPECT_TRUE(snapshot_source({"/"}, "key", 5).empty());  // no file name
@@ -209,7 +203,7 @@ TEST(Comparison, FolderCopyStaysInsideTheTree) {
   fs::create_directory_symlink(data.path(), src / "up");
   const fs::path dst = data.path() / "copy" / "Font.ufo";
   ASSERT_TRUE(copy_dir_recursive(src, dst).ok());
-  EXPECT_EQ(read_file(dst / "glyphs" / "inner.glif"), "a");
+  EXPECT_EQ(file_text(dst / "glyphs" / "inner.glif"), "a");
   EXPECT_FALSE(fs::is_symlink(dst / "glyphs" / "inner.glif"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dst / "glyphs" / "outer.glif")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dst / "up")));

@@ -17,14 +17,8 @@ namespace fs = std::filesystem;
 using testing_app::app_with;
 using testing_app::DialogLog;
 using testing_app::make_session;
+using testing_app::file_text;
 using testing_app::TempDataDir;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::unique_ptr<App> app_abc(const TempDataDir& data, std::shared_ptr<DialogLog> log) {
   auto app = app_with(make_session({{"a", {0x61}}, {"b", {0x62}}, {"c", {0x63}}}), data, log);
@@ -51,7 +45,7 @@ TEST(Export, MarksInWholeUnitsHalvesAwayFromZero) {
             (std::vector<Repere>{{13, -4, "", ""}, {-13, 2, "Bold", "n"}}));
   const fs::path out = data.path() / "out.json";
   export_review_to_path(*app, out.string());
-  const std::string text = read_file(out);
+  const std::string text = file_text(out);
   EXPECT_NE(text.find("\"x\": 13.0,\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\"y\": -4.0,\n"), std::string::npos) << text;
   EXPECT_EQ(app->notice, "Review exported: out.json");
@@ -125,7 +119,7 @@ TEST(Export, SavedWhereChosenOrInDocumentsWhenNoDialogOpens) {
 
   export_review(*app);
   EXPECT_EQ(log->titles.back(), "Export the review");
-  EXPECT_NE(read_file(chosen).find("\"nom\": \"b\""), std::string::npos);
+  EXPECT_NE(file_text(chosen).find("\"nom\": \"b\""), std::string::npos);
   EXPECT_EQ(app->notice, "Review exported: chosen.json");
 
   const std::string name = log->proposed_names.back();

@@ -16,14 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_app::DialogLog;
 using testing_app::FakeDialogs;
+using testing_app::file_text;
 using testing_app::TempDataDir;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A process id no process has: pid_max itself is never given out.
 std::uint32_t gone_pid() {
@@ -148,9 +142,9 @@ TEST(Rescue, TheOfferSavesShowsOrPostpones) {
     EXPECT_EQ(app.notice.value_or(""), c.notice);
     if (c.save_to) {
       EXPECT_EQ(log->titles, std::vector<std::string>{"Save the recovered review"});
-      EXPECT_EQ(read_file(*c.save_to), "{\"statuts\": {}}");
+      EXPECT_EQ(file_text(*c.save_to), "{\"statuts\": {}}");
     }
-    EXPECT_EQ(read_file(kept), "{\"statuts\": {}}");
+    EXPECT_EQ(file_text(kept), "{\"statuts\": {}}");
     // The folder holding the export, never the export itself.
     EXPECT_EQ(log->shown_folders,
               c.folder_shown ? std::vector<std::string>{fs::canonical(exports_dir()).string()}
