@@ -173,9 +173,7 @@ Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) 
   }
   if (rewritten.empty()) {
     if (Status s = copy_one_file(path, copy); !s.ok()) return Failure{s.message()};
-  } else if (Status s = write_through_temporary(copy, copy.string() + ".tmp",
-                                                replace_filenames(*text, rewritten));
-             !s.ok()) {
+  } else if (Status s = write_whole_file(copy, replace_filenames(*text, rewritten)); !s.ok()) {
     return Failure{s.message()};
   }
   return copy;

@@ -12,7 +12,6 @@
 #include "control/app/pending.h"
 #include "control/review/store.h"
 #include "control/source/path_text.h"
-#include "core/ufo/ufo_writer.h"
 
 namespace tv {
 
@@ -194,7 +193,7 @@ bool keep_review_before_replacing(App& app) {
   std::error_code ec;
   if (const fs::path tmp = fs::temp_directory_path(ec); !ec) places.push_back(tmp / name);
   for (const fs::path& place : places) {
-    if (!write_text_file(place, text).ok()) continue;
+    if (!write_whole_file(place, text).ok()) continue;
     notify(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
                     std::string(sep(app.lang)) + *app.save_failure + "\n" +
                     std::string(tr(app.lang, "Copie de secours de la revue :",

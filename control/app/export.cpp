@@ -16,7 +16,6 @@
 #include "control/app/pending.h"
 #include "control/review/store.h"
 #include "control/source/shaping.h"
-#include "core/ufo/ufo_writer.h"
 
 namespace tv {
 
@@ -164,7 +163,7 @@ void export_review(App& app) {
   const fs::path marker = folder / (std::string(kExportMarkerPrefix) + std::to_string(::getpid()));
   // The kept copy and its marker are what a crash in the dialog leaves for
   // the next start; failing to write them must not stop the export.
-  if (write_text_file(kept, *text).ok()) write_text_file(marker, path_text(kept));
+  if (write_whole_file(kept, *text).ok()) write_whole_file(marker, path_text(kept));
   prune_exports(folder, kExportsKept);
 
   const SaveChoice choice =
@@ -177,7 +176,7 @@ void export_review(App& app) {
   }
   if (!choice.failed) return;  // cancelled: the copy stays in exports
   const fs::path target = free_name(fallback_folder(), name);
-  const Status written = write_text_file(target, *text);
+  const Status written = write_whole_file(target, *text);
   if (written.ok())
     set_long_notice(app, std::string(tr(en,
                                         "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue "
@@ -198,7 +197,7 @@ void export_review_to_path(App& app, const std::string& path) {
 }
 
 bool write_export_file(App& app, const std::string& path, std::string_view text) {
-  const Status written = write_text_file(path, text);
+  const Status written = write_whole_file(path, text);
   if (!written.ok()) {
     notify(app, written.message());
     return false;

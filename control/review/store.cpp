@@ -247,6 +247,16 @@ Status write_through_temporary(const fs::path& path, const fs::path& tmp, std::s
   return ok_status();
 }
 
+Status write_whole_file(const fs::path& path, std::string_view text) {
+  const fs::path tmp = path.native() + ".tmp";
+  Status s = write_through_temporary(path, tmp, text);
+  // The user knows the file they asked for, not its temporary.
+  const std::string tmp_prefix = path_text(tmp) + " : ";
+  if (!s.ok() && s.message().rfind(tmp_prefix, 0) == 0)
+    return Failure{path_text(path) + " : " + s.message().substr(tmp_prefix.size())};
+  return s;
+}
+
 Review new_review(std::string_view family, const std::vector<fs::path>& paths) {
   Review review;
   review.family = std::string(family);

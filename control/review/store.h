@@ -47,6 +47,10 @@ std::filesystem::path review_path(std::string_view family, std::string_view key)
 std::optional<Review> load_review(const std::filesystem::path& path,
                                   std::filesystem::path* kept_aside = nullptr);
 
+// write_through_temporary with <path>.tmp beside it: the file at `path` is
+// the old one or the whole new text, never a part.
+Status write_whole_file(const std::filesystem::path& path, std::string_view text);
+
 // Writes <path>.tmp, then renames it over `path`, so that a reader sees the
 // old or the new review, never a part. On failure the old file is untouched
 // and the message says what failed.
