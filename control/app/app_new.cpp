@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/import.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
-#include "control/app/pending.h"
+#include "control/app/rescue.h"
 #include "control/review/store.h"
 #include "core/base/utf8.h"
 
@@ -25,7 +26,7 @@ void apply_document_options(App& app, const CliOptions& o) {
   if (o.import) {
     // Alone, --import= goes into the first pass whatever pass was current.
     if (!o.pass_number && !o.new_pass) select_pass(app, 0);
-    import_review_file(app, *o.import);
+    import_review_file(app, *o.import, false);
   }
   if (o.new_pass) {
     new_pass(app);

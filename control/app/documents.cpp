@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "control/app/app.h"
+#include "control/app/comparison.h"
 #include "control/app/import.h"
 #include "control/app/notice.h"
 #include "control/app/passes.h"
-#include "control/app/pending.h"
 #include "control/review/store.h"
 #include "control/source/pair_rows.h"
 #include "control/source/path_text.h"
@@ -85,7 +85,7 @@ void open_paths(App& app, const std::vector<std::string>& paths) {
     notify(app, joined(paths, ", ") + " : " + opened.message());
     return;
   }
-  persist_review(app);
+  if (!keep_review_before_replacing(app)) return;
   FontSession session = std::move(opened).value();
   set_pairs_mode(session, app.joins_mode);
   load_document_review(app, session);
@@ -104,7 +104,7 @@ void open_paths(App& app, const std::vector<std::string>& paths) {
 }
 
 void close_document(App& app) {
-  persist_review(app);
+  if (!keep_review_before_replacing(app)) return;
   app.source.reset();
   clear_document_caches(app);
   app.list.clear();
@@ -142,7 +142,7 @@ void switch_mode(App& app, bool joins) {
     if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
     app.review_changed = true;
   }
-  persist_review(app);
+  if (!keep_review_before_replacing(app)) return;
   app.joins_mode = joins;
   if (!app.source) return;
   set_pairs_mode(*app.source, joins);
@@ -179,6 +179,37 @@ void persist_review(App& app) {
   app.save_failure = saved.message();
   set_notice(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
                       std::string(sep(app.lang)) + saved.message());
+}
+
+bool keep_review_before_replacing(App& app) {
+  persist_review(app);
+  if (!app.save_failure || !app.review_changed) return true;
+  namespace fs = std::filesystem;
+  const std::string text = review_to_json(app.review);
+  const fs::path review_file(app.review_file);
+  const std::string name =
+      path_text(review_file.filename()) + ".sauvetage-" + now_utc_timestamp();
+  std::vector<fs::path> places = {review_file.parent_path() / name};
+  std::error_code ec;
+  if (const fs::path tmp = fs::temp_directory_path(ec); !ec) places.push_back(tmp / name);
+  for (const fs::path& place : places) {
+    if (!write_whole_file(place, text).ok()) continue;
+    notify(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
+                    std::string(sep(app.lang)) + *app.save_failure + "\n" +
+                    std::string(tr(app.lang, "Copie de secours de la revue :",
+                                   "Rescue copy of the review:")) +
+                    " " + path_text(place));
+    app.review_changed = false;
+    app.save_failure.reset();
+    return true;
+  }
+  notify(app, std::string(tr(app.lang,
+                             "Revue non enregistrée, et aucune copie de secours n'a pu être "
+                             "écrite : elle reste ouverte",
+                             "Review not saved, and no rescue copy could be written: it stays "
+                             "open")) +
+                  std::string(sep(app.lang)) + *app.save_failure);
+  return false;
 }
 
 void notify(App& app, const std::string& text) {

@@ -8,7 +8,6 @@
 #include "control/app/entries.h"
 #include "control/app/joins.h"
 #include "control/app/notice.h"
-#include "control/app/pending.h"
 #include "control/app/text.h"
 #include "control/review/export_document.h"
 

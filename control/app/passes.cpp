@@ -4,10 +4,10 @@
 #include <unordered_set>
 
 #include "control/app/app.h"
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/notice.h"
-#include "control/app/pending.h"
 
 namespace tv {
 

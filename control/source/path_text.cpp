@@ -51,4 +51,14 @@ std::string file_stem(const std::filesystem::path& path) {
   return lossy_utf8(name.substr(0, dot));
 }
 
+bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f) {
+    if (f->empty()) continue;  // the empty last component of "dir/"
+    if (p == path.end() || *p != *f) return false;
+    ++p;
+  }
+  return true;
+}
+
 }  // namespace tv

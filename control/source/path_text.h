@@ -16,4 +16,8 @@ std::string file_extension(const std::filesystem::path& path);
 // ".ufo" stays ".ufo"); invalid UTF-8 becomes U+FFFD.
 std::string file_stem(const std::filesystem::path& path);
 
+// Whether `path` is `folder` or lies under it, comparing the components as
+// written (make both canonical first to compare real places).
+bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 }  // namespace tv

@@ -8,10 +8,10 @@
 #include "control/app/app.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
+#include "control/app/export.h"
 #include "control/source/context.h"
 #include "control/ui/frame.h"
 #include "control/ui/keys.h"
-#include "control/ui/pending.h"
 #include "control/view/canvas.h"
 #include "control/ui/png.h"
 

@@ -6,17 +6,17 @@
 #include <memory>
 
 #include "control/app/app.h"
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
+#include "control/app/export.h"
 #include "control/app/housekeeping.h"
 #include "control/app/import.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
-#include "control/app/pending.h"
 #include "control/ui/automation.h"
 #include "control/ui/keys.h"
 #include "control/ui/panels.h"
-#include "control/ui/pending.h"
 #include "control/ui/theme.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
@@ -46,13 +46,7 @@ void carry_out_requests(App& app, const TopBarRequests& r, UiFrame& frame) {
   }
   if (r.reload) reload_font(app);
   if (r.previous_version) choose_previous_version(app);
-  if (r.stop_comparing) {
-    if (Pass* pass = current_pass(app)) {
-      pass->before.clear();
-      app.review_changed = true;
-    }
-    load_comparison(app);
-  }
+  if (r.stop_comparing) clear_comparison(app);
   if (r.export_) export_review(app);
   if (r.import) import_review_dialog(app);
   if (r.copy_fix_list) copy_fix_list(app);
@@ -137,7 +131,7 @@ void update_frame(App& app, UiFrame& frame) {
 }
 
 void on_window_close(App& app) {
-  persist_review(app);
+  keep_review_before_replacing(app);
   if (!app.screenshot_path) save_settings(app.settings);
 }
 

@@ -182,21 +182,6 @@ RgbaImage read_back_buffer(int w, int h) {
   return image;
 }
 
-// Starts a program without waiting for it; its child is never a zombie.
-void spawn_detached(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::fork() == 0) {
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execvp(args[0], args.data());
-    }
-    ::_exit(0);
-  }
-  if (pid > 0) ::waitpid(pid, nullptr, 0);
-}
-
 class WindowAppContext : public AppContext {
  public:
   explicit WindowAppContext(SDL_Window* window) : window_(window) {}

@@ -173,23 +173,6 @@ OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance) {
   return mesh;
 }
 
-namespace {
-
-// The previous version's master for a master of the current document.
-std::optional<std::size_t> previous_master(const FontSession& current, const FontSession& before,
-                                           std::size_t master) {
-  if (current.masters.size() == before.masters.size()) return master;
-  if (master >= current.masters.size() || before.masters.empty()) return std::nullopt;
-  const std::string& name = current.masters[master].name;
-  for (std::size_t i = 0; i < before.masters.size(); ++i) {
-    if (before.masters[i].name == name) return i;
-  }
-  if (before.masters.size() == 1) return 0;
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view name,
                                                       std::size_t master, bool previous) {
   MeshKey key{std::string(name), master, previous};

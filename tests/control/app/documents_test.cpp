@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
 
 #include "control/app/app_new.h"
 #include "control/app/entries.h"
@@ -209,6 +212,82 @@ TEST(ReloadFont, ReloadsOnceAfterTheSourceChanges) {
   step(6.0);
   EXPECT_EQ(app->notice->rfind("Could not reload: ", 0), 0u) << *app->notice;
   EXPECT_TRUE(app->source);
+}
+
+// A save that keeps failing: before another document replaces the review,
+// a rescue copy is written, beside the review file or else in the
+// temporary folder, and the user is told where.
+TEST(ReplacingAReview, AFailedSaveLeavesARescueCopy) {
+  enum class Break { TemporaryIsAFolder, FolderIsAFile, FolderReadOnly, Everything };
+  struct Case {
+    const char* what;
+    Break how;
+    bool beside;    // else in the temporary folder
+    bool replaced;  // the other document opened
+  };
+  const Case cases[] = {
+      {"the save's temporary file is blocked", Break::TemporaryIsAFolder, true, true},
+      {"the reviews folder became a file", Break::FolderIsAFile, false, true},
+      {"the data folder made read-only", Break::FolderReadOnly, false, true},
+      {"nowhere to write", Break::Everything, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.how == Break::FolderReadOnly && geteuid() == 0) continue;  // root writes anyway
+    ::unsetenv("TMPDIR");  // the last case's folder is gone
+    TempDataDir data;
+    fs::create_directories(data.path() / "tmp");
+    ::setenv("TMPDIR", (data.path() / (c.how == Break::Everything ? "tmp/none" : "tmp")).c_str(), 1);
+    FakeAppContext ctx;
+    auto app = start(ctx, {karla_copy(data)});
+    ASSERT_TRUE(app->source);
+    const fs::path review = app->review_file;
+    const fs::path folder = review.parent_path();
+    set_entry(*app, app->list[1], std::string("fix"), std::string("à reprendre"));
+    switch (c.how) {
+      case Break::TemporaryIsAFolder:
+        fs::create_directories(fs::path(review).replace_extension(".json.tmp") / "x");
+        break;
+      case Break::FolderReadOnly:
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        break;
+      case Break::FolderIsAFile:
+      case Break::Everything:
+        fs::remove_all(folder);
+        std::ofstream(folder) << "in the way";
+        break;
+    }
+    persist_review(*app);
+    ASSERT_TRUE(app->save_failure);
+    ctx.log->errors.clear();
+
+    open_paths(*app, {kDejaVu});
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(app->source->family == "DejaVu Sans", c.replaced);
+    ASSERT_EQ(ctx.log->errors.size(), 1u);
+    const std::string& said = ctx.log->errors[0];
+    std::optional<fs::path> rescue;
+    for (const fs::path& place : {folder, data.path() / "tmp"}) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(place, ec))
+        if (e.path().filename().string().find(".sauvetage-") != std::string::npos) rescue = e.path();
+    }
+    if (!c.replaced) {
+      EXPECT_FALSE(rescue);
+      EXPECT_NE(said.find("no rescue copy could be written"), std::string::npos) << said;
+      EXPECT_TRUE(app->review_changed);  // still in memory, still to save
+      continue;
+    }
+    ASSERT_TRUE(rescue);
+    EXPECT_EQ(rescue->parent_path() == folder, c.beside);
+    EXPECT_NE(said.find(rescue->string()), std::string::npos) << said;
+    std::ifstream in(*rescue);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(parse_review_text(text.str()).ok());
+    EXPECT_EQ(parse_review_text(text.str()).value().passes[0].st.size(), 1u);
+  }
+  ::unsetenv("TMPDIR");
 }
 
 TEST(CloseDocument, SavesAndKeepsTheReview) {
