@@ -354,6 +354,8 @@ void add_action_request(const PassAction& a, TopBarRequests& r) {
 void draw_side_panel(App& app, UiFrame& frame) {
   const Palette& p = *app.palette;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(0, 0));
+  // Clear scroll areas, so the panel's left rule shows beside them.
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, 0u);
   const std::vector<std::size_t> fix_rows = collect_fix_rows(app);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float list_h = std::max(0.56f * avail.y, 220.0f);
@@ -379,6 +381,7 @@ void draw_side_panel(App& app, UiFrame& frame) {
                         ImGuiWindowFlags_AlwaysUseWindowPadding)) action = draw_review_page(app);
   ImGui::EndChild();
   ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor();
   if (action) {
     TopBarRequests requests;
     add_action_request(*action, requests);
