@@ -165,10 +165,14 @@ void draw_compare_buttons(const Palette& p, bool english, ActionSlot& slot,
 }
 
 void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot) {
+  draw_pass_panel(app, p, english, slot, count_statuses(app, app.list));
+}
+
+void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot,
+                     const StatusCounts& counts) {
   const Pass* pass = current_pass(app);
   const std::size_t c = app.review.current;
   const bool joins = app.joins_mode;
-  const StatusCounts counts = count_statuses(app, app.list);
 
   section_heading(p, pass_heading(c, english));
   label(pass_scope_text(c, joins, english), p[kText]);

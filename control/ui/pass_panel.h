@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/app/entries.h"
 #include "control/ui/palette.h"
 
 namespace tv {
@@ -38,6 +39,9 @@ std::string new_pass_label(std::size_t to_fix, bool joins, bool english);
 // How many rows of the pass changed since the previous version.
 std::string changed_rows_sentence(std::size_t n, bool joins, bool english);
 
+// `counts`: count_statuses over the list, which the caller has at hand.
+void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot,
+                     const StatusCounts& counts);
 void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot);
 void draw_export_panel(const Palette& p, bool english, ActionSlot& slot);
 void draw_compare_buttons(const Palette& p, bool english, ActionSlot& slot,

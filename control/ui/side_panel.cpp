@@ -144,7 +144,7 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
   if (clicked) click_fix_row(app, *clicked);
 }
 
-void draw_groups_page(App& app) {
+void draw_groups_page(App& app, const std::vector<RowStatus>& statuses) {
   if (!app.source) return;
   const Palette& p = *app.palette;
   const bool en = app.lang;
@@ -158,7 +158,7 @@ void draw_groups_page(App& app) {
   ImDrawList& d = *ImGui::GetWindowDrawList();
   for (std::size_t g = 0; g < GLYPH_GROUP_COUNT; ++g) {
     if (buckets[g].empty()) continue;
-    const StatusCounts c = count_statuses(app, buckets[g]);
+    const StatusCounts c = count_row_statuses(buckets[g], statuses);
     ImGui::PushID(static_cast<int>(g));
     const Response r = list_row(p, app.group_filter && *app.group_filter == g,
                                 glyph_group_name(g, en),
@@ -177,7 +177,8 @@ void draw_groups_page(App& app) {
   if (clicked) click_group(app, *clicked);
 }
 
-void draw_glyph_list_page(App& app, float height, const std::vector<std::size_t>& fix_rows) {
+void draw_glyph_list_page(App& app, float height, const std::vector<std::size_t>& fix_rows,
+                          const std::vector<RowStatus>& statuses) {
   const Palette& p = *app.palette;
   const bool en = app.lang;
   std::size_t tab = static_cast<std::size_t>(app.list_tab);
@@ -190,7 +191,7 @@ void draw_glyph_list_page(App& app, float height, const std::vector<std::size_t>
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
   if (ImGui::BeginChild("##glyph-list", v2(0, list_h), false)) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, kListSpacing);
-    if (app.list_tab == ListTab::Groups) draw_groups_page(app);
+    if (app.list_tab == ListTab::Groups) draw_groups_page(app, statuses);
     else draw_fix_page(app, fix_rows);
     ImGui::PopStyleVar();
   }
@@ -237,14 +238,14 @@ void draw_font_page(App& app) {
 }
 
 // The lower page; the Review page's action word, if any.
-ActionSlot draw_review_page(App& app) {
+ActionSlot draw_review_page(App& app, const StatusCounts& counts) {
   ActionSlot slot;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, kListSpacing);
   if (app.side_tab == SideTab::Font) {
     draw_font_page(app);
   } else {
     // The page's own window gives the 10-point side margins here.
-    draw_pass_panel(app, *app.palette, app.lang, slot);
+    draw_pass_panel(app, *app.palette, app.lang, slot, counts);
     ImGui::Dummy(v2(0, 12));
   }
   ImGui::PopStyleVar();
@@ -253,15 +254,83 @@ ActionSlot draw_review_page(App& app) {
 
 }  // namespace
 
-std::vector<std::size_t> collect_fix_rows(const App& app) {
-  std::vector<std::size_t> rows;
-  const Pass* pass = current_pass(app);
-  if (!pass || pass->st.empty()) return rows;
-  for (std::size_t row : app.list) {
-    const Entry* e = find_entry(app, row);
-    if (e && e->s == kStatusFix) rows.push_back(row);
+namespace {
+
+// The rows of a document in byte order of their names; kept for the
+// document whose rows it was made from.
+struct SortedRows {
+  const SessionItem* data = nullptr;
+  std::size_t size = 0;
+  std::string first, last;
+  std::vector<std::size_t> order;
+};
+
+const std::vector<std::size_t>& rows_by_name(const std::vector<SessionItem>& rows) {
+  static SortedRows cache;
+  if (cache.data != rows.data() || cache.size != rows.size() ||
+      (!rows.empty() && (cache.first != rows.front().name || cache.last != rows.back().name))) {
+    cache.data = rows.data();
+    cache.size = rows.size();
+    cache.first = rows.empty() ? std::string() : rows.front().name;
+    cache.last = rows.empty() ? std::string() : rows.back().name;
+    cache.order.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) cache.order[i] = i;
+    std::stable_sort(cache.order.begin(), cache.order.end(),
+                     [&](std::size_t a, std::size_t b) { return rows[a].name < rows[b].name; });
   }
+  return cache.order;
+}
+
+}  // namespace
+
+std::vector<RowStatus> row_statuses(const App& app) {
+  std::vector<RowStatus> out;
+  if (!app.source) return out;
+  const std::vector<SessionItem>& rows = app.source->rows;
+  out.assign(rows.size(), RowStatus::None);
+  const Pass* pass = current_pass(app);
+  if (!pass || pass->st.empty()) return out;
+  const std::vector<std::size_t>& order = rows_by_name(rows);
+  // Both sequences are in byte order of the names: one merge finds every
+  // row's entry (a repeated name gets it on each of its rows).
+  auto it = pass->st.begin();
+  for (std::size_t k = 0; k < order.size() && it != pass->st.end();) {
+    const std::string& name = rows[order[k]].name;
+    const int c = name.compare(it->first);
+    if (c < 0) {
+      ++k;
+    } else if (c > 0) {
+      ++it;
+    } else {
+      const std::string& st = it->second.s;
+      out[order[k]] = st == kStatusOk ? RowStatus::Ok : st == kStatusFix ? RowStatus::Fix : RowStatus::Other;
+      ++k;
+    }
+  }
+  return out;
+}
+
+std::vector<std::size_t> collect_fix_rows(const App& app, const std::vector<RowStatus>& statuses) {
+  std::vector<std::size_t> rows;
+  for (std::size_t row : app.list)
+    if (row < statuses.size() && statuses[row] == RowStatus::Fix) rows.push_back(row);
   return rows;
+}
+
+std::vector<std::size_t> collect_fix_rows(const App& app) {
+  return collect_fix_rows(app, row_statuses(app));
+}
+
+StatusCounts count_row_statuses(const std::vector<std::size_t>& rows,
+                                const std::vector<RowStatus>& statuses) {
+  StatusCounts c;
+  c.total = rows.size();
+  for (std::size_t row : rows) {
+    if (row >= statuses.size()) continue;
+    if (statuses[row] == RowStatus::Ok) ++c.approved;
+    else if (statuses[row] == RowStatus::Fix) ++c.to_fix;
+  }
+  return c;
 }
 
 std::pair<std::size_t, std::size_t> visible_row_range(std::size_t count, float step,
@@ -356,13 +425,15 @@ void draw_side_panel(App& app, UiFrame& frame) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(0, 0));
   // Clear scroll areas, so the panel's left rule shows beside them.
   ImGui::PushStyleColor(ImGuiCol_ChildBg, 0u);
-  const std::vector<std::size_t> fix_rows = collect_fix_rows(app);
+  // One walk of the review per frame serves the list, the groups and the pass panel.
+  const std::vector<RowStatus> statuses = row_statuses(app);
+  const std::vector<std::size_t> fix_rows = collect_fix_rows(app, statuses);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float list_h = std::max(0.56f * avail.y, 220.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
   if (ImGui::BeginChild("##glyph-list-page", v2(avail.x, list_h), false,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
-    draw_glyph_list_page(app, list_h, fix_rows);
+    draw_glyph_list_page(app, list_h, fix_rows, statuses);
   ImGui::EndChild();
   const ImVec2 c = ImGui::GetCursorScreenPos();
   const ImVec2 wp = ImGui::GetWindowPos();
@@ -378,7 +449,7 @@ void draw_side_panel(App& app, UiFrame& frame) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
                       v2(app.side_tab == SideTab::Review ? 10.0f : 0.0f, 0));
   if (ImGui::BeginChild("##review-page", v2(0, 0), false,
-                        ImGuiWindowFlags_AlwaysUseWindowPadding)) action = draw_review_page(app);
+                        ImGuiWindowFlags_AlwaysUseWindowPadding)) action = draw_review_page(app, count_row_statuses(app.list, statuses));
   ImGui::EndChild();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();

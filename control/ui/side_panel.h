@@ -5,11 +5,13 @@
 // the panel is drawn, as the menus' requests are.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "control/app/cli_options.h"
+#include "control/app/entries.h"
 #include "control/source/context.h"
 #include "control/ui/palette.h"
 #include "control/ui/pass_panel.h"
@@ -21,9 +23,19 @@ struct AxisSetting;
 struct TopBarRequests;
 class UiFrame;
 
+// The status of every row of the document in the current pass, by row
+// index. Made in one ordered walk of the pass beside the rows sorted by
+// name, so that a font of 60,000 glyphs costs no look-up per row.
+enum class RowStatus : std::uint8_t { None, Ok, Fix, Other };
+std::vector<RowStatus> row_statuses(const App& app);
+
 // The row index of every list entry whose status is "fix", in list order;
 // the filters play no part.
+std::vector<std::size_t> collect_fix_rows(const App& app, const std::vector<RowStatus>& statuses);
 std::vector<std::size_t> collect_fix_rows(const App& app);
+// count_statuses over `rows` from the statuses above.
+StatusCounts count_row_statuses(const std::vector<std::size_t>& rows,
+                                const std::vector<RowStatus>& statuses);
 
 // Rows [first, last) of a list of `count` rows, `step` apart, that meet a
 // view of height `view_h` scrolled down by `scroll_y`.

@@ -73,6 +73,33 @@ TEST(SidePanelTexts, GroupCountsRowLinesAndAxisValues) {
   EXPECT_TRUE(rounded_axis_values({}).empty());
 }
 
+TEST(RowStatuses, AgreeWithTheEntriesWhateverTheNameOrder) {
+  DataDir data;
+  auto app = app_with_rows(7, data);
+  // Names out of byte order, one repeated, one that sorts before every other.
+  const char* names[] = {"zeta", "a.sc", "Zeta", "a.sc", "\xc3\xa9", "0", "a"};
+  app->source->row_by_name.clear();
+  for (std::size_t i = 0; i < 7; ++i) app->source->rows[i].name = names[i];
+  Pass& pass = app->review.passes[0];
+  pass.st["a.sc"].s = "fix";
+  pass.st["zeta"].s = "ok";
+  pass.st["0"].s = "fix";
+  pass.st["\xc3\xa9"].s = "later";  // a status read from a file, neither ok nor fix
+  pass.st["gone"].s = "fix";        // no such row
+  const std::vector<RowStatus> st = row_statuses(*app);
+  const std::vector<RowStatus> expected = {RowStatus::Ok,    RowStatus::Fix, RowStatus::None,
+                                           RowStatus::Fix,   RowStatus::Other, RowStatus::Fix,
+                                           RowStatus::None};
+  EXPECT_EQ(st, expected);
+  app->list = {5, 3, 1, 0};  // list order, not row order
+  EXPECT_EQ(collect_fix_rows(*app), (std::vector<std::size_t>{5, 3, 1}));
+  const StatusCounts c = count_row_statuses(app->list, st);
+  const StatusCounts ref = count_statuses(*app, app->list);
+  EXPECT_EQ(c.approved, ref.approved);
+  EXPECT_EQ(c.to_fix, ref.to_fix);
+  EXPECT_EQ(c.total, 4u);
+}
+
 TEST(GlyphList, GroupClicksSelectMoveAndClear) {
   DataDir data;
   auto app = app_with_rows(6, data);
