@@ -66,22 +66,30 @@ TEST(PassCaptions, ScopeAndChangedRows) {
             "1,234 glyphs of this pass have changed since this version.");
 }
 
-// Frames of the pass panel alone in a window; the mouse over `at`, pressed
-// in the middle frame. The action word of the last frame that had one.
-ActionSlot pass_panel_frames(App& app, std::optional<ImVec2> at) {
+// One frame of the pass panel alone in a panel-wide window, the pointer at
+// `at`; its action word, and the widget under the pointer.
+std::pair<ActionSlot, ImGuiID> pass_panel_frame(App& app, ImVec2 at, bool down) {
   ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = at;
+  io.MouseDown[0] = down;
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(284, 800));
+  ImGui::Begin("pass", nullptr, ImGuiWindowFlags_NoDecoration);
+  ActionSlot slot;
+  draw_pass_panel(app, *app.palette, app.lang, slot);
+  ImGui::End();
+  const ImGuiID hovered = ImGui::GetCurrentContext()->HoveredId;
+  ImGui::Render();
+  return {slot, hovered};
+}
+
+// A click at `at` over three frames; the last action word handed back.
+ActionSlot pass_panel_frames(App& app, std::optional<ImVec2> at) {
   ActionSlot last;
   for (int state : {0, 1, 0}) {
-    io.MousePos = at.value_or(ImVec2(-100, -100));
-    io.MouseDown[0] = at && state == 1;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(284, 800));
-    ImGui::Begin("pass", nullptr, ImGuiWindowFlags_NoDecoration);
-    ActionSlot slot;
-    draw_pass_panel(app, *app.palette, app.lang, slot);
-    ImGui::End();
-    ImGui::Render();
+    const ActionSlot slot =
+        pass_panel_frame(app, at.value_or(ImVec2(-100, -100)), at && state == 1).first;
     if (slot) last = slot;
   }
   return last;
@@ -90,23 +98,9 @@ ActionSlot pass_panel_frames(App& app, std::optional<ImVec2> at) {
 // Where the pointer hovers the widget of id `id`: found by moving it over
 // the panel, one frame a point.
 std::optional<ImVec2> find_widget(App& app, ImGuiID id) {
-  ImGuiIO& io = ImGui::GetIO();
-  for (float y = 2; y < 800; y += 4) {
-    for (float x : {20.0f, 60.0f, 120.0f, 200.0f}) {
-      io.MousePos = ImVec2(x, y);
-      io.MouseDown[0] = false;
-      ImGui::NewFrame();
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(284, 800));
-      ImGui::Begin("pass", nullptr, ImGuiWindowFlags_NoDecoration);
-      ActionSlot slot;
-      draw_pass_panel(app, *app.palette, app.lang, slot);
-      ImGui::End();
-      const ImGuiID hovered = ImGui::GetCurrentContext()->HoveredId;
-      ImGui::Render();
-      if (hovered == id) return ImVec2(x, y);
-    }
-  }
+  for (float y = 2; y < 800; y += 4)
+    for (float x : {20.0f, 60.0f, 120.0f, 200.0f})
+      if (pass_panel_frame(app, ImVec2(x, y), false).second == id) return ImVec2(x, y);
   return std::nullopt;
 }
 
