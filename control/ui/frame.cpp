@@ -17,6 +17,8 @@
 #include "control/ui/automation.h"
 #include "control/ui/keys.h"
 #include "control/ui/panels.h"
+#include "control/ui/side_panel.h"
+#include "control/ui/status_bar.h"
 #include "control/ui/theme.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
@@ -82,6 +84,7 @@ void draw_status_bar(App& app) {
   const Palette& p = *app.palette;
   const FrameLayout l = frame_layout(w, h, app.source.has_value());
   begin_panel("##status", l.status, p[kBarBg], p[kBorder], Edge::Top, 12, 0);
+  draw_status_bar_content(app);
   end_panel();
 }
 
@@ -118,6 +121,7 @@ void update_frame(App& app, UiFrame& frame) {
     begin_panel("##command", l.command, p[kPanelBg], p[kBorder], Edge::Top, 12, 0);
     end_panel();
     begin_panel("##side", l.side, p[kPanelBg], p[kBorder], Edge::Left, 0, 0);
+    draw_side_panel(app, frame);
     end_panel();
   } else {
     draw_status_bar(app);
