@@ -83,11 +83,7 @@ void approve_and_next(App& app) {
   }
   const std::size_t t = *found;
   if (t <= p) end_notice(app);
-  if (t != p) push_history(app, p);
-  app.position = t;
-  app.stay = false;
-  app.review_changed = true;
-  app.show_before = false;
+  move_to_position(app, t);
 }
 
 void push_history(App& app, std::size_t old_position) {
@@ -95,6 +91,14 @@ void push_history(App& app, std::size_t old_position) {
     app.history.erase(app.history.begin(),
                       app.history.begin() + (app.history.size() - kHistoryLimit + 1));
   app.history.push_back(old_position);
+}
+
+void move_to_position(App& app, std::size_t p) {
+  if (p != app.position) push_history(app, app.position);
+  app.position = p;
+  app.stay = false;
+  app.review_changed = true;
+  app.show_before = false;
 }
 
 void go_back(App& app) {
@@ -185,11 +189,7 @@ void go_to(App& app, std::string_view text) {
     app.group_filter.reset();
     app.status_filter = ReviewFilter::All;
   }
-  if (p != app.position) push_history(app, app.position);
-  app.position = p;
-  app.stay = false;
-  app.review_changed = true;
-  app.show_before = false;
+  move_to_position(app, p);
 }
 
 }  // namespace tv

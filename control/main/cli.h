@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/app/cli_options.h"
+#include "control/app/product.h"
 
 namespace tv {
 

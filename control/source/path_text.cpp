@@ -44,6 +44,10 @@ std::string file_extension(const std::filesystem::path& path) {
   return lower;
 }
 
+std::string file_name(const std::filesystem::path& path) {
+  return lossy_utf8(last_component(path.native()));
+}
+
 std::string file_stem(const std::filesystem::path& path) {
   const std::string_view name = last_component(path.native());
   const std::size_t dot = name.rfind('.');

@@ -66,6 +66,16 @@ void scripted_zoom(App& app, std::string_view rest) {
   if (x && y) app.pan_center = Point{*x, *y};
 }
 
+// "X;Y" as a position; none unless both parse.
+std::optional<std::pair<float, float>> scripted_position(std::string_view rest) {
+  const std::size_t semi = rest.find(';');
+  if (semi == std::string_view::npos) return std::nullopt;
+  const std::optional<double> x = parse_decimal(rest.substr(0, semi));
+  const std::optional<double> y = parse_decimal(rest.substr(semi + 1));
+  if (!x || !y) return std::nullopt;
+  return std::pair{static_cast<float>(*x), static_cast<float>(*y)};
+}
+
 }  // namespace
 
 std::optional<double> parse_decimal(std::string_view text) {
@@ -100,6 +110,14 @@ void run_script_entry(App& app, std::string_view entry, FrameInput& input) {
     scripted_mark(app, rest);
   } else if (starts_with(entry, "zoom:", &rest)) {
     scripted_zoom(app, rest);
+  } else if (starts_with(entry, "click:", &rest) || starts_with(entry, "hover:", &rest)) {
+    const auto at = scripted_position(rest);
+    if (!at) return;
+    input.events.push_back(pointer_event(InputKind::PointerMove, at->first, at->second));
+    if (entry.front() == 'c') {
+      input.events.push_back(pointer_event(InputKind::PointerDown, at->first, at->second));
+      input.events.push_back(pointer_event(InputKind::PointerUp, at->first, at->second));
+    }
   } else if (starts_with(entry, "text:", &rest)) {
     input.events.push_back(text_input(std::string(rest)));
   } else if (const std::optional<int> key = script_key(entry)) {

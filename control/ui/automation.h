@@ -23,7 +23,9 @@ void filter_raw_input(App& app, FrameInput& input);
 // One entry every fourth frame from the 20th while a document is open,
 // then the pending export once.
 void play_automation_script(App& app, FrameInput& input);
-// Carries out one script entry.
+// Carries out one script entry. Besides keys, marks, zoom and text, a
+// script can point: "hover:X;Y" moves the pointer there, "click:X;Y" also
+// presses and releases the primary button (X and Y in points).
 void run_script_entry(App& app, std::string_view entry, FrameInput& input);
 
 // The key of a script entry that is a key name: the six names, or a

@@ -15,11 +15,14 @@
 #include "control/app/moves.h"
 #include "control/app/passes.h"
 #include "control/ui/automation.h"
+#include "control/ui/command_bar.h"
+#include "control/ui/filter_bar.h"
 #include "control/ui/keys.h"
 #include "control/ui/panels.h"
 #include "control/ui/side_panel.h"
 #include "control/ui/status_bar.h"
 #include "control/ui/theme.h"
+#include "control/ui/top_panel.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
 
@@ -105,7 +108,7 @@ void update_frame(App& app, UiFrame& frame) {
     const FrameLayout l = frame_layout(width, height, app.source.has_value());
     TopBarRequests requests;
     begin_panel("##top", l.top, p[kPanelBg], p[kBorder], Edge::Bottom, 0, 0);
-    draw_top_bar_frame(p, l.top, [] {});
+    draw_top_bar_frame(p, l.top, [&] { draw_document_tabs(app, requests, l.top); });
     end_panel();
     carry_out_requests(app, requests, frame);
   }
@@ -116,10 +119,14 @@ void update_frame(App& app, UiFrame& frame) {
   const FrameLayout l = frame_layout(width, height, open);
   if (open) {
     begin_panel("##filter", l.filter, p[kPanelBg], p[kBorder], Edge::Bottom, 10, 0);
+    filter_bar_panel(app, l.filter);
     end_panel();
     draw_status_bar(app);
     begin_panel("##command", l.command, p[kPanelBg], p[kBorder], Edge::Top, 12, 0);
+    std::optional<std::string> action;
+    command_bar_panel(app, l.command, action);
     end_panel();
+    if (action) run_command_action(app, *action);
     begin_panel("##side", l.side, p[kPanelBg], p[kBorder], Edge::Left, 0, 0);
     draw_side_panel(app, frame);
     end_panel();

@@ -8,6 +8,7 @@
 #include "control/app/entries.h"
 #include "control/source/context.h"
 #include "control/ui/png.h"
+#include "control/ui/window.h"
 #include "support.h"
 
 namespace tv {
@@ -100,6 +101,43 @@ TEST(AutomationScript, TextEntryTypesItsRest) {
   EXPECT_EQ(input.events[0].kind, InputKind::Text);
   EXPECT_EQ(input.events[0].text, "trop fin");
   EXPECT_EQ(input.events[1].text, "");
+}
+
+TEST(AutomationScript, PointerEntriesMoveAndClick) {
+  struct Case {
+    const char* entry;
+    std::vector<InputKind> kinds;  // empty: dropped
+  };
+  const Case cases[] = {
+      {"click:263;24.5", {InputKind::PointerMove, InputKind::PointerDown, InputKind::PointerUp}},
+      {"hover:263;24.5", {InputKind::PointerMove}},
+      {"click:263", {}},
+      {"hover:a;b", {}},
+      {"click:", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    DataDir data;
+    auto app = app_with_rows(1, data);
+    FrameInput input;
+    run_script_entry(*app, c.entry, input);
+    ASSERT_EQ(input.events.size(), c.kinds.size());
+    for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+      EXPECT_EQ(input.events[i].kind, c.kinds[i]);
+      EXPECT_EQ(input.events[i].x, 263.0f);
+      EXPECT_EQ(input.events[i].y, 24.5f);
+    }
+  }
+  // The release waits for the next frame, or the toolkit never sees the press.
+  FrameInput input;
+  DataDir data;
+  auto app = app_with_rows(1, data);
+  run_script_entry(*app, "click:5;6", input);
+  const FrameInput later = defer_quick_releases(input);
+  ASSERT_EQ(input.events.size(), 2u);
+  EXPECT_EQ(input.events[1].kind, InputKind::PointerDown);
+  ASSERT_EQ(later.events.size(), 1u);
+  EXPECT_EQ(later.events[0].kind, InputKind::PointerUp);
 }
 
 TEST(AutomationScript, ZoomEntries) {
