@@ -146,7 +146,7 @@ void save_screenshot(App& app, UiFrame& frame) {
   if (!app.screenshot_path) return;
   const std::string waiting = view_incomplete_reason(app);
   ++app.screenshot_frames;
-  frame.request_repaint();
+  bool waiting_for_build = false;
   if (app.screenshot_frames == kScreenshotFrame) {
     const double now = frame.input_time();
     if (!app.screenshot_wait_since) app.screenshot_wait_since = now;
@@ -161,8 +161,13 @@ void save_screenshot(App& app, UiFrame& frame) {
       frame.request_screenshot();
     } else {
       app.screenshot_frames = kScreenshotFrame - 1;  // try again next frame
+      waiting_for_build = app.key_script.empty() && !app.pending_export && app.source &&
+                          poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling;
     }
   }
+  // Painting every frame while only the build is awaited would take more CPU
+  // than the build itself: the housekeeping step's waiting rate is enough.
+  if (!waiting_for_build) frame.request_repaint();
   std::optional<RgbaImage> image = frame.take_screenshot();
   if (!image) return;
   const Status written = write_png(*app.screenshot_path, *image);

@@ -18,6 +18,10 @@
 #include "core/ufo/ufo_writer.h"
 
 namespace tv {
+
+using ufo::PlistArray;
+using ufo::PlistDict;
+using ufo::PlistValue;
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,10 @@
 
 namespace tv {
 
+using glyphs::PlistNode;
+using glyphs::PlistDocument;
+using glyphs::parse_plist;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "core/base/utf8.h"
 
-namespace tv {
+namespace tv::glyphs {
 
 namespace {
 
@@ -356,4 +356,4 @@ Result<PlistDocument> parse_plist(std::string text) {
   return doc;
 }
 
-}  // namespace tv
+}  // namespace tv::glyphs

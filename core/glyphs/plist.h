@@ -2,7 +2,8 @@
 // A reader of OpenStep property lists, the text format of Glyphs sources:
 // dictionaries `{ key = value; }`, arrays `( a, b )`, quoted or bare strings
 // and `<hex>` data. Numbers are bare strings; the caller decides which
-// strings it reads as numbers.
+// strings it reads as numbers. Its own namespace: the UFO reader has records
+// of the same names.
 //
 // The whole document is parsed at once into one flat table of values. Texts
 // point into the document's own copy of the source, so a node is only a view:
@@ -24,7 +25,7 @@
 
 #include "core/base/result.h"
 
-namespace tv {
+namespace tv::glyphs {
 
 enum class PlistKind : std::uint8_t { String, Data, Array, Dict };
 
@@ -105,4 +106,4 @@ class PlistDocument {
 // columns in bytes from 1. Texts of 4 GB or more are refused.
 Result<PlistDocument> parse_plist(std::string text);
 
-}  // namespace tv
+}  // namespace tv::glyphs

@@ -8,6 +8,8 @@
 
 namespace tv {
 
+using ufo::PlistValue;
+
 using namespace ufo_detail;
 
 namespace {

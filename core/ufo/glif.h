@@ -61,7 +61,7 @@ struct UfoGlyph {
   std::vector<UfoContour> contours;
   std::vector<UfoComponent> components;
   std::vector<UfoAnchor> anchors;
-  PlistDict lib;
+  ufo::PlistDict lib;
 
   bool operator==(const UfoGlyph&) const = default;
 };

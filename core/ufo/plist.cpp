@@ -7,7 +7,7 @@
 #include "core/ufo/plist_xml.h"
 #include "core/ufo/xml_text.h"
 
-namespace tv {
+namespace tv::ufo {
 
 const PlistValue* PlistDict::find(std::string_view key) const {
   auto it = std::lower_bound(entries.begin(), entries.end(), key,
@@ -36,7 +36,17 @@ std::optional<double> PlistValue::number() const {
   return std::nullopt;
 }
 
-namespace ufo_detail {
+}  // namespace tv::ufo
+
+namespace tv::ufo_detail {
+
+using ufo::PlistArray;
+using ufo::PlistData;
+using ufo::PlistDate;
+using ufo::PlistDict;
+using ufo::PlistEntry;
+using ufo::PlistValue;
+
 namespace {
 
 // Deeper nesting than any font needs; the limit keeps hostile files from
@@ -189,7 +199,9 @@ Result<PlistValue> plist_value_from_xml(const pugi::xml_node& node, std::string_
   return Reader{text}.value(node, 0);
 }
 
-}  // namespace ufo_detail
+}  // namespace tv::ufo_detail
+
+namespace tv::ufo {
 
 Result<PlistValue> parse_plist(std::string_view text) {
   using namespace ufo_detail;
@@ -217,4 +229,4 @@ Result<PlistValue> read_plist_file(const std::filesystem::path& path) {
   return at(path.string(), parse_plist(*bytes));
 }
 
-}  // namespace tv
+}  // namespace tv::ufo

@@ -1,6 +1,7 @@
 #pragma once
 // XML property lists, the files in which a UFO keeps everything but its
-// glyph drawings.
+// glyph drawings. Their own namespace: the Glyphs reader has records of the
+// same names.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +13,7 @@
 
 #include "core/base/result.h"
 
-namespace tv {
+namespace tv::ufo {
 
 struct PlistValue;
 struct PlistEntry;
@@ -25,8 +26,8 @@ struct PlistDict {
   std::vector<PlistEntry> entries;
 
   const PlistValue* find(std::string_view key) const;
-  bool empty() const { return entries.empty(); }
-  std::size_t size() const { return entries.size(); }
+  bool empty() const;
+  std::size_t size() const;
   // Replaces the value of an existing key.
   void set(std::string key, PlistValue value);
 
@@ -67,10 +68,14 @@ struct PlistEntry {
   bool operator==(const PlistEntry&) const = default;
 };
 
+// Defined here, where PlistEntry is complete.
+inline bool PlistDict::empty() const { return entries.empty(); }
+inline std::size_t PlistDict::size() const { return entries.size(); }
+
 // The value of a property-list document; a fault names its line and column.
 Result<PlistValue> parse_plist(std::string_view text);
 
 // parse_plist of a file; every failure starts with the file's path.
 Result<PlistValue> read_plist_file(const std::filesystem::path& path);
 
-}  // namespace tv
+}  // namespace tv::ufo

@@ -13,6 +13,6 @@ namespace tv::ufo_detail {
 
 // The value of the element `node`; `text` is the document's text, for the
 // positions of faults.
-Result<PlistValue> plist_value_from_xml(const pugi::xml_node& node, std::string_view text);
+Result<ufo::PlistValue> plist_value_from_xml(const pugi::xml_node& node, std::string_view text);
 
 }  // namespace tv::ufo_detail

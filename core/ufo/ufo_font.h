@@ -26,8 +26,8 @@ struct UfoLayer {
 struct UfoFont {
   int format_version = 3;
   // fontinfo.plist; the keys the model reads are known to have the right kind.
-  PlistDict info;
-  PlistDict lib;
+  ufo::PlistDict info;
+  ufo::PlistDict lib;
   // The default layer first, then the others in layercontents.plist order.
   std::vector<UfoLayer> layers;
   std::map<std::string, std::vector<std::string>> groups;

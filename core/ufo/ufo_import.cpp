@@ -8,6 +8,9 @@
 
 namespace tv {
 
+using ufo::PlistDict;
+using ufo::PlistValue;
+
 namespace {
 
 const std::string* text_of(const PlistDict& d, std::string_view key) {

@@ -9,6 +9,13 @@
 #include <system_error>
 
 namespace tv {
+
+using ufo::PlistArray;
+using ufo::PlistData;
+using ufo::PlistDate;
+using ufo::PlistDict;
+using ufo::PlistEntry;
+using ufo::PlistValue;
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 namespace tv {
 
 // A complete XML property-list document holding `value`.
-std::string plist_document(const PlistValue& value);
+std::string plist_document(const ufo::PlistValue& value);
 
 // A glif document of format 2. Points keep their type and smooth flag;
 // names are written only when present.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "control/app/entries.h"
+#include "control/source/context.h"
 #include "control/ui/png.h"
 #include "support.h"
 
@@ -279,6 +280,23 @@ TEST(SaveScreenshot, ARunFailureEndsTheRunAfterThePicture) {
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(frame.failure, app->run_failure);
   EXPECT_TRUE(frame.closed);
+}
+
+TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
+  DataDir data;
+  auto app = app_with_rows(2, data);
+  app->screenshot_path = (data.path() / "shot.png").string();
+  app->source->model = Font{};  // a source document, its build still running
+  app->source->context = make_context_state(ContextCompiling{});
+  RecordingFrame frame;
+  for (int i = 0; i < 39; ++i) save_screenshot(*app, frame);
+  EXPECT_EQ(frame.repaints, 39);  // the script's frames come at once
+  for (int i = 0; i < 20; ++i) save_screenshot(*app, frame);
+  EXPECT_EQ(frame.repaints, 39);  // then only the housekeeping's rate
+  EXPECT_EQ(frame.screenshot_requests, 0);
+  publish_context_state(*app->source->context, ContextFailed{"échec"});
+  save_screenshot(*app, frame);
+  EXPECT_EQ(frame.screenshot_requests, 1);
 }
 
 TEST(SaveScreenshot, AnUnwritablePathFailsTheRun) {

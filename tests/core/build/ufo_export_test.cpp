@@ -11,6 +11,9 @@
 #include "support.h"
 
 namespace tv {
+
+using ufo::PlistArray;
+using ufo::PlistValue;
 namespace {
 
 namespace fs = std::filesystem;

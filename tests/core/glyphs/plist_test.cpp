@@ -5,6 +5,10 @@
 #include <string>
 
 namespace tv {
+
+using glyphs::PlistNode;
+using glyphs::PlistDocument;
+using glyphs::parse_plist;
 namespace {
 
 PlistDocument parse_ok(const std::string& text) {

@@ -5,6 +5,14 @@
 #include "tests/core/ufo/support.h"
 
 namespace tv {
+
+using ufo::PlistArray;
+using ufo::PlistData;
+using ufo::PlistDate;
+using ufo::PlistDict;
+using ufo::PlistValue;
+using ufo::parse_plist;
+using ufo::read_plist_file;
 namespace {
 
 using testing::plist;
