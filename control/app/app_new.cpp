@@ -1,6 +1,7 @@
 #include "control/app/app_new.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "control/app/comparison.h"
 #include "control/app/documents.h"
@@ -42,7 +43,11 @@ void apply_document_options(App& app, const CliOptions& o) {
   }
   if (o.mode) app.status_filter = *o.mode;
   if (o.group) app.group_filter = group_named(*o.group);
-  if (o.glyph) go_to(app, *o.glyph);
+  // An unknown name leaves the first row current and says so; a
+  // screenshot run, with no one to read the status line, says it on
+  // standard error too.
+  if (o.glyph && !go_to(app, *o.glyph) && app.screenshot_path && app.notice)
+    std::cerr << *app.notice << '\n';
   app.show_before = o.show_old;
   if (o.fix) toggle_fix(app);
   if (o.note) {

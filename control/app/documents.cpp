@@ -71,6 +71,14 @@ std::string count_notice(const App& app, std::string_view label) {
 
 }  // namespace
 
+std::string open_failure_text(const std::vector<std::string>& paths, const std::string& message) {
+  // Most readers name the file at fault themselves ("path : what"); name
+  // it only once.
+  for (const std::string& p : paths)
+    if (!p.empty() && message.find(p + " : ") != std::string::npos) return message;
+  return joined(paths, ", ") + " : " + message;
+}
+
 void open_paths(App& app, const std::vector<std::string>& paths) {
   if (paths.size() == 1 && file_extension(paths[0]) == "json") {
     if (!app.source)
@@ -82,7 +90,15 @@ void open_paths(App& app, const std::vector<std::string>& paths) {
   }
   Result<FontSession> opened = open_font_session(as_paths(paths), true);
   if (!opened.ok()) {
-    notify(app, joined(paths, ", ") + " : " + opened.message());
+    const std::string text = open_failure_text(paths, opened.message());
+    if (app.screenshot_path) {
+      // The run writes its picture, then ends with this message and a
+      // failure status.
+      set_notice(app, text);
+      app.run_failure = text;
+    } else {
+      notify(app, text);
+    }
     return;
   }
   if (!keep_review_before_replacing(app)) return;

@@ -17,6 +17,9 @@ struct SessionMaster;
 // dropped files. A single ".json" path is an exported review to import.
 // A failure leaves the state as it was.
 void open_paths(App& app, const std::vector<std::string>& paths);
+// The message of a document that did not open: the reader's message, after
+// the paths unless it already names one of them.
+std::string open_failure_text(const std::vector<std::string>& paths, const std::string& message);
 // Closes the font; the review stays in memory.
 void close_document(App& app);
 // Reopens the document from disk, keeping the review and the filters.

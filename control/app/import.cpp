@@ -118,10 +118,10 @@ void import_review_file(App& app, const std::string& path, bool ask) {
   app.review_changed = true;
   app.note_row.reset();
   app.stay = false;
-  set_notice(app, std::to_string(count) + " " +
+  set_notice(app, format_thousands(count, english) + " " +
                       std::string(tr(english, "statut(s) importé(s) dans la passe",
                                      "status(es) imported into pass")) +
-                      " " + std::to_string(app.review.current + 1));
+                      " " + format_thousands(app.review.current + 1, english));
 }
 
 void import_review_dialog(App& app) {

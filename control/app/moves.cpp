@@ -127,9 +127,9 @@ void go_back(App& app) {
   }
 }
 
-void go_to(App& app, std::string_view text) {
+bool go_to(App& app, std::string_view text) {
   const std::string_view t = trim_white_space(text);
-  if (t.empty() || !app.source) return;
+  if (t.empty() || !app.source) return false;
   const auto& rows = app.source->rows;
 
   // A code point: prefixes U+, u+ and 0x, each repeated, in this order.
@@ -182,7 +182,7 @@ void go_to(App& app, std::string_view text) {
       set_notice(app, std::string(tr(english, "Pas dans la passe", "Not in pass")) + " " +
                           std::to_string(app.review.current + 1) + std::string(sep(english)) +
                           std::string(t));
-    return;
+    return false;
   }
   const std::size_t p = *found;
   if (!row_matches_filter(app, p)) {
@@ -190,6 +190,7 @@ void go_to(App& app, std::string_view text) {
     app.status_filter = ReviewFilter::All;
   }
   move_to_position(app, p);
+  return true;
 }
 
 }  // namespace tv

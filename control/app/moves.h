@@ -22,7 +22,9 @@ void go_back(App& app);
 void push_history(App& app, std::size_t old_position);
 // Makes list[p] current, remembering the row left when it differs.
 void move_to_position(App& app, std::size_t p);
-// Jumps to the first row matching a name, a character or a code point.
-void go_to(App& app, std::string_view text);
+// Jumps to the first row matching a name, a character or a code point;
+// false, with a notice that says so, when no row matches (an empty text
+// or no document: false and nothing said).
+bool go_to(App& app, std::string_view text);
 
 }  // namespace tv

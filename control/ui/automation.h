@@ -37,10 +37,16 @@ std::optional<int> script_key(std::string_view entry);
 // one whole number.
 std::optional<double> parse_decimal(std::string_view text);
 
-// The script and its export have run and, with a document open, its
-// background build is over and, in joins mode, every pair is measured at
-// every shown master.
+// Without a document, always: a script has nothing to act on then. With
+// one, the script and its export have run, its background build is over
+// and, in joins mode, every pair is measured at every shown master.
 bool view_complete(const App& app);
+// What the view still waits for, in the run's words; empty when complete.
+std::string view_incomplete_reason(const App& app);
+
+// How long a screenshot run waits for its view before it takes the picture
+// anyway and ends with a failure.
+inline constexpr double kScreenshotWaitLimit = 60.0;
 
 // The screenshot step, at the end of every frame.
 void save_screenshot(App& app, UiFrame& frame);

@@ -270,9 +270,10 @@ void draw_welcome_page(App& app, const Rect& panel) {
 
 void draw_central_panel(App& app, const Rect& panel, bool document_open) {
   if (document_open) {
-    draw_review_canvas(app, [](FontFamily family, float size) {
-      return font_for(static_cast<UiFamily>(family), size);
-    });
+    draw_review_canvas(
+        app,
+        [](FontFamily family, float size) { return font_for(static_cast<UiFamily>(family), size); },
+        draw_end_of_list_card);
     return;
   }
   draw_welcome_page(app, panel);

@@ -173,9 +173,23 @@ OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance) {
   return mesh;
 }
 
+int outline_tolerance_step(double pixels_per_unit) {
+  const double ratio = kOutlineTolerance * pixels_per_unit / kOutlinePixelTolerance;
+  if (!(ratio > 1.0)) return 0;
+  // Past this the flats are far below a pixel at any zoom the canvas allows.
+  constexpr int kMaxStep = 16;
+  return std::min(kMaxStep, static_cast<int>(std::ceil(std::log2(ratio) - 1e-9)));
+}
+
+float outline_step_tolerance(int step) {
+  return std::ldexp(kOutlineTolerance, -std::max(step, 0));
+}
+
 std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view name,
-                                                      std::size_t master, bool previous) {
-  MeshKey key{std::string(name), master, previous};
+                                                      std::size_t master, bool previous,
+                                                      int step) {
+  step = std::max(step, 0);
+  MeshKey key{std::string(name), master, previous, step};
   if (auto hit = app.mesh_cache.find(key); hit != app.mesh_cache.end()) return hit->second;
   if (!app.source) return nullptr;
   const FontSession* doc = &*app.source;
@@ -191,7 +205,7 @@ std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view
   if (!path) return nullptr;
   if (app.mesh_cache.size() > kOutlineCacheLimit) app.mesh_cache.clear();
   auto entry = std::make_shared<CachedOutline>();
-  entry->mesh = tessellate_outline(*path, 0.25f);
+  entry->mesh = tessellate_outline(*path, outline_step_tolerance(step));
   entry->path = std::move(*path);
   std::shared_ptr<const CachedOutline> shared = std::move(entry);
   app.mesh_cache.emplace(std::move(key), shared);

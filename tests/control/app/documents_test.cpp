@@ -112,10 +112,63 @@ TEST(OpenPaths, AFailureLeavesTheStateAsItWas) {
   const std::string file = app->review_file;
   open_paths(*app, {"a.json", "b.JSON"});  // two reviews are no font
   ASSERT_EQ(ctx.log->errors.size(), 1u);
-  EXPECT_EQ(ctx.log->errors[0].rfind("a.json, b.JSON : ", 0), 0u) << ctx.log->errors[0];
+  // The reader names the file it refused: the message names it once.
+  EXPECT_EQ(ctx.log->errors[0], "a.json : format non reconnu");
   EXPECT_EQ(app->notice, ctx.log->errors[0]);
   EXPECT_EQ(app->source->family, "Karla");
   EXPECT_EQ(app->review_file, file);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(OpenPaths, TheMessageOfAFailureNamesThePathOnce) {
+  TempDataDir data;
+  const fs::path junk = data.path() / "junk.ttf";
+  std::ofstream(junk) << "not a font";
+  const fs::path text = data.path() / "notes.txt";
+  std::ofstream(text) << "hello";
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a missing source folder", (data.path() / "Missing.ufo").string(), "dossier introuvable"},
+      {"a missing compiled font", (data.path() / "Missing.ttf").string(), ""},
+      {"bytes that are no font", junk.string(), ""},
+      {"an unknown format", text.string(), "format non reconnu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeAppContext ctx;
+    auto app = start(ctx, {c.path});
+    ASSERT_FALSE(app->source);
+    ASSERT_EQ(ctx.log->errors.size(), 1u);
+    const std::string& message = ctx.log->errors[0];
+    EXPECT_EQ(occurrences(message, c.path), 1u) << message;
+    EXPECT_EQ(message.rfind(c.path + " : ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+}
+
+TEST(OpenPaths, AScreenshotRunKeepsTheFailureForTheEndOfTheRun) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  CliOptions o;
+  o.screenshot_path = (data.path() / "x.png").string();
+  const std::string missing = (data.path() / "Missing.ufo").string();
+  o.font_paths = {missing};
+  testing::internal::CaptureStderr();
+  auto app = create_app(ctx, o);
+  // Said once, when the run ends with it, not also now.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(ctx.log->errors.empty());
+  EXPECT_EQ(app->run_failure, missing + " : dossier introuvable");
+  EXPECT_EQ(app->notice, app->run_failure);
 }
 
 TEST(OpenPaths, AReviewFileAloneIsImportedOnlyWithAFontOpen) {

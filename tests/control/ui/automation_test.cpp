@@ -53,13 +53,15 @@ TEST(AutomationScript, OneEntryEveryFourthFrameFromTheTwentiethThenTheExport) {
   EXPECT_EQ(app->script_frames, 32u);
 }
 
-TEST(AutomationScript, WaitsForADocument) {
+TEST(AutomationScript, WaitsForADocumentButAScreenshotDoesNot) {
   auto app = app_without_document();
   app->key_script = {"x"};
+  app->pending_export = "/tmp/never.json";
   run_frames(*app, 100);
   EXPECT_EQ(app->script_frames, 0u);
   EXPECT_EQ(app->key_script.size(), 1u);
-  EXPECT_FALSE(view_complete(*app));  // so a screenshot run with a script waits
+  // Nothing is open for the script to act on: the picture need not wait.
+  EXPECT_TRUE(view_complete(*app));
 }
 
 TEST(AutomationScript, KeyEntriesBecomeAPressAndARelease) {
@@ -250,7 +252,8 @@ TEST(SaveScreenshot, AsksAtTheFortiethFrameWritesTheImageAndCloses) {
 }
 
 TEST(SaveScreenshot, WaitsWhileTheViewIsIncomplete) {
-  auto app = app_without_document();
+  DataDir data;
+  auto app = app_with_rows(2, data);
   app->screenshot_path = "/nonexistent/shot.png";
   app->pending_export = "/tmp/x.json";
   RecordingFrame frame;
@@ -260,6 +263,61 @@ TEST(SaveScreenshot, WaitsWhileTheViewIsIncomplete) {
   app->pending_export.reset();
   save_screenshot(*app, frame);
   EXPECT_EQ(frame.screenshot_requests, 1);
+}
+
+TEST(SaveScreenshot, AViewThatNeverCompletesIsTakenAfterTheBoundAndFails) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> script;
+    bool export_pending;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"an export that never runs", {}, true, "export en attente"},
+      {"a script that never plays", {"space"}, false, "script non terminé"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDir data;
+    auto app = app_with_rows(2, data);
+    const std::string path = (data.path() / "late.png").string();
+    app->screenshot_path = path;
+    app->key_script = c.script;
+    if (c.export_pending) app->pending_export = (data.path() / "x.json").string();
+    RecordingFrame frame;
+    frame.time = 5.0;
+    for (int i = 0; i < 40; ++i) save_screenshot(*app, frame);
+    for (double t = 5.0; t < 5.0 + kScreenshotWaitLimit - 0.5; t += 0.5) {
+      frame.time = t;
+      save_screenshot(*app, frame);
+    }
+    EXPECT_EQ(frame.screenshot_requests, 0);  // still within the bound
+    frame.time = 5.0 + kScreenshotWaitLimit;
+    save_screenshot(*app, frame);
+    ASSERT_EQ(frame.screenshot_requests, 1);
+    frame.image = tiny_image();
+    save_screenshot(*app, frame);
+    EXPECT_TRUE(frame.closed);
+    EXPECT_TRUE(std::filesystem::exists(path));  // the picture as it stood
+    ASSERT_TRUE(frame.failure);
+    EXPECT_EQ(*frame.failure, std::string("vue incomplète après 60 s : ") + c.reason);
+  }
+}
+
+TEST(SaveScreenshot, ARunFailureEndsTheRunAfterThePicture) {
+  auto app = app_without_document();
+  DataDir data;
+  const std::string path = (data.path() / "welcome.png").string();
+  app->screenshot_path = path;
+  app->run_failure = "/x/Missing.ufo : dossier introuvable";
+  RecordingFrame frame;
+  for (int i = 0; i < 40; ++i) save_screenshot(*app, frame);
+  ASSERT_EQ(frame.screenshot_requests, 1);
+  frame.image = tiny_image();
+  save_screenshot(*app, frame);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(frame.failure, app->run_failure);
+  EXPECT_TRUE(frame.closed);
 }
 
 TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
