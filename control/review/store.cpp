@@ -126,6 +126,12 @@ fs::path data_dir() {
   return dir;
 }
 
+fs::path exports_dir() {
+  fs::path dir = data_dir() / "exports";
+  create_folder(dir);
+  return dir;
+}
+
 std::string review_key(const std::vector<fs::path>& paths) {
   std::vector<std::string> texts;
   texts.reserve(paths.size());
@@ -239,6 +245,16 @@ Status write_through_temporary(const fs::path& path, const fs::path& tmp, std::s
   if (Status s = write_file(tmp, text); !s.ok()) return s;
   if (::rename(tmp.c_str(), path.c_str()) != 0) return Failure{system_error(path, errno)};
   return ok_status();
+}
+
+Status write_whole_file(const fs::path& path, std::string_view text) {
+  const fs::path tmp = path.native() + ".tmp";
+  Status s = write_through_temporary(path, tmp, text);
+  // The user knows the file they asked for, not its temporary.
+  const std::string tmp_prefix = path_text(tmp) + " : ";
+  if (!s.ok() && s.message().rfind(tmp_prefix, 0) == 0)
+    return Failure{path_text(path) + " : " + s.message().substr(tmp_prefix.size())};
+  return s;
 }
 
 Review new_review(std::string_view family, const std::vector<fs::path>& paths) {
