@@ -110,5 +110,6 @@ int main(int argc, char** argv) {
               dom_exact * 1e3);
   std::printf("ratio typed / DOM: %.2f (goal: at most 2)\n", typed / dom);
   std::printf("ratio typed / DOM full precision: %.2f\n", typed / dom_exact);
+  std::printf("ratio load_font_file / parse_font_text: %.2f (goal: at most 1.2)\n", file / typed);
   return 0;
 }

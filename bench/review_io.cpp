@@ -1,13 +1,24 @@
 // Saving and loading a large review: the housekeeping step saves a changed
-// review every 0.8 s, so both must stay far below a frame's budget.
+// review every 0.8 s, so both must stay far below a frame's budget. Also the
+// export of a 20,000-row pass, and the search for changed rows when a
+// previous version of a 6,000-glyph font is opened (one frame each).
+//
+// usage: bench_review_io [FONT PREVIOUS]   two versions of one font to
+// compare; without them, a generated two-master font and a copy with 100
+// glyphs changed.
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "control/app/app.h"
+#include "control/app/comparison.h"
+#include "control/app/export.h"
+#include "control/app/passes.h"
 #include "control/review/store.h"
 
 namespace {
@@ -16,9 +27,111 @@ double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A native source of `glyphs` glyphs at two masters; the first `changed`
+// glyphs have a corner moved.
+std::string generated_font(int glyphs, int changed) {
+  std::string text =
+      "{\"format\": \"tarvenel/1\", \"info\": {\"family\": \"Bench\", \"upm\": 1000},"
+      "\"axes\": [{\"tag\": \"wght\", \"name\": \"Weight\", \"min\": 300, \"default\": 300, "
+      "\"max\": 700}], \"masters\": [{\"id\": \"l\", \"name\": \"Light\", \"location\": "
+      "{\"wght\": 300}}, {\"id\": \"b\", \"name\": \"Bold\", \"location\": {\"wght\": 700}}], "
+      "\"glyphs\": [";
+  for (int i = 0; i < glyphs; ++i) {
+    if (i) text += ",";
+    const int d = i < changed ? 7 : 0;
+    auto layer = [&](int w) {
+      std::string c = "{\"width\": 600, \"contours\": [";
+      for (int k = 0; k < 3; ++k) {
+        const int o = k * 150;
+        if (k) c += ",";
+        c += "{\"nodes\": [[" + std::to_string(o + 10) + ", 0, \"Line\"], [" +
+             std::to_string(o + 10 + w) + ", 0, \"Line\"], [" + std::to_string(o + 10 + w + d) +
+             ", 700, \"Curve\"], [" + std::to_string(o + 60) + ", 720, \"Off\"], [" +
+             std::to_string(o + 30) + ", 710, \"Off\"], [" + std::to_string(o + 10) +
+             ", 700, \"Curve\"]], \"closed\": true}";
+      }
+      return c + "]}";
+    };
+    text += "{\"name\": \"g" + std::to_string(10000 + i) + "\", \"unicodes\": [" +
+            std::to_string(0xE000 + i) + "], \"export\": true, \"layers\": {\"l\": " +
+            layer(40) + ", \"b\": " + layer(90) + "}}";
+  }
+  return text + "]}";
+}
+
+int bench_export() {
+  tv::App app;
+  tv::FontSession session;
+  session.family = "Bench Sans";
+  session.masters.resize(1);
+  session.masters[0].name = "Regular";
+  app.review = tv::new_review(session.family, {});
+  tv::Pass& pass = app.review.passes[0];
+  for (int i = 0; i < 20000; ++i) {
+    tv::SessionItem item;
+    item.name = "uni" + std::to_string(0x10000 + i) + ".alt";
+    item.code_points = {static_cast<std::uint32_t>(0x10000 + i)};
+    item.group = static_cast<tv::GlyphGroup>(i % 25);
+    tv::Entry e;
+    if (i % 4 == 0) {
+      e.s = "fix";
+      e.n = "contreforme trop étroite " + std::to_string(i);
+      e.m = {tv::Mark{120.5 + i, -18.5, "Regular", "ici"}};
+    } else {
+      e.s = "ok";
+    }
+    pass.st.emplace(item.name, std::move(e));
+    session.row_by_name[item.name] = session.rows.size();
+    session.rows.push_back(std::move(item));
+  }
+  app.source = std::move(session);
+  tv::pass_rows(app);
+  double best = 1e9;
+  std::size_t bytes = 0;
+  for (int r = 0; r < 10; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    tv::Result<std::string> text = tv::export_review_json(app);
+    best = std::min(best, ms_since(start));
+    if (!text.ok()) return 1;
+    bytes = text->size();
+  }
+  std::printf("export of a 20000-row pass (5000 to fix), %zu bytes: %.2f ms (best of 10, goal 50)\n",
+              bytes, best);
+  return 0;
+}
+
+int bench_changed_rows(const std::filesystem::path& font, const std::filesystem::path& previous) {
+  tv::App app;
+  auto opened = tv::open_font_session({font}, false);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "%s\n", opened.message().c_str());
+    return 1;
+  }
+  app.source = std::move(opened).value();
+  app.review = tv::new_review(app.source->family, {});
+  tv::pass_rows(app);
+  app.review.passes[0].before = {previous.string()};
+  tv::load_comparison(app);
+  if (!app.compare_source) {
+    std::fprintf(stderr, "%s\n", app.compare_error.c_str());
+    return 1;
+  }
+  double best = 1e9;
+  for (int r = 0; r < 10; ++r) {
+    app.changed_rows_stale = true;
+    const auto start = std::chrono::steady_clock::now();
+    tv::compute_changed_rows(app);
+    best = std::min(best, ms_since(start));
+  }
+  std::printf("changed rows of %zu glyphs at %zu masters: %zu changed, %.2f ms (best of 10, goal 50)\n",
+              app.source->rows.size(), app.source->masters.size(),
+              app.changed_rows ? app.changed_rows->size() : 0, best);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "tv-bench-review-XXXXXX").string();
   const fs::path dir = mkdtemp(pattern.data());
@@ -67,6 +180,14 @@ int main() {
   }
   std::printf("review of 20000 rows, %zu bytes: save %.2f ms, load %.2f ms (best of %d)\n", bytes,
               save_best, load_best, rounds);
+  if (bench_export() != 0) return 1;
+  if (argc == 3) {
+    if (bench_changed_rows(argv[1], argv[2]) != 0) return 1;
+  } else {
+    std::ofstream(dir / "Now.tarvenel") << generated_font(6000, 100);
+    std::ofstream(dir / "Before.tarvenel") << generated_font(6000, 0);
+    if (bench_changed_rows(dir / "Now.tarvenel", dir / "Before.tarvenel") != 0) return 1;
+  }
   fs::remove_all(dir);
   return 0;
 }

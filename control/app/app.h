@@ -32,11 +32,13 @@ struct CachedOutline;  // a row's outline and fill mesh at one master
 struct ContextLine;    // a cell's shaped sample and context text
 struct JoinMeasure;    // how a pair's two letters meet at one master
 
-// (row name, master index, previous-version flag)
+// (row name, master index, previous-version flag, flattening step: 0 for
+// the normal view, each further step halving the tolerance as it zooms in)
 struct MeshKey {
   std::string name;
   std::size_t master = 0;
   bool previous = false;
+  int step = 0;
   auto operator<=>(const MeshKey&) const = default;
 };
 
@@ -105,6 +107,11 @@ struct App {
   std::uint32_t rescue_frames = 0;
   std::optional<std::string> screenshot_path;
   std::uint32_t screenshot_frames = 0;
+  // When a screenshot run began waiting for an incomplete view.
+  std::optional<double> screenshot_wait_since;
+  // Why a screenshot run must end with a failure once its picture is
+  // written (the font it was given did not open, say).
+  std::optional<std::string> run_failure;
   std::vector<std::string> key_script;
   std::uint32_t script_frames = 0;
   std::optional<std::string> pending_export;

@@ -1,13 +1,15 @@
 #include "control/app/app_new.h"
 
 #include <cstdlib>
+#include <iostream>
 
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/import.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
-#include "control/app/pending.h"
+#include "control/app/rescue.h"
 #include "control/review/store.h"
 #include "core/base/utf8.h"
 
@@ -25,7 +27,7 @@ void apply_document_options(App& app, const CliOptions& o) {
   if (o.import) {
     // Alone, --import= goes into the first pass whatever pass was current.
     if (!o.pass_number && !o.new_pass) select_pass(app, 0);
-    import_review_file(app, *o.import);
+    import_review_file(app, *o.import, false);
   }
   if (o.new_pass) {
     new_pass(app);
@@ -41,7 +43,11 @@ void apply_document_options(App& app, const CliOptions& o) {
   }
   if (o.mode) app.status_filter = *o.mode;
   if (o.group) app.group_filter = group_named(*o.group);
-  if (o.glyph) go_to(app, *o.glyph);
+  // An unknown name leaves the first row current and says so; a
+  // screenshot run, with no one to read the status line, says it on
+  // standard error too.
+  if (o.glyph && !go_to(app, *o.glyph) && app.screenshot_path && app.notice)
+    std::cerr << *app.notice << '\n';
   app.show_before = o.show_old;
   if (o.fix) toggle_fix(app);
   if (o.note) {

@@ -26,9 +26,8 @@ std::optional<std::string> StderrDialogs::choose_folder(std::string_view) {
   return std::nullopt;
 }
 
-std::optional<std::string> StderrDialogs::save_file(std::string_view, std::string_view,
-                                                    const FileFilter&) {
-  return std::nullopt;
+SaveChoice StderrDialogs::save_file(std::string_view, std::string_view, const FileFilter&) {
+  return SaveChoice{std::nullopt, false};
 }
 
 }  // namespace tv

@@ -1,7 +1,9 @@
 #pragma once
-// The blocking desktop dialogs the review actions use. The window supplies
-// the real ones; tests use a scripted fake; StderrDialogs serves where no
-// desktop exists (it answers every question as if the dialog were closed).
+// The blocking desktop dialogs the review actions use, with the two other
+// desktop services they need: the clipboard and the file manager. The
+// window supplies the real ones; tests use a scripted fake; StderrDialogs
+// serves where no desktop exists (it answers every question as if the
+// dialog were closed).
 
 #include <array>
 #include <memory>
@@ -16,6 +18,14 @@ namespace tv {
 struct FileFilter {
   std::string name;
   std::vector<std::string> extensions;
+};
+
+// What a save dialog gave: the chosen path; none with `failed` false when
+// the user cancelled; none with `failed` true when no dialog could be shown
+// (no dialog tool, or the tool crashed).
+struct SaveChoice {
+  std::optional<std::string> path;
+  bool failed = false;
 };
 
 class Dialogs {
@@ -37,9 +47,12 @@ class Dialogs {
       std::string_view title, const std::vector<FileFilter>& filters,
       bool several) = 0;
   virtual std::optional<std::string> choose_folder(std::string_view title) = 0;
-  virtual std::optional<std::string> save_file(std::string_view title,
-                                               std::string_view proposed_name,
-                                               const FileFilter& filter) = 0;
+  virtual SaveChoice save_file(std::string_view title, std::string_view proposed_name,
+                               const FileFilter& filter) = 0;
+  // Plain text for the clipboard; without a desktop it goes nowhere.
+  virtual void copy_text(std::string_view) {}
+  // Shows a folder in the desktop's file manager, without waiting.
+  virtual void show_folder(const std::string&) {}
 };
 
 // Without a desktop: errors and warnings go to standard error as lines,
@@ -55,9 +68,8 @@ class StderrDialogs : public Dialogs {
                                       const std::vector<FileFilter>& filters,
                                       bool several) override;
   std::optional<std::string> choose_folder(std::string_view title) override;
-  std::optional<std::string> save_file(std::string_view title,
-                                       std::string_view proposed_name,
-                                       const FileFilter& filter) override;
+  SaveChoice save_file(std::string_view title, std::string_view proposed_name,
+                       const FileFilter& filter) override;
 };
 
 }  // namespace tv

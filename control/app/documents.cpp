@@ -5,11 +5,12 @@
 #include <iostream>
 
 #include "control/app/app.h"
+#include "control/app/comparison.h"
 #include "control/app/import.h"
 #include "control/app/notice.h"
 #include "control/app/passes.h"
-#include "control/app/pending.h"
 #include "control/review/store.h"
+#include "control/source/pair_rows.h"
 #include "control/source/path_text.h"
 
 namespace tv {
@@ -70,6 +71,14 @@ std::string count_notice(const App& app, std::string_view label) {
 
 }  // namespace
 
+std::string open_failure_text(const std::vector<std::string>& paths, const std::string& message) {
+  // Most readers name the file at fault themselves ("path : what"); name
+  // it only once.
+  for (const std::string& p : paths)
+    if (!p.empty() && message.find(p + " : ") != std::string::npos) return message;
+  return joined(paths, ", ") + " : " + message;
+}
+
 void open_paths(App& app, const std::vector<std::string>& paths) {
   if (paths.size() == 1 && file_extension(paths[0]) == "json") {
     if (!app.source)
@@ -81,10 +90,18 @@ void open_paths(App& app, const std::vector<std::string>& paths) {
   }
   Result<FontSession> opened = open_font_session(as_paths(paths), true);
   if (!opened.ok()) {
-    notify(app, joined(paths, ", ") + " : " + opened.message());
+    const std::string text = open_failure_text(paths, opened.message());
+    if (app.screenshot_path) {
+      // The run writes its picture, then ends with this message and a
+      // failure status.
+      set_notice(app, text);
+      app.run_failure = text;
+    } else {
+      notify(app, text);
+    }
     return;
   }
-  persist_review(app);
+  if (!keep_review_before_replacing(app)) return;
   FontSession session = std::move(opened).value();
   set_pairs_mode(session, app.joins_mode);
   load_document_review(app, session);
@@ -103,7 +120,7 @@ void open_paths(App& app, const std::vector<std::string>& paths) {
 }
 
 void close_document(App& app) {
-  persist_review(app);
+  if (!keep_review_before_replacing(app)) return;
   app.source.reset();
   clear_document_caches(app);
   app.list.clear();
@@ -141,7 +158,7 @@ void switch_mode(App& app, bool joins) {
     if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
     app.review_changed = true;
   }
-  persist_review(app);
+  if (!keep_review_before_replacing(app)) return;
   app.joins_mode = joins;
   if (!app.source) return;
   set_pairs_mode(*app.source, joins);
@@ -178,6 +195,37 @@ void persist_review(App& app) {
   app.save_failure = saved.message();
   set_notice(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
                       std::string(sep(app.lang)) + saved.message());
+}
+
+bool keep_review_before_replacing(App& app) {
+  persist_review(app);
+  if (!app.save_failure || !app.review_changed) return true;
+  namespace fs = std::filesystem;
+  const std::string text = review_to_json(app.review);
+  const fs::path review_file(app.review_file);
+  const std::string name =
+      path_text(review_file.filename()) + ".sauvetage-" + now_utc_timestamp();
+  std::vector<fs::path> places = {review_file.parent_path() / name};
+  std::error_code ec;
+  if (const fs::path tmp = fs::temp_directory_path(ec); !ec) places.push_back(tmp / name);
+  for (const fs::path& place : places) {
+    if (!write_whole_file(place, text).ok()) continue;
+    notify(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
+                    std::string(sep(app.lang)) + *app.save_failure + "\n" +
+                    std::string(tr(app.lang, "Copie de secours de la revue :",
+                                   "Rescue copy of the review:")) +
+                    " " + path_text(place));
+    app.review_changed = false;
+    app.save_failure.reset();
+    return true;
+  }
+  notify(app, std::string(tr(app.lang,
+                             "Revue non enregistrée, et aucune copie de secours n'a pu être "
+                             "écrite : elle reste ouverte",
+                             "Review not saved, and no rescue copy could be written: it stays "
+                             "open")) +
+                  std::string(sep(app.lang)) + *app.save_failure);
+  return false;
 }
 
 void notify(App& app, const std::string& text) {

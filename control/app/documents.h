@@ -17,6 +17,9 @@ struct SessionMaster;
 // dropped files. A single ".json" path is an exported review to import.
 // A failure leaves the state as it was.
 void open_paths(App& app, const std::vector<std::string>& paths);
+// The message of a document that did not open: the reader's message, after
+// the paths unless it already names one of them.
+std::string open_failure_text(const std::vector<std::string>& paths, const std::string& message);
 // Closes the font; the review stays in memory.
 void close_document(App& app);
 // Reopens the document from disk, keeping the review and the filters.
@@ -26,6 +29,12 @@ void switch_mode(App& app, bool joins);
 // Saves the review when it changed. A failed save keeps the change unsaved,
 // is retried at the next save time and shows a notice.
 void persist_review(App& app);
+// Before the review in memory gives way to another (another document, the
+// other mode, closing): saves it once more; when that fails too, writes a
+// rescue copy beside the review file (else in the temporary folder) under a
+// name the store never reads, and says where. False when not even the copy
+// could be written: the caller must then keep the review.
+bool keep_review_before_replacing(App& app);
 // A failure for the user: the notice, and an error dialog (standard error
 // in a screenshot run).
 void notify(App& app, const std::string& text);

@@ -1,9 +1,11 @@
 #include "control/app/housekeeping.h"
 
 #include "control/app/app.h"
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
-#include "control/app/pending.h"
+#include "control/app/joins.h"
+#include "control/app/rescue.h"
 
 namespace tv {
 

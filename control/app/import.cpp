@@ -51,7 +51,7 @@ bool exported_review_is_joins(std::string_view text) {
   return r.ok() && joins;
 }
 
-void import_review_file(App& app, const std::string& path) {
+void import_review_file(App& app, const std::string& path, bool ask) {
   Pass* pass = current_pass(app);
   if (!app.source || !pass) return;
   Result<std::string> text = read_text_file(path);
@@ -87,14 +87,41 @@ void import_review_file(App& app, const std::string& path) {
   for (auto& [name, entry] : imported.value())
     if (in_list.count(name)) kept.emplace(name, std::move(entry));
   const std::size_t count = kept.size();
+  if (count == 0) {
+    set_long_notice(app, std::string(app.joins_mode
+                                         ? tr(english,
+                                              "Ce fichier ne nomme aucune paire de cette passe : "
+                                              "rien n'a été importé.",
+                                              "This file names no pair of this pass: nothing was "
+                                              "imported.")
+                                         : tr(english,
+                                              "Ce fichier ne nomme aucun glyphe de cette passe : "
+                                              "rien n'a été importé.",
+                                              "This file names no glyph of this pass: nothing was "
+                                              "imported.")));
+    return;
+  }
+  std::size_t removed = 0;
+  for (const auto& [name, entry] : pass->st)
+    if (!kept.count(name)) ++removed;
+  if (removed > 0 && ask && !app.screenshot_path) {
+    const std::string question =
+        std::string(tr(english, "Cet import retire", "This import removes")) + " " +
+        std::to_string(removed) + " " +
+        std::string(tr(english,
+                       "statut(s) de cette passe que le fichier ne contient pas. Importer quand "
+                       "même ?",
+                       "status(es) of this pass that the file does not hold. Import anyway?"));
+    if (!app.dialogs || !app.dialogs->ask_yes_no("Tarvenel Control", question)) return;
+  }
   pass->st = std::move(kept);
   app.review_changed = true;
   app.note_row.reset();
   app.stay = false;
-  set_notice(app, std::to_string(count) + " " +
+  set_notice(app, format_thousands(count, english) + " " +
                       std::string(tr(english, "statut(s) importé(s) dans la passe",
                                      "status(es) imported into pass")) +
-                      " " + std::to_string(app.review.current + 1));
+                      " " + format_thousands(app.review.current + 1, english));
 }
 
 void import_review_dialog(App& app) {

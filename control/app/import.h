@@ -10,8 +10,11 @@ struct App;
 
 // Replaces the current pass's statuses, notes and marks with those of the
 // exported review at `path`, for the rows of the current list. A review of
-// the other mode is refused with a notice; an unreadable one is reported.
-void import_review_file(App& app, const std::string& path);
+// the other mode, or one that names no row of the pass, is refused with a
+// notice; an unreadable one is reported. When the import would remove
+// entries the file does not hold, the user is asked first, unless `ask` is
+// false (the command line) or in a screenshot run.
+void import_review_file(App& app, const std::string& path, bool ask = true);
 // The Import dialog; nothing without a document.
 void import_review_dialog(App& app);
 

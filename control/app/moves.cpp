@@ -6,8 +6,8 @@
 
 #include "control/app/app.h"
 #include "control/app/entries.h"
+#include "control/app/joins.h"
 #include "control/app/notice.h"
-#include "control/app/pending.h"
 #include "control/app/text.h"
 #include "control/review/export_document.h"
 
@@ -83,11 +83,7 @@ void approve_and_next(App& app) {
   }
   const std::size_t t = *found;
   if (t <= p) end_notice(app);
-  if (t != p) push_history(app, p);
-  app.position = t;
-  app.stay = false;
-  app.review_changed = true;
-  app.show_before = false;
+  move_to_position(app, t);
 }
 
 void push_history(App& app, std::size_t old_position) {
@@ -95,6 +91,14 @@ void push_history(App& app, std::size_t old_position) {
     app.history.erase(app.history.begin(),
                       app.history.begin() + (app.history.size() - kHistoryLimit + 1));
   app.history.push_back(old_position);
+}
+
+void move_to_position(App& app, std::size_t p) {
+  if (p != app.position) push_history(app, app.position);
+  app.position = p;
+  app.stay = false;
+  app.review_changed = true;
+  app.show_before = false;
 }
 
 void go_back(App& app) {
@@ -123,9 +127,9 @@ void go_back(App& app) {
   }
 }
 
-void go_to(App& app, std::string_view text) {
+bool go_to(App& app, std::string_view text) {
   const std::string_view t = trim_white_space(text);
-  if (t.empty() || !app.source) return;
+  if (t.empty() || !app.source) return false;
   const auto& rows = app.source->rows;
 
   // A code point: prefixes U+, u+ and 0x, each repeated, in this order.
@@ -178,18 +182,15 @@ void go_to(App& app, std::string_view text) {
       set_notice(app, std::string(tr(english, "Pas dans la passe", "Not in pass")) + " " +
                           std::to_string(app.review.current + 1) + std::string(sep(english)) +
                           std::string(t));
-    return;
+    return false;
   }
   const std::size_t p = *found;
   if (!row_matches_filter(app, p)) {
     app.group_filter.reset();
     app.status_filter = ReviewFilter::All;
   }
-  if (p != app.position) push_history(app, app.position);
-  app.position = p;
-  app.stay = false;
-  app.review_changed = true;
-  app.show_before = false;
+  move_to_position(app, p);
+  return true;
 }
 
 }  // namespace tv

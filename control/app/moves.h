@@ -20,7 +20,11 @@ void approve_and_next(App& app);
 void go_back(App& app);
 // Records a position being left; the oldest goes beyond 500.
 void push_history(App& app, std::size_t old_position);
-// Jumps to the first row matching a name, a character or a code point.
-void go_to(App& app, std::string_view text);
+// Makes list[p] current, remembering the row left when it differs.
+void move_to_position(App& app, std::size_t p);
+// Jumps to the first row matching a name, a character or a code point;
+// false, with a notice that says so, when no row matches (an empty text
+// or no document: false and nothing said).
+bool go_to(App& app, std::string_view text);
 
 }  // namespace tv

@@ -4,10 +4,10 @@
 #include <unordered_set>
 
 #include "control/app/app.h"
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/notice.h"
-#include "control/app/pending.h"
 
 namespace tv {
 
@@ -86,12 +86,11 @@ void new_pass(App& app) {
   app.position = 0;
   load_comparison(app);
   persist_review(app);
-  const std::string_view what =
-      app.joins_mode ? tr(english, "paires à revoir", "pairs to review")
-                     : tr(english, "glyphes à revoir", "glyphs to review");
-  set_notice(app, std::string(tr(english, "Passe", "Pass")) + " " + std::to_string(n + 1) +
-                      std::string(sep(english)) + std::to_string(app.list.size()) + " " +
-                      std::string(what));
+  const std::size_t rows = app.list.size();
+  set_notice(app, std::string(tr(english, "Passe", "Pass")) + " " + format_thousands(n + 1, english) +
+                      std::string(sep(english)) + format_thousands(rows, english) + " " +
+                      std::string(row_word(app.joins_mode, rows, english)) + " " +
+                      std::string(tr(english, "à revoir", "to review")));
 }
 
 void select_pass(App& app, std::size_t k) {

@@ -55,18 +55,22 @@ bool is_unicode_white_space(char32_t c) {
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    Decoded d = decode_front(text);
-    if (d.length == 0 || !is_unicode_white_space(d.c)) break;
-    text.remove_prefix(d.length);
-  }
+std::string_view trim_white_space_end(std::string_view text) {
   while (!text.empty()) {
     Decoded d = decode_back(text);
     if (d.length == 0 || !is_unicode_white_space(d.c)) break;
     text.remove_suffix(d.length);
   }
   return text;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty()) {
+    Decoded d = decode_front(text);
+    if (d.length == 0 || !is_unicode_white_space(d.c)) break;
+    text.remove_prefix(d.length);
+  }
+  return trim_white_space_end(text);
 }
 
 std::string remove_white_space(std::string_view text) {

@@ -16,6 +16,9 @@ bool is_unicode_white_space(char32_t c);
 // decode as UTF-8 are kept as they are, never trimmed.
 std::string_view trim_white_space(std::string_view text);
 
+// `text` without the Unicode White_Space at its end.
+std::string_view trim_white_space_end(std::string_view text);
+
 // `text` without any Unicode White_Space character.
 std::string remove_white_space(std::string_view text);
 

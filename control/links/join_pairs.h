@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "control/links/glyph_groups.h"
 
@@ -30,6 +32,22 @@ struct PairSample {
 
   bool operator==(const PairSample&) const = default;
 };
+
+// Every pair the font can show, in review order: lowercase with lowercase
+// (21), capital with lowercase (22), accented letters beside a context
+// letter (23), Arabic dual-joining letters before each letter (24, only
+// with at least ten of the 28 letters).
+std::vector<JoinPair> build_join_pairs(const HasChar& has_char);
+
+// The text under a pair's cells: the pair alone and twice between context
+// letters, with each block's byte range of the pair.
+struct PairContextText {
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // three
+
+  bool operator==(const PairContextText&) const = default;
+};
+PairContextText pair_context_line(const JoinPair& pair, const HasChar& has_char);
 
 // The pair framed by the first context letter of its script that the font
 // has and that is not one of the pair's letters: before a lowercase or

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "control/app/cli_options.h"
+#include "control/app/product.h"
 
 namespace tv {
 
-inline constexpr std::string_view kAppName = "Tarvenel Control";
-inline constexpr std::string_view kAppVersion = "1.2.0";
 inline constexpr std::string_view kAppId = "tarvenel-control";
 
 // What the command line asks for: run with the options, or print a text and

@@ -1,18 +1,25 @@
 #include "control/main/entry.h"
 
 #include <iostream>
+#include <thread>
 
 #include "control/main/cli.h"
 #include "control/main/seams.h"
 #include "control/main/window_size.h"
 #include "control/review/settings.h"
+#include "core/build/compiler.h"
 
 namespace tv {
 
 ProgramParts program_parts() {
   ProgramParts parts;
   parts.run_links_report = run_links_report;
-  parts.run_window = run_window;
+  parts.run_window = [](WindowStart start) {
+    // The interpreter's start-up is paid here, off the interface thread,
+    // rather than by the first context build.
+    std::thread(start_compiler).detach();
+    return run_window(std::move(start));
+  };
   parts.show_error = [](const std::string& title, const std::string& text) {
     desktop_dialogs()->show_error(title, text);
   };

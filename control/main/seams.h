@@ -1,7 +1,6 @@
 #pragma once
 // The window and the batch joins report, which their own parts of the
-// program provide; pending_window.cpp and pending_report.cpp hold interim
-// forms until then, each to be deleted by the file that replaces it.
+// program provide (control/ui/window.cpp, links_report.cpp).
 
 #include <memory>
 #include <string>

@@ -138,6 +138,12 @@ fs::path data_dir() {
   return dir;
 }
 
+fs::path exports_dir() {
+  fs::path dir = data_dir() / "exports";
+  create_folder(dir);
+  return dir;
+}
+
 std::string review_key(const std::vector<fs::path>& paths) {
   std::vector<std::string> texts;
   texts.reserve(paths.size());
@@ -258,6 +264,10 @@ Status write_through_temporary(const fs::path& path, std::string_view text) {
   // A partial file would hold a full disk full and fail the next save too.
   ::unlink(tmp.c_str());
   return Failure{system_error(path, error)};
+}
+
+Status write_whole_file(const fs::path& path, std::string_view text) {
+  return write_through_temporary(path, text);  // its messages already name `path`
 }
 
 Review new_review(std::string_view family, const std::vector<fs::path>& paths) {

@@ -21,6 +21,10 @@ std::filesystem::path data_dir();
 // Where data_dir() is, without creating anything.
 std::filesystem::path data_dir_location();
 
+// data_dir()/exports, created if missing (a failure is ignored): exported
+// reviews and the markers of exports in progress.
+std::filesystem::path exports_dir();
+
 // The identity of a document: its paths made canonical where they resolve,
 // as text, sorted and joined with "\n". Joins reviews add "\nliaisons".
 std::string review_key(const std::vector<std::filesystem::path>& paths);
@@ -44,6 +48,9 @@ std::filesystem::path review_path(std::string_view family, std::string_view key)
 // one; a `current` past the last pass is brought back to it.
 std::optional<Review> load_review(const std::filesystem::path& path,
                                   std::filesystem::path* kept_aside = nullptr);
+
+// write_through_temporary under another name, for callers of either.
+Status write_whole_file(const std::filesystem::path& path, std::string_view text);
 
 // Saves through write_through_temporary, so that a reader sees the old or
 // the new review, never a part. On failure the old file is untouched and the

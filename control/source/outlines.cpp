@@ -126,4 +126,15 @@ std::string sample_text_for_char(const FontSession& session, std::string sample,
   return keep_font_chars(sample, c, session);
 }
 
+std::optional<std::size_t> previous_master(const FontSession& current, const FontSession& before,
+                                           std::size_t master) {
+  if (current.masters.size() == before.masters.size()) return master;
+  if (master >= current.masters.size() || before.masters.empty()) return std::nullopt;
+  const std::string& name = current.masters[master].name;
+  for (std::size_t i = 0; i < before.masters.size(); ++i)
+    if (before.masters[i].name == name) return i;
+  if (before.masters.size() == 1) return 0;
+  return std::nullopt;
+}
+
 }  // namespace tv

@@ -28,6 +28,12 @@ std::optional<double> glyph_advance(const FontSession& session, std::string_view
 
 // The text without the characters that are neither a space, nor `c`, nor
 // mapped to a glyph row.
+// The master of the previous version `before` that stands for master
+// `master` of `current`: the same index when both have as many masters, else
+// the first of the same name, else the only one; none otherwise.
+std::optional<std::size_t> previous_master(const FontSession& current, const FontSession& before,
+                                           std::size_t master);
+
 std::string keep_font_chars(std::string_view text, char32_t c, const FontSession& session);
 
 std::string sample_text_for_char(const FontSession& session, std::string sample, char32_t c);

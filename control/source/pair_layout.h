@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct PairLayout {
   double advance = 0.0;
   bool ligature = false;  // no glyph comes from the second letter
 };
+
+// The names of the glyphs, in order.
+std::vector<std::string> collect_glyph_names(const std::vector<PairGlyph>& glyphs);
+
+// The layout's glyph names in order, joined by `separator` (" + " in the
+// row header, a blank in the batch report).
+std::string join_glyph_names(std::shared_ptr<const PairLayout> layout,
+                             std::string_view separator = " + ");
 
 struct PairOutlines {
   OutlinePath first;

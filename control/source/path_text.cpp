@@ -44,11 +44,25 @@ std::string file_extension(const std::filesystem::path& path) {
   return lower;
 }
 
+std::string file_name(const std::filesystem::path& path) {
+  return lossy_utf8(last_component(path.native()));
+}
+
 std::string file_stem(const std::filesystem::path& path) {
   const std::string_view name = last_component(path.native());
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return lossy_utf8(name);
   return lossy_utf8(name.substr(0, dot));
+}
+
+bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f) {
+    if (f->empty()) continue;  // the empty last component of "dir/"
+    if (p == path.end() || *p != *f) return false;
+    ++p;
+  }
+  return true;
 }
 
 }  // namespace tv

@@ -12,8 +12,17 @@ namespace tv {
 // when it is not valid UTF-8. A trailing separator is ignored ("a.ufo/").
 std::string file_extension(const std::filesystem::path& path);
 
+// The last component as text (invalid UTF-8 becomes U+FFFD); empty for a
+// path that ends in no name: a root, "." or "..". A trailing separator is
+// ignored.
+std::string file_name(const std::filesystem::path& path);
+
 // The last component without its last extension ("a.b.ttf" gives "a.b",
 // ".ufo" stays ".ufo"); invalid UTF-8 becomes U+FFFD.
 std::string file_stem(const std::filesystem::path& path);
+
+// Whether `path` is `folder` or lies under it, comparing the components as
+// written (make both canonical first to compare real places).
+bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 }  // namespace tv

@@ -3,15 +3,16 @@
 #include <SDL_keycode.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "control/app/app.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
+#include "control/app/export.h"
 #include "control/source/context.h"
 #include "control/ui/frame.h"
 #include "control/ui/keys.h"
-#include "control/ui/pending.h"
 #include "control/view/canvas.h"
 #include "control/ui/png.h"
 
@@ -66,6 +67,16 @@ void scripted_zoom(App& app, std::string_view rest) {
   if (x && y) app.pan_center = Point{*x, *y};
 }
 
+// "X;Y" as a position; none unless both parse.
+std::optional<std::pair<float, float>> scripted_position(std::string_view rest) {
+  const std::size_t semi = rest.find(';');
+  if (semi == std::string_view::npos) return std::nullopt;
+  const std::optional<double> x = parse_decimal(rest.substr(0, semi));
+  const std::optional<double> y = parse_decimal(rest.substr(semi + 1));
+  if (!x || !y) return std::nullopt;
+  return std::pair{static_cast<float>(*x), static_cast<float>(*y)};
+}
+
 }  // namespace
 
 std::optional<double> parse_decimal(std::string_view text) {
@@ -100,6 +111,14 @@ void run_script_entry(App& app, std::string_view entry, FrameInput& input) {
     scripted_mark(app, rest);
   } else if (starts_with(entry, "zoom:", &rest)) {
     scripted_zoom(app, rest);
+  } else if (starts_with(entry, "click:", &rest) || starts_with(entry, "hover:", &rest)) {
+    const auto at = scripted_position(rest);
+    if (!at) return;
+    input.events.push_back(pointer_event(InputKind::PointerMove, at->first, at->second));
+    if (entry.front() == 'c') {
+      input.events.push_back(pointer_event(InputKind::PointerDown, at->first, at->second));
+      input.events.push_back(pointer_event(InputKind::PointerUp, at->first, at->second));
+    }
   } else if (starts_with(entry, "text:", &rest)) {
     input.events.push_back(text_input(std::string(rest)));
   } else if (const std::optional<int> key = script_key(entry)) {
@@ -108,6 +127,8 @@ void run_script_entry(App& app, std::string_view entry, FrameInput& input) {
 }
 
 void play_automation_script(App& app, FrameInput& input) {
+  // Without a document the script waits: one may still be opened (a drop,
+  // the dialog), and a screenshot run does not wait for it.
   if (!app.source) return;
   ++app.script_frames;
   if (app.script_frames < kScriptFirstFrame || app.script_frames % kScriptEvery != 0) return;
@@ -124,31 +145,54 @@ void play_automation_script(App& app, FrameInput& input) {
 
 void filter_raw_input(App& app, FrameInput& input) { play_automation_script(app, input); }
 
-bool view_complete(const App& app) {
-  if (!app.key_script.empty() || app.pending_export) return false;
-  if (!app.source) return true;
-  if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling) return false;
-  if (!app.joins_mode) return true;
-  return app.measure_cursor >= app.source->rows.size() * shown_masters(app).size();
+std::string view_incomplete_reason(const App& app) {
+  if (!app.source) return {};
+  if (!app.key_script.empty()) return "script non terminé";
+  if (app.pending_export) return "export en attente";
+  if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling)
+    return "construction de la fonte en cours";
+  if (!app.joins_mode) return {};
+  const std::size_t samples = app.source->rows.size() * shown_masters(app).size();
+  if (app.measure_cursor >= samples) return {};
+  return "mesure des jonctions en cours (" + std::to_string(app.measure_cursor) + " / " +
+         std::to_string(samples) + ")";
 }
+
+bool view_complete(const App& app) { return view_incomplete_reason(app).empty(); }
 
 void save_screenshot(App& app, UiFrame& frame) {
   if (!app.screenshot_path) return;
-  const bool complete = view_complete(app);
+  const std::string waiting = view_incomplete_reason(app);
   ++app.screenshot_frames;
-  frame.request_repaint();
+  bool waiting_for_build = false;
   if (app.screenshot_frames == kScreenshotFrame) {
-    if (complete) {
+    const double now = frame.input_time();
+    if (!app.screenshot_wait_since) app.screenshot_wait_since = now;
+    if (waiting.empty()) {
+      frame.request_screenshot();
+    } else if (now - *app.screenshot_wait_since >= kScreenshotWaitLimit) {
+      // The view will not complete in any reasonable time: the picture as
+      // it stands, and a run that says so.
+      char limit[32];
+      std::snprintf(limit, sizeof limit, "%.0f", kScreenshotWaitLimit);
+      app.run_failure = "vue incomplète après " + std::string(limit) + " s : " + waiting;
       frame.request_screenshot();
     } else {
       app.screenshot_frames = kScreenshotFrame - 1;  // try again next frame
+      waiting_for_build = app.key_script.empty() && !app.pending_export && app.source &&
+                          poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling;
     }
   }
+  // Painting every frame while only the build is awaited would take more CPU
+  // than the build itself: the housekeeping step's waiting rate is enough.
+  if (!waiting_for_build) frame.request_repaint();
   std::optional<RgbaImage> image = frame.take_screenshot();
   if (!image) return;
   const Status written = write_png(*app.screenshot_path, *image);
   if (!written.ok())
     frame.fail_run("capture non écrite : " + *app.screenshot_path + " : " + written.message());
+  else if (app.run_failure)
+    frame.fail_run(*app.run_failure);
   if (std::getenv("TARVENEL_CONTROL_DATA")) persist_review(app);
   app.review_changed = false;
   frame.request_close();

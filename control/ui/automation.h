@@ -23,7 +23,9 @@ void filter_raw_input(App& app, FrameInput& input);
 // One entry every fourth frame from the 20th while a document is open,
 // then the pending export once.
 void play_automation_script(App& app, FrameInput& input);
-// Carries out one script entry.
+// Carries out one script entry. Besides keys, marks, zoom and text, a
+// script can point: "hover:X;Y" moves the pointer there, "click:X;Y" also
+// presses and releases the primary button (X and Y in points).
 void run_script_entry(App& app, std::string_view entry, FrameInput& input);
 
 // The key of a script entry that is a key name: the six names, or a
@@ -35,10 +37,16 @@ std::optional<int> script_key(std::string_view entry);
 // one whole number.
 std::optional<double> parse_decimal(std::string_view text);
 
-// The script and its export have run and, with a document open, its
-// background build is over and, in joins mode, every pair is measured at
-// every shown master.
+// Without a document, always: a script has nothing to act on then. With
+// one, the script and its export have run, its background build is over
+// and, in joins mode, every pair is measured at every shown master.
 bool view_complete(const App& app);
+// What the view still waits for, in the run's words; empty when complete.
+std::string view_incomplete_reason(const App& app);
+
+// How long a screenshot run waits for its view before it takes the picture
+// anyway and ends with a failure.
+inline constexpr double kScreenshotWaitLimit = 60.0;
 
 // The screenshot step, at the end of every frame.
 void save_screenshot(App& app, UiFrame& frame);

@@ -157,6 +157,24 @@ ToolRun run_tool(const std::vector<std::string>& argv) {
   return run;
 }
 
+void spawn_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::fork() == 0) {
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  if (pid > 0)
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 DesktopDialogs::DesktopDialogs(void* parent) : parent_(parent) {}
 
 void DesktopDialogs::set_notice_sink(std::function<void(const std::string&)> sink) {
@@ -253,15 +271,25 @@ std::optional<std::string> DesktopDialogs::choose_folder(std::string_view title)
   return paths.front();
 }
 
-std::optional<std::string> DesktopDialogs::save_file(std::string_view title,
-                                                     std::string_view proposed_name,
-                                                     const FileFilter& filter) {
+SaveChoice DesktopDialogs::save_file(std::string_view title, std::string_view proposed_name,
+                                     const FileFilter& filter) {
   const std::optional<DialogTool> t = tool();
-  if (!t) return std::nullopt;
-  const std::vector<std::string> paths =
-      run_file_dialog(save_file_command(*t, title, proposed_name, filter));
-  if (paths.empty()) return std::nullopt;
-  return paths.front();
+  if (!t) return SaveChoice{std::nullopt, true};
+  const ToolRun run = run_tool(save_file_command(*t, title, proposed_name, filter));
+  // Both tools answer 1 to a cancel; anything else but 0 is a failure.
+  if (run.exit_code != 0) return SaveChoice{std::nullopt, run.exit_code != 1};
+  const std::vector<std::string> paths = output_paths(run.output);
+  if (paths.empty()) return SaveChoice{std::nullopt, false};
+  return SaveChoice{paths.front(), false};
+}
+
+void DesktopDialogs::copy_text(std::string_view text) {
+  const std::string t(text);
+  SDL_SetClipboardText(t.c_str());
+}
+
+void DesktopDialogs::show_folder(const std::string& folder) {
+  spawn_detached({"xdg-open", folder});
 }
 
 }  // namespace tv

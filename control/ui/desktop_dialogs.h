@@ -34,6 +34,9 @@ struct ToolRun {
 };
 // Runs a program found on PATH and waits for it, collecting its output.
 ToolRun run_tool(const std::vector<std::string>& argv);
+// Starts a program found on PATH without waiting for it; its child is
+// never left a zombie. A failure to start is ignored.
+void spawn_detached(const std::vector<std::string>& argv);
 // The first executable file of that name on PATH.
 std::optional<std::string> find_on_path(std::string_view program);
 
@@ -55,8 +58,10 @@ class DesktopDialogs : public Dialogs {
                                       const std::vector<FileFilter>& filters,
                                       bool several) override;
   std::optional<std::string> choose_folder(std::string_view title) override;
-  std::optional<std::string> save_file(std::string_view title, std::string_view proposed_name,
-                                       const FileFilter& filter) override;
+  SaveChoice save_file(std::string_view title, std::string_view proposed_name,
+                       const FileFilter& filter) override;
+  void copy_text(std::string_view text) override;
+  void show_folder(const std::string& folder) override;
 
  private:
   std::optional<DialogTool> tool();

@@ -6,18 +6,23 @@
 #include <memory>
 
 #include "control/app/app.h"
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
+#include "control/app/export.h"
 #include "control/app/housekeeping.h"
 #include "control/app/import.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
-#include "control/app/pending.h"
 #include "control/ui/automation.h"
+#include "control/ui/command_bar.h"
+#include "control/ui/filter_bar.h"
 #include "control/ui/keys.h"
 #include "control/ui/panels.h"
-#include "control/ui/pending.h"
+#include "control/ui/side_panel.h"
+#include "control/ui/status_bar.h"
 #include "control/ui/theme.h"
+#include "control/ui/top_panel.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
 
@@ -46,13 +51,7 @@ void carry_out_requests(App& app, const TopBarRequests& r, UiFrame& frame) {
   }
   if (r.reload) reload_font(app);
   if (r.previous_version) choose_previous_version(app);
-  if (r.stop_comparing) {
-    if (Pass* pass = current_pass(app)) {
-      pass->before.clear();
-      app.review_changed = true;
-    }
-    load_comparison(app);
-  }
+  if (r.stop_comparing) clear_comparison(app);
   if (r.export_) export_review(app);
   if (r.import) import_review_dialog(app);
   if (r.copy_fix_list) copy_fix_list(app);
@@ -88,6 +87,7 @@ void draw_status_bar(App& app) {
   const Palette& p = *app.palette;
   const FrameLayout l = frame_layout(w, h, app.source.has_value());
   begin_panel("##status", l.status, p[kBarBg], p[kBorder], Edge::Top, 12, 0);
+  draw_status_bar_content(app);
   end_panel();
 }
 
@@ -108,7 +108,7 @@ void update_frame(App& app, UiFrame& frame) {
     const FrameLayout l = frame_layout(width, height, app.source.has_value());
     TopBarRequests requests;
     begin_panel("##top", l.top, p[kPanelBg], p[kBorder], Edge::Bottom, 0, 0);
-    draw_top_bar_frame(p, l.top, [] {});
+    draw_top_bar_frame(p, l.top, [&] { draw_document_tabs(app, requests, l.top); });
     end_panel();
     carry_out_requests(app, requests, frame);
   }
@@ -119,11 +119,16 @@ void update_frame(App& app, UiFrame& frame) {
   const FrameLayout l = frame_layout(width, height, open);
   if (open) {
     begin_panel("##filter", l.filter, p[kPanelBg], p[kBorder], Edge::Bottom, 10, 0);
+    filter_bar_panel(app, l.filter);
     end_panel();
     draw_status_bar(app);
     begin_panel("##command", l.command, p[kPanelBg], p[kBorder], Edge::Top, 12, 0);
+    std::optional<std::string> action;
+    command_bar_panel(app, l.command, action);
     end_panel();
+    if (action) run_command_action(app, *action);
     begin_panel("##side", l.side, p[kPanelBg], p[kBorder], Edge::Left, 0, 0);
+    draw_side_panel(app, frame);
     end_panel();
   } else {
     draw_status_bar(app);
@@ -137,7 +142,7 @@ void update_frame(App& app, UiFrame& frame) {
 }
 
 void on_window_close(App& app) {
-  persist_review(app);
+  keep_review_before_replacing(app);
   if (!app.screenshot_path) save_settings(app.settings);
 }
 

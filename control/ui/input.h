@@ -8,7 +8,9 @@
 
 namespace tv {
 
-enum class InputKind { KeyDown, KeyUp, Text };
+// Pointer events come only from the start-up script; the window's own
+// pointer goes to the toolkit directly.
+enum class InputKind { KeyDown, KeyUp, Text, PointerMove, PointerDown, PointerUp };
 
 struct Modifiers {
   bool ctrl = false;
@@ -24,7 +26,16 @@ struct InputEvent {
   // Text: what was typed. KeyDown: the text this press produced, so that
   // "/" or "0" on a layout that needs Shift for them still match.
   std::string text;
+  float x = 0, y = 0;  // pointer events: the position in points
 };
+
+inline InputEvent pointer_event(InputKind kind, float x, float y) {
+  InputEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  return e;
+}
 
 struct FrameInput {
   std::vector<InputEvent> events;

@@ -7,10 +7,10 @@
 
 #include "control/app/app.h"
 #include "control/app/documents.h"
+#include "control/app/export.h"
 #include "control/app/entries.h"
 #include "control/app/import.h"
 #include "control/app/moves.h"
-#include "control/ui/pending.h"
 
 namespace tv {
 

@@ -14,6 +14,7 @@
 #include "control/app/documents.h"
 #include "control/app/notice.h"
 #include "control/app/passes.h"
+#include "control/source/path_text.h"
 #include "control/view/canvas.h"
 #include "control/ui/fonts.h"
 #include "control/ui/widgets.h"
@@ -148,8 +149,7 @@ WelcomeGeometry welcome_geometry(const Rect& panel, float paragraph_h, float tal
 RecentLabels recent_labels(const std::vector<std::string>& paths) {
   RecentLabels l;
   for (const std::string& path : paths) {
-    const std::filesystem::path p(path);
-    const std::string name = display_path(p.filename());
+    const std::string name = file_name(path);
     if (!name.empty()) {
       if (!l.names.empty()) l.names += ", ";
       l.names += name;
@@ -270,9 +270,10 @@ void draw_welcome_page(App& app, const Rect& panel) {
 
 void draw_central_panel(App& app, const Rect& panel, bool document_open) {
   if (document_open) {
-    draw_review_canvas(app, [](FontFamily family, float size) {
-      return font_for(static_cast<UiFamily>(family), size);
-    });
+    draw_review_canvas(
+        app,
+        [](FontFamily family, float size) { return font_for(static_cast<UiFamily>(family), size); },
+        draw_end_of_list_card);
     return;
   }
   draw_welcome_page(app, panel);

@@ -227,6 +227,11 @@ void section_heading(const Palette& p, std::string_view text) {
   ImGui::Dummy(v2(0, 6));
 }
 
+void focus_next_widget() {
+  ImGui::SetWindowFocus();
+  ImGui::SetKeyboardFocusHere();
+}
+
 float logo_text_width(float h) {
   return text_width("Control", UiFont{1.18f * h / 0.7f, UiFamily::SerifItalic});
 }

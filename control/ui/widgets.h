@@ -40,6 +40,11 @@ Response caption_label(const Palette& p, std::string_view text);
 bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size_t& selected);
 void section_heading(const Palette& p, std::string_view text);
 
+// Gives the keyboard focus to the next widget of the current panel. The
+// toolkit moves the focus only within the window it is focused on, so the
+// panel is focused first (it stays where it lies).
+void focus_next_widget();
+
 enum class TextAlign { Start = 0, Center = 1, End = 2 };
 
 // The text on one row of at most max(max_width, 8), cut with "…" when it

@@ -57,10 +57,13 @@ bool append_input_event(const SDL_Event& event, FrameInput& input) {
 FrameInput defer_quick_releases(FrameInput& input) {
   FrameInput later;
   std::set<int> pressed;
+  bool pointer_pressed = false;
   std::vector<InputEvent> now;
   for (InputEvent& e : input.events) {
     if (e.kind == InputKind::KeyDown) pressed.insert(e.key);
-    if (e.kind == InputKind::KeyUp && pressed.count(e.key)) {
+    if (e.kind == InputKind::PointerDown) pointer_pressed = true;
+    if ((e.kind == InputKind::KeyUp && pressed.count(e.key)) ||
+        (e.kind == InputKind::PointerUp && pointer_pressed)) {
       later.events.push_back(std::move(e));
     } else {
       now.push_back(std::move(e));
@@ -182,21 +185,6 @@ RgbaImage read_back_buffer(int w, int h) {
   return image;
 }
 
-// Starts a program without waiting for it; its child is never a zombie.
-void spawn_detached(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::fork() == 0) {
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execvp(args[0], args.data());
-    }
-    ::_exit(0);
-  }
-  if (pid > 0) ::waitpid(pid, nullptr, 0);
-}
-
 class WindowAppContext : public AppContext {
  public:
   explicit WindowAppContext(SDL_Window* window) : window_(window) {}
@@ -248,6 +236,14 @@ class WindowFrame : public UiFrame {
         io.AddInputCharactersUTF8(e.text.c_str());
         continue;
       }
+      if (e.kind == InputKind::PointerMove || e.kind == InputKind::PointerDown ||
+          e.kind == InputKind::PointerUp) {
+        const bool down = e.kind == InputKind::PointerMove
+                              ? scripted_pointer_ && scripted_pointer_->down
+                              : e.kind == InputKind::PointerDown;
+        scripted_pointer_ = ScriptedPointer{e.x, e.y, down};
+        continue;
+      }
       SDL_Event ev{};
       ev.type = e.kind == InputKind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
       ev.key.state = e.kind == InputKind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
@@ -259,6 +255,10 @@ class WindowFrame : public UiFrame {
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (scripted_pointer_) {
+      io.MousePos = ImVec2(scripted_pointer_->x, scripted_pointer_->y);
+      io.MouseDown[0] = scripted_pointer_->down;
+    }
     ImGui::NewFrame();
     began_ = true;
   }
@@ -290,6 +290,8 @@ class WindowFrame : public UiFrame {
     dropped_.clear();
   }
   FrameInput& pending_input() { return input_; }
+  // The person's pointer takes over from the script's.
+  void real_pointer_used() { scripted_pointer_.reset(); }
   std::vector<std::string>& dropped() { return dropped_; }
   bool began() const { return began_; }
   bool close_requested() const { return close_; }
@@ -308,6 +310,11 @@ class WindowFrame : public UiFrame {
   double input_time_ = 0;
   double repaint_at_ = 0;
   FrameInput input_, later_;
+  struct ScriptedPointer {
+    float x = 0, y = 0;
+    bool down = false;
+  };
+  std::optional<ScriptedPointer> scripted_pointer_;
   std::vector<std::string> dropped_;
   bool began_ = false;
   bool close_ = false;
@@ -422,6 +429,9 @@ Status run_window(WindowStart start) {
         if (event.drop.file) frame.dropped().emplace_back(event.drop.file);
         SDL_free(event.drop.file);
       } else if (!append_input_event(event, frame.pending_input())) {
+        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+            event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL)
+          frame.real_pointer_used();
         ImGui_ImplSDL2_ProcessEvent(&event);
       }
       quiet_frames = 2;

@@ -2,9 +2,9 @@
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,11 +14,13 @@
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/app/notice.h"
+#include "control/links/join_verdicts.h"
 #include "control/source/outlines.h"
 #include "control/source/shaping.h"
 #include "control/view/marks.h"
 #include "core/base/utf8.h"
 #include "control/view/cell.h"
+#include "control/view/context_line.h"
 #include "control/view/imgui_painter.h"
 #include "control/view/outline_mesh.h"
 
@@ -38,6 +40,9 @@ void sync_view_to_row(App& app) {
 
 std::optional<std::string> empty_state_message(const App& app) {
   const bool en = app.lang;
+  if (app.stay) {
+    return std::string(tr(en, "Fin de la liste pour ce filtre.", "End of the list for this filter."));
+  }
   bool any = false;
   for (std::size_t i = 0; i < app.list.size() && !any; ++i) any = row_matches_filter(app, i);
   if (!app.list.empty() && any) return std::nullopt;
@@ -112,11 +117,12 @@ std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
 bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars) {
   if (chars.empty()) return false;
   for (char32_t c : chars) {
+    const auto u = static_cast<UChar32>(c);
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    const bool white = (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 ||
-                       c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-                       c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-    if (control || white || !painter.has_glyph(c)) return false;
+    // Zero width spaces and joiners, the word joiner, the byte order mark:
+    // the interface fonts may hold a glyph for them, but it shows nothing.
+    const bool format = u_charType(u) == U_FORMAT_CHAR;
+    if (control || format || u_isUWhiteSpace(u) || !painter.has_glyph(c)) return false;
   }
   return true;
 }
@@ -275,20 +281,14 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   std::string info;
   if (app.joins_mode) {
     const std::size_t jm = default_master_index(app).value_or(0);
-    std::string names;
-    if (std::shared_ptr<const PairLayout> pair = compose_pair(*app.source, row, jm)) {
-      for (const PairGlyph& g : pair->glyphs) {
-        if (!names.empty()) names += ' ';
-        names += g.name;
-      }
-    }
+    const std::string names = join_glyph_names(compose_pair(*app.source, row, jm));
     const double advance = glyph_advance(*app.source, item.name, jm).value_or(0.0);
-    // The verdict of a measured pair comes with the joins analysis; until
-    // then only the unmeasured state can be told.
-    const bool measured = app.join_measures.count({row, jm}) > 0;
+    const auto measured = app.join_measures.find({row, jm});
+    const std::string verdict = measured != app.join_measures.end() && measured->second
+                                    ? join_verdict_label(*measured->second, en)
+                                    : std::string(tr(en, "mesure…", "measuring…"));
     info = head + names + " · " + std::string(tr(en, "chasse", "advance")) + " " +
-           no_decimals(advance) + " · " +
-           (measured ? std::string() : std::string(tr(en, "mesure…", "measuring…")));
+           no_decimals(advance) + " · " + verdict;
   } else {
     const std::size_t ref = default_master_index(app).value_or(0);
     const double advance = glyph_advance(*app.source, item.name, ref).value_or(0.0);
@@ -318,9 +318,11 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
 std::vector<std::string> format_axis_values(const std::vector<AxisSetting>& location) {
   std::vector<std::string> out;
   for (const AxisSetting& a : location) {
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, a.value).ptr;
-    out.push_back(a.tag + " " + std::string(buf, end));
+    // Whole numbers, halves to the even neighbour, "-0" kept: the printf
+    // rounding of the value as the toolkit holds it, in single precision.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(static_cast<float>(a.value)));
+    out.push_back(a.tag + " " + buf);
   }
   return out;
 }
@@ -428,7 +430,7 @@ std::vector<ScreenRect> overlays_last, overlays_now;
 
 }  // namespace
 
-void draw_review_canvas(App& app, const FontChooser& fonts) {
+void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard& card) {
   if (!app.source) return;
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -437,9 +439,21 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
   painter.push_clip(canvas);
   const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
   if (std::optional<std::string> message = empty_state_message(app)) {
-    painter.text(*message, FontFamily::Proportional, 16.0f, canvas.center(), TextAnchor::Center,
-                 col.body_text);
     overlays_last.clear();
+    if (card) {
+      // The card's own region, centred; its buttons act there, and the
+      // position stays where it was for when the filter shows rows again.
+      const StatusCounts counts = count_statuses(app, app.list);
+      const Vec2 c = canvas.center();
+      ImGui::SetCursorScreenPos({std::round(c.x - 260.0f), std::round(c.y - 100.0f)});
+      ImGui::BeginChild("fin-de-liste", {520.0f, 200.0f}, false,
+                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+      card(app, *message, counts.approved, counts.to_fix, counts.total);
+      ImGui::EndChild();
+    } else {
+      painter.text(*message, FontFamily::Proportional, 16.0f, canvas.center(), TextAnchor::Center,
+                   col.body_text);
+    }
     painter.pop_clip();
     return;
   }
@@ -544,11 +558,20 @@ void draw_review_canvas(App& app, const FontChooser& fonts) {
       in.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
       in.drag_delta = {io.MouseDelta.x, io.MouseDelta.y};
       in.double_click = in.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-      in.primary_click = in.hovered && !in.double_click && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+      // A click is a press released where it began: one that moved further
+      // before its release was a drag to pan, and adds no mark.
+      const float slop = io.MouseDragThreshold;
+      in.primary_click = in.hovered && !in.double_click && ImGui::IsItemDeactivated() &&
+                         ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+                         io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] <= slop * slop;
       in.secondary_click = in.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
     }
     ImGui::PopID();
     const CellResult r = draw_cell(app, in, painter, args);
+    if (h_ctx > 0.0f) {
+      draw_context_line(app, painter, canvas_colors(app.palette ? *app.palette : Palette{}), row, m,
+                        xi, xi + w, yb + 8.0f, h_ctx, app.lang);
+    }
     if (r.cursor == CellCursor::Crosshair) ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
     if (r.cursor == CellCursor::Grab || r.cursor == CellCursor::Grabbing)
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

@@ -3,6 +3,7 @@
 // at one scale, under its header; the empty state when nothing is shown.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,8 +46,8 @@ bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars);
 float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t row,
                       const ToggleSense& sense = {});
 
-// One "{axis} {value}" per entry of a master's location, values in their
-// shortest form.
+// One "{axis} {value}" per entry of a master's location, values rounded to
+// whole numbers.
 std::vector<std::string> format_axis_values(const std::vector<AxisSetting>& location);
 
 // Above a cell, on the middle line `ym`: the master's name, the "before"
@@ -79,8 +80,16 @@ inline constexpr float kMarkNoteHeight = 28.0f;
 // selected mark's note, a lost focus closes the editor.
 void apply_mark_note_edit(App& app, std::size_t row, bool changed, bool deactivated);
 
+// The shell's end-of-list card, drawn in the region the canvas opens for
+// it: the title, the approved, to-fix and total counts of the list, and the
+// pass actions.
+using EmptyStateCard = std::function<void(App& app, std::string_view title, std::uint64_t approved,
+                                          std::uint64_t to_fix, std::uint64_t total)>;
+
 // The canvas over the ImGui window being drawn, its texts in the fonts
-// that `fonts` gives (the current font when it gives none).
-void draw_review_canvas(App& app, const FontChooser& fonts = {});
+// that `fonts` gives (the current font when it gives none). With no row to
+// show it hands the empty state's message to `card`, or writes the message
+// alone when there is none.
+void draw_review_canvas(App& app, const FontChooser& fonts = {}, const EmptyStateCard& card = {});
 
 }  // namespace tv

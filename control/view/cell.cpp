@@ -10,6 +10,7 @@
 
 #include "control/app/app.h"
 #include "control/app/entries.h"
+#include "control/view/join_overlays.h"
 #include "control/view/marks.h"
 #include "control/view/outline_mesh.h"
 #include "control/view/outline_stroke.h"
@@ -130,8 +131,17 @@ struct MetricLine {
   std::string_view fr, en;
 };
 
-void draw_metric_lines(Painter& painter, const CanvasColors& col, const CellArgs& a,
-                       const CellView& v, const SessionMaster& m, double advance, bool english) {
+struct MetricLabel {
+  std::string text;
+  Vec2 at;  // left-bottom corner
+  ScreenRect box;
+};
+
+// The metric lines across the cell and the advance span on them; gives the
+// labels of the first column, painted later over the outline.
+std::vector<MetricLabel> draw_metric_lines(Painter& painter, const CanvasColors& col,
+                                           const CellArgs& a, const CellView& v,
+                                           const SessionMaster& m, double advance, bool english) {
   std::array<MetricLine, 5> lines = {{{m.ascender, "ascendante", "ascender"},
                                       {m.cap_height, "capitales", "cap height"},
                                       {m.x_height, "hauteur d'x", "x-height"},
@@ -141,19 +151,53 @@ void draw_metric_lines(Painter& painter, const CanvasColors& col, const CellArgs
                    [](const MetricLine& x, const MetricLine& y) { return x.value > y.value; });
   const bool labels = a.first_column && a.rect.width() > 200.0f;
   const Vec2 o = v.origin();
+  std::vector<MetricLabel> out;
   float last_label = -std::numeric_limits<float>::infinity();
   for (const MetricLine& l : lines) {
     const float y = static_cast<float>(o.y - v.s * l.value);
     painter.line({a.rect.min.x, y}, {a.rect.max.x, y}, col.separator, 1.0f);
     painter.line({o.x, y}, {static_cast<float>(o.x + v.s * advance), y}, col.metric_span, 1.0f);
     if (labels && y > last_label + 13.0f) {
-      std::string text(tr(english, l.fr, l.en));
-      if (l.value != 0.0) text += " " + no_decimals(l.value);
-      painter.text(text, FontFamily::Proportional, 11.0f, {a.rect.min.x + 8.0f, y - 2.0f},
-                   TextAnchor::LeftBottom, col.muted_text);
+      MetricLabel label;
+      label.text = std::string(tr(english, l.fr, l.en));
+      if (l.value != 0.0) label.text += " " + no_decimals(l.value);
+      label.at = {a.rect.min.x + 8.0f, y - 2.0f};
+      label.box = anchored_rect(label.at, TextAnchor::LeftBottom,
+                                painter.text_size(label.text, FontFamily::Proportional, 11.0f));
+      out.push_back(std::move(label));
       last_label = y;
     }
   }
+  return out;
+}
+
+// A dashed vertical line from y0 down to y1 that stops 3 points short of
+// every label it would cross, the dashes running on across the gaps.
+void dashed_vertical(Painter& painter, float x, float y0, float y1,
+                     const std::vector<MetricLabel>& labels, Rgba color) {
+  std::vector<std::pair<float, float>> gaps;
+  for (const MetricLabel& l : labels) {
+    if (x >= l.box.min.x - 3.0f && x <= l.box.max.x + 3.0f)
+      gaps.emplace_back(l.box.min.y - 3.0f, l.box.max.y + 3.0f);
+  }
+  std::sort(gaps.begin(), gaps.end());
+  float y = y0;
+  auto run = [&](float to) {
+    if (to > y) painter.dashed_polyline({{x, y}, {x, to}}, color, 1.0f, 6.0f, 5.0f, y - y0);
+  };
+  for (const auto& [top, bottom] : gaps) {
+    if (bottom <= y || top >= y1) continue;
+    run(std::min(top, y1));
+    y = std::max(y, bottom);
+  }
+  run(y1);
+}
+
+void paint_metric_labels(Painter& painter, const CanvasColors& col,
+                         const std::vector<MetricLabel>& labels) {
+  for (const MetricLabel& l : labels)
+    painter.text(l.text, FontFamily::Proportional, 11.0f, l.at, TextAnchor::LeftBottom,
+                 col.muted_text);
 }
 
 void draw_points(Painter& painter, const CanvasColors& col, const OutlinePath& path,
@@ -270,15 +314,18 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
   const Vec2 o = v.origin();
 
   const double advance = glyph_advance(*app.source, a.name, a.master).value_or(0.0);
-  draw_metric_lines(painter, col, a, v, *m, advance, english);
+  const std::vector<MetricLabel> labels =
+      draw_metric_lines(painter, col, a, v, *m, advance, english);
   for (double x : {0.0, advance}) {
-    painter.dashed_polyline({v.to_screen({x, a.box[1]}), v.to_screen({x, a.box[3]})},
-                            col.faint_stroke, 1.0f, 6.0f, 5.0f, 0.0f);
+    const Vec2 top = v.to_screen({x, a.box[3]}), bottom = v.to_screen({x, a.box[1]});
+    dashed_vertical(painter, top.x, top.y, bottom.y, labels, col.faint_stroke);
   }
 
-  std::shared_ptr<const CachedOutline> current = draw_row_outline(app, a.name, a.master, false);
+  const int step = outline_tolerance_step(v.s);
+  std::shared_ptr<const CachedOutline> current =
+      draw_row_outline(app, a.name, a.master, false, step);
   std::shared_ptr<const CachedOutline> before;
-  if (app.compare_source) before = draw_row_outline(app, a.name, a.master, true);
+  if (app.compare_source) before = draw_row_outline(app, a.name, a.master, true, step);
   const bool showing_before = app.show_before && app.compare_source;
   const std::shared_ptr<const CachedOutline>& shown = showing_before ? before : current;
   const Rgba glyph_color = showing_before ? col.attention : col.strong_text;
@@ -296,6 +343,10 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
       outlines_differ(current->path, before->path)) {
     paint_ghost_stroke(painter, before->path, 1.5f, col.attention, o.x, o.y, s);
   }
+  draw_join_overlays(app, painter, col, a.row, a.master, v, english);
+
+  // Over the outline, so that a glyph filling the cell leaves them legible.
+  paint_metric_labels(painter, col, labels);
 
   if (!shown || shown->path.empty()) {
     std::string_view message;

@@ -173,26 +173,23 @@ OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance) {
   return mesh;
 }
 
-namespace {
-
-// The previous version's master for a master of the current document.
-std::optional<std::size_t> previous_master(const FontSession& current, const FontSession& before,
-                                           std::size_t master) {
-  if (current.masters.size() == before.masters.size()) return master;
-  if (master >= current.masters.size() || before.masters.empty()) return std::nullopt;
-  const std::string& name = current.masters[master].name;
-  for (std::size_t i = 0; i < before.masters.size(); ++i) {
-    if (before.masters[i].name == name) return i;
-  }
-  if (before.masters.size() == 1) return 0;
-  return std::nullopt;
+int outline_tolerance_step(double pixels_per_unit) {
+  const double ratio = kOutlineTolerance * pixels_per_unit / kOutlinePixelTolerance;
+  if (!(ratio > 1.0)) return 0;
+  // Past this the flats are far below a pixel at any zoom the canvas allows.
+  constexpr int kMaxStep = 16;
+  return std::min(kMaxStep, static_cast<int>(std::ceil(std::log2(ratio) - 1e-9)));
 }
 
-}  // namespace
+float outline_step_tolerance(int step) {
+  return std::ldexp(kOutlineTolerance, -std::max(step, 0));
+}
 
 std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view name,
-                                                      std::size_t master, bool previous) {
-  MeshKey key{std::string(name), master, previous};
+                                                      std::size_t master, bool previous,
+                                                      int step) {
+  step = std::max(step, 0);
+  MeshKey key{std::string(name), master, previous, step};
   if (auto hit = app.mesh_cache.find(key); hit != app.mesh_cache.end()) return hit->second;
   if (!app.source) return nullptr;
   const FontSession* doc = &*app.source;
@@ -208,7 +205,7 @@ std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view
   if (!path) return nullptr;
   if (app.mesh_cache.size() > kOutlineCacheLimit) app.mesh_cache.clear();
   auto entry = std::make_shared<CachedOutline>();
-  entry->mesh = tessellate_outline(*path, 0.25f);
+  entry->mesh = tessellate_outline(*path, outline_step_tolerance(step));
   entry->path = std::move(*path);
   std::shared_ptr<const CachedOutline> shared = std::move(entry);
   app.mesh_cache.emplace(std::move(key), shared);

@@ -42,11 +42,22 @@ inline constexpr std::size_t kOutlineCacheLimit = 1500;
 // filled (a coordinate not finite in single precision) gives an empty mesh.
 OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance);
 
+// The flattening of glyph fills: 0.25 font units at step 0, the view at
+// normal size; zoomed in, the step whose tolerance keeps the flats within
+// 0.2 pixels, so that curves stay curves on screen. A cached mesh is made
+// again only when the zoom crosses into another step.
+inline constexpr float kOutlineTolerance = 0.25f;
+inline constexpr double kOutlinePixelTolerance = 0.2;
+int outline_tolerance_step(double pixels_per_unit);
+float outline_step_tolerance(int step);
+
 // The row's outline and mesh at a master of the current document, or of the
-// previous version matched to it; none when a document, the master or the
-// outline is missing. Misses are not cached.
+// previous version matched to it, filled at the tolerance of `step`; none
+// when a document, the master or the outline is missing. Misses are not
+// cached.
 std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view name,
-                                                      std::size_t master, bool previous);
+                                                      std::size_t master, bool previous,
+                                                      int step = 0);
 
 // Screen position (origin + x·scale, origin − y·scale) for every vertex.
 PlacedMesh place_outline_mesh(const OutlineMesh& mesh, Rgba color, float origin_x,

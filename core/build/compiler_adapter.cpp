@@ -84,7 +84,21 @@ def _compile(path):
         document = DesignSpaceDocument.fromfile(path)
         document.loadSourceFonts(ufoLib2.Font.open)
         fonts = [s.font for s in document.sources if s.layerName is None]
+        # The variable compiler reads the glyphs to leave out from the
+        # designspace alone: hand it every source's list.
+        skipped = set(document.lib.get("public.skipExportGlyphs", []))
+        for source_font in fonts:
+            skipped.update(source_font.lib.get("public.skipExportGlyphs", []))
+        if skipped:
+            document.lib["public.skipExportGlyphs"] = sorted(skipped)
         font = ufo2ft.compileVariableTTF(document, useProductionNames=_production(fonts))
+        # The variable build always replaces STAT with one made from the
+        # designspace alone; a table the features define takes its place.
+        default = document.findDefault()
+        if default is not None and default.font is not None and "table STAT" in default.font.features.text:
+            from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+            addOpenTypeFeaturesFromString(font, default.font.features.text,
+                                          filename=default.font.path, tables=["STAT"])
     else:
         ufo = ufoLib2.Font.open(path)
         font = ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))

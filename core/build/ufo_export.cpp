@@ -13,6 +13,8 @@
 #include "core/features/generated.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/ink/ink.h"
+#include "core/ink/stroke_corners.h"
+#include "core/ink/stroke_expansion.h"
 #include "core/model/design_space.h"
 #include "core/model/layer_outline.h"
 #include "core/ufo/ufo_writer.h"
@@ -516,10 +518,11 @@ UfoGlyph glyph_to_ufo(const Glyph& glyph, const Layer& layer, bool for_compilati
   return g;
 }
 
-// Strokes shared between masters should keep matching structures; the
-// build inking of the ink engine is the one path that serves this for now.
-Layer ink_for_export(const Glyph& /*glyph*/, const Layer& layer) {
-  return ink_layer_full(layer, true);
+// Every inked layer of the glyph is cut at the same corners and its sections
+// are kept apart, so masters drawn with the same nodes keep matching
+// contours.
+Layer ink_for_export(const Glyph& glyph, const Layer& layer) {
+  return expand_strokes(layer, shared_stroke_corners(glyph.layers));
 }
 
 UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilation) {

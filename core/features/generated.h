@@ -1,12 +1,28 @@
 #pragma once
+// The generated blocks of a font's feature text: the collisions block made
+// from its fixes and the automatic block made from its glyph names, each
+// fenced by marker lines in front of the designer's own text, which is kept
+// byte for byte.
+
+#include <string>
+#include <string_view>
 
 #include "core/model/font.h"
 
 namespace tv {
 
-// Rebuilds the generated blocks of the font's feature text (the collisions
-// block from its fixes, the automatic block from glyph names when
-// `auto_features` is set) and keeps the user's own text after them. Changes
+inline constexpr std::string_view auto_begin_marker =
+    "# tarvenel:auto début (bloc généré d'après les noms des glyphes, ne pas modifier)";
+inline constexpr std::string_view auto_end_marker = "# tarvenel:auto fin";
+
+// The designer's text: the feature text without one collisions block and
+// one automatic block.
+std::string strip_generated_blocks(const Font& font);
+
+// Rebuilds the generated blocks (the automatic one only when
+// `auto_features` is set) and keeps the user's own text after them. Every
+// generated languagesystem line goes to the front, DFLT first, leaving out
+// those the user text declares, so the compiler accepts the order. Changes
 // nothing else; never fails.
 void update_generated_features(Font& font);
 

@@ -1,6 +1,7 @@
 #include "core/native/reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,30 +456,64 @@ Result<Font> parse_font_text(std::string_view text) {
   return Result<Font>(std::move(font));
 }
 
-Result<Font> load_font_file(const std::filesystem::path& path) {
-  auto system_error = [](int e) { return Failure{std::system_category().message(e)}; };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return system_error(errno);
+namespace {
+
+Failure system_failure(int e) { return Failure{std::system_category().message(e)}; }
+
+Result<Font> parse_checked_text(std::string_view text) {
+  if (std::optional<std::size_t> bad = json::first_invalid_utf8(text)) {
+    return Failure{"the file is not valid UTF-8 text (byte " + std::to_string(*bad) + ")"};
+  }
+  return parse_font_text(text);
+}
+
+// Files that report no size (pipes, /proc) are read piece by piece.
+Result<Font> read_and_parse(int fd) {
   std::string text;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return system_error(e);
+      return system_failure(errno);
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  if (std::optional<std::size_t> bad = json::first_invalid_utf8(text)) {
-    return Failure{"the file is not valid UTF-8 text (byte " + std::to_string(*bad) + ")"};
+  return parse_checked_text(text);
+}
+
+}  // namespace
+
+Result<Font> load_font_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return system_failure(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return system_failure(e);
   }
-  return parse_font_text(text);
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+    Result<Font> font = read_and_parse(fd);
+    ::close(fd);
+    return font;
+  }
+  // A large file parsed in place from the page cache: copying it into a fresh
+  // buffer first costs a page fault per page, more than the parse itself.
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (map == MAP_FAILED) {
+    Result<Font> font = read_and_parse(fd);
+    ::close(fd);
+    return font;
+  }
+  ::close(fd);
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  // The model copies every string it keeps, so the mapping can go afterwards.
+  Result<Font> font = parse_checked_text(std::string_view(static_cast<const char*>(map), size));
+  ::munmap(map, size);
+  return font;
 }
 
 }  // namespace tv

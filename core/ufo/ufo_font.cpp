@@ -1,7 +1,12 @@
 #include "core/ufo/ufo_font.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
+#include <thread>
 
 #include "core/ufo/xml_text.h"
 
@@ -117,6 +122,19 @@ Result<Kerning> read_kerning(const fs::path& file) {
   return kerning;
 }
 
+// The cores this process may run on (a CPU mask or a container limit makes
+// it fewer than the machine has).
+std::size_t usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A large layer is read by a few threads at once; below this many glyphs
+// starting them costs more than it saves.
+constexpr std::size_t kParallelLayerGlyphs = 512;
+
 Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::string directory) {
   UfoLayer layer;
   layer.name = std::move(name);
@@ -125,18 +143,49 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
   fs::path contents_file = dir / "contents.plist";
   Result<PlistDict> contents = read_dict(contents_file, true);
   if (!contents) return contents.failure();
-  layer.glyphs.reserve(contents->size());
-  // The dict is sorted by glyph name, so the glyphs come out sorted too.
-  for (const PlistEntry& e : contents->entries) {
-    const std::string* file = e.value.string();
+  const std::vector<PlistEntry>& entries = contents->entries;
+  // Each glyph is read on its own; the first fault in glyph order is the one
+  // reported, whatever the order the threads finish in.
+  std::vector<std::optional<Result<UfoGlyph>>> read(entries.size());
+  auto read_one = [&](std::size_t i) {
+    const std::string* file = entries[i].value.string();
     if (!file || !plain_file_name(*file)) {
-      return fault(contents_file, "le glyphe " + guillemets(e.key) +
-                                      " doit désigner un fichier du dossier du calque");
+      read[i].emplace(fault(contents_file, "le glyphe " + guillemets(entries[i].key) +
+                                               " doit désigner un fichier du dossier du calque"));
+    } else {
+      read[i].emplace(read_glif_file(dir / *file));
     }
-    Result<UfoGlyph> g = read_glif_file(dir / *file);
-    if (!g) return g.failure();
-    layer.glyphs.push_back(std::move(g).value());
-    layer.glyphs.back().name = e.key;  // the layer knows its glyphs by this name
+  };
+  std::size_t workers = std::min<std::size_t>(usable_cores(), 8);
+  if (entries.size() < kParallelLayerGlyphs || workers < 2) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      read_one(i);
+      if (!*read[i]) return read[i]->failure();
+    }
+  } else {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      constexpr std::size_t batch = 32;
+      for (;;) {
+        std::size_t from = next.fetch_add(batch);
+        if (from >= entries.size()) return;
+        for (std::size_t i = from; i < std::min(from + batch, entries.size()); ++i) read_one(i);
+      }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (const std::optional<Result<UfoGlyph>>& g : read) {
+      if (!*g) return g->failure();
+    }
+  }
+  layer.glyphs.reserve(entries.size());
+  // The dict is sorted by glyph name, so the glyphs come out sorted too.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    layer.glyphs.push_back(std::move(*read[i]).value());
+    layer.glyphs.back().name = entries[i].key;  // the layer knows its glyphs by this name
   }
   return layer;
 }

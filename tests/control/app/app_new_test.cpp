@@ -159,6 +159,26 @@ TEST(AppNew, ImportIntoASecondPassKeepsOnlyItsRows) {
   EXPECT_EQ(app->review.passes[1].st.count("A"), 1u);
 }
 
+TEST(AppNew, AnUnknownGlyphNameStaysOnTheFirstRowAndSaysSo) {
+  for (bool screenshot : {false, true}) {
+    SCOPED_TRACE(screenshot);
+    TempDataDir data;
+    FakeAppContext ctx;
+    CliOptions o;
+    o.font_paths = {kKarla};
+    o.glyph = "nosuchglyph";
+    o.language = true;
+    if (screenshot) o.screenshot_path = (data.path() / "x.png").string();
+    testing::internal::CaptureStderr();
+    auto app = create_app(ctx, o);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app->source);
+    EXPECT_EQ(app->position, 0u);
+    EXPECT_EQ(app->notice, "Not found: nosuchglyph");
+    EXPECT_EQ(err, screenshot ? "Not found: nosuchglyph\n" : "");
+  }
+}
+
 TEST(AppNew, NewPassWinsAndTheRowOptionsApplyInOrder) {
   TempDataDir data;
   FakeAppContext ctx;

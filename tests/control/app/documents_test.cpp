@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
 
 #include "control/app/app_new.h"
 #include "control/app/entries.h"
@@ -109,10 +112,63 @@ TEST(OpenPaths, AFailureLeavesTheStateAsItWas) {
   const std::string file = app->review_file;
   open_paths(*app, {"a.json", "b.JSON"});  // two reviews are no font
   ASSERT_EQ(ctx.log->errors.size(), 1u);
-  EXPECT_EQ(ctx.log->errors[0].rfind("a.json, b.JSON : ", 0), 0u) << ctx.log->errors[0];
+  // The reader names the file it refused: the message names it once.
+  EXPECT_EQ(ctx.log->errors[0], "a.json : format non reconnu");
   EXPECT_EQ(app->notice, ctx.log->errors[0]);
   EXPECT_EQ(app->source->family, "Karla");
   EXPECT_EQ(app->review_file, file);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(OpenPaths, TheMessageOfAFailureNamesThePathOnce) {
+  TempDataDir data;
+  const fs::path junk = data.path() / "junk.ttf";
+  std::ofstream(junk) << "not a font";
+  const fs::path text = data.path() / "notes.txt";
+  std::ofstream(text) << "hello";
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a missing source folder", (data.path() / "Missing.ufo").string(), "dossier introuvable"},
+      {"a missing compiled font", (data.path() / "Missing.ttf").string(), ""},
+      {"bytes that are no font", junk.string(), ""},
+      {"an unknown format", text.string(), "format non reconnu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeAppContext ctx;
+    auto app = start(ctx, {c.path});
+    ASSERT_FALSE(app->source);
+    ASSERT_EQ(ctx.log->errors.size(), 1u);
+    const std::string& message = ctx.log->errors[0];
+    EXPECT_EQ(occurrences(message, c.path), 1u) << message;
+    EXPECT_EQ(message.rfind(c.path + " : ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+}
+
+TEST(OpenPaths, AScreenshotRunKeepsTheFailureForTheEndOfTheRun) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  CliOptions o;
+  o.screenshot_path = (data.path() / "x.png").string();
+  const std::string missing = (data.path() / "Missing.ufo").string();
+  o.font_paths = {missing};
+  testing::internal::CaptureStderr();
+  auto app = create_app(ctx, o);
+  // Said once, when the run ends with it, not also now.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(ctx.log->errors.empty());
+  EXPECT_EQ(app->run_failure, missing + " : dossier introuvable");
+  EXPECT_EQ(app->notice, app->run_failure);
 }
 
 TEST(OpenPaths, AReviewFileAloneIsImportedOnlyWithAFontOpen) {
@@ -209,6 +265,82 @@ TEST(ReloadFont, ReloadsOnceAfterTheSourceChanges) {
   step(6.0);
   EXPECT_EQ(app->notice->rfind("Could not reload: ", 0), 0u) << *app->notice;
   EXPECT_TRUE(app->source);
+}
+
+// A save that keeps failing: before another document replaces the review,
+// a rescue copy is written, beside the review file or else in the
+// temporary folder, and the user is told where.
+TEST(ReplacingAReview, AFailedSaveLeavesARescueCopy) {
+  enum class Break { TemporaryIsAFolder, FolderIsAFile, FolderReadOnly, Everything };
+  struct Case {
+    const char* what;
+    Break how;
+    bool beside;    // else in the temporary folder
+    bool replaced;  // the other document opened
+  };
+  const Case cases[] = {
+      {"the save's temporary file is blocked", Break::TemporaryIsAFolder, true, true},
+      {"the reviews folder became a file", Break::FolderIsAFile, false, true},
+      {"the data folder made read-only", Break::FolderReadOnly, false, true},
+      {"nowhere to write", Break::Everything, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.how == Break::FolderReadOnly && geteuid() == 0) continue;  // root writes anyway
+    ::unsetenv("TMPDIR");  // the last case's folder is gone
+    TempDataDir data;
+    fs::create_directories(data.path() / "tmp");
+    ::setenv("TMPDIR", (data.path() / (c.how == Break::Everything ? "tmp/none" : "tmp")).c_str(), 1);
+    FakeAppContext ctx;
+    auto app = start(ctx, {karla_copy(data)});
+    ASSERT_TRUE(app->source);
+    const fs::path review = app->review_file;
+    const fs::path folder = review.parent_path();
+    set_entry(*app, app->list[1], std::string("fix"), std::string("à reprendre"));
+    switch (c.how) {
+      case Break::TemporaryIsAFolder:
+        fs::create_directories(fs::path(review).replace_extension(".json.tmp") / "x");
+        break;
+      case Break::FolderReadOnly:
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        break;
+      case Break::FolderIsAFile:
+      case Break::Everything:
+        fs::remove_all(folder);
+        std::ofstream(folder) << "in the way";
+        break;
+    }
+    persist_review(*app);
+    ASSERT_TRUE(app->save_failure);
+    ctx.log->errors.clear();
+
+    open_paths(*app, {kDejaVu});
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(app->source->family == "DejaVu Sans", c.replaced);
+    ASSERT_EQ(ctx.log->errors.size(), 1u);
+    const std::string& said = ctx.log->errors[0];
+    std::optional<fs::path> rescue;
+    for (const fs::path& place : {folder, data.path() / "tmp"}) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(place, ec))
+        if (e.path().filename().string().find(".sauvetage-") != std::string::npos) rescue = e.path();
+    }
+    if (!c.replaced) {
+      EXPECT_FALSE(rescue);
+      EXPECT_NE(said.find("no rescue copy could be written"), std::string::npos) << said;
+      EXPECT_TRUE(app->review_changed);  // still in memory, still to save
+      continue;
+    }
+    ASSERT_TRUE(rescue);
+    EXPECT_EQ(rescue->parent_path() == folder, c.beside);
+    EXPECT_NE(said.find(rescue->string()), std::string::npos) << said;
+    std::ifstream in(*rescue);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(parse_review_text(text.str()).ok());
+    EXPECT_EQ(parse_review_text(text.str()).value().passes[0].st.size(), 1u);
+  }
+  ::unsetenv("TMPDIR");
 }
 
 TEST(CloseDocument, SavesAndKeepsTheReview) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +29,10 @@ struct DialogLog {
   std::deque<std::optional<std::string>> warnings;
   std::deque<std::vector<std::string>> open_files;
   std::deque<std::optional<std::string>> folders;
-  std::deque<std::optional<std::string>> saves;
+  std::deque<SaveChoice> saves;
+  std::vector<std::string> proposed_names;  // of save dialogs
+  std::vector<std::string> clipboard;       // texts copied
+  std::vector<std::string> shown_folders;   // handed to the file manager
 };
 
 class FakeDialogs : public Dialogs {
@@ -57,11 +62,14 @@ class FakeDialogs : public Dialogs {
     log_->titles.emplace_back(title);
     return take(log_->folders, std::optional<std::string>());
   }
-  std::optional<std::string> save_file(std::string_view title, std::string_view,
-                                       const FileFilter&) override {
+  SaveChoice save_file(std::string_view title, std::string_view proposed_name,
+                       const FileFilter&) override {
     log_->titles.emplace_back(title);
-    return take(log_->saves, std::optional<std::string>());
+    log_->proposed_names.emplace_back(proposed_name);
+    return take(log_->saves, SaveChoice{});
   }
+  void copy_text(std::string_view text) override { log_->clipboard.emplace_back(text); }
+  void show_folder(const std::string& folder) override { log_->shown_folders.push_back(folder); }
 
  private:
   template <class T>
@@ -110,6 +118,14 @@ class FakeFrame : public FrameContext {
     return now;
   }
 };
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // A fresh data folder for one test, set as TARVENEL_CONTROL_DATA, removed
 // at the end.

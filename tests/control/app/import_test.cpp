@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "control/app/entries.h"
+#include "control/app/export.h"
 #include "documents_fixture.h"
 
 namespace tv {
@@ -36,28 +38,39 @@ TEST(ImportReview, KindOfTheFile) {
 
 TEST(ImportReview, ReplacesThePassOrRefuses) {
   TempDataDir data;
+  // The pass holds c "ok" before each import.
+  const char* kDropsC = R"({"statuts": {"a": "fix", "b": "ok", "zz": "ok", "c": "Fix"},
+         "liste_a_corriger": [{"nom": "a", "note": "n", "reperes": [{"x": 1}]}]})";
   struct Case {
     const char* what;
     const char* text;  // null: no such file
     bool joins_mode;
+    std::optional<bool> answer;  // to the question about removed entries
     const char* notice_start;
     bool dialog;
-    bool replaced;
+    std::size_t entries_after;  // 1: the pass is unchanged
   };
   const Case cases[] = {
-      {"glyph review", R"({"statuts": {"a": "fix", "b": "ok", "zz": "ok", "c": "Fix"},
-         "liste_a_corriger": [{"nom": "a", "note": "n", "reperes": [{"x": 1}]}]})",
-       false, "2 status(es) imported into pass 1", false, true},
+      {"removing c, confirmed", kDropsC, false, true, "2 status(es) imported into pass 1", false,
+       2},
+      {"removing c, declined", kDropsC, false, false, "", false, 1},
+      {"nothing removed: no question", R"({"statuts": {"c": "fix", "a": "ok"}})", false,
+       std::nullopt, "2 status(es) imported into pass 1", false, 2},
+      {"no row of the pass", R"({"statuts": {"zz": "fix", "yy": "ok"}})", false, std::nullopt,
+       "This file names no glyph of this pass: nothing was imported.", false, 1},
       {"joins review in the glyph review", R"({"liaisons": true, "statuts": {}})", false,
-       "This review is about joins: switch to Joins mode (L) to import it.", false, false},
+       std::nullopt, "This review is about joins: switch to Joins mode (L) to import it.", false,
+       1},
       {"broken text in the joins review is a glyph review first", R"({"statuts": )", true,
-       "This review is about glyphs: switch to Glyphs mode (L) to import it.", false, false},
-      {"no statuts", R"({"passe": 1})", false, "", true, false},
-      {"no file", nullptr, false, "", true, false},
+       std::nullopt, "This review is about glyphs: switch to Glyphs mode (L) to import it.",
+       false, 1},
+      {"no statuts", R"({"passe": 1})", false, std::nullopt, "", true, 1},
+      {"no file", nullptr, false, std::nullopt, "", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto log = std::make_shared<DialogLog>();
+    if (c.answer) log->yes_no.push_back(*c.answer);
     auto app = app_with(make_session({{"a", {0x61}}, {"b", {0x62}}, {"c", {0x63}}}), data, log);
     app->lang = true;
     app->joins_mode = c.joins_mode;
@@ -67,27 +80,53 @@ TEST(ImportReview, ReplacesThePassOrRefuses) {
     std::filesystem::remove(path);
     if (c.text) std::ofstream(path) << c.text;
     import_review_file(*app, path.string());
-    ASSERT_TRUE(app->notice);
-    EXPECT_EQ(app->notice->rfind(c.notice_start, 0), 0u) << *app->notice;
+    EXPECT_EQ(log->questions.size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_EQ(log->questions[0],
+                "This import removes 1 status(es) of this pass that the file does not hold. "
+                "Import anyway?");
+    }
+    if (*c.notice_start) {
+      ASSERT_TRUE(app->notice);
+      EXPECT_EQ(app->notice->rfind(c.notice_start, 0), 0u) << *app->notice;
+    }
     EXPECT_EQ(log->errors.size(), c.dialog ? 1u : 0u);
     if (c.dialog) {
       EXPECT_EQ(log->errors[0].rfind(path.string() + " : ", 0), 0u);
     }
-    if (c.replaced) {
-      const auto& st = app->review.passes[0].st;
-      EXPECT_EQ(st.size(), 2u);  // c is gone, zz is no row
-      EXPECT_EQ(st.at("a").n, "n");
+    const auto& st = app->review.passes[0].st;
+    EXPECT_EQ(st.size(), c.entries_after);
+    EXPECT_EQ(app->review_changed, c.entries_after == 2);
+    if (c.entries_after == 1) {
+      EXPECT_EQ(st.at("c").s, "ok");
+    }
+    if (c.answer == true) {
+      EXPECT_EQ(st.at("a").n, "n");  // c is gone, zz is no row
       EXPECT_EQ(st.at("a").m.size(), 1u);
-      EXPECT_TRUE(app->review_changed);
-    } else {
-      EXPECT_EQ(app->review.passes[0].st.size(), 1u);
-      EXPECT_FALSE(app->review_changed);
     }
     // A refusal is a long notice: 7 s ahead.
-    if (std::string(c.notice_start).rfind("This review", 0) == 0) {
+    if (std::string(c.notice_start).find("this pass: nothing") != std::string::npos ||
+        std::string(c.notice_start).rfind("This review", 0) == 0) {
       EXPECT_EQ(app->notice_time, 9.0);
     }
   }
+}
+
+// An export read back into a fresh pass gives the same statuses, notes and
+// marks (marks in whole units, as exported).
+TEST(ImportReview, AnExportComesBackWhole) {
+  TempDataDir data;
+  auto source = app_with(make_session({{"a", {0x61}}, {"b", {0x62}}, {"c", {0x63}}}), data);
+  auto& st = source->review.passes[0].st;
+  st["a"] = Entry{"fix", "panse trop lourde", {Mark{12.0, -4.0, "Regular", "ici"}, Mark{3, 5, "", ""}}};
+  st["b"] = Entry{"ok", "", {}};
+  st["c"] = Entry{"fix", "", {}};
+  const auto path = data.path() / "export.json";
+  export_review_to_path(*source, path.string());
+
+  auto target = app_with(make_session({{"a", {0x61}}, {"b", {0x62}}, {"c", {0x63}}}), data);
+  import_review_file(*target, path.string());
+  EXPECT_EQ(target->review.passes[0].st, st);
 }
 
 }  // namespace

@@ -193,6 +193,33 @@ TEST(GoTo, Table) {
   }
 }
 
+TEST(GoTo, NamesComparedInFullUnicodeLowerCase) {
+  TempDataDir data;
+  struct Case {
+    const char* text;
+    std::size_t want;
+  };
+  // Cyrillic capitals, a Greek final sigma (lowered by its place in the
+  // word) and a capital I with a dot, whose lower case is two code points.
+  const Case cases[] = {
+      {"\u0416\u0415.ALT", 1},              // ЖЕ.ALT: же.alt
+      {"\u039F\u0394\u039F\u03A3", 2},      // ΟΔΟΣ: οδος, with ς
+      {"\u0130.sc", 3},                     // İ.sc: i̇.sc
+      {"\u0436\u0435.AL", 1},               // же.AL: the first name it starts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto app = app_with(make_session({{"A", {0x41}},
+                                      {"\u0436\u0435.alt", {}},
+                                      {"\u03BF\u03B4\u03BF\u03C2", {}},
+                                      {"i\u0307.sc", {}}}),
+                        data);
+    go_to(*app, c.text);
+    EXPECT_EQ(app->position, c.want);
+    EXPECT_FALSE(app->notice);
+  }
+}
+
 TEST(GoTo, ShowsAHiddenRowAndNamesThePass) {
   TempDataDir data;
   auto app = five_rows(data);

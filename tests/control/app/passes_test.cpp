@@ -85,7 +85,32 @@ TEST(Passes, NothingToFix) {
   app->joins_mode = true;
   set_entry(*app, 1, std::string("fix"), std::nullopt);
   new_pass(*app);
-  EXPECT_EQ(app->notice, "Passe 2 : 1 paires à revoir");
+  EXPECT_EQ(app->notice, "Passe 2 : 1 paire à revoir");
+}
+
+TEST(Passes, NewPassNoticeGroupsDigitsAndAgreesWithTheCount) {
+  struct Case {
+    std::size_t to_fix;
+    bool joins, english;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {1234, false, true, "Pass 2: 1,234 glyphs to review"},
+      {1234, false, false, "Passe 2 : 1\u00A0234 glyphes à revoir"},
+      {1, false, true, "Pass 2: 1 glyph to review"},
+      {2, true, false, "Passe 2 : 2 paires à revoir"},
+      {1, true, true, "Pass 2: 1 pair to review"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    TempDataDir data;
+    auto app = app_with(make_session(numbered_rows(1300)), data);
+    app->joins_mode = c.joins;
+    app->lang = c.english;
+    for (std::size_t i = 0; i < c.to_fix; ++i) set_entry(*app, i, std::string("fix"), std::nullopt);
+    new_pass(*app);
+    EXPECT_EQ(app->notice, c.notice);
+  }
 }
 
 TEST(Passes, RowsOfAPassAndWhereItStarts) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "control/app/app_new.h"
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/housekeeping.h"
@@ -112,6 +113,10 @@ TEST(Scenario, ReviewAFontFromStartToClose) {
   p2.st[fix2] = Entry{"ok", "", {}};
   p2.pos = fix2;
   p2.created = stored.passes.at(1).created;
+  // Pass 2 compares with the copy of the font it took when it was created.
+  const fs::path copy = snapshot_folder(a.document_key, 2) / "Karla.ttf";
+  EXPECT_EQ(read_file(copy), read_file(font));
+  p2.before = {copy.string()};
   want.passes = {p1, p2};
   EXPECT_EQ(read_file(a.review_file), review_to_json(want));
 }

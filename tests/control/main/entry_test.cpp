@@ -122,13 +122,13 @@ TEST_F(EntryTest, ProgramEntryExitStatus) {
   EXPECT_EQ(program_entry(static_cast<int>(argv.size()), argv.data()), 0);
   testing::internal::GetCapturedStdout();
 
-  // The joins report is not part of this program yet: a clear failure.
+  // The joins report ends the process itself, with its own message and
+  // status: here, no font to report on.
   texts = {"tarvenel-control", data, "--links-report=r.tsv"};
   argv.clear();
   for (auto& t : texts) argv.push_back(t.data());
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(program_entry(static_cast<int>(argv.size()), argv.data()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error: ", 0), 0u);
+  EXPECT_EXIT(program_entry(static_cast<int>(argv.size()), argv.data()), testing::ExitedWithCode(1),
+              "^aucun fichier\n$");
 }
 
 }  // namespace

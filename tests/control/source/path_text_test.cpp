@@ -37,6 +37,28 @@ TEST(FileExtension, TableOfPaths) {
   }
 }
 
+TEST(FileName, TheLastComponentWhenItIsAName) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/a/b/Serif-Regular.ttf", "Serif-Regular.ttf"},
+      {"Serif.ufo/", "Serif.ufo"},
+      {"dir/Serif.glyphspackage/.", "Serif.glyphspackage"},
+      {"/", ""},
+      {"..", ""},
+      {"a/..", ""},
+      {".", ""},
+      {"", ""},
+      {"x/bad\xFF.ttf", "bad\xEF\xBF\xBD.ttf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(file_name(c.path), c.name);
+  }
+}
+
 TEST(FileStem, DropsTheLastExtensionOnly) {
   EXPECT_EQ(file_stem("/a/MyFont-Bold.ttf"), "MyFont-Bold");
   EXPECT_EQ(file_stem("a.b.ttf"), "a.b");

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "control/app/entries.h"
+#include "control/source/context.h"
 #include "control/ui/png.h"
+#include "control/ui/window.h"
 #include "support.h"
 
 namespace tv {
@@ -51,13 +53,15 @@ TEST(AutomationScript, OneEntryEveryFourthFrameFromTheTwentiethThenTheExport) {
   EXPECT_EQ(app->script_frames, 32u);
 }
 
-TEST(AutomationScript, WaitsForADocument) {
+TEST(AutomationScript, WaitsForADocumentButAScreenshotDoesNot) {
   auto app = app_without_document();
   app->key_script = {"x"};
+  app->pending_export = "/tmp/never.json";
   run_frames(*app, 100);
   EXPECT_EQ(app->script_frames, 0u);
   EXPECT_EQ(app->key_script.size(), 1u);
-  EXPECT_FALSE(view_complete(*app));  // so a screenshot run with a script waits
+  // Nothing is open for the script to act on: the picture need not wait.
+  EXPECT_TRUE(view_complete(*app));
 }
 
 TEST(AutomationScript, KeyEntriesBecomeAPressAndARelease) {
@@ -99,6 +103,43 @@ TEST(AutomationScript, TextEntryTypesItsRest) {
   EXPECT_EQ(input.events[0].kind, InputKind::Text);
   EXPECT_EQ(input.events[0].text, "trop fin");
   EXPECT_EQ(input.events[1].text, "");
+}
+
+TEST(AutomationScript, PointerEntriesMoveAndClick) {
+  struct Case {
+    const char* entry;
+    std::vector<InputKind> kinds;  // empty: dropped
+  };
+  const Case cases[] = {
+      {"click:263;24.5", {InputKind::PointerMove, InputKind::PointerDown, InputKind::PointerUp}},
+      {"hover:263;24.5", {InputKind::PointerMove}},
+      {"click:263", {}},
+      {"hover:a;b", {}},
+      {"click:", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    DataDir data;
+    auto app = app_with_rows(1, data);
+    FrameInput input;
+    run_script_entry(*app, c.entry, input);
+    ASSERT_EQ(input.events.size(), c.kinds.size());
+    for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+      EXPECT_EQ(input.events[i].kind, c.kinds[i]);
+      EXPECT_EQ(input.events[i].x, 263.0f);
+      EXPECT_EQ(input.events[i].y, 24.5f);
+    }
+  }
+  // The release waits for the next frame, or the toolkit never sees the press.
+  FrameInput input;
+  DataDir data;
+  auto app = app_with_rows(1, data);
+  run_script_entry(*app, "click:5;6", input);
+  const FrameInput later = defer_quick_releases(input);
+  ASSERT_EQ(input.events.size(), 2u);
+  EXPECT_EQ(input.events[1].kind, InputKind::PointerDown);
+  ASSERT_EQ(later.events.size(), 1u);
+  EXPECT_EQ(later.events[0].kind, InputKind::PointerUp);
 }
 
 TEST(AutomationScript, ZoomEntries) {
@@ -211,7 +252,8 @@ TEST(SaveScreenshot, AsksAtTheFortiethFrameWritesTheImageAndCloses) {
 }
 
 TEST(SaveScreenshot, WaitsWhileTheViewIsIncomplete) {
-  auto app = app_without_document();
+  DataDir data;
+  auto app = app_with_rows(2, data);
   app->screenshot_path = "/nonexistent/shot.png";
   app->pending_export = "/tmp/x.json";
   RecordingFrame frame;
@@ -219,6 +261,78 @@ TEST(SaveScreenshot, WaitsWhileTheViewIsIncomplete) {
   EXPECT_EQ(frame.screenshot_requests, 0);
   EXPECT_EQ(app->screenshot_frames, 39u);
   app->pending_export.reset();
+  save_screenshot(*app, frame);
+  EXPECT_EQ(frame.screenshot_requests, 1);
+}
+
+TEST(SaveScreenshot, AViewThatNeverCompletesIsTakenAfterTheBoundAndFails) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> script;
+    bool export_pending;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"an export that never runs", {}, true, "export en attente"},
+      {"a script that never plays", {"space"}, false, "script non terminé"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDir data;
+    auto app = app_with_rows(2, data);
+    const std::string path = (data.path() / "late.png").string();
+    app->screenshot_path = path;
+    app->key_script = c.script;
+    if (c.export_pending) app->pending_export = (data.path() / "x.json").string();
+    RecordingFrame frame;
+    frame.time = 5.0;
+    for (int i = 0; i < 40; ++i) save_screenshot(*app, frame);
+    for (double t = 5.0; t < 5.0 + kScreenshotWaitLimit - 0.5; t += 0.5) {
+      frame.time = t;
+      save_screenshot(*app, frame);
+    }
+    EXPECT_EQ(frame.screenshot_requests, 0);  // still within the bound
+    frame.time = 5.0 + kScreenshotWaitLimit;
+    save_screenshot(*app, frame);
+    ASSERT_EQ(frame.screenshot_requests, 1);
+    frame.image = tiny_image();
+    save_screenshot(*app, frame);
+    EXPECT_TRUE(frame.closed);
+    EXPECT_TRUE(std::filesystem::exists(path));  // the picture as it stood
+    ASSERT_TRUE(frame.failure);
+    EXPECT_EQ(*frame.failure, std::string("vue incomplète après 60 s : ") + c.reason);
+  }
+}
+
+TEST(SaveScreenshot, ARunFailureEndsTheRunAfterThePicture) {
+  auto app = app_without_document();
+  DataDir data;
+  const std::string path = (data.path() / "welcome.png").string();
+  app->screenshot_path = path;
+  app->run_failure = "/x/Missing.ufo : dossier introuvable";
+  RecordingFrame frame;
+  for (int i = 0; i < 40; ++i) save_screenshot(*app, frame);
+  ASSERT_EQ(frame.screenshot_requests, 1);
+  frame.image = tiny_image();
+  save_screenshot(*app, frame);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(frame.failure, app->run_failure);
+  EXPECT_TRUE(frame.closed);
+}
+
+TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
+  DataDir data;
+  auto app = app_with_rows(2, data);
+  app->screenshot_path = (data.path() / "shot.png").string();
+  app->source->model = Font{};  // a source document, its build still running
+  app->source->context = make_context_state(ContextCompiling{});
+  RecordingFrame frame;
+  for (int i = 0; i < 39; ++i) save_screenshot(*app, frame);
+  EXPECT_EQ(frame.repaints, 39);  // the script's frames come at once
+  for (int i = 0; i < 20; ++i) save_screenshot(*app, frame);
+  EXPECT_EQ(frame.repaints, 39);  // then only the housekeeping's rate
+  EXPECT_EQ(frame.screenshot_requests, 0);
+  publish_context_state(*app->source->context, ContextFailed{"échec"});
   save_screenshot(*app, frame);
   EXPECT_EQ(frame.screenshot_requests, 1);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tv {
 namespace {
 
@@ -23,6 +26,32 @@ TEST(ThemePalette, EntriesOfBothThemes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.light ? "light " : "dark ") << c.n);
     EXPECT_EQ(theme_palette(c.light)[c.n], c.expected);
+  }
+}
+
+// Relative luminance and contrast ratio of opaque colours, as the web's
+// accessibility guidelines define them.
+double luminance(Rgba c) {
+  auto lin = [](std::uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(Rgba a, Rgba b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ThemePalette, FaintTextStaysReadableOnEveryBackground) {
+  for (bool light : {true, false}) {
+    const Palette p = theme_palette(light);
+    for (std::size_t bg : {kBarBg, kCanvasBg, kPanelBg, kControlBg, kFieldBg}) {
+      SCOPED_TRACE(testing::Message() << (light ? "light " : "dark ") << "background " << bg);
+      EXPECT_GE(contrast(p[kTextFaint], p[bg]), 3.0);
+      // Still fainter than the muted text it ranks below.
+      EXPECT_LT(contrast(p[kTextFaint], p[bg]), contrast(p[kTextMuted], p[bg]));
+    }
   }
 }
 

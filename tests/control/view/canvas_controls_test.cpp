@@ -18,10 +18,21 @@ namespace {
 using view_test::app_with;
 using view_test::make_source;
 
-TEST(FormatAxisValues, OneTextPerAxisInShortestForm) {
+TEST(FormatAxisValues, OneTextPerAxisRoundedToAWholeNumber) {
   EXPECT_EQ(format_axis_values({}), std::vector<std::string>{});
-  EXPECT_EQ(format_axis_values({{"wght", 400.0f}, {"wdth", 87.5f}, {"opsz", 0.1f}, {"slnt", -12.0f}}),
-            (std::vector<std::string>{"wght 400", "wdth 87.5", "opsz 0.1", "slnt -12"}));
+  EXPECT_EQ(format_axis_values({{"wght", 87.5f}, {"wdth", 100.0f}}),
+            (std::vector<std::string>{"wght 88", "wdth 100"}));
+  struct Case {
+    float value;
+    const char* text;
+  };
+  // Halves go to the even neighbour; a small negative keeps its sign.
+  const Case cases[] = {{10.5f, "opsz 10"}, {11.5f, "opsz 12"}, {0.1f, "opsz 0"},
+                        {-0.4f, "opsz -0"}, {-12.0f, "opsz -12"}, {399.9999f, "opsz 400"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(format_axis_values({{"opsz", c.value}}), std::vector<std::string>{c.text});
+  }
 }
 
 TEST(DrawCellHeader, NameBeforeLabelAndAxisValues) {

@@ -100,5 +100,88 @@ TEST_F(CanvasFrames, NoteEditorTakesTypingAndClosesOnAClickElsewhere) {
   EXPECT_EQ(find_entry(app, 0)->m[0].n, "trop épais");
 }
 
+TEST_F(CanvasFrames, MarkModeClickMarksAndDragPans) {
+  struct Case {
+    const char* what;
+    float move;  // how far the pointer goes between press and release
+    std::size_t marks;
+    bool panned;
+  };
+  const Case cases[] = {
+      {"a click in place", 0, 1, false},
+      {"a press that wobbles a pixel", 1, 1, false},
+      {"a drag of 40 pixels", 40, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app = app_with(make_source({{"a"}}));
+    sync_view_to_row(app);
+    app.zoom = 2.0f;
+    app.mark_mode = true;
+    const Vec2 at{300, 500};
+    frame(at, false, [&] { draw_review_canvas(app); });
+    frame(at, true, [&] { draw_review_canvas(app); });
+    // Still pressed: nothing is marked before the release.
+    EXPECT_EQ(find_entry(app, 0), nullptr);
+    for (int i = 1; i <= 4; ++i)
+      frame({at.x + c.move * i / 4, at.y}, true, [&] { draw_review_canvas(app); });
+    frame({at.x + c.move, at.y}, false, [&] { draw_review_canvas(app); });
+    frame({at.x + c.move, at.y}, false, [&] { draw_review_canvas(app); });
+    const Entry* e = find_entry(app, 0);
+    EXPECT_EQ(e ? e->m.size() : 0u, c.marks);
+    EXPECT_EQ(e != nullptr && e->s == kStatusFix, c.marks > 0);
+    EXPECT_EQ(app.pan_center.has_value(), c.panned);
+  }
+}
+
+TEST_F(CanvasFrames, NoRowToShowHandsTheCardItsTitleAndCountsInACentredRegion) {
+  App app = app_with(make_source({{"a"}, {"b"}, {"c"}}));
+  set_entry(app, 0, std::string(kStatusOk), std::nullopt);
+  set_entry(app, 1, std::string(kStatusFix), std::nullopt);
+  app.position = 2;
+  app.status_filter = ReviewFilter::Todo;
+  struct Case {
+    const char* what;
+    bool stay;
+    ReviewFilter filter;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"the end of the list", true, ReviewFilter::All, "End of the list for this filter."},
+      {"a filter without rows", false, ReviewFilter::Ok, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.stay = c.stay;
+    app.status_filter = c.filter;
+    if (!c.stay) set_entry(app, 0, std::string(kStatusFix), std::nullopt);  // no row approved
+    std::vector<std::string> titles;
+    StatusCounts seen;
+    ImVec2 region_min, region_size;
+    frame({-1, -1}, false, [&] {
+      draw_review_canvas(app, {}, [&](App&, std::string_view title, std::uint64_t approved,
+                                      std::uint64_t to_fix, std::uint64_t total) {
+        titles.emplace_back(title);
+        seen = {approved, to_fix, total};
+        region_min = ImGui::GetWindowPos();
+        region_size = ImGui::GetWindowSize();
+      });
+    });
+    ASSERT_EQ(titles.size(), 1u);
+    if (*c.title) EXPECT_EQ(titles[0], c.title);
+    EXPECT_EQ(titles[0], *empty_state_message(app));
+    EXPECT_EQ(seen.approved, c.stay ? 1u : 0u);
+    EXPECT_EQ(seen.to_fix, c.stay ? 1u : 2u);
+    EXPECT_EQ(seen.total, 3u);
+    EXPECT_FLOAT_EQ(region_size.x, 520.0f);
+    EXPECT_FLOAT_EQ(region_size.y, 200.0f);
+    // Centred on the window's content region (1200 × 800 less its padding).
+    const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+    EXPECT_NEAR(region_min.x + 260.0f, pad.x + (1200.0f - 2 * pad.x) / 2, 1.0f);
+    EXPECT_NEAR(region_min.y + 100.0f, pad.y + (800.0f - 2 * pad.y) / 2, 1.0f);
+    EXPECT_EQ(app.position, 2u);  // drawing leaves the position alone
+  }
+}
+
 }  // namespace
 }  // namespace tv

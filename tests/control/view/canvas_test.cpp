@@ -37,11 +37,15 @@ TEST(EmptyStateMessage, ByListAndFilter) {
     ReviewFilter filter;
     bool english;
     const char* message;
+    bool stay = false;
   };
   const Case cases[] = {
       {true, ReviewFilter::Fix, false, "Cette passe ne contient aucun glyphe de la fonte."},
       {false, ReviewFilter::Fix, true, "Nothing to fix in this filter."},
       {false, ReviewFilter::Ok, false, "Rien de validé dans ce filtre."},
+      // The end of the list wins over every other message, even a visible row.
+      {false, ReviewFilter::All, false, "Fin de la liste pour ce filtre.", true},
+      {true, ReviewFilter::Fix, true, "End of the list for this filter.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -49,6 +53,7 @@ TEST(EmptyStateMessage, ByListAndFilter) {
     if (c.empty_list) app.list.clear();
     app.status_filter = c.filter;
     app.lang = c.english;
+    app.stay = c.stay;
     EXPECT_EQ(empty_state_message(app), c.message);
   }
   App app = app_with(make_source({{"a"}}));

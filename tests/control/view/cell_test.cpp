@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "control/view/marks.h"
 #include "control/view/outline_mesh.h"
@@ -74,6 +76,45 @@ TEST(DrawCell, MetricLabelsFollowTheThirteenPixelRule) {
   draw_cell(app, {}, p, args_for(app, 0));
   EXPECT_EQ(labels(p), (std::vector<std::string>{"ascendante 750", "capitales 700",
                                                 "hauteur d'x 500", "ligne de base"}));
+}
+
+TEST(DrawCell, MetricLabelsOverTheFillAndClearOfTheOriginLine) {
+  // A narrow first column, the origin panned to 40 points inside it: the
+  // dashed origin line runs through the labels' place.
+  App app = app_with(make_source({{"a", 400}}));
+  CellArgs a = args_for(app, 0, 210);
+  const double r_x = a.rect.center().x;
+  app.pan_center = Point{(r_x - (a.rect.min.x + 40)) / a.scale, 250};
+  RecordingPainter p;
+  draw_cell(app, {}, p, a);
+  std::size_t mesh_at = p.ops.size(), last_label_at = 0;
+  std::vector<ScreenRect> boxes;
+  for (std::size_t i = 0; i < p.ops.size(); ++i) {
+    const PaintOp& op = p.ops[i];
+    if (op.kind == PaintOp::Kind::Mesh) mesh_at = std::min(mesh_at, i);
+    if (op.kind == PaintOp::Kind::Text && op.width == 11.0f && op.family == FontFamily::Proportional) {
+      last_label_at = i;
+      boxes.push_back(op.rect);
+    }
+  }
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_GT(last_label_at, mesh_at);  // painted over the fill
+  const float origin_x = a.rect.min.x + 40;
+  std::size_t origin_runs = 0;
+  for (const PaintOp* d : p.of(PaintOp::Kind::Dashed)) {
+    ASSERT_EQ(d->points.size(), 2u);
+    if (std::abs(d->points[0].x - origin_x) > 0.01f) continue;
+    ++origin_runs;
+    const float top = std::min(d->points[0].y, d->points[1].y);
+    const float bottom = std::max(d->points[0].y, d->points[1].y);
+    for (const ScreenRect& b : boxes) {
+      ASSERT_LT(b.min.x, origin_x);
+      ASSERT_GT(b.max.x, origin_x);
+      EXPECT_TRUE(bottom <= b.min.y || top >= b.max.y)
+          << "the origin line crosses a label between " << b.min.y << " and " << b.max.y;
+    }
+  }
+  EXPECT_GE(origin_runs, 2u);  // cut around the labels, not left out
 }
 
 TEST(DrawCell, MessagesForMissingAndEmptyOutlines) {
@@ -279,6 +320,132 @@ TEST(DrawCell, MarksNumberAcrossStylesAndShowPreviousPassNotes) {
   std::size_t dashed_rings = 0;
   for (const PaintOp* op : p.of(PaintOp::Kind::Dashed)) dashed_rings += op->points.size() == 29;
   EXPECT_EQ(dashed_rings, 1u);
+}
+
+
+namespace zoomed {
+
+// A circle of radius 300 about (250, 250) in four cubic quarters.
+Contour circle_contour() {
+  const double k = 0.5522847498 * 300.0, c = 250.0, r = 300.0;
+  Contour ring;
+  ring.closed = true;
+  auto add = [&](double x, double y, NodeKind kind) {
+    Node n;
+    n.x = x;
+    n.y = y;
+    n.kind = kind;
+    ring.nodes.push_back(n);
+  };
+  auto on = [&](double x, double y) { add(x, y, NodeKind::Curve); };
+  auto off = [&](double x, double y) { add(x, y, NodeKind::Off); };
+  on(c + r, c);
+  off(c + r, c + k), off(c + k, c + r), on(c, c + r);
+  off(c - k, c + r), off(c - r, c + k), on(c - r, c);
+  off(c - r, c - k), off(c - k, c - r), on(c, c - r);
+  off(c + k, c - r), off(c + r, c - k);
+  return ring;
+}
+
+// The true curve of circle_contour on screen, finely sampled.
+std::vector<Vec2> true_curve(const CellView& v) {
+  const Contour ring = circle_contour();
+  std::vector<Vec2> out;
+  for (std::size_t q = 0; q < 4; ++q) {
+    const Node* n[4];
+    for (std::size_t j = 0; j < 4; ++j) n[j] = &ring.nodes[(3 * q + j) % ring.nodes.size()];
+    for (int i = 0; i < 4000; ++i) {
+      const double t = i / 4000.0, u = 1 - t;
+      const double x = u * u * u * n[0]->x + 3 * u * u * t * n[1]->x + 3 * u * t * t * n[2]->x +
+                       t * t * t * n[3]->x;
+      const double y = u * u * u * n[0]->y + 3 * u * u * t * n[1]->y + 3 * u * t * t * n[2]->y +
+                       t * t * t * n[3]->y;
+      out.push_back(v.to_screen({x, y}));
+    }
+  }
+  out.push_back(out.front());
+  return out;
+}
+
+double distance_to_polyline(Vec2 p, const std::vector<Vec2>& line) {
+  double best = 1e300;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const double ax = line[i].x, ay = line[i].y, dx = line[i + 1].x - ax, dy = line[i + 1].y - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - ax) * dx + (p.y - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(p.x - (ax + t * dx), p.y - (ay + t * dy)));
+  }
+  return best;
+}
+
+// How far, in screen pixels, the fill's flats stray from the true curve: the
+// midpoints of the edges between the mesh's vertices taken round the centre.
+double deepest_flat(const PaintOp& mesh, const CellView& v) {
+  const Vec2 c = v.to_screen({250, 250});
+  std::vector<Vec2> ring = mesh.points;
+  std::sort(ring.begin(), ring.end(), [&](Vec2 a, Vec2 b) {
+    return std::atan2(a.y - c.y, a.x - c.x) < std::atan2(b.y - c.y, b.x - c.x);
+  });
+  const std::vector<Vec2> curve = true_curve(v);
+  double deepest = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Vec2 a = ring[i], b = ring[(i + 1) % ring.size()];
+    deepest = std::max(deepest, distance_to_polyline({(a.x + b.x) / 2, (a.y + b.y) / 2}, curve));
+  }
+  return deepest;
+}
+
+}  // namespace zoomed
+
+TEST(DrawCell, ZoomedCurvesStayWithinAFifthOfAPixel) {
+  App app = app_with(make_source({{"o", 0}}));
+  app.source->model->glyphs[0].layers["m0"].contours = {zoomed::circle_contour()};
+  for (float zoom : {1.0f, 4.0f, 11.0f, 38.0f, 40.0f}) {
+    SCOPED_TRACE(zoom);
+    app.zoom = zoom;
+    app.pan_center = Point{250 + 300, 250};  // the circle's right end at the centre
+    const CellArgs a = args_for(app, 0);
+    RecordingPainter p;
+    draw_cell(app, {}, p, a);
+    const std::vector<const PaintOp*> meshes = p.of(PaintOp::Kind::Mesh);
+    ASSERT_EQ(meshes.size(), 1u);
+    const CellView v = cell_view(app, a);
+    const double limit = zoom == 1.0f ? 0.25 * v.s : 0.2;
+    EXPECT_LE(zoomed::deepest_flat(*meshes[0], v), limit + 1e-3);
+  }
+}
+
+TEST(DrawCell, ZoomingRefillsOnlyWhenTheToleranceStepChanges) {
+  App app = app_with(make_source({{"o", 0}}));
+  app.source->model->glyphs[0].layers["m0"].contours = {zoomed::circle_contour()};
+  std::set<const CachedOutline*> fills;
+  for (float zoom = 1.0f; zoom <= 40.0f; zoom += 0.25f) {
+    app.zoom = zoom;
+    RecordingPainter p;
+    draw_cell(app, {}, p, args_for(app, 0));
+    for (const auto& [key, entry] : app.mesh_cache) fills.insert(entry.get());
+  }
+  // 157 zoom factors, one fill per halving of the tolerance: 0.25 units at
+  // zoom 1 down to a fifth of a pixel at zoom 40 (0.4 × 40 = 16 px a unit).
+  EXPECT_EQ(fills.size(), app.mesh_cache.size());
+  EXPECT_LE(app.mesh_cache.size(), 6u);
+  EXPECT_GE(app.mesh_cache.size(), 5u);
+}
+
+TEST(OutlineToleranceStep, FlatsWithinAFifthOfAPixelAndNoFinerThanNeeded) {
+  for (double s : {0.01, 0.3, 0.8, 0.81, 1.0, 3.0, 11.4, 16.0, 120.0}) {
+    SCOPED_TRACE(s);
+    const int step = outline_tolerance_step(s);
+    const double tol = outline_step_tolerance(step);
+    if (step == 0) {
+      EXPECT_EQ(tol, 0.25);  // the normal view keeps its quarter unit
+      EXPECT_LE(0.25 * s, 0.2 + 1e-12);
+    } else {
+      EXPECT_LE(tol * s, 0.2 + 1e-12);
+      EXPECT_GT(tol * s, 0.1);  // one halving too many would only cost time
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
@@ -77,6 +79,23 @@ TEST(CompileFont, TwoCompatibleMastersGiveOneVariableFont) {
   ASSERT_EQ(fb.size(), 1u);
   EXPECT_EQ(font->glyph_names[fb[0].glyph_id], "f_b");
   EXPECT_TRUE(leftovers().empty());
+}
+
+TEST(CompileFont, GlyphsNotExportedAreLeftOutOfStaticAndVariableBuilds) {
+  for (int masters : {1, 2}) {
+    SCOPED_TRACE(masters);
+    Font f = test::small_font(masters);
+    for (Glyph& g : f.glyphs)
+      if (g.name == "a") g.export_ = false;
+    BuildResult r = compile_font(f);
+    ASSERT_TRUE(r.ok()) << r.message();
+    Result<CompiledFont> font = load_compiled_font(r.value());
+    ASSERT_TRUE(font.ok()) << font.message();
+    EXPECT_EQ(font->axes.size(), masters == 2 ? 1u : 0u);
+    const std::vector<std::string>& names = font->glyph_names;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "a"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "b"), 1);
+  }
 }
 
 TEST(CompileFont, WithoutAxesOrWithOneMasterOnlyTheFirstMasterIsCompiled) {

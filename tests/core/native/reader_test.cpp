@@ -9,6 +9,9 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/json/pull_reader.h"
@@ -1181,6 +1184,19 @@ TEST(LoadFontFile, GivesTheSystemsErrorText) {
   Result<Font> empty = load_font_file(dir.path() / "empty.tarvenel");
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.message(), "unexpected end of text, expected a value at line 1 column 1");
+}
+
+// A font streamed through a pipe has no size to map: it is read piece by piece.
+TEST(LoadFontFile, ReadsAFontFromAPipe) {
+  TempDir dir;
+  const std::filesystem::path fifo = dir.path() / "piped.tarvenel";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string text = "{\"features\": \"" + std::string(200000, 'a') + "\"}";
+  std::thread writer([&] { write_file(fifo, text); });
+  Result<Font> r = load_font_file(fifo);
+  writer.join();
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(r->features.size(), 200000u);
 }
 
 }  // namespace

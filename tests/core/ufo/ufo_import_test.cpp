@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/core/ufo/support.h"
 
 namespace tv {
@@ -276,6 +278,36 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
   Result<Font> no_meta = load_ufo(dir.path());
   ASSERT_FALSE(no_meta.ok());
   EXPECT_EQ(no_meta.message(), (dir.path() / "metainfo.plist").string() + " : No such file or directory");
+}
+
+// A layer large enough to be read by several threads keeps glyph order, and
+// reports the first faulty glyph in that order, as a glyph-by-glyph read would.
+TEST(LoadUfo, LargeLayerKeepsOrderAndTheFirstFault) {
+  std::map<std::string, std::string> glyphs;
+  char name[16];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(name, sizeof name, "g%04d", i);
+    glyphs[name] = "<advance width=\"" + std::to_string(i) + "\"/>";
+  }
+  TempDir dir;
+  write_ufo(dir.path(), glyphs);
+  Result<Font> r = load_ufo(dir.path());
+  ASSERT_TRUE(r.ok()) << r.message();
+  ASSERT_EQ(r->glyphs.size(), 2000u);
+  for (int i = 0; i < 2000; i += 199) {
+    std::snprintf(name, sizeof name, "g%04d", i);
+    EXPECT_EQ(r->glyphs[i].name, name);
+    EXPECT_EQ(r->glyphs[i].layers.at("m01").width, i);
+  }
+  // write_ufo numbers the files in name order: g1500 is in g1500.glif.
+  testing::write_file(dir.path() / "glyphs/g1500.glif", "<glyph");
+  testing::write_file(dir.path() / "glyphs/g1900.glif", "<glyph");
+  for (int round = 0; round < 5; ++round) {
+    Result<Font> bad = load_ufo(dir.path());
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.message().rfind((dir.path() / "glyphs/g1500.glif").string() + " : ", 0), 0u)
+        << bad.message();
+  }
 }
 
 }  // namespace

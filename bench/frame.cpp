@@ -1,0 +1,211 @@
+// One whole frame of the window (the per-frame update with every panel,
+// the toolkit's render and the OpenGL draw) with a large font open, under
+// SDL's offscreen driver. Goal: under 4 ms of CPU per frame with the to-fix
+// list scrolled to its middle.
+//
+// bench_frame [font.ttf]: without a font, one of 60,000 glyphs is made with
+// tests/tools/make_large_font.py (fontTools) in a temporary folder.
+//
+// Figures: the interface thread's CPU time for the update and the toolkit's
+// render (what the program computes), and the wall time of the whole frame
+// with the OpenGL draw, which Mesa's software renderer adds.
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/app/app.h"
+#include "control/app/app_new.h"
+#include "control/app/entries.h"
+#include "control/ui/fonts.h"
+#include "control/ui/frame.h"
+#include "control/ui/palette.h"
+#include "control/ui/theme.h"
+
+namespace {
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+class BenchContext : public tv::AppContext {
+ public:
+  void install_ui_fonts() override { tv::install_ui_fonts(); }
+  void apply_theme(bool light) override { tv::apply_theme(light); }
+  std::shared_ptr<const tv::Palette> theme_palette(bool light) override {
+    return std::make_shared<const tv::Palette>(tv::theme_palette(light));
+  }
+  std::vector<tv::WordmarkLetter> build_wordmark() override { return {}; }
+  std::unique_ptr<tv::Dialogs> make_dialogs() override {
+    return std::make_unique<tv::StderrDialogs>();
+  }
+};
+
+class BenchFrame : public tv::UiFrame {
+ public:
+  explicit BenchFrame(SDL_Window* w) : window_(w) {}
+  double input_time() override { return 0; }
+  std::vector<std::string> dropped_files() override { return {}; }
+  void request_repaint() override {}
+  void request_repaint_after(double) override {}
+  std::int64_t monotonic_ns() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  tv::FrameInput& input() override { return input_; }
+  bool text_field_focused() override { return false; }
+  void begin_panels() override {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+  }
+  void request_close() override {}
+  void open_url(const std::string&) override {}
+  void request_screenshot() override {}
+  std::optional<tv::RgbaImage> take_screenshot() override { return std::nullopt; }
+  std::pair<float, float> window_size() override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  void fail_run(std::string) override {}
+
+ private:
+  SDL_Window* window_;
+  tv::FrameInput input_;
+};
+
+// The scroll area of the glyph list, once a frame has made it.
+ImGuiWindow* glyph_list_window() {
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (std::string(w->Name).find("/##glyph-list_") != std::string::npos) return w;
+  return nullptr;
+}
+
+struct Figures {
+  double cpu_median, cpu_p99, wall_median, wall_p99;
+};
+
+Figures run_frames(tv::App& app, BenchFrame& frame, SDL_Window* window, bool middle, int count) {
+  std::vector<double> cpu, wall;
+  for (int i = 0; i < count + 20; ++i) {
+    if (middle) {
+      if (ImGuiWindow* w = glyph_list_window()) ImGui::SetScrollY(w, w->ScrollMax.y / 2);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_ms();
+    tv::update_frame(app, frame);
+    ImGui::Render();
+    const double c1 = thread_cpu_ms();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
+    SDL_GL_SwapWindow(window);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (i >= 20) {  // the first frames fill the caches
+      cpu.push_back(c1 - c0);
+      wall.push_back(ms);
+    }
+  }
+  return {percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(wall, 0.5), percentile(wall, 0.99)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path tmp =
+      std::filesystem::temp_directory_path() / ("tv-bench-frame-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(tmp);
+  std::string font = argc > 1 ? argv[1] : "";
+  if (font.empty()) {
+    font = (tmp / "large.ttf").string();
+    const std::string cmd = std::string(TV_TOOLS) + "/make_large_font.py " + font + " 60000";
+    if (std::system(cmd.c_str()) != 0) {
+      std::printf("could not make the large font (needs /usr/bin/python3 with fontTools)\n");
+      return 1;
+    }
+  }
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("TARVENEL_CONTROL_DATA", (tmp / "data").c_str(), 1);
+  ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::printf("SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1400, 900, SDL_WINDOW_OPENGL);
+  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!gl) {
+    std::printf("no OpenGL window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+
+  BenchContext context;
+  tv::CliOptions options;
+  options.font_paths = {font};
+  const auto open0 = std::chrono::steady_clock::now();
+  std::unique_ptr<tv::App> app = tv::create_app(context, options);
+  const double open_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - open0).count();
+  if (!app->source) {
+    std::printf("%s: not opened (%s)\n", font.c_str(), app->notice.value_or("").c_str());
+    return 1;
+  }
+  std::printf("%s: %zu rows, opened in %.0f ms; window 1400 x 900\n", font.c_str(),
+              app->source->rows.size(), open_ms);
+  BenchFrame frame(window);
+  const int n = 300;
+  auto report = [](const char* what, const Figures& f) {
+    std::printf("  %-46s CPU median %.2f ms, p99 %.2f ms; whole frame median %.2f ms, p99 %.2f ms\n",
+                what, f.cpu_median, f.cpu_p99, f.wall_median, f.wall_p99);
+  };
+  app->list_tab = tv::ListTab::Fix;
+  report("fresh review, nothing to fix", run_frames(*app, frame, window, false, n));
+  for (std::size_t row = 0; row < app->source->rows.size(); ++row)
+    tv::set_entry(*app, row, std::string(tv::kStatusFix), std::string("note"));
+  app->position = app->list.size() / 2;
+  report("every row to fix, list scrolled to the middle", run_frames(*app, frame, window, true, n));
+  app->list_tab = tv::ListTab::Groups;
+  report("every row to fix, Groups page", run_frames(*app, frame, window, false, n));
+  app->side_tab = tv::SideTab::Font;
+  report("every row to fix, Groups and Font pages", run_frames(*app, frame, window, false, n));
+  std::printf("  goal: under 4 ms of CPU per frame (ratio at the middle of the list above)\n");
+  std::fflush(stdout);
+  std::error_code ec;
+  std::filesystem::remove_all(tmp, ec);
+  std::_Exit(0);  // a detached build may still run: no static destructors under it
+}

@@ -1,0 +1,324 @@
+#include "control/app/comparison.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "control/app/app.h"
+#include "control/app/notice.h"
+#include "control/source/pair_rows.h"
+#include "control/review/store.h"
+#include "control/source/outlines.h"
+#include "control/source/path_text.h"
+#include "core/ufo/designspace.h"
+
+namespace tv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Status io_failure(const fs::path& path, const std::error_code& ec) {
+  return Failure{path_text(path) + " : " + ec.message()};
+}
+
+Status copy_one_file(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);  // contents and mode
+  if (ec) return io_failure(from, ec);
+  return ok_status();
+}
+
+Status copy_tree(const fs::path& from, const fs::path& to, const fs::path& root) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (ec) return io_failure(to, ec);
+  fs::directory_iterator it(from, ec);
+  if (ec) return io_failure(from, ec);
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return io_failure(from, ec);
+    const fs::path source = it->path();
+    const fs::path target = to / source.filename();
+    const fs::file_status own = it->symlink_status(ec);
+    if (ec) return io_failure(source, ec);
+    if (fs::is_directory(own)) {
+      if (Status s = copy_tree(source, target, root); !s.ok()) return s;
+      continue;
+    }
+    if (fs::is_symlink(own)) {
+      // A link is followed only to a file of the same tree: the copy must
+      // not take in, or later read, anything from outside the source.
+      const fs::path named = fs::canonical(source, ec);
+      if (ec || !path_within(named, root) || !fs::is_regular_file(named, ec)) continue;
+    }
+    if (Status s = copy_one_file(source, target); !s.ok()) return s;
+  }
+  if (ec) return io_failure(from, ec);
+  return ok_status();
+}
+
+fs::path common_ancestor(const fs::path& a, const fs::path& b) {
+  fs::path out;
+  auto i = a.begin(), j = b.begin();
+  for (; i != a.end() && j != b.end() && *i == *j; ++i, ++j) out /= *i;
+  return out;
+}
+
+Result<std::string> read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Failure{path_text(path) + " : " + std::strerror(errno)};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return Failure{path_text(path) + " : " + std::strerror(errno)};
+  return text.str();
+}
+
+std::string xml_unescape(std::string_view s) {
+  static const std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities)
+      if (s.substr(i, entity.size()) == entity) {
+        out += c;
+        i += entity.size();
+        replaced = true;
+        break;
+      }
+    if (!replaced) out += s[i++];
+  }
+  return out;
+}
+
+std::string xml_escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The text with the values of the `filename` attributes found in
+// `replacements` replaced; every other byte stays as it was.
+std::string replace_filenames(const std::string& text,
+                              const std::map<std::string, std::string>& replacements) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = text.find("filename"); at != std::string::npos;
+       at = text.find("filename", at + 1)) {
+    std::size_t i = at + 8;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size() || text[i] != '=') continue;
+    ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) continue;
+    const char quote = text[i];
+    const std::size_t start = i + 1;
+    const std::size_t end = text.find(quote, start);
+    if (end == std::string::npos) break;
+    auto it = replacements.find(xml_unescape(std::string_view(text).substr(start, end - start)));
+    if (it == replacements.end()) continue;
+    out.append(text, done, start - done);
+    out += xml_escape(it->second);
+    done = end;
+    at = end;
+  }
+  out.append(text, done, std::string::npos);
+  return out;
+}
+
+// A designspace and the UFOs it names, copied so that the copy names the
+// copies: the tree from the nearest folder holding all of them is mirrored
+// into `folder`. The copy of the designspace, or the first failure.
+Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) {
+  Result<std::string> text = read_text(path);
+  if (!text.ok()) return Failure{text.message()};
+  Result<Designspace> doc = parse_designspace(*text);
+  if (!doc.ok()) return Failure{path_text(path) + " : " + doc.message()};
+  std::error_code ec;
+  fs::path base = fs::canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+  if (ec) return Failure{io_failure(path, ec).message()};
+
+  std::map<std::string, fs::path> sources;  // filename as written, its place
+  fs::path root = base;
+  for (const DsSource& s : doc->sources) {
+    if (sources.count(s.filename)) continue;
+    const fs::path file(s.filename);
+    fs::path place = (file.is_absolute() ? file : base / file).lexically_normal();
+    if (!place.has_filename()) place = place.parent_path();  // "Bold.ufo/"
+    sources.emplace(s.filename, place);
+    root = common_ancestor(root, place.parent_path());
+  }
+  const fs::path copy = folder / base.lexically_relative(root) / path.filename();
+  fs::create_directories(copy.parent_path(), ec);
+  if (ec) return Failure{io_failure(copy.parent_path(), ec).message()};
+
+  std::map<std::string, std::string> rewritten;
+  for (const auto& [filename, place] : sources) {
+    const fs::path target = folder / place.lexically_relative(root);
+    if (Status s = copy_dir_recursive(place, target); !s.ok()) return Failure{s.message()};
+    // Relative names already lead to the copies; absolute ones would lead
+    // back to the live sources.
+    if (fs::path(filename).is_absolute())
+      rewritten[filename] = target.lexically_relative(copy.parent_path()).generic_string();
+  }
+  if (rewritten.empty()) {
+    if (Status s = copy_one_file(path, copy); !s.ok()) return Failure{s.message()};
+  } else if (Status s = write_whole_file(copy, replace_filenames(*text, rewritten)); !s.ok()) {
+    return Failure{s.message()};
+  }
+  return copy;
+}
+
+bool compiling(const std::optional<FontSession>& session) {
+  return session && poll_context_state(*session).kind == ContextStatus::Kind::Compiling;
+}
+
+bool changed_row(const FontSession& now, const FontSession& before, const std::string& name,
+                 bool exact) {
+  for (std::size_t i = 0; i < now.masters.size(); ++i) {
+    const std::optional<std::size_t> j = previous_master(now, before, i);
+    if (!j) continue;
+    const std::optional<OutlinePath> old = glyph_outline(before, name, *j);
+    const std::optional<OutlinePath> current = glyph_outline(now, name, i);
+    // A glyph without a layer at that master in both versions did not change.
+    if (!old) {
+      if (current) return true;
+      continue;
+    }
+    if (outline_changed(current.value_or(OutlinePath{}), *old, exact)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+fs::path snapshot_folder(const std::string& document_key, std::size_t pass_number) {
+  return data_dir() / "versions" /
+         (hex16(fnv1a64(document_key)) + "-passe" + std::to_string(pass_number));
+}
+
+std::vector<std::string> snapshot_source(const std::vector<fs::path>& source_paths,
+                                         const std::string& document_key,
+                                         std::size_t pass_number) {
+  const fs::path folder = snapshot_folder(document_key, pass_number);
+  std::error_code ec;
+  fs::remove_all(folder, ec);  // an earlier pass of that number is replaced
+  fs::create_directories(folder, ec);
+  if (ec) return {};
+  std::vector<std::string> copies;
+  for (const fs::path& source : source_paths) {
+    const fs::path name = source.lexically_normal().filename();
+    if (name.empty() || name == "." || name == "..") return {};
+    fs::path copy = folder / name;
+    if (file_extension(source) == "designspace") {
+      Result<fs::path> copied = copy_designspace(source, folder);
+      if (!copied.ok()) return {};
+      copy = copied.value();
+    } else if (fs::is_directory(source, ec)) {
+      if (!copy_dir_recursive(source, copy).ok()) return {};
+    } else if (!copy_one_file(source, copy).ok()) {
+      return {};
+    }
+    copies.push_back(path_text(copy));
+  }
+  return copies;
+}
+
+Status copy_dir_recursive(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(from, ec);
+  if (ec) return io_failure(from, ec);
+  return copy_tree(from, to, root);
+}
+
+void load_comparison(App& app) {
+  const Pass* pass = current_pass(app);
+  if (!pass) return;
+  const std::vector<std::string> before = pass->before;
+  if (before == app.compare_paths && (before.empty() || app.compare_source)) return;
+
+  app.compare_paths = before;
+  app.compare_source.reset();  // a running build of it ends on its own
+  app.changed_rows.reset();
+  app.changed_rows_stale = false;
+  app.compare_error.clear();
+  app.show_before = false;
+  std::erase_if(app.mesh_cache, [](const auto& item) { return item.first.previous; });
+  if (before.empty()) return;
+
+  bool build = false;
+  if (app.joins_mode)
+    for (const std::string& p : before) {
+      const std::string ext = file_extension(p);
+      for (const char* source : {"ufo", "glyphs", "tarvenel", "mondrevel", "designspace",
+                                 "glyphspackage"})
+        if (ext == source) build = true;
+    }
+  Result<FontSession> opened =
+      open_font_session(std::vector<fs::path>(before.begin(), before.end()), build);
+  if (!opened.ok()) {
+    app.compare_error = opened.message();
+    return;
+  }
+  FontSession session = std::move(opened).value();
+  set_pairs_mode(session, app.joins_mode);
+  app.compare_source = std::move(session);
+  app.changed_rows_stale = true;
+  compute_changed_rows(app);
+}
+
+void clear_comparison(App& app) {
+  Pass* pass = current_pass(app);
+  if (!pass) return;
+  pass->before.clear();
+  pass->before.shrink_to_fit();
+  app.review_changed = true;
+  load_comparison(app);
+}
+
+void choose_previous_version(App& app) {
+  Pass* pass = current_pass(app);
+  if (!pass || !app.dialogs) return;
+  const bool en = app.lang;
+  const std::vector<FileFilter> filters = {
+      {std::string(tr(en, "Fontes et sources", "Fonts and sources")),
+       {"tarvenel", "mondrevel", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf",
+        "woff", "woff2"}}};
+  const std::vector<std::string> chosen = app.dialogs->open_files(
+      tr(en, "Version précédente de la fonte", "Previous version of the font"), filters, true);
+  if (chosen.empty()) return;
+  pass->before.clear();
+  for (const std::string& p : chosen) pass->before.push_back(path_text(fs::path(p)));
+  app.review_changed = true;
+  load_comparison(app);
+}
+
+void compute_changed_rows(App& app) {
+  if (!app.changed_rows_stale) return;
+  if (app.joins_mode && (compiling(app.source) || compiling(app.compare_source))) return;
+  app.changed_rows_stale = false;
+  if (!app.source || !app.compare_source) return;
+  const FontSession& now = *app.source;
+  const FontSession& before = *app.compare_source;
+  // A source against compiled fonts cannot match point for point.
+  const bool exact = now.model.has_value() == before.model.has_value();
+  std::set<std::string> changed;
+  if (!now.masters.empty())
+    for (std::size_t row : app.list) {
+      const std::string* name = row_name(app, row);
+      if (name && changed_row(now, before, *name, exact)) changed.insert(*name);
+    }
+  app.changed_rows = std::move(changed);
+}
+
+}  // namespace tv

@@ -1,0 +1,80 @@
+#pragma once
+// The geometric base of the ink engine: contours as edit nodes (on-curve
+// nodes carrying their handles), the clean-up rules written against them,
+// direction and order of contours, sliver removal, and robust union and
+// difference. Free functions; lists of contours are edited in place.
+
+#include <optional>
+#include <vector>
+
+#include "core/geom/point.h"
+#include "core/ink/path_boolean.h"
+#include "core/model/contour.h"
+#include "core/model/outline_path.h"
+
+namespace tv {
+
+// One on-curve node with the controls of the cubics that arrive at it
+// (`handle_in`) and leave it (`handle_out`). A segment is straight when the
+// start's `handle_out` and the end's `handle_in` are both absent; otherwise
+// a missing handle sits on its own node.
+struct EditNode {
+  std::optional<Point> handle_in;
+  std::optional<Point> handle_out;
+  std::optional<double> w;
+  std::optional<double> cap;
+  double x = 0.0;
+  double y = 0.0;
+  bool smooth = false;
+  bool star = false;
+
+  Point at() const { return {x, y}; }
+  bool operator==(const EditNode&) const = default;
+};
+
+// In node order. A segment with a single off-curve node sets no handle and
+// reads as straight (the ink engine raises quadratics to cubics first).
+std::vector<EditNode> contour_to_edit_nodes(const Contour& contour);
+
+// The contour that the edit nodes draw, without ink.
+Contour edit_nodes_to_contour(const std::vector<EditNode>& nodes, bool closed);
+
+// A copy with each subpath moved by its own tiny offset (at most 0.002
+// units), so that a degenerate coincidence of two operands goes away.
+OutlinePath jitter_path(const OutlinePath& path, double seed);
+
+// How a boolean operation is run; the real one is `boolean_paths`.
+using BooleanRun = std::optional<std::vector<OutlinePath>> (*)(const OutlinePath&,
+                                                                const OutlinePath&, BoolOp);
+
+// `boolean_paths`, retried once on jittered operands when it fails; none
+// when the retry fails too.
+std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a, const OutlinePath& b,
+                                                           BoolOp op,
+                                                           BooleanRun run = &boolean_paths);
+
+// Drops handles that point backwards or lie flat on their chord, then nodes
+// that sit on top of their predecessor or on a straight line through their
+// neighbours. Returns how many on-curve nodes went.
+int clean_polygon(Contour& contour);
+
+// Closed contours run counter-clockwise (y up) at even nesting depth and
+// clockwise at odd depth; the list is then sorted stably by decreasing
+// absolute area.
+void orient_contours(std::vector<Contour>& contours);
+
+// Remove contours with fewer than two on-curve nodes or an absolute area of
+// at most 0.5 (small contours) or 2.0 (specks), keeping order.
+void drop_small_contours(std::vector<Contour>& contours);
+void drop_specks(std::vector<Contour>& contours);
+
+// The boundary paths of a boolean result as clean closed contours with
+// integer coordinates.
+std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths);
+
+// Replaces the closed contours by the clean outline of their union (open
+// contours follow, unchanged) and orients the list. False when the union
+// failed, the list then being untouched.
+bool merge_pieces(std::vector<Contour>& contours);
+
+}  // namespace tv

@@ -1,0 +1,116 @@
+#include "core/ink/raster_mask.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/geom/bezier.h"
+#include "core/geom/traced_flatten.h"
+
+namespace tv {
+namespace {
+
+struct Edge {
+  double xa, ya, xb, yb;
+};
+
+// Collects the straight edges of a flattened path; every subpath counts as
+// closed.
+class EdgeListBuilder {
+ public:
+  void move_to(Point p) {
+    close();
+    start_ = current_ = p;
+  }
+  void line_to(Point p) {
+    edges_.push_back({current_.x, current_.y, p.x, p.y});
+    current_ = p;
+  }
+  void close() {
+    if (current_ != start_) edges_.push_back({current_.x, current_.y, start_.x, start_.y});
+    current_ = start_;
+  }
+  std::vector<Edge> finish() {
+    close();
+    return std::move(edges_);
+  }
+
+ private:
+  Point current_{};
+  Point start_{};
+  std::vector<Edge> edges_;
+};
+
+std::vector<Edge> edge_list_from_path(const OutlinePath& path, double tolerance) {
+  EdgeListBuilder b;
+  Point current{};
+  auto flatten = [&](const BezierSegment& s) {
+    const std::vector<double> ts = flatten_params(s, tolerance);
+    for (std::size_t i = 1; i + 1 < ts.size(); ++i) b.line_to(point_at(s, ts[i]));
+    b.line_to(s.end());
+    current = s.end();
+  };
+  Point start{};
+  for (const PathElement& e : path.elements) {
+    switch (e.verb) {
+      case PathVerb::Move:
+        b.move_to(e.pts[0]);
+        current = start = e.pts[0];
+        break;
+      case PathVerb::Line:
+        b.line_to(e.pts[0]);
+        current = e.pts[0];
+        break;
+      case PathVerb::Quad:
+        flatten(BezierSegment::quad(current, e.pts[0], e.pts[1]));
+        break;
+      case PathVerb::Cubic:
+        flatten(BezierSegment::cubic(current, e.pts[0], e.pts[1], e.pts[2]));
+        break;
+      case PathVerb::Close:
+        b.close();
+        current = start;
+        break;
+    }
+  }
+  return b.finish();
+}
+
+struct Crossing {
+  double x;
+  int dir;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> rasterize_path(const OutlinePath& path, std::size_t width,
+                                         std::span<const double> rows, double x0, double scale) {
+  std::vector<std::uint8_t> mask(width * rows.size(), 0);
+  if (mask.empty()) return mask;
+  const std::vector<Edge> edges = edge_list_from_path(path, 0.2 / std::max(scale, 1e-9));
+  const double w = static_cast<double>(width);
+  std::vector<Crossing> xs;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const double y = rows[r];
+    xs.clear();
+    for (const Edge& e : edges) {
+      if ((e.ya <= y && y < e.yb) || (e.yb <= y && y < e.ya)) {
+        xs.push_back({e.xa + (y - e.ya) / (e.yb - e.ya) * (e.xb - e.xa), e.yb > e.ya ? 1 : -1});
+      }
+    }
+    std::stable_sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    int winding = 0;
+    std::uint8_t* row = mask.data() + r * width;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+      winding += xs[i].dir;
+      if (winding == 0) continue;
+      const double c0 = std::clamp(std::ceil((xs[i].x - x0) * scale - 0.5), 0.0, w);
+      const double c1 = std::clamp(std::ceil((xs[i + 1].x - x0) * scale - 0.5), 0.0, w);
+      if (c1 > c0) {
+        std::fill(row + static_cast<std::size_t>(c0), row + static_cast<std::size_t>(c1), 1);
+      }
+    }
+  }
+  return mask;
+}
+
+}  // namespace tv

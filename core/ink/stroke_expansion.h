@@ -1,0 +1,44 @@
+#pragma once
+// The plain expansion of brush strokes into closed outlines: each stroke is
+// cut into sections at its corner nodes, each section is drawn as with a
+// round nib (width law of the brush, no taper) into one closed outline, or
+// two rings when it comes back to its start. Sections are left overlapping.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/geom/point.h"
+#include "core/model/brush.h"
+#include "core/model/contour.h"
+#include "core/model/layer.h"
+
+namespace tv {
+
+// Ascending positions, without repeats, of the nodes at which one stroke is
+// cut into sections.
+using CornerList = std::vector<std::size_t>;
+
+// Half the full width at a node of parameter `w` (absent: 1): never below 0.5.
+double stroke_radius(const Brush& brush, std::optional<double> w);
+
+// The joints where the direction turns by more than 25 degrees.
+CornerList find_stroke_corners(const Contour& stroke);
+
+// The sections between the corners that are segment ends of the stroke;
+// neighbouring sections share their split node, cut angles stay only at the
+// stroke's own two ends.
+std::vector<Contour> split_stroke_at_corners(const Contour& stroke, const CornerList& corners);
+
+// Cuts the end (`at_end`) or the start of the cubic at the line through `p`
+// with unit normal `m` (pointing out of the stroke), changing it in place,
+// and returns the cut point; an end short of the line is extended along `u`.
+Point clip_cubic_to_half_plane(std::array<Point, 4>& cubic, bool at_end, Point p, Point m, Point u);
+
+// The layer with its strokes expanded after its closed contours; the layer
+// without a brush comes back unchanged. `corners` is used when it holds one
+// list per stroke, otherwise each stroke's own corners.
+Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners);
+
+}  // namespace tv

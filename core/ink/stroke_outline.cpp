@@ -1,0 +1,79 @@
+#include "core/ink/stroke_outline.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/geom/bezier.h"
+#include "core/geom/traced_flatten.h"
+#include "core/ink/path_toolkit.h"
+#include "core/model/contour_path.h"
+
+namespace tv {
+namespace {
+
+constexpr double scale = clipper_scale;
+
+}  // namespace
+
+OutlinePath stroke_round_pen(const OutlinePath& path, double radius, double tolerance) {
+  OutlinePath out;
+  // Chords within half the tolerance, arcs of the pen within the other half.
+  const TracedFlattening flat = flatten_traced(path, tolerance * 0.5);
+  ClipperLib::ClipperOffset offset(2.0, tolerance * 0.5 * scale);
+  for (const TracedRing& ring : flat.rings) {
+    ClipperLib::Path poly;
+    for (const TracedPoint& p : ring.points) {
+      if (!clipper_accepts(p.p)) return OutlinePath{};
+      const ClipperLib::IntPoint ip{std::llround(p.p.x * scale), std::llround(p.p.y * scale)};
+      if (poly.empty() || poly.back() != ip) poly.push_back(ip);
+    }
+    if (poly.empty()) continue;
+    if (poly.size() == 1) poly.push_back(poly[0]);  // a dot still leaves a round mark
+    offset.AddPath(poly, ClipperLib::jtRound,
+                   ring.closed && poly.size() > 2 ? ClipperLib::etClosedLine : ClipperLib::etOpenRound);
+  }
+  ClipperLib::Paths band;
+  try {
+    offset.Execute(band, radius * scale);
+  } catch (...) {  // Clipper throws on geometry it cannot handle
+    return OutlinePath{};
+  }
+  for (const ClipperLib::Path& poly : band) {
+    if (poly.size() < 3) continue;
+    out.move_to({static_cast<double>(poly[0].X) / scale, static_cast<double>(poly[0].Y) / scale});
+    for (std::size_t i = 1; i < poly.size(); ++i) {
+      out.line_to({static_cast<double>(poly[i].X) / scale, static_cast<double>(poly[i].Y) / scale});
+    }
+    out.close();
+  }
+  return out;
+}
+
+bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double radius) {
+  if (contours.empty()) return false;
+  const double r = std::fmax(std::abs(radius), 0.25);
+  OutlinePath bands;
+  OutlinePath region;
+  for (const Contour& c : contours) {
+    OutlinePath p;
+    append_contour_path(c, p);
+    const OutlinePath band = stroke_round_pen(p, r, 0.1);
+    bands.elements.insert(bands.elements.end(), band.elements.begin(), band.elements.end());
+    if (c.closed) region.elements.insert(region.elements.end(), p.elements.begin(), p.elements.end());
+  }
+  const auto united = union_paths_robust(bands, OutlinePath{}, BoolOp::Union);
+  if (!united) return false;
+  OutlinePath cover;
+  for (const OutlinePath& p : *united) cover.elements.insert(cover.elements.end(), p.elements.begin(), p.elements.end());
+  const auto result =
+      union_paths_robust(region, cover, mode == OutlineMode::Grow ? BoolOp::Union : BoolOp::Difference);
+  if (!result) return false;
+  std::vector<Contour> out = finish_union_contours(*result);
+  orient_contours(out);
+  contours = std::move(out);
+  return true;
+}
+
+}  // namespace tv

@@ -1,0 +1,25 @@
+#pragma once
+// Growing or shrinking the filled region of contours by a radius: every
+// outline is stroked with a round pen and the bands are united with the
+// closed contours, or cut out of them. A grow followed by a shrink melts the
+// junctions between silhouettes.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/model/contour.h"
+#include "core/model/outline_path.h"
+
+namespace tv {
+
+enum class OutlineMode : std::uint8_t { Grow, Shrink };
+
+// The band that a round pen of radius `radius` (round joins and caps) draws
+// along every subpath of the path, as closed polygons within `tolerance`.
+OutlinePath stroke_round_pen(const OutlinePath& path, double radius, double tolerance);
+
+// False when the list was left untouched (empty, or a union failed).
+// Open contours never survive: they become tubes (grow) or cuts (shrink).
+bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double radius);
+
+}  // namespace tv

@@ -1,0 +1,238 @@
+#include "core/ink/stroke_pieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/geom/arc_length.h"
+#include "core/geom/bezier.h"
+#include "core/ink/stroke_expansion.h"
+#include "core/model/contour_path.h"
+
+namespace tv {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+// A count beyond this would only exhaust memory; a stroke is never that long.
+constexpr double max_intervals = 1 << 20;
+
+double width_param(const Node& n) { return n.w.value_or(1.0); }
+
+double pressure_width(const Brush& b, double w) { return 2.0 * stroke_radius(b, w); }
+
+double step_of(const Brush& b) { return std::fmin(std::fmax(std::fmax(b.min, b.max) / 3.0, 5.0), 50.0); }
+
+double min_thickness_of(const Brush& b) {
+  const double smaller = std::fmin(b.min, b.max);
+  if (b.nib == Nib::Round) return std::fmax(smaller, 1.0);
+  return std::fmin(smaller, std::fmax(b.edge, 1.0));
+}
+
+}  // namespace
+
+std::vector<std::size_t> on_curve_indices(const Contour& stroke) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < stroke.nodes.size(); ++i) {
+    if (stroke.nodes[i].kind != NodeKind::Off) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<StrokeSample> sample_stroke(const Contour& stroke, double step) {
+  std::vector<StrokeSample> out;
+  const std::vector<ContourSegment> segs = contour_segments(stroke);
+  if (segs.empty()) {
+    for (const Node& n : stroke.nodes) {
+      if (n.kind != NodeKind::Off) {
+        out.push_back({n.x, n.y, width_param(n)});
+        break;
+      }
+    }
+    return out;
+  }
+  for (std::size_t si = 0; si < segs.size(); ++si) {
+    const BezierSegment& s = segs[si].curve;
+    const double w0 = width_param(stroke.nodes[segs[si].start]);
+    const double w1 = width_param(stroke.nodes[segs[si].end]);
+    const double len = s.kind == SegmentKind::Line ? length(s.end() - s.start()) : arc_length(s, 0.1);
+    double count = std::ceil(len / step);
+    if (!(count >= 3.0)) count = 2.0;  // NaN too
+    const auto n = static_cast<std::size_t>(std::min(count, max_intervals));
+    for (std::size_t v = si == 0 ? 0 : 1; v <= n; ++v) {
+      const double t = static_cast<double>(v) / static_cast<double>(n);
+      const Point p = point_at(s, t);
+      const double f = len > 1e-9 ? (s.kind == SegmentKind::Line ? t * len : arc_length_to(s, t, 0.1)) / len : t;
+      out.push_back({p.x, p.y, w0 + (w1 - w0) * f});
+    }
+  }
+  return out;
+}
+
+std::vector<StrokeSample> resample_samples(std::span<const StrokeSample> samples, double step) {
+  std::vector<StrokeSample> out;
+  if (samples.empty()) return out;
+  out.push_back(samples[0]);
+  double carried = 0.0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const StrokeSample& p = samples[i - 1];
+    const StrokeSample& q = samples[i];
+    const double d = std::hypot(q.x - p.x, q.y - p.y);
+    if (d < 1e-9) continue;
+    double e = step - carried;
+    while (e <= d) {
+      const double f = e / d;
+      out.push_back({p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.w + (q.w - p.w) * f});
+      e += step;
+    }
+    carried = d - (e - step);
+  }
+  const StrokeSample& last = samples.back();
+  const StrokeSample& emitted = out.back();
+  if (std::hypot(last.x - emitted.x, last.y - emitted.y) > 0.25 * step) out.push_back(last);
+  return out;
+}
+
+std::vector<double> sample_widths(std::span<const StrokeSample> samples, std::span<const double> arc,
+                                  double total, const Brush& brush) {
+  std::vector<double> out;
+  out.reserve(samples.size());
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    double width = pressure_width(brush, samples[k].w);
+    if (brush.taper > 0.0 && total > 0.0) {
+      double f = std::fmin(arc[k] / brush.taper, (total - arc[k]) / brush.taper);
+      f = std::fmin(std::fmax(f, 0.08), 1.0);
+      width = std::fmax(width * f, 1.0);
+    }
+    out.push_back(width);
+  }
+  return out;
+}
+
+std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double width) {
+  const Point c{x, y};
+  if (brush.nib == Nib::Broad) {
+    const double a = brush.angle * pi / 180.0;
+    const Point h = Point{std::cos(a), std::sin(a)} * (width / 2.0);
+    const double t = std::fmax(brush.edge, 1.0) / 2.0;
+    const Point m = Point{-h.y, h.x} * (t / std::fmax(length(h), 1e-9));
+    return {c - h - m, c + h - m, c + h + m, c - h + m};
+  }
+  const double r = std::fmax(width / 2.0, 0.5);
+  double count = std::round(2.0 * pi * r / 12.0);
+  count = std::clamp(std::isnan(count) ? 8.0 : count, 8.0, 20.0);
+  const int n = count < 9.0 ? 8 : static_cast<int>(count);
+  std::vector<Point> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * pi * i / n;
+    out.push_back(c + Point{std::cos(a), std::sin(a)} * r);
+  }
+  return out;
+}
+
+std::vector<Point> convex_hull(std::vector<Point> pts) {
+  if (pts.size() < 2) return pts;
+  std::sort(pts.begin(), pts.end(), [](Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  std::vector<Point> u;
+  u.reserve(pts.size());
+  for (Point p : pts) {
+    if (!u.empty() && std::abs(p.x - u.back().x) < 1e-9 && std::abs(p.y - u.back().y) < 1e-9) continue;
+    u.push_back(p);
+  }
+  if (u.size() <= 2) return u;
+  std::vector<Point> hull;
+  hull.reserve(u.size() * 2);
+  auto chain = [&](auto begin, auto end) {
+    const std::size_t base = hull.size();
+    for (auto it = begin; it != end; ++it) {
+      while (hull.size() >= base + 2 &&
+             cross(hull.back() - hull[hull.size() - 2], *it - hull[hull.size() - 2]) <= 0.0) {
+        hull.pop_back();
+      }
+      hull.push_back(*it);
+    }
+    hull.pop_back();  // each chain's last point starts the other one
+  };
+  chain(u.begin(), u.end());
+  chain(u.rbegin(), u.rend());
+  return hull;
+}
+
+StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush) {
+  StrokePieces out;
+  out.step = step_of(brush);
+  out.min_thickness = min_thickness_of(brush);
+  std::vector<StrokeSample> samples = sample_stroke(stroke, out.step);
+
+  const std::vector<std::size_t> on = on_curve_indices(stroke);
+  if (on.size() >= 2 && samples.size() >= 2) {
+    for (bool at_end : {true, false}) {
+      const std::size_t ei = at_end ? on.back() : on.front();
+      const Node& e = stroke.nodes[ei];
+      if (!e.cap) continue;
+      const Point ep{e.x, e.y};
+      std::optional<Point> from;
+      if (at_end) {
+        for (std::size_t k = ei; k-- > 0;) {
+          const Point q{stroke.nodes[k].x, stroke.nodes[k].y};
+          if (length(ep - q) >= 1e-9) {
+            from = q;
+            break;
+          }
+        }
+      } else {
+        for (std::size_t k = ei + 1; k < stroke.nodes.size(); ++k) {
+          const Point q{stroke.nodes[k].x, stroke.nodes[k].y};
+          if (length(ep - q) >= 1e-9) {
+            from = q;
+            break;
+          }
+        }
+      }
+      if (!from) continue;
+      const Point u = (ep - *from) * (1.0 / length(ep - *from));
+      const double theta = *e.cap * pi / 180.0;
+      const double s = std::sin(theta), c = std::cos(theta);
+      const Point outward = s * u.x > c * u.y ? Point{s, -c} : Point{-s, c};
+      if (dot(outward, u) < 0.17) continue;
+      const double r = pressure_width(brush, e.w.value_or(1.0)) * 0.5;
+      const StrokeSample extra{e.x + u.x * (1.5 * r + 2.0), e.y + u.y * (1.5 * r + 2.0), e.w.value_or(1.0)};
+      if (at_end) {
+        samples.push_back(extra);
+      } else {
+        samples.insert(samples.begin(), extra);
+      }
+      out.cuts.push_back({ep, {c, s}, outward, 3.0 * r + 10.0, 1.15 * r + 3.0});
+    }
+  }
+  if (samples.empty()) return out;
+
+  const std::vector<StrokeSample> spine = resample_samples(samples, out.step);
+  std::vector<double> arc(spine.size(), 0.0);
+  for (std::size_t k = 1; k < spine.size(); ++k) {
+    arc[k] = arc[k - 1] + std::hypot(spine[k].x - spine[k - 1].x, spine[k].y - spine[k - 1].y);
+  }
+  const std::vector<double> widths = sample_widths(spine, arc, arc.back(), brush);
+  std::vector<std::vector<Point>> nibs;
+  nibs.reserve(spine.size());
+  for (std::size_t k = 0; k < spine.size(); ++k) nibs.push_back(nib_polygon(brush, spine[k].x, spine[k].y, widths[k]));
+
+  auto append = [&](const std::vector<Point>& hull) {
+    if (hull.size() <= 2) return;
+    out.pieces.move_to(hull[0]);
+    for (std::size_t i = 1; i < hull.size(); ++i) out.pieces.line_to(hull[i]);
+    out.pieces.close();
+  };
+  if (nibs.size() == 1) {
+    append(convex_hull(nibs[0]));
+  } else {
+    for (std::size_t k = 0; k + 1 < nibs.size(); ++k) {
+      std::vector<Point> both = nibs[k];
+      both.insert(both.end(), nibs[k + 1].begin(), nibs[k + 1].end());
+      append(convex_hull(std::move(both)));
+    }
+  }
+  return out;
+}
+
+}  // namespace tv

@@ -1,0 +1,68 @@
+#pragma once
+// One brush stroke swept by its nib: the spine sampled at a regular step,
+// each sample given its width by the pressure law and the taper, the nib
+// placed there as a small convex polygon, and every two consecutive nibs
+// wrapped in their convex hull. The union of the hulls is the stroke's
+// silhouette. Ends with a cut angle extend the spine and record a cut.
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/geom/point.h"
+#include "core/model/brush.h"
+#include "core/model/contour.h"
+#include "core/model/outline_path.h"
+
+namespace tv {
+
+struct StrokeSample {
+  double x = 0.0;
+  double y = 0.0;
+  double w = 1.0;  // interpolated from the nodes, not yet clamped
+
+  bool operator==(const StrokeSample&) const = default;
+};
+
+// A straight cut at a stroke end: the rectangle from `at` ± `half_length`
+// along the cut line, reaching `depth` beyond it in the direction `outward`,
+// is taken out of the silhouette.
+struct StrokeCap {
+  Point at;
+  Point along;    // unit direction of the cut line
+  Point outward;  // unit normal of the cut line, out of the stroke
+  double depth = 0.0;
+  double half_length = 0.0;
+};
+
+struct StrokePieces {
+  OutlinePath pieces;  // closed convex counter-clockwise polygons
+  std::vector<StrokeCap> cuts;  // end cut first, then start cut
+  double step = 0.0;
+  double min_thickness = 0.0;
+};
+
+StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush);
+
+// The spine: every segment cut into at least two intervals of about `step`,
+// widths interpolated along the arc length.
+std::vector<StrokeSample> sample_stroke(const Contour& stroke, double step);
+
+std::vector<std::size_t> on_curve_indices(const Contour& stroke);
+
+// Points every `step` along the polyline of the samples.
+std::vector<StrokeSample> resample_samples(std::span<const StrokeSample> samples, double step);
+
+// Full nib widths from the pressure law, narrowed towards the ends by the
+// brush's taper.
+std::vector<double> sample_widths(std::span<const StrokeSample> samples, std::span<const double> arc,
+                                  double total, const Brush& brush);
+
+// The nib centred at (x, y): a rectangle for a broad nib, an 8- to 20-gon
+// for a round one.
+std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double width);
+
+// Counter-clockwise from the lowest-x point, without collinear vertices.
+std::vector<Point> convex_hull(std::vector<Point> points);
+
+}  // namespace tv

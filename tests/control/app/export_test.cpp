@@ -1,0 +1,162 @@
+#include "control/app/export.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "control/app/rescue.h"
+#include "documents_fixture.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_app::app_with;
+using testing_app::DialogLog;
+using testing_app::make_session;
+using testing_app::file_text;
+using testing_app::TempDataDir;
+
+std::unique_ptr<App> app_abc(const TempDataDir& data, std::shared_ptr<DialogLog> log) {
+  auto app = app_with(make_session({{"a", {0x61}}, {"b", {0x62}}, {"c", {0x63}}}), data, log);
+  app->review.family = "Sans titre";
+  app->lang = true;
+  return app;
+}
+
+TEST(Export, FileNameInBothLanguages) {
+  EXPECT_EQ(export_file_name("Sans titre", true, 2, "2025-03-14T09:00:00Z"),
+            "sans-titre-review-pass2-2025-03-14.json");
+  EXPECT_EQ(export_file_name("Sans titre", false, 3, "2025-03-14T09:00:00Z"),
+            "sans-titre-controle-passe3-2025-03-14.json");
+}
+
+TEST(Export, MarksInWholeUnitsHalvesAwayFromZero) {
+  TempDataDir data;
+  auto app = app_abc(data, nullptr);
+  app->review.passes[0].st["a"] =
+      Entry{"fix", "", {Mark{12.5, -3.5, "", ""}, Mark{-12.5, 2.4999, "Bold", "n"}}};
+  const ExportDocument doc = build_export_document(*app);
+  ASSERT_EQ(doc.liste_a_corriger.size(), 1u);
+  EXPECT_EQ(doc.liste_a_corriger[0].reperes,
+            (std::vector<Repere>{{13, -4, "", ""}, {-13, 2, "Bold", "n"}}));
+  const fs::path out = data.path() / "out.json";
+  export_review_to_path(*app, out.string());
+  const std::string text = file_text(out);
+  EXPECT_NE(text.find("\"x\": 13.0,\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"y\": -4.0,\n"), std::string::npos) << text;
+  EXPECT_EQ(app->notice, "Review exported: out.json");
+}
+
+// The dialog's view of the exports folder, to see the marker while it is open.
+class WatchingDialogs : public StderrDialogs {
+ public:
+  SaveChoice answer;
+  std::string marker_text;
+  std::string proposed;
+  SaveChoice save_file(std::string_view, std::string_view name, const FileFilter&) override {
+    proposed = std::string(name);
+    const fs::path marker = exports_dir() / (".export-en-cours-" + std::to_string(::getpid()));
+    std::ifstream in(marker);
+    std::getline(in, marker_text);
+    return answer;
+  }
+};
+
+TEST(Export, KeepsTheTwentyNewestAndNeverTheMarkers) {
+  TempDataDir data;
+  auto app = app_abc(data, nullptr);
+  auto dialogs = std::make_unique<WatchingDialogs>();
+  WatchingDialogs& watch = *dialogs;
+  app->dialogs = std::move(dialogs);
+  const fs::path exports = exports_dir();
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 21; ++i) {  // old-00 is the oldest
+    const fs::path p = exports / ("old-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".json");
+    std::ofstream(p) << "{}";
+    fs::last_write_time(p, now - std::chrono::hours(100 - i));
+  }
+  for (const char* other : {".export-en-cours-99", "notes.txt", ".json", "x.JSON"}) {
+    std::ofstream(exports / other) << "x";
+    fs::last_write_time(exports / other, now - std::chrono::hours(500));
+  }
+  export_review(*app);  // the dialog is cancelled
+
+  const fs::path kept = exports / watch.proposed;
+  EXPECT_EQ(watch.marker_text, kept.string());  // while the dialog was open
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(exports / (".export-en-cours-" + std::to_string(::getpid()))));
+  EXPECT_FALSE(fs::exists(exports / "old-00.json"));
+  EXPECT_FALSE(fs::exists(exports / "old-01.json"));
+  EXPECT_TRUE(fs::exists(exports / "old-02.json"));
+  for (const char* other : {".export-en-cours-99", "notes.txt", ".json", "x.JSON"})
+    EXPECT_TRUE(fs::exists(exports / other)) << other;
+  std::size_t json = 0;
+  for (const auto& e : fs::directory_iterator(exports)) json += e.path().extension() == ".json";
+  EXPECT_EQ(json, 20u);
+  EXPECT_FALSE(app->notice);  // a cancel says nothing
+}
+
+TEST(Export, SavedWhereChosenOrInDocumentsWhenNoDialogOpens) {
+  TempDataDir data;
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home ? home : "";
+  ::setenv("HOME", data.path().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (data.path() / "config").c_str(), 1);
+  fs::create_directories(data.path() / "Documents");
+
+  auto log = std::make_shared<DialogLog>();
+  auto app = app_abc(data, log);
+  app->review.passes[0].st["b"] = Entry{"fix", "n", {}};
+  const fs::path chosen = data.path() / "chosen.json";
+  log->saves.push_back(SaveChoice{chosen.string(), false});
+  log->saves.push_back(SaveChoice{std::nullopt, true});
+  log->saves.push_back(SaveChoice{std::nullopt, true});
+  log->saves.push_back(SaveChoice{(data.path() / "no" / "such" / "x.json").string(), false});
+
+  export_review(*app);
+  EXPECT_EQ(log->titles.back(), "Export the review");
+  EXPECT_NE(file_text(chosen).find("\"nom\": \"b\""), std::string::npos);
+  EXPECT_EQ(app->notice, "Review exported: chosen.json");
+
+  const std::string name = log->proposed_names.back();
+  export_review(*app);
+  export_review(*app);
+  const fs::path first = data.path() / "Documents" / name;
+  const fs::path second = data.path() / "Documents" / (name.substr(0, name.size() - 5) + " 2.json");
+  EXPECT_TRUE(fs::exists(first));
+  EXPECT_EQ(app->notice,
+            "The save window could not open. Review exported to " + second.string());
+  EXPECT_GT(app->notice_time, app->frame_time + 6);
+
+  export_review(*app);
+  ASSERT_EQ(log->errors.size(), 1u);
+  EXPECT_EQ(log->errors[0].rfind((data.path() / "no" / "such" / "x.json").string() + " : ", 0), 0u);
+
+  ::setenv("HOME", saved_home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Export, CopiesTheFixListToTheClipboard) {
+  TempDataDir data;
+  auto log = std::make_shared<DialogLog>();
+  auto app = app_abc(data, log);
+  copy_fix_list(*app);
+  EXPECT_EQ(app->notice, "Nothing to fix yet.");
+  EXPECT_TRUE(log->clipboard.empty());
+
+  auto& st = app->review.passes[0].st;
+  st["a"] = Entry{"fix", "panse", {}};
+  st["b"] = Entry{"fix", "", {}};
+  st["c"] = Entry{"fix", "trop gras", {}};
+  copy_fix_list(*app);
+  ASSERT_EQ(log->clipboard.size(), 1u);
+  EXPECT_EQ(log->clipboard[0], "a\ta\tpanse\nb\tb\tno note\nc\tc\ttrop gras");
+  EXPECT_EQ(app->notice, "3 glyph(s) copied");
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,133 @@
+// Joins mode on real fonts from Debian packages: every pair composed by the
+// document and measured, and a few pairs checked against their outlines.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "control/links/join_measure.h"
+#include "control/links/join_verdicts.h"
+#include "control/source/pair_rows.h"
+#include "control/source/shaping.h"
+#include "core/geom/path.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* LOBSTER_TWO = "/usr/share/fonts/opentype/lobstertwo/LobsterTwo-Regular.otf";
+constexpr const char* KAUSHAN = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
+constexpr const char* AMIRI = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
+
+FontSession open_in_joins_mode(const char* path) {
+  Result<FontSession> r = open_font_session({fs::path(path)}, false);
+  EXPECT_TRUE(r.ok()) << r.message();
+  if (!r.ok()) return FontSession{};
+  FontSession s = std::move(r).value();
+  set_pairs_mode(s, true);
+  return s;
+}
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+void expect_sane(const JoinMeasure& m, const std::string& pair) {
+  SCOPED_TRACE(pair);
+  EXPECT_TRUE(std::isfinite(m.max_angle));
+  EXPECT_GE(m.max_angle, 0.0);
+  EXPECT_LE(m.max_angle, 90.0);
+  for (const JoinHit& h : m.hits) {
+    EXPECT_TRUE(std::isfinite(h.x) && std::isfinite(h.y));
+    EXPECT_LE(h.angle, m.max_angle);
+  }
+  if (m.gap) {
+    EXPECT_TRUE(finite(m.gap->first_point) && finite(m.gap->second_point));
+    EXPECT_GT(m.gap->distance, 0.5);
+    EXPECT_TRUE(m.hits.empty());
+  }
+  if (m.knot) {
+    EXPECT_GE(m.knot->depth, 0.0);
+    EXPECT_LE(m.knot->depth, 60.0);
+    EXPECT_TRUE(finite(m.knot->position));
+  }
+}
+
+struct FontCase {
+  const char* path;
+  GlyphGroup group;  // the group every pair of the font must include
+  std::size_t least_pairs;
+};
+
+class JoinFonts : public testing::TestWithParam<FontCase> {};
+
+TEST_P(JoinFonts, EveryPairMeasuresFinite) {
+  const FontCase& c = GetParam();
+  FontSession s = open_in_joins_mode(c.path);
+  ASSERT_TRUE(s.pairs);
+  ASSERT_GE(s.rows.size(), c.least_pairs);
+  std::size_t measured = 0, in_group = 0;
+  for (std::size_t row = 0; row < s.rows.size(); ++row) {
+    if (s.rows[row].group == c.group) in_group += 1;
+    const std::optional<PairOutlines> o = pair_outlines(s, row, 0);
+    if (!o) continue;
+    const JoinMeasure m = o->ligature ? ligature_measure()
+                                      : analyze_join(o->first, o->second, s.units_per_em);
+    expect_sane(m, s.rows[row].name);
+    measured += 1;
+  }
+  EXPECT_GT(in_group, 0u);
+  EXPECT_EQ(measured, s.rows.size());  // a compiled font composes every pair
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptAndArabic, JoinFonts,
+                         testing::Values(FontCase{LOBSTER_TWO, GROUP_JOINS_LOWERCASE, 1352},
+                                         FontCase{KAUSHAN, GROUP_JOINS_LOWERCASE, 1352},
+                                         FontCase{AMIRI, GROUP_JOINS_ARABIC, 644}));
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// Pairs checked by eye against pictures of their two outlines.
+TEST(JoinFonts, PairsCheckedAgainstTheirOutlines) {
+  struct Case {
+    const char* font;
+    const char* pair;
+    std::size_t hits;
+    double angle;              // the largest, within a degree
+    std::optional<double> gap;  // within a unit
+  };
+  const Case cases[] = {
+      // Lobster Two's lowercase run into each other near the baseline.
+      {LOBSTER_TWO, "n\u2192n", 2, 28.8, std::nullopt},
+      {LOBSTER_TWO, "o\u2192n", 2, 66.8, std::nullopt},
+      // Its capitals stand apart: the A's right foot 92 units from the n.
+      {LOBSTER_TWO, "A\u2192n", 0, 0, 92.0},
+      // Kaushan Script's letters do not touch.
+      {KAUSHAN, "n\u2192n", 0, 0, 59.0},
+      // Amiri's beh joins the next beh along the baseline stroke.
+      {AMIRI, "\u0628\u2192\u0628", 2, 20.4, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + c.pair);
+    FontSession s = open_in_joins_mode(c.font);
+    const auto row = s.row_by_name.find(std::string(c.pair));
+    ASSERT_NE(row, s.row_by_name.end());
+    const std::optional<PairOutlines> o = pair_outlines(s, row->second, 0);
+    ASSERT_TRUE(o);
+    ASSERT_FALSE(o->ligature);
+    const JoinMeasure m = analyze_join(o->first, o->second, s.units_per_em);
+    EXPECT_EQ(m.hits.size(), c.hits);
+    EXPECT_NEAR(m.max_angle, c.angle, 1.0);
+    ASSERT_EQ(m.gap.has_value(), c.gap.has_value());
+    if (c.gap) {
+      EXPECT_NEAR(m.gap->distance, *c.gap, 1.0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tv

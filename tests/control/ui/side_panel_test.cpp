@@ -1,0 +1,199 @@
+#include "control/ui/side_panel.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "control/app/entries.h"
+#include "control/app/moves.h"
+#include "control/ui/frame.h"
+#include "control/ui/panels.h"
+#include "control/ui/status_bar.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+using ui_test::app_with_rows;
+using ui_test::DataDir;
+using ui_test::RecordingFrame;
+using ui_test::Toolkit;
+
+TEST(VisibleRowRange, OnlyTheRowsInViewOfALargeList) {
+  struct Case {
+    std::size_t count;
+    float scroll, view;
+    std::size_t first, last;
+  };
+  const Case cases[] = {
+      {60000, 0, 336, 0, 8},                  // 336 / 44 = 7.6: eight rows meet the view
+      {60000, 44 * 30000, 336, 30000, 30008},  // scrolled to the middle
+      {60000, 44 * 60000 - 336, 336, 59992, 60000},
+      {60000, 1e9f, 336, 60000, 60000},        // past the end: nothing
+      {3, 0, 336, 0, 3},
+      {0, 0, 336, 0, 0},
+      {10, -50, 100, 0, 3},                    // a negative scroll counts as the top
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " rows, scroll " << c.scroll);
+    EXPECT_EQ(visible_row_range(c.count, 44, c.scroll, c.view),
+              (std::pair<std::size_t, std::size_t>{c.first, c.last}));
+  }
+}
+
+TEST(SidePanelTexts, GroupCountsRowLinesAndAxisValues) {
+  EXPECT_EQ(group_count_text(0, 0, 40, true), "0/40");
+  EXPECT_EQ(group_count_text(12, 0, 40, true), "12/40");
+  EXPECT_EQ(group_count_text(9, 3, 40, true), "12/40 · 3 ⚑");
+  EXPECT_EQ(group_count_text(1200, 1, 3000, false), "1\u00a0201/3\u00a0000 · 1 ⚑");
+
+  struct Line {
+    const char* note;
+    std::size_t marks;
+    bool english;
+    FixRowLine expected;
+  };
+  const Line lines[] = {
+      {"", 1, true, {"1 mark", kFix}},
+      {"", 1, false, {"1 repère", kFix}},
+      {"Serif too long", 2, true, {"Serif too long · 2 marks", kTextMuted}},
+      {"", 0, true, {"no note", kTextFaint}},
+      {"", 0, false, {"sans note", kTextFaint}},
+      {"trop gras", 0, false, {"trop gras", kTextMuted}},
+      {"", 0 + 3, false, {"3 repères", kFix}},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.expected.text);
+    EXPECT_EQ(fix_row_line(l.note, l.marks, l.english), l.expected);
+  }
+
+  EXPECT_EQ(rounded_axis_values({{"wght", 87.5f}, {"wdth", 100.0f}}),
+            (std::vector<std::string>{"wght 88", "wdth 100"}));
+  EXPECT_EQ(rounded_axis_values({{"opsz", 10.5f}}), std::vector<std::string>{"opsz 10"});
+  EXPECT_EQ(rounded_axis_values({{"slnt", -0.3f}}), std::vector<std::string>{"slnt -0"});
+  EXPECT_TRUE(rounded_axis_values({}).empty());
+}
+
+TEST(RowStatuses, AgreeWithTheEntriesWhateverTheNameOrder) {
+  DataDir data;
+  auto app = app_with_rows(7, data);
+  // Names out of byte order, one repeated, one that sorts before every other.
+  const char* names[] = {"zeta", "a.sc", "Zeta", "a.sc", "\xc3\xa9", "0", "a"};
+  app->source->row_by_name.clear();
+  for (std::size_t i = 0; i < 7; ++i) app->source->rows[i].name = names[i];
+  Pass& pass = app->review.passes[0];
+  pass.st["a.sc"].s = "fix";
+  pass.st["zeta"].s = "ok";
+  pass.st["0"].s = "fix";
+  pass.st["\xc3\xa9"].s = "later";  // a status read from a file, neither ok nor fix
+  pass.st["gone"].s = "fix";        // no such row
+  const std::vector<RowStatus> st = row_statuses(*app);
+  const std::vector<RowStatus> expected = {RowStatus::Ok,    RowStatus::Fix, RowStatus::None,
+                                           RowStatus::Fix,   RowStatus::Other, RowStatus::Fix,
+                                           RowStatus::None};
+  EXPECT_EQ(st, expected);
+  app->list = {5, 3, 1, 0};  // list order, not row order
+  EXPECT_EQ(collect_fix_rows(*app), (std::vector<std::size_t>{5, 3, 1}));
+  const StatusCounts c = count_row_statuses(app->list, st);
+  const StatusCounts ref = count_statuses(*app, app->list);
+  EXPECT_EQ(c.approved, ref.approved);
+  EXPECT_EQ(c.to_fix, ref.to_fix);
+  EXPECT_EQ(c.total, 4u);
+}
+
+TEST(GlyphList, GroupClicksSelectMoveAndClear) {
+  DataDir data;
+  auto app = app_with_rows(6, data);
+  // g0, g1 in group 2; g2..g5 in group 5, g2 and g3 already seen.
+  for (std::size_t i = 0; i < 6; ++i) app->source->rows[i].group = i < 2 ? 2 : 5;
+  set_entry(*app, 2, std::string(kStatusOk), std::nullopt);
+  set_entry(*app, 3, std::string(kStatusFix), std::nullopt);
+  app->stay = true;
+  click_group(*app, 5);
+  EXPECT_EQ(app->group_filter, GlyphGroup{5});
+  EXPECT_EQ(app->position, 4u);  // its first unseen row
+  EXPECT_EQ(app->history, std::vector<std::size_t>{0});
+  EXPECT_FALSE(app->stay);
+  click_group(*app, 5);  // again: cleared, no move
+  EXPECT_FALSE(app->group_filter);
+  EXPECT_EQ(app->position, 4u);
+  // A status filter hiding the whole group: the group is set, the position stays.
+  app->status_filter = ReviewFilter::Ok;
+  click_group(*app, 2);
+  EXPECT_EQ(app->group_filter, GlyphGroup{2});
+  EXPECT_EQ(app->position, 4u);
+}
+
+TEST(GlyphList, ClickOnAHiddenFixRowClearsTheFilters) {
+  DataDir data;
+  auto app = app_with_rows(5, data);
+  set_entry(*app, 3, std::string(kStatusFix), std::nullopt);
+  EXPECT_EQ(collect_fix_rows(*app), std::vector<std::size_t>{3});
+  app->status_filter = ReviewFilter::Todo;
+  app->group_filter = 7;
+  click_fix_row(*app, 3);
+  EXPECT_EQ(app->status_filter, ReviewFilter::All);
+  EXPECT_FALSE(app->group_filter);
+  EXPECT_EQ(app->position, 3u);
+  click_fix_row(*app, 3);  // already current: the history does not grow
+  EXPECT_EQ(app->history.size(), 1u);
+  app->history.assign(kHistoryLimit, 0);
+  move_to_position(*app, 1);
+  EXPECT_EQ(app->history.size(), kHistoryLimit);
+  EXPECT_EQ(app->history.back(), 3u);
+}
+
+// Whole frames of the window, the pointer pressed at `at` in the middle one.
+void click_frames(App& app, ImVec2 at) {
+  ImGuiIO& io = ImGui::GetIO();
+  for (int state : {0, 1, 0}) {
+    io.MousePos = at;
+    io.MouseDown[0] = state == 1;
+    RecordingFrame frame;
+    update_frame(app, frame);
+    ImGui::Render();
+  }
+}
+
+TEST(GlyphList, ClickingARowOfTheToFixListInALiveFrameMovesThere) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(40, data);
+  for (std::size_t row : {5u, 17u, 31u}) set_entry(*app, row, std::string(kStatusFix), std::nullopt);
+  app->review.passes[0].st["g17"].m.push_back(Mark{1, 2, "", ""});
+  // The side panel of a 1200 × 800 window: its list under the 28-point tab
+  // bar, one row each 44 points.
+  const Rect side = frame_layout(1200, 800, true).side;
+  const float first_row_top = side.y + 28;
+  click_frames(*app, ImVec2(side.x + 100, first_row_top + 44 * 1 + 20));
+  EXPECT_EQ(app->position, 17u);
+  EXPECT_EQ(app->history, std::vector<std::size_t>{0});
+  EXPECT_TRUE(app->review_changed);
+  click_frames(*app, ImVec2(side.x + 100, first_row_top + 44 * 2 + 20));
+  EXPECT_EQ(app->position, 31u);
+  // The Groups tab, then its one header (every row is in group 0).
+  click_frames(*app, ImVec2(side.x + 120, side.y + 14));
+  EXPECT_EQ(app->list_tab, ListTab::Groups);
+  click_frames(*app, ImVec2(side.x + 100, first_row_top + 13));
+  EXPECT_EQ(app->group_filter, GlyphGroup{0});
+  EXPECT_EQ(app->position, 0u);  // the group's first unseen row
+}
+
+TEST(GlyphList, AStyleRowOfTheFontPageHidesItsColumn) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(3, data, {"Light", "Bold"});
+  app->side_tab = SideTab::Font;
+  RecordingFrame frame;
+  update_frame(*app, frame);
+  ImGui::Render();
+  // Find the first style row by moving down the lower page.
+  const Rect side = frame_layout(1200, 800, true).side;
+  for (float y = side.y + 400; y < side.bottom(); y += 6) {
+    click_frames(*app, ImVec2(side.x + 100, y));
+    if (!app->review.hidden.empty()) break;
+  }
+  EXPECT_EQ(app->review.hidden, std::vector<std::string>{"Light"});
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,248 @@
+#include "core/features/auto_features.h"
+
+#include <gtest/gtest.h>
+
+#include "core/features/contextual.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+using test::block_lines;
+using test::font_of;
+using test::font_of_names;
+using test::GlyphSpec;
+using Lines = std::vector<std::string>;
+
+TEST(AutoFeatures, SmallCapitalOfAGivesSixLines) {
+  Font f = font_of_names({"a", "a.sc"});
+  EXPECT_EQ(generate_auto_features(f, ""),
+            "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature smcp {\n"
+            "    sub a by a.sc;\n} smcp;");
+  EXPECT_EQ(generate_auto_features(f, "x\nlanguagesystem DFLT dflt;\n"),
+            "languagesystem latn dflt;\n\nfeature smcp {\n    sub a by a.sc;\n} smcp;");
+}
+
+TEST(AutoFeatures, NothingToGenerateGivesAnEmptyText) {
+  Font f = font_of({{"alpha", {0x3B1}}, {"alef-ar", {0x627}}, {"A", {0x41}}, {"a.sc.ss01", {}}});
+  EXPECT_EQ(generate_auto_features(f, ""), "");
+}
+
+TEST(AutoFeatures, ScriptsFollowTheCodePointsInByteOrder) {
+  struct Case {
+    std::vector<std::uint32_t> unicodes;
+    Lines systems;
+  };
+  const Case cases[] = {
+      {{0x3B1, 0x627}, {"DFLT dflt", "latn dflt", "arab dflt", "grek dflt"}},
+      {{0x915}, {"DFLT dflt", "latn dflt", "deva dflt", "dev2 dflt"}},
+      {{0xA8E0}, {"DFLT dflt", "latn dflt", "dev2 dflt"}},
+      {{0x41, 0x1F00}, {"DFLT dflt", "latn dflt", "grek dflt"}},  // any code point counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.systems.back());
+    Font f = font_of({{"a", {}}, {"a.sc", {}}, {"x", c.unicodes}});
+    Lines got;
+    for (const std::string& line : test::lines_of(generate_auto_features(f, ""))) {
+      if (line.starts_with("languagesystem ")) got.push_back(line.substr(15, line.size() - 16));
+    }
+    Lines expected = c.systems;
+    std::sort(expected.begin() + 2, expected.end());
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST(AutoFeatures, BlocksComeInTheirFixedOrder) {
+  Font f = font_of({{"a", {0x61}}, {"gravecomb", {0x300}}, {"agrave", {0xE0}}, {"a.sc", {}},
+                    {"f", {}}, {"i", {}}, {"f_i", {}}, {"i.loclTRK", {}}, {"a.ss01", {}},
+                    {"a.alt1", {}}, {"one", {}}, {"one.osf", {}}});
+  std::string text = generate_auto_features(f, "");
+  std::vector<std::string> tags;
+  for (const std::string& line : test::lines_of(text)) {
+    if (line.starts_with("feature ")) tags.push_back(line.substr(8, 4));
+  }
+  EXPECT_EQ(tags, (Lines{"ccmp", "locl", "liga", "smcp", "lnum", "onum", "calt", "salt", "ss01"}));
+}
+
+// One table for the feature groups: the glyphs, and the lines the block
+// of that tag must hold (empty: no such block).
+struct BlockCase {
+  const char* what;
+  std::vector<GlyphSpec> glyphs;
+  const char* tag;
+  Lines lines;
+  int n = 0;
+};
+
+class Blocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(Blocks, HoldTheirRules) {
+  const BlockCase& c = GetParam();
+  Font f = font_of(c.glyphs);
+  EXPECT_EQ(block_lines(generate_auto_features(f, ""), c.tag, c.n), c.lines);
+}
+
+GlyphSpec g(const char* name, std::vector<std::uint32_t> cps = {}) { return {name, std::move(cps), true}; }
+GlyphSpec hidden(const char* name) { return {name, {}, false}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Composition, Blocks,
+    ::testing::Values(
+        BlockCase{"a and grave", {g("a", {0x61}), g("gravecomb", {0x300}), g("agrave", {0xE0})}, "ccmp",
+                  {"    sub a gravecomb by agrave;"}},
+        BlockCase{"the lower code point wins",
+                  {g("A", {0x41}), g("ringcomb", {0x30A}), g("Aring", {0xC5}), g("Angstrom", {0x212B})},
+                  "ccmp", {"    sub A ringcomb by Aring;"}},
+        BlockCase{"three components first",
+                  {g("a", {0x61}), g("acutecomb", {0x301}), g("aacute", {0xE1}), g("u", {0x75}),
+                   g("dieresiscomb", {0x308}), g("udieresis", {0xFC}), g("udieresisacute", {0x1D8})},
+                  "ccmp",
+                  {"    sub u dieresiscomb acutecomb by udieresisacute;", "    sub a acutecomb by aacute;",
+                   "    sub u dieresiscomb by udieresis;"}},
+        BlockCase{"a component missing", {g("a", {0x61}), g("agrave", {0xE0})}, "ccmp", {}},
+        BlockCase{"i.loclTRK", {g("i"), g("i.loclTRK")}, "locl",
+                  {"    script latn;", "    language TRK;", "        sub i by i.loclTRK;"}},
+        BlockCase{"AZE before TRK", {g("i"), g("i.loclTRK"), g("i.loclAZE")}, "locl",
+                  {"    script latn;", "    language AZE;", "        sub i by i.loclAZE;", "    language TRK;",
+                   "        sub i by i.loclTRK;"}},
+        BlockCase{"suffixes that are no language", {g("i"), g("i.loclTR"), g("i.locltrk"), g("i.loclTURK"), g("i.locl")},
+                  "locl", {}},
+        BlockCase{"base not exported", {hidden("i"), g("i.loclTRK")}, "locl", {}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Ligatures, Blocks,
+    ::testing::Values(
+        BlockCase{"f_i", {g("f"), g("i"), g("f_i")}, "liga", {"    sub f i by f_i;"}},
+        BlockCase{"more parts first",
+                  {g("f"), g("i"), g("f_f"), g("f_i"), g("f_f_i")}, "liga",
+                  {"    sub f f i by f_f_i;", "    sub f f by f_f;", "    sub f i by f_i;"}},
+        BlockCase{"dlig", {g("f"), g("i"), g("f_i.dlig"), g("f_i.alt"), g("f_i.ss01.dlig")}, "dlig",
+                  {"    sub f i by f_i.dlig;"}},
+        BlockCase{"f_i.alt is no ligature", {g("f"), g("i"), g("f_i.alt")}, "liga", {}},
+        BlockCase{"broken names", {g("f"), g("i"), g("f__i"), g("_f"), g("f_"), g("f_x")}, "liga", {}},
+        BlockCase{"components not exported", {hidden("f"), hidden("i"), g("f_i")}, "liga", {}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SuffixFeatures, Blocks,
+    ::testing::Values(
+        BlockCase{"a.sc smcp", {g("a"), g("A"), g("a.sc")}, "smcp", {"    sub a by a.sc;"}},
+        BlockCase{"a.sc c2sc", {g("a"), g("A"), g("a.sc")}, "c2sc", {"    sub A by a.sc;"}},
+        BlockCase{"A.sc only c2sc", {g("A"), g("A.sc")}, "smcp", {}},
+        BlockCase{"both capitals", {g("a"), g("A"), g("a.sc"), g("A.sc")}, "c2sc",
+                  {"    sub A by A.sc;", "    sub A by a.sc;"}},
+        BlockCase{"c2sc suffix", {g("a"), g("a.c2sc")}, "c2sc", {"    sub a by a.c2sc;"}},
+        BlockCase{"germandbls", {g("germandbls"), g("Germandbls"), g("germandbls.sc")}, "c2sc",
+                  {"    sub Germandbls by germandbls.sc;"}},
+        BlockCase{"names the syntax refuses", {g("\xC3\x9F"), g("\xC3\x9F.sc"), g("SS")}, "c2sc", {}},
+        BlockCase{"salt takes alt and alt1", {g("a"), g("a.alt"), g("a.alt1"), g("a.salt")}, "salt",
+                  {"    sub a by a.alt;", "    sub a by a.alt1;", "    sub a by a.salt;"}},
+        BlockCase{"ss03", {g("a"), g("a.ss03"), g("a.ss21"), g("a.cv01")}, "ss03", {"    sub a by a.ss03;"}},
+        BlockCase{"no ss21", {g("a"), g("a.ss21")}, "ss21", {}},
+        BlockCase{"sups", {g("one"), g("one.sups")}, "sups", {"    sub one by one.sups;"}},
+        BlockCase{"numr", {g("one"), g("one.numr")}, "numr", {"    sub one by one.numr;"}},
+        BlockCase{"two full stops", {g("a"), g("a.sc.ss01")}, "ss01", {}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, Blocks,
+    ::testing::Values(
+        BlockCase{"one tf tosf lnum", {g("one"), g("one.tf"), g("one.tosf")}, "lnum", {"    sub one.tosf by one.tf;"}},
+        BlockCase{"one tf tosf onum", {g("one"), g("one.tf"), g("one.tosf")}, "onum", {"    sub one.tf by one.tosf;"}},
+        BlockCase{"one tf tosf pnum", {g("one"), g("one.tf"), g("one.tosf")}, "pnum", {"    sub one.tf by one;"}},
+        BlockCase{"one tf tosf tnum", {g("one"), g("one.tf"), g("one.tosf")}, "tnum", {"    sub one by one.tf;"}},
+        BlockCase{"osf", {g("two"), g("two.osf"), g("one"), g("one.osf")}, "onum",
+                  {"    sub one by one.osf;", "    sub two by two.osf;"}},
+        BlockCase{"frac with fraction",
+                  {g("one"), g("two"), g("one.numr"), g("two.numr"), g("one.dnom"), g("two.dnom"), g("fraction"),
+                   g("slash")},
+                  "frac",
+                  {"    sub slash by fraction;", "    rsub @FIG' fraction by @FIG_NUMR;",
+                   "    rsub @FIG' @FIG_NUMR by @FIG_NUMR;", "    sub fraction @FIG' by @FIG_DNOM;",
+                   "    sub @FIG_DNOM @FIG' by @FIG_DNOM;"}},
+        BlockCase{"frac with slash",
+                  {g("one"), g("one.numr"), g("one.dnom"), g("slash")},
+                  "frac",
+                  {"    rsub @FIG' slash by @FIG_NUMR;", "    rsub @FIG' @FIG_NUMR by @FIG_NUMR;",
+                   "    sub slash @FIG' by @FIG_DNOM;", "    sub @FIG_DNOM @FIG' by @FIG_DNOM;"}},
+        BlockCase{"a dnom missing", {g("one"), g("two"), g("one.numr"), g("two.numr"), g("one.dnom"), g("fraction")},
+                  "frac", {}},
+        BlockCase{"ordinals", {g("one"), g("a"), g("o"), g("ordfeminine"), g("ordmasculine")}, "ordn",
+                  {"    sub @FIG a' by ordfeminine;", "    sub @FIG o' by ordmasculine;"}},
+        BlockCase{"no figure, no ordinal", {g("a"), g("ordfeminine")}, "ordn", {}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Contextual, Blocks,
+    ::testing::Values(
+        BlockCase{"repeated a", {g("a"), g("a.alt1"), g("a.alt2")}, "calt",
+                  {"    lookup calt_repeat {", "        sub a a' by a.alt1;", "        sub a.alt1 a' by a.alt2;",
+                   "    } calt_repeat;"}},
+        BlockCase{"alt10 after alt2", {g("a"), g("a.alt10"), g("a.alt2")}, "calt",
+                  {"    lookup calt_repeat {", "        sub a a' by a.alt2;", "        sub a.alt2 a' by a.alt10;",
+                   "    } calt_repeat;"}},
+        BlockCase{"no numbered alternate", {g("a"), g("a.alt0"), g("a.alt"), g("a.altx")}, "calt", {}},
+        BlockCase{"base not exported", {hidden("a"), g("a.alt1")}, "calt", {}},
+        BlockCase{"b init and fina", {g("b", {0x62}), g("b.init"), g("b.fina")}, "calt",
+                  {"    lookup calt_fina {", "        ignore sub @FINA_SRC' @LETTER;", "        sub @FINA_SRC' by @FINA_DST;",
+                   "    } calt_fina;", "    lookup calt_init {", "        ignore sub @LETTER @INIT_SRC';",
+                   "        sub @INIT_SRC' by @INIT_DST;", "    } calt_init;"}},
+        BlockCase{"beh init: no contextual lookup", {g("beh-ar", {0x628}), g("beh-ar.init")}, "calt", {}},
+        BlockCase{"beh init", {g("beh-ar", {0x628}), g("beh-ar.init")}, "init", {"    sub beh-ar by beh-ar.init;"}},
+        BlockCase{"x without code point counts as outside", {g("x"), g("x.medi")}, "calt",
+                  {"    lookup calt_medi {", "        sub @LETTER @MEDI_SRC' @LETTER by @MEDI_DST;", "    } calt_medi;"}}));
+
+TEST(PositionalForms, PreludeHoldsTheLetterAndPositionalClasses) {
+  Font f = font_of({g("b", {0x62}), g("b.init"), g("b.fina"), g("one", {0x31})});
+  Lines prelude;
+  for (const std::string& line : test::lines_of(generate_auto_features(f, ""))) {
+    if (line.starts_with("@")) prelude.push_back(line);
+  }
+  EXPECT_EQ(prelude, (Lines{"@LETTER = [b b.init b.fina];", "@FINA_SRC = [b];", "@FINA_DST = [b.fina];",
+                            "@INIT_SRC = [b];", "@INIT_DST = [b.init];"}));
+}
+
+TEST(PositionalForms, LetterGlyphs) {
+  const std::pair<GlyphSpec, bool> cases[] = {
+      {g("a.sc"), true}, {g("one"), false}, {g("A", {0x41}), false}, {g("alef-ar", {0x627}), true},
+      {g("x.init", {0xE000}), true},
+  };
+  for (const auto& [spec, letter] : cases) {
+    SCOPED_TRACE(spec.name);
+    Font f = font_of({spec});
+    EXPECT_EQ(features::is_letter_glyph(f.glyphs[0]), letter);
+  }
+}
+
+TEST(PositionalForms, AltNumber) {
+  const std::pair<const char*, std::uint32_t> cases[] = {
+      {"a.alt2", 2}, {"a.alt12", 12}, {"a.alt", 0}, {"a.alt2x", 0}, {"a", 0}, {"a.alt+3", 3},
+      {"a.alt4294967295", 4294967295u}, {"a.alt4294967296", 0}, {"a.alt1.alt5", 5},
+  };
+  for (const auto& [name, n] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(features::alt_number(name), n);
+  }
+}
+
+TEST(FigureClasses, AreWrittenOnceWhenFractionsAndOrdinalsBothNeedThem) {
+  Font f = font_of({g("one"), g("one.numr"), g("one.dnom"), g("a"), g("ordfeminine")});
+  std::string text = generate_auto_features(f, "");
+  EXPECT_NE(text.find("@FIG = [one];\n@FIG_NUMR = [one.numr];\n@FIG_DNOM = [one.dnom];\n"), std::string::npos);
+  EXPECT_EQ(text.find("@FIG = ", text.find("@FIG = ") + 1), std::string::npos);
+  EXPECT_EQ(block_lines(text, "frac"), Lines{});  // neither fraction nor slash
+}
+
+TEST(AutoFeatures, ACollisionLigatureIsLeftToTheCollisionsBlock) {
+  Font f = font_of({g("f"), g("i"), g("f_i"), g("f_i.dlig")});
+  f.fixes = {Fix{"f", "i", FixKind::Ligature}};
+  std::string text = generate_auto_features(f, "");
+  EXPECT_EQ(block_lines(text, "liga"), Lines{});
+  EXPECT_EQ(block_lines(text, "dlig"), Lines{});
+}
+
+TEST(AutoFeatures, NamesTheSyntaxRefusesAreNeverWritten) {
+  Font f = font_of({g("a"), g("a.sc"), g("sub"), g("sub.sc"), g("e\xCC\x81"), g("e\xCC\x81.sc"),
+                    g("b/c"), g("b/c.sc"), g("1a"), g("1a.sc")});
+  EXPECT_EQ(block_lines(generate_auto_features(f, ""), "smcp"), Lines{"    sub a by a.sc;"});
+}
+
+}  // namespace
+}  // namespace tv

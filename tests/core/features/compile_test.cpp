@@ -1,0 +1,192 @@
+// Generated feature code proven the only way that counts: compiled by the
+// build's own compiler, then shaped by HarfBuzz.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/build/build.h"
+#include "core/build/support.h"
+#include "core/compiled/compiled_font.h"
+#include "core/compiled/shape.h"
+#include "core/features/generated.h"
+#include "core/ufo/designspace_import.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+using test::GlyphSpec;
+
+GlyphSpec g(const char* name, std::vector<std::uint32_t> cps = {}) { return {name, std::move(cps), true}; }
+
+Result<CompiledFont> build(Font font) {
+  font.auto_features = true;
+  BuildResult bytes = compile_font(font);
+  if (!bytes) return bytes.failure();
+  return load_compiled_font(std::move(bytes).value());
+}
+
+Names shaped_names(const CompiledFont& font, std::string_view text, std::vector<FeatureSetting> features = {},
+                   std::string_view language = {}) {
+  Names out;
+  for (const ShapedGlyph& s : shape_text(font, text, features, {}, language)) {
+    out.push_back(font.glyph_names.at(s.glyph_id));
+  }
+  return out;
+}
+
+// One font holding every glyph that the shaping cases below need.
+Font latin_font() {
+  return test::font_of({
+      g("f", {0x66}), g("i", {0x69}), g("f_i"), g("i.short"), g("i.loclTRK"), g("a", {0x61}), g("a.alt1"),
+      g("a.alt2"), g("a.ss01"), g("germandbls", {0xDF}), g("germandbls.sc"), g("one", {0x31}),
+      g("two", {0x32}), g("three", {0x33}), g("four", {0x34}), g("one.numr"), g("two.numr"),
+      g("three.numr"), g("four.numr"), g("one.dnom"), g("two.dnom"), g("three.dnom"), g("four.dnom"),
+      g("fraction", {0x2044}), g("slash", {0x2F}), g("b", {0x62}), g("b.init"), g("b.fina"),
+      g("space", {0x20}), g("by"), g("by.sc"),
+  });
+}
+
+class LatinFont : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Font f = latin_font();
+    f.fixes = {Fix{"f", "i", FixKind::Ligature}, Fix{"i", "i", FixKind::Alternate}};
+    f.features = user_text;
+    Result<CompiledFont> r = build(f);
+    if (r) {
+      font_ = std::make_unique<CompiledFont>(std::move(r).value());
+    } else {
+      message_ = r.message();
+    }
+  }
+  static void TearDownTestSuite() { font_.reset(); }
+  void SetUp() override { ASSERT_TRUE(font_) << message_; }
+
+  static inline const std::string user_text = "feature kern {\n  pos a a -10;\n} kern;\n";
+  static inline std::unique_ptr<CompiledFont> font_;
+  static inline std::string message_;
+};
+
+TEST_F(LatinFont, ShapesAsTheGeneratedFeaturesSay) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<FeatureSetting> features;
+    const char* language;
+    Names expected;
+  };
+  const std::vector<Case> cases = {
+      {"short form before i", "ii", {}, "", {"i.short", "i"}},
+      {"collision ligature", "fi", {}, "", {"f_i"}},
+      {"no ligature with i in Turkish", "fi", {}, "tr", {"f", "i.loclTRK"}},
+      {"every numerator digit", "12\u204434", {{"frac", 1}}, "", {"one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}},
+      {"slash as fraction bar", "21/3", {{"frac", 1}}, "", {"two.numr", "one.numr", "fraction", "three.dnom"}},
+      {"slash without frac", "12/34", {}, "", {"one", "two", "slash", "three", "four"}},
+      {"small capital", "\u00DF", {{"smcp", 1}}, "", {"germandbls.sc"}},
+      {"stylistic set", "a", {{"ss01", 1}}, "", {"a.ss01"}},
+      {"repeated letter", "aaa", {}, "", {"a", "a.alt1", "a.alt2"}},
+      {"positional forms in context", "bb b", {}, "", {"b.init", "b.fina", "space", "b.fina"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shaped_names(*font_, c.text, c.features, c.language), c.expected);
+  }
+}
+
+TEST(CompiledFeatures, ArabicTakesItsPositionalForms) {
+  Font f = test::font_of({g("beh-ar", {0x628}), g("beh-ar.init"), g("beh-ar.medi"), g("beh-ar.fina"),
+                          g("space", {0x20})});
+  Result<CompiledFont> font = build(f);
+  ASSERT_TRUE(font) << font.message();
+  // Visual order: right to left.
+  EXPECT_EQ(shaped_names(*font, "\u0628\u0628\u0628"), (Names{"beh-ar.fina", "beh-ar.medi", "beh-ar.init"}));
+  EXPECT_EQ(shaped_names(*font, "\u0628"), (Names{"beh-ar"}));
+}
+
+TEST(CompiledFeatures, AUserTextWithItsOwnLanguageSystemsStillCompiles) {
+  Font f = latin_font();
+  f.fixes = {Fix{"f", "i", FixKind::Ligature}};
+  f.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature kern {\n  pos a a -10;\n} kern;\n";
+  Result<CompiledFont> font = build(f);
+  ASSERT_TRUE(font) << font.message();
+  EXPECT_EQ(shaped_names(*font, "12\u204434", {{"frac", 1}}),
+            (Names{"one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}));
+}
+
+TEST(CompiledFeatures, RegenerationKeepsTheDesignersTextByteForByte) {
+  Font f = latin_font();
+  f.fixes = {Fix{"f", "i", FixKind::Ligature}};
+  f.auto_features = true;
+  const std::string user = "# mine\r\n\tfeature kern { pos a a -10; } kern;\n\n\xC3\xA9 \n";
+  f.features = user;
+  for (int round = 0; round < 3; ++round) {
+    update_generated_features(f);
+    ASSERT_TRUE(f.features.ends_with("\n" + user));
+    EXPECT_EQ(strip_generated_blocks(f), user);
+  }
+}
+
+Font two_master(Font f) {
+  f.axes.push_back(Axis{"wght", "Weight", 400, 400, 700, {}});
+  Master bold = f.masters.front();
+  bold.id = "m02";
+  bold.name = "Bold";
+  f.masters.front().location["wght"] = 400;
+  bold.location["wght"] = 700;
+  f.masters.push_back(bold);
+  for (Glyph& glyph : f.glyphs) glyph.layers["m02"] = glyph.layers.at(f.masters.front().id);
+  f.instances.push_back(Instance{"Regular", {{"wght", 400}}});
+  f.instances.push_back(Instance{"SemiBold", {{"wght", 600}}});
+  return f;
+}
+
+TEST(CompiledFeatures, TheStatTableReadsBackWithFontTools) {
+  Result<CompiledFont> font = build(two_master(test::font_of({g("a", {0x61}), g("a.sc")})));
+  ASSERT_TRUE(font) << font.message();
+  test::TempDir dir;
+  fs::path ttf = dir.path() / "stat.ttf";
+  std::ofstream(ttf, std::ios::binary)
+      .write(reinterpret_cast<const char*>(font->bytes.data()), static_cast<std::streamsize>(font->bytes.size()));
+  fs::path script = dir.path() / "stat.py";
+  std::ofstream(script) << "import sys\nfrom fontTools.ttLib import TTFont\n"
+                           "f = TTFont(sys.argv[1]); s = f['STAT'].table; n = f['name']\n"
+                           "for a in s.DesignAxisRecord.Axis: print('axis', a.AxisTag, n.getDebugName(a.AxisNameID))\n"
+                           "for v in s.AxisValueArray.AxisValue:\n"
+                           "    print('value', v.Value, n.getDebugName(v.ValueNameID), v.Flags)\n";
+  std::string out;
+  ASSERT_EQ(test::run_python(script.string(), "'" + ttf.string() + "'", &out), 0) << out;
+  EXPECT_EQ(out,
+            "axis wght Weight\n"
+            "value 400.0 Regular 2\n"
+            "value 600.0 SemiBold 0\n"
+            "value 700.0 Bold 0\n");
+}
+
+// A real family: Karla's two masters made into UFO sources.
+TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
+  test::TempDir dir;
+  std::string out;
+  ASSERT_EQ(test::run_python(std::string(TV_FIXTURES) + "/../core/build/make_families.py",
+                             "'" + dir.path().string() + "'", &out),
+            0)
+      << out;
+  Result<Font> source = load_designspace(dir.path() / "Karla.designspace");
+  ASSERT_TRUE(source) << source.message();
+  Result<CompiledFont> font = build(*source);
+  ASSERT_TRUE(font) << font.message();
+  EXPECT_EQ(shaped_names(*font, "12\u204434", {{"frac", 1}}),
+            (Names{"one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}));
+  EXPECT_EQ(shaped_names(*font, "1", {{"tnum", 1}}), (Names{"one.tf"}));
+  EXPECT_EQ(shaped_names(*font, "i", {}, "tr"), (Names{"i.loclTRK"}));
+  EXPECT_EQ(shaped_names(*font, "i"), (Names{"i"}));
+  for (const char* tag : {"frac", "locl", "numr", "dnom", "tnum", "pnum", "ccmp"}) {
+    SCOPED_TRACE(tag);
+    EXPECT_NE(std::find(font->feature_tags.begin(), font->feature_tags.end(), tag), font->feature_tags.end());
+  }
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,162 @@
+#include "core/features/generated.h"
+
+#include <gtest/gtest.h>
+
+#include "core/features/collisions.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+using test::font_of_names;
+
+std::string collisions_block(const std::string& content) {
+  return std::string(collisions_begin_marker) + "\n" + content + "\n" +
+         std::string(collisions_end_marker);
+}
+std::string earlier_block(const std::string& content) {
+  return std::string(earlier_collisions_begin_marker) + "\n" + content + "\n" +
+         std::string(earlier_collisions_end_marker);
+}
+std::string auto_block(const std::string& content) {
+  return std::string(auto_begin_marker) + "\n" + content + "\n" + std::string(auto_end_marker);
+}
+
+TEST(GeneratedBlocks, MarkersAreTheirExactBytes) {
+  EXPECT_EQ(collisions_begin_marker.size(), 89u);
+  EXPECT_EQ(collisions_end_marker.size(), 25u);
+  EXPECT_EQ(earlier_collisions_begin_marker.size(), 90u);
+  EXPECT_EQ(earlier_collisions_end_marker.size(), 26u);
+  EXPECT_EQ(auto_begin_marker.size(), 86u);
+  EXPECT_EQ(auto_end_marker.size(), 19u);
+}
+
+TEST(StripGeneratedBlocks, KeepsTheUserText) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string user;
+  };
+  const std::vector<Case> cases = {
+      {"no marker", "feature kern {\n} kern;\n", "feature kern {\n} kern;\n"},
+      {"block between", "A\n" + collisions_block("x") + "\nB", "A\nB"},
+      {"block at the end without a line feed", "A\n" + collisions_block("x"), "A\n"},
+      {"begin without end", "A\n" + std::string(collisions_begin_marker) + "\nx\nB",
+       "A\n" + std::string(collisions_begin_marker) + "\nx\nB"},
+      {"end before begin",
+       std::string(collisions_end_marker) + "\n" + std::string(collisions_begin_marker) + "\nB",
+       std::string(collisions_end_marker) + "\n" + std::string(collisions_begin_marker) + "\nB"},
+      {"earlier form", earlier_block("x") + "\nB", "B"},
+      {"earlier and current: the current stays", earlier_block("x") + "\n" + collisions_block("y") + "\nB",
+       collisions_block("y") + "\nB"},
+      {"collisions then automatic", collisions_block("x") + "\n" + auto_block("y") + "\nB", "B"},
+      {"automatic then collisions", auto_block("y") + "\n" + collisions_block("x") + "\nB", "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Font f;
+    f.features = c.text;
+    EXPECT_EQ(strip_generated_blocks(f), c.user);
+  }
+}
+
+TEST(UpdateGeneratedFeatures, PutsTheBlocksInFrontOfTheUserText) {
+  const std::string user = "feature kern {\n  pos a a -10;\n} kern;\n";
+  const std::string calt =
+      "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature calt {\n"
+      "    sub r' [a] by r.short;\n} calt;";
+  const std::string smcp = "\nfeature smcp {\n    sub a by a.sc;\n} smcp;";
+  const std::string smcp_alone =
+      "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature smcp {\n"
+      "    sub a by a.sc;\n} smcp;";
+  struct Case {
+    const char* what;
+    bool fixes;
+    bool automatic;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"neither", false, false, user},
+      {"fixes only", true, false, collisions_block(calt) + "\n" + user},
+      {"automatic only", false, true, auto_block(smcp_alone) + "\n" + user},
+      {"both", true, true, collisions_block(calt) + "\n" + auto_block(smcp) + "\n" + user},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Font f = font_of_names({"r", "r.short", "a", "a.sc"});
+    if (c.fixes) f.fixes = {Fix{"r", "a", FixKind::Alternate}};
+    f.auto_features = c.automatic;
+    // An earlier generation in front, with a stale rule.
+    f.features = collisions_block("stale") + "\n" + auto_block("stale") + "\n" + user;
+    update_generated_features(f);
+    EXPECT_EQ(f.features, c.expected);
+    // Regenerating finds the same user text and writes the same blocks.
+    std::string once = f.features;
+    update_generated_features(f);
+    EXPECT_EQ(f.features, once);
+    EXPECT_EQ(strip_generated_blocks(f), user);
+  }
+}
+
+TEST(UpdateGeneratedFeatures, AnEmptyUserTextLeavesAFinalLineFeed) {
+  Font f = font_of_names({"r", "r.short", "a", "a.sc"});
+  f.fixes = {Fix{"r", "a", FixKind::Alternate}};
+  f.auto_features = true;
+  update_generated_features(f);
+  EXPECT_TRUE(f.features.ends_with(std::string(auto_end_marker) + "\n"));
+  EXPECT_EQ(strip_generated_blocks(f), "");
+}
+
+TEST(UpdateGeneratedFeatures, AnEarlierFormBlockComesBackInTheCurrentForm) {
+  Font f = font_of_names({"r", "r.short", "a"});
+  f.fixes = {Fix{"r", "a", FixKind::Alternate}};
+  f.features = earlier_block("old") + "\nuser";
+  update_generated_features(f);
+  EXPECT_TRUE(f.features.starts_with(std::string(collisions_begin_marker) + "\n"));
+  EXPECT_EQ(f.features.find("mondrevel"), std::string::npos);
+  EXPECT_TRUE(f.features.ends_with(std::string(collisions_end_marker) + "\nuser"));
+}
+
+TEST(UpdateGeneratedFeatures, EveryLanguageSystemComesFirstDfltFirst) {
+  // The collisions block declares DFLT and latn; the automatic block adds
+  // latn TRK (a localized form) and grek: they all go to the top.
+  std::vector<test::GlyphSpec> glyphs = {
+      {"r", {0x72}}, {"r.short", {}}, {"a", {0x61}}, {"i", {0x69}}, {"i.loclTRK", {}}, {"alpha", {0x3B1}}};
+  Font f = test::font_of(glyphs);
+  f.fixes = {Fix{"r", "a", FixKind::Alternate}};
+  f.auto_features = true;
+  struct Case {
+    const char* what;
+    std::string user;
+    std::vector<std::string> systems;
+  };
+  const std::vector<Case> cases = {
+      {"no declaration", "",
+       {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
+      {"the user declares latn", "languagesystem latn dflt;\n",
+       {"DFLT dflt", "grek dflt", "latn TRK"}},
+      // Nothing but a DFLT line may come before the user's own.
+      {"the user declares DFLT first", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.features = c.user;
+    update_generated_features(f);
+    std::vector<std::string> lines = test::lines_of(f.features);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], collisions_begin_marker);
+    std::vector<std::string> systems;
+    for (std::size_t i = 1; i < lines.size() && lines[i].starts_with("languagesystem "); ++i) {
+      systems.push_back(lines[i].substr(15, lines[i].size() - 16));
+    }
+    EXPECT_EQ(systems, c.systems);
+    // No generated language system after the first generated feature.
+    ASSERT_TRUE(f.features.ends_with(c.user));
+    std::string generated = f.features.substr(0, f.features.size() - c.user.size());
+    EXPECT_EQ(generated.find("languagesystem", generated.find("feature ")), std::string::npos);
+    EXPECT_EQ(strip_generated_blocks(f), c.user);
+  }
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,437 @@
+#include "core/ink/path_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/geom/bezier.h"
+#include "core/geom/path.h"
+#include "core/geom/svg_path.h"
+#include "core/geom/winding.h"
+#include "core/model/contour_path.h"
+
+namespace tv {
+namespace {
+
+Node on(double x, double y, NodeKind k = NodeKind::Line) {
+  Node n;
+  n.x = x;
+  n.y = y;
+  n.kind = k;
+  return n;
+}
+Node off(double x, double y) { return on(x, y, NodeKind::Off); }
+
+Contour polygon(std::initializer_list<Point> pts, bool closed = true) {
+  Contour c;
+  c.closed = closed;
+  for (Point p : pts) c.nodes.push_back(on(p.x, p.y, c.nodes.empty() && !closed ? NodeKind::Move : NodeKind::Line));
+  return c;
+}
+
+// Counter-clockwise square with its lower left corner at (x, y).
+Contour square(double x, double y, double side, bool ccw = true) {
+  Contour c = polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}});
+  if (!ccw) reverse_contour(c);
+  return c;
+}
+
+OutlinePath path_of(const Contour& c) {
+  OutlinePath p;
+  append_contour_path(c, p);
+  return p;
+}
+OutlinePath joined(const std::vector<Contour>& cs) {
+  OutlinePath p;
+  for (const Contour& c : cs) append_contour_path(c, p);
+  return p;
+}
+double area(const Contour& c) { return path_signed_area(path_of(c)); }
+
+// A circle of four cubics, counter-clockwise.
+OutlinePath circle(Point c, double r) {
+  const double k = 0.5522847498 * r;
+  OutlinePath p;
+  p.move_to({c.x + r, c.y});
+  p.cubic_to({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
+  p.cubic_to({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
+  p.cubic_to({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
+  p.cubic_to({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
+  p.close();
+  return p;
+}
+
+void expect_integer_nodes(const Contour& c) {
+  for (const Node& n : c.nodes) {
+    EXPECT_EQ(n.x, std::round(n.x));
+    EXPECT_EQ(n.y, std::round(n.y));
+  }
+}
+
+TEST(EditNodes, RoundTripKeepsHandlesAndNodeValues) {
+  Contour c;
+  c.closed = true;
+  Node a = on(0, 0);
+  a.w = 0.25;
+  a.cap = 45;
+  a.star = true;
+  c.nodes = {a, off(30, 0), off(60, 40), on(60, 60, NodeKind::Curve), on(0, 60)};
+  const std::vector<EditNode> e = contour_to_edit_nodes(c);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].handle_out, (Point{30, 0}));
+  EXPECT_EQ(e[1].handle_in, (Point{60, 40}));
+  EXPECT_FALSE(e[1].handle_out);
+  EXPECT_EQ(e[0].w, 0.25);
+  EXPECT_EQ(e[0].cap, 45);
+  EXPECT_TRUE(e[0].star);
+  EXPECT_EQ(edit_nodes_to_contour(e, true), c);
+
+  // The closing segment is a curve: its controls go at the end, and the
+  // first node becomes a curve node.
+  Contour d;
+  d.closed = true;
+  d.nodes = {on(0, 0, NodeKind::Curve), on(100, 0), off(100, 50), off(50, 80)};
+  const std::vector<EditNode> de = contour_to_edit_nodes(d);
+  ASSERT_EQ(de.size(), 2u);
+  EXPECT_EQ(de[1].handle_out, (Point{100, 50}));
+  EXPECT_EQ(de[0].handle_in, (Point{50, 80}));
+  EXPECT_EQ(edit_nodes_to_contour(de, true), d);
+
+  // A lone off-curve node reads as a straight segment.
+  Contour q = polygon({{0, 0}, {100, 0}});
+  q.nodes.insert(q.nodes.begin() + 1, off(50, 50));
+  for (const EditNode& n : contour_to_edit_nodes(q)) EXPECT_FALSE(n.handle_in || n.handle_out);
+}
+
+TEST(JitterPath, MovesEachSubpathByItsOwnOffset) {
+  OutlinePath p;
+  p.line_to({0, 0});  // before any move
+  p.move_to({10, 10});
+  p.line_to({20, 10});
+  p.close();
+  p.move_to({0, 0});
+  p.cubic_to({1, 1}, {2, 2}, {3, 3});
+  struct Case {
+    double seed;
+    Point before, first, second;
+  };
+  const Case cases[] = {
+      {0.13, {0.00026, 0.00026}, {0.001496, 0.001088}, {0.000732, 0.001916}},
+      {0.57, {0.00114, 0.00114}, {0.000376, 0.001968}, {0.001612, 0.000796}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const OutlinePath j = jitter_path(p, c.seed);
+    ASSERT_EQ(j.elements.size(), p.elements.size());
+    auto moved = [&](std::size_t e, std::size_t i) { return j.elements[e].pts[i] - p.elements[e].pts[i]; };
+    auto near = [](Point a, Point b) {
+      EXPECT_NEAR(a.x, b.x, 1e-12);
+      EXPECT_NEAR(a.y, b.y, 1e-12);
+    };
+    near(moved(0, 0), c.before);
+    near(moved(1, 0), c.first);
+    near(moved(2, 0), c.first);
+    EXPECT_EQ(j.elements[3], p.elements[3]);  // close
+    for (std::size_t i = 0; i < 3; ++i) near(moved(5, i), c.second);
+  }
+}
+
+// A stand-in for a boolean facility that aborts on a degenerate overlap:
+// operands that share a vertex exactly.
+int runs = 0;
+std::optional<std::vector<OutlinePath>> fails_on_shared_vertex(const OutlinePath& a, const OutlinePath& b,
+                                                               BoolOp op) {
+  ++runs;
+  for (const PathElement& x : a.elements) {
+    for (const PathElement& y : b.elements) {
+      if (x.verb != PathVerb::Close && y.verb != PathVerb::Close && x.pts[0] == y.pts[0]) {
+        return std::nullopt;
+      }
+    }
+  }
+  return boolean_paths(a, b, op);
+}
+std::optional<std::vector<OutlinePath>> always_fails(const OutlinePath&, const OutlinePath&, BoolOp) {
+  ++runs;
+  return std::nullopt;
+}
+
+TEST(UnionPathsRobust, RetriesOnceOnJitteredOperands) {
+  const OutlinePath a = path_of(square(0, 0, 100));
+  const OutlinePath b = path_of(square(100, 100, 100));  // touches a at one corner
+  runs = 0;
+  const auto r = union_paths_robust(a, b, BoolOp::Union, &fails_on_shared_vertex);
+  EXPECT_EQ(runs, 2);
+  ASSERT_TRUE(r);
+  const auto expected = boolean_paths(jitter_path(a, 0.13), jitter_path(b, 0.57), BoolOp::Union);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(*r, *expected);
+  double total = 0;
+  for (const OutlinePath& p : *r) total += std::abs(path_signed_area(p));
+  EXPECT_NEAR(total, 20000, 0.5);
+
+  runs = 0;
+  EXPECT_FALSE(union_paths_robust(a, b, BoolOp::Union, &always_fails));
+  EXPECT_EQ(runs, 2);  // exactly one retry
+}
+
+TEST(UnionPathsRobust, RefusesPointsThatAreNotFiniteOrHuge) {
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(), 1e300, -5e12};
+  for (double v : bad) {
+    SCOPED_TRACE(v);
+    Contour c = square(0, 0, 100);
+    c.nodes[2].x = v;
+    EXPECT_FALSE(union_paths_robust(path_of(c), OutlinePath{}, BoolOp::Union));
+    EXPECT_FALSE(union_paths_robust(path_of(square(0, 0, 10)), path_of(c), BoolOp::Difference));
+    std::vector<Contour> list = {square(50, 50, 100), c};
+    const std::string before = svg_path_data(joined(list));  // NaN is unequal to itself
+    EXPECT_FALSE(merge_pieces(list));
+    EXPECT_EQ(svg_path_data(joined(list)), before);
+    EXPECT_EQ(list.size(), 2u);
+  }
+  // Large but representable coordinates still work.
+  std::vector<Contour> far = {square(1e9, -1e9, 1000), square(1e9 + 500, -1e9, 1000)};
+  ASSERT_TRUE(merge_pieces(far));
+  ASSERT_EQ(far.size(), 1u);
+  const std::optional<Box> box = path_bounds(path_of(far[0]));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(*box, (Box{1e9, -1e9, 1e9 + 1500, -1e9 + 1000}));
+}
+
+// Total area of the result, each contour signed, and the count.
+struct Outcome {
+  std::size_t contours;
+  double area;
+};
+Outcome outcome(const std::vector<Contour>& cs) {
+  double a = 0;
+  for (const Contour& c : cs) a += area(c);
+  return {cs.size(), a};
+}
+
+TEST(UnionPathsRobust, NestedAndTouchingSquares) {
+  struct Case {
+    const char* name;
+    Contour a, b;
+    BoolOp op;
+    std::size_t contours;
+    double area;
+  };
+  const Case cases[] = {
+      {"overlapping", square(0, 0, 100), square(50, 50, 100), BoolOp::Union, 1, 17500},
+      {"nested", square(0, 0, 100), square(25, 25, 50), BoolOp::Union, 1, 10000},
+      {"nested, opposite ways", square(0, 0, 100), square(25, 25, 50, false), BoolOp::Union, 1, 10000},
+      {"sharing an edge", square(0, 0, 100), square(100, 0, 100), BoolOp::Union, 1, 20000},
+      {"sharing a corner", square(0, 0, 100), square(100, 100, 100), BoolOp::Union, 2, 20000},
+      {"apart", square(0, 0, 100), square(300, 0, 10), BoolOp::Union, 2, 10100},
+      {"hole cut", square(0, 0, 100), square(25, 25, 50), BoolOp::Difference, 2, 7500},
+      {"bite", square(0, 0, 100), square(50, 50, 100), BoolOp::Difference, 1, 7500},
+      {"edge shared, cut away", square(0, 0, 100), square(100, 0, 100), BoolOp::Difference, 1, 10000},
+      {"all cut away", square(25, 25, 50), square(0, 0, 100), BoolOp::Difference, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = union_paths_robust(path_of(c.a), path_of(c.b), c.op);
+    ASSERT_TRUE(r);
+    std::vector<Contour> cs = finish_union_contours(*r);
+    orient_contours(cs);
+    const Outcome o = outcome(cs);
+    EXPECT_EQ(o.contours, c.contours);
+    EXPECT_NEAR(o.area, c.area, 1e-9);
+    for (const Contour& k : cs) {
+      EXPECT_TRUE(k.closed);
+      expect_integer_nodes(k);
+    }
+  }
+}
+
+TEST(MergePieces, EmptyAndOpenOnlyListsStayAsTheyAre) {
+  std::vector<Contour> none;
+  EXPECT_TRUE(merge_pieces(none));
+  EXPECT_TRUE(none.empty());
+  std::vector<Contour> open = {polygon({{0, 0}, {100, 0}, {100, 100}}, false)};
+  open[0].ink = Brush{};
+  const std::vector<Contour> before = open;
+  EXPECT_TRUE(merge_pieces(open));
+  EXPECT_EQ(open, before);
+}
+
+TEST(MergePieces, DirectionDecidesWhetherAnInnerSquareIsAHole) {
+  std::vector<Contour> same = {square(0, 0, 100), square(50, 50, 100)};
+  ASSERT_TRUE(merge_pieces(same));
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_NEAR(area(same[0]), 17500, 1e-9);  // counter-clockwise
+  expect_integer_nodes(same[0]);
+  EXPECT_EQ(same[0].nodes.size(), 8u);
+
+  std::vector<Contour> swallowed = {square(25, 25, 50), square(0, 0, 100)};
+  ASSERT_TRUE(merge_pieces(swallowed));
+  ASSERT_EQ(swallowed.size(), 1u);
+  EXPECT_NEAR(area(swallowed[0]), 10000, 1e-9);
+
+  std::vector<Contour> holed = {square(25, 25, 50, false), square(0, 0, 100)};
+  ASSERT_TRUE(merge_pieces(holed));
+  ASSERT_EQ(holed.size(), 2u);
+  EXPECT_NEAR(area(holed[0]), 10000, 1e-9);
+  EXPECT_NEAR(area(holed[1]), -2500, 1e-9);  // the hole, clockwise, after
+  EXPECT_FALSE(holed[0].ink || holed[1].ink);
+}
+
+TEST(MergePieces, OpenContoursFollowTheMergedOnes) {
+  Contour stroke = polygon({{0, 0}, {500, 0}}, false);
+  stroke.ink = Brush{};
+  std::vector<Contour> list = {stroke, square(0, 0, 10), square(5, 0, 10)};
+  ASSERT_TRUE(merge_pieces(list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_NEAR(area(list[0]), 150, 1e-9);
+  EXPECT_EQ(list[1], stroke);
+}
+
+// Distance from p to the nearer of the two circles' outlines.
+double off_circles(Point p, Point c1, Point c2, double r) {
+  return std::min(std::abs(length(p - c1) - r), std::abs(length(p - c2) - r));
+}
+
+TEST(UnionPathsRobust, TwoCirclesComeBackAsCircularArcs) {
+  const double r = 200;
+  const Point c1{0, 0}, c2{250, 40};
+  for (BoolOp op : {BoolOp::Union, BoolOp::Difference}) {
+    SCOPED_TRACE(op == BoolOp::Union ? "union" : "difference");
+    const auto result = union_paths_robust(circle(c1, r), circle(c2, r), op);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), 1u);
+    std::size_t curves = 0;
+    for (const BezierSegment& s : path_segments((*result)[0])) {
+      if (s.kind == SegmentKind::Line) {
+        EXPECT_LT(length(s.end() - s.start()), 0.01);  // at most a closing sliver
+        continue;
+      }
+      ++curves;
+      for (int i = 0; i <= 20; ++i) EXPECT_LT(off_circles(point_at(s, i / 20.0), c1, c2, r), 0.1);
+    }
+    // Four quarter arcs each, cut at the two crossings: a handful of curves,
+    // not a polygon.
+    EXPECT_GE(curves, 4u);
+    EXPECT_LE(curves, 10u);
+  }
+  // The merged outline keeps them as curves too, with integer nodes.
+  std::vector<Contour> merged = {contours_from_path(circle(c1, r))[0], contours_from_path(circle(c2, r))[0]};
+  ASSERT_TRUE(merge_pieces(merged));
+  ASSERT_EQ(merged.size(), 1u);
+  expect_integer_nodes(merged[0]);
+  const std::vector<EditNode> e = contour_to_edit_nodes(merged[0]);
+  EXPECT_LE(e.size(), 10u);
+  for (const BezierSegment& s : path_segments(path_of(merged[0]))) {
+    for (int i = 0; i <= 20; ++i) EXPECT_LT(off_circles(point_at(s, i / 20.0), c1, c2, r), 0.75);
+  }
+}
+
+TEST(FinishUnionContours, RoundsAndMergesNearNodes) {
+  OutlinePath p;
+  p.move_to({0, 0});
+  p.line_to({10.4, 0});
+  p.line_to({9.6, 0.2});
+  p.line_to({10, 20});
+  p.line_to({0.3, 19.6});
+  p.line_to({0.2, 0.1});  // a closing duplicate of the first node
+  p.close();
+  const std::vector<Contour> cs = finish_union_contours({p});
+  ASSERT_EQ(cs.size(), 1u);
+  EXPECT_EQ(cs[0].nodes.size(), 4u);
+  EXPECT_TRUE(cs[0].closed);
+  EXPECT_EQ(cs[0].nodes[1].x, 10);
+  EXPECT_EQ(cs[0].nodes[1].y, 0);
+  // Slivers go.
+  OutlinePath sliver;
+  sliver.move_to({0, 0});
+  sliver.line_to({100, 0});
+  sliver.line_to({100, 0.4});
+  sliver.close();
+  EXPECT_TRUE(finish_union_contours({sliver}).empty());
+}
+
+TEST(CleanPolygon, RemovesNodesAndHandlesByTheRules) {
+  struct Case {
+    const char* name;
+    Contour in;
+    std::vector<Point> kept;  // on-curve nodes after
+    int removed;
+  };
+  Contour curve;  // a cubic with handles close to its chord
+  curve.closed = false;
+  curve.nodes = {on(0, 0, NodeKind::Move), off(30, 0.5), off(70, -0.5), on(100, 0, NodeKind::Curve)};
+  Contour beyond = curve;  // first handle past the end of the chord
+  beyond.nodes[1] = off(105, 0.1);
+  const Case cases[] = {
+      {"near-collinear node", polygon({{0, 0}, {10, 0.3}, {20, 0}, {10, 20}}), {{0, 0}, {20, 0}, {10, 20}}, 1},
+      {"node next to its predecessor at a corner", polygon({{0, 0}, {50, 0}, {50, 1.2}, {0, 50}}),
+       {{0, 0}, {50, 0}, {0, 50}}, 1},
+      {"node off the line but beyond its successor", polygon({{0, 0}, {30, 0.4}, {20, 0}, {10, 20}}),
+       {{0, 0}, {30, 0.4}, {20, 0}, {10, 20}}, 0},
+      {"open ends stay", polygon({{0, 0}, {0.5, 0}, {100, 0}}, false), {{0, 0}, {100, 0}}, 1},
+      {"two nodes never thinned", polygon({{0, 0}, {1, 0}}), {{0, 0}, {1, 0}}, 0},
+      {"flat cubic", curve, {{0, 0}, {100, 0}}, 0},
+      {"handle beyond the chord", beyond, {{0, 0}, {100, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Contour k = c.in;
+    EXPECT_EQ(clean_polygon(k), c.removed);
+    const std::vector<EditNode> e = contour_to_edit_nodes(k);
+    ASSERT_EQ(e.size(), c.kept.size());
+    for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].at(), c.kept[i]);
+    EXPECT_EQ(k.closed, c.in.closed);
+  }
+  Contour flat = curve;
+  clean_polygon(flat);
+  EXPECT_EQ(flat.nodes.size(), 2u);  // now a line
+  Contour kept = beyond;
+  clean_polygon(kept);
+  EXPECT_EQ(kept.nodes.size(), 4u);  // still a curve
+}
+
+TEST(CleanPolygon, DropsAHandleThatPointsBackwards) {
+  Contour c;
+  c.closed = false;
+  // The first handle points back at 135° from the chord; the second is a
+  // real bulge and keeps the segment a curve.
+  c.nodes = {on(0, 0, NodeKind::Move), off(-20, 20), off(80, 40), on(100, 0, NodeKind::Curve)};
+  clean_polygon(c);
+  const std::vector<EditNode> e = contour_to_edit_nodes(c);
+  ASSERT_EQ(c.nodes.size(), 4u);
+  EXPECT_EQ(c.nodes[1].x, 0);  // the dropped handle sits on its node
+  EXPECT_EQ(c.nodes[1].y, 0);
+  EXPECT_EQ(e[1].handle_in, (Point{80, 40}));
+  // With a flat second handle the segment then becomes a line.
+  c.nodes = {on(0, 0, NodeKind::Move), off(-20, 20), off(80, 0.2), on(100, 0, NodeKind::Curve)};
+  clean_polygon(c);
+  EXPECT_EQ(c.nodes.size(), 2u);
+}
+
+TEST(DropContours, ThresholdsAreStrict) {
+  auto rect = [](double w, double h) { return polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}); };
+  std::vector<Contour> small = {rect(1, 0.5), rect(1, 0.51), polygon({{0, 0}}), rect(1, 1.9), rect(1, 2.1)};
+  std::vector<Contour> specks = small;
+  drop_small_contours(small);
+  ASSERT_EQ(small.size(), 3u);
+  EXPECT_NEAR(area(small[0]), 0.51, 1e-12);
+  drop_specks(specks);
+  ASSERT_EQ(specks.size(), 1u);
+  EXPECT_NEAR(area(specks[0]), 2.1, 1e-12);
+}
+
+TEST(OrientContours, GivesDirectionByDepthAndSortsByArea) {
+  std::vector<Contour> cs = {square(40, 40, 20), square(0, 0, 100), square(45, 45, 5, false),
+                             square(200, 0, 30, false)};
+  orient_contours(cs);
+  ASSERT_EQ(cs.size(), 4u);
+  EXPECT_NEAR(area(cs[0]), 10000, 1e-9);  // outer
+  EXPECT_NEAR(area(cs[1]), 900, 1e-9);    // separate, reversed to counter-clockwise
+  EXPECT_NEAR(area(cs[2]), -400, 1e-9);   // hole
+  EXPECT_NEAR(area(cs[3]), 25, 1e-9);     // island in the hole
+}
+
+}  // namespace
+}  // namespace tv
