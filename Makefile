@@ -2,7 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean
+SANITIZE_BUILD ?= build-sanitize
+
+.PHONY: run test build deps configure clean sanitize
 
 deps:
 	@scripts/install-deps
@@ -23,5 +25,15 @@ run: build
 	  echo "The application is not built yet: only the font library and its tests exist."; \
 	fi
 
+# The whole project and its tests under clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build folder of its own. Leaks are not
+# reported: detached worker threads still hold memory when a test ends.
+sanitize: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DTV_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -199,9 +199,7 @@ Settings load_settings() {
 
 void save_settings(const Settings& settings) {
   const fs::path path = settings_path();
-  const fs::path tmp = path.native() + ".tmp";
-  const std::string text = settings_to_json(settings);
-  (void)write_through_temporary(path, tmp, text);  // silent by design
+  (void)write_through_temporary(path, settings_to_json(settings));  // silent by design
 }
 
 void push_recent(std::vector<std::vector<std::string>>& recent,

@@ -42,8 +42,8 @@ std::string settings_to_json(const Settings& settings);
 std::optional<Settings> parse_settings_text(std::string_view text);
 
 Settings load_settings();
-// Writes settings.json.tmp and renames it over settings.json, so that a
-// crash mid-write leaves the previous settings; failures are ignored.
+// Writes a temporary file of its own and renames it over settings.json, so
+// that a crash mid-write leaves the previous settings; failures are ignored.
 void save_settings(const Settings& settings);
 
 // Puts the document's paths at the head of the list, once, and keeps ten.

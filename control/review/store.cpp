@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +80,18 @@ std::string system_error(const fs::path& path, int error) {
   return path_text(path) + " : " + std::strerror(error);
 }
 
-Status write_file(const fs::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Failure{system_error(path, errno)};
+// A name of this process's own beside `path`: two instances saving into
+// one data folder, or two threads of one, never share a temporary file.
+fs::path temporary_name(const fs::path& path) {
+  static std::atomic<unsigned long> counter{0};
+  return path.native() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Writes all of `text` to a file it creates (never one that exists), or
+// fails with the system's reason.
+int write_new_file(const fs::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -89,12 +99,12 @@ Status write_file(const fs::path& path, std::string_view text) {
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      return Failure{system_error(path, error)};
+      return error;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return Failure{system_error(path, errno)};
-  return ok_status();
+  if (::close(fd) != 0) return errno;
+  return 0;
 }
 
 // Moves a review file that could not be read out of the way of the next
@@ -115,13 +125,15 @@ std::optional<fs::path> keep_aside(const fs::path& path) {
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
-fs::path data_dir() {
-  fs::path dir;
+fs::path data_dir_location() {
   if (auto given = env("TARVENEL_CONTROL_DATA"); given && is_valid_utf8(*given)) {
-    dir = *given;  // as given; empty means the working directory
-  } else {
-    dir = data_home() / "Tarvenel Control";
+    return *given;  // as given; empty means the working directory
   }
+  return data_home() / "Tarvenel Control";
+}
+
+fs::path data_dir() {
+  fs::path dir = data_dir_location();
   if (!dir.empty()) create_folder(dir);
   return dir;
 }
@@ -235,26 +247,27 @@ std::optional<Review> load_review(const fs::path& path, fs::path* kept_aside) {
 }
 
 Status save_review(const Review& review, const fs::path& path) {
-  const std::string text = review_to_json(review);
-  fs::path tmp = path;
-  tmp.replace_extension(".json.tmp");
-  return write_through_temporary(path, tmp, text);
+  return write_through_temporary(path, review_to_json(review));
 }
 
-Status write_through_temporary(const fs::path& path, const fs::path& tmp, std::string_view text) {
-  if (Status s = write_file(tmp, text); !s.ok()) return s;
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return Failure{system_error(path, errno)};
-  return ok_status();
+Status write_through_temporary(const fs::path& path, std::string_view text) {
+  fs::path tmp = temporary_name(path);
+  int error = write_new_file(tmp, text);
+  // A name left by a crashed process of the same id is someone else's file.
+  for (int tries = 0; error == EEXIST && tries < 100; ++tries) {
+    tmp = temporary_name(path);
+    error = write_new_file(tmp, text);
+  }
+  if (error == EEXIST) return Failure{system_error(path, error)};
+  if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return ok_status();
+  // A partial file would hold a full disk full and fail the next save too.
+  ::unlink(tmp.c_str());
+  return Failure{system_error(path, error)};
 }
 
 Status write_whole_file(const fs::path& path, std::string_view text) {
-  const fs::path tmp = path.native() + ".tmp";
-  Status s = write_through_temporary(path, tmp, text);
-  // The user knows the file they asked for, not its temporary.
-  const std::string tmp_prefix = path_text(tmp) + " : ";
-  if (!s.ok() && s.message().rfind(tmp_prefix, 0) == 0)
-    return Failure{path_text(path) + " : " + s.message().substr(tmp_prefix.size())};
-  return s;
+  return write_through_temporary(path, text);  // its messages already name `path`
 }
 
 Review new_review(std::string_view family, const std::vector<fs::path>& paths) {

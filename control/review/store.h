@@ -18,6 +18,8 @@ namespace tv {
 // TARVENEL_CONTROL_DATA when set, else "Tarvenel Control" in the user's data
 // home. Computed at every call, so a change of the environment counts.
 std::filesystem::path data_dir();
+// Where data_dir() is, without creating anything.
+std::filesystem::path data_dir_location();
 
 // data_dir()/exports, created if missing (a failure is ignored): exported
 // reviews and the markers of exports in progress.
@@ -47,20 +49,20 @@ std::filesystem::path review_path(std::string_view family, std::string_view key)
 std::optional<Review> load_review(const std::filesystem::path& path,
                                   std::filesystem::path* kept_aside = nullptr);
 
-// write_through_temporary with <path>.tmp beside it: the file at `path` is
-// the old one or the whole new text, never a part.
+// write_through_temporary under another name, for callers of either.
 Status write_whole_file(const std::filesystem::path& path, std::string_view text);
 
-// Writes <path>.tmp, then renames it over `path`, so that a reader sees the
-// old or the new review, never a part. On failure the old file is untouched
-// and the message says what failed.
+// Saves through write_through_temporary, so that a reader sees the old or
+// the new review, never a part. On failure the old file is untouched and the
+// message says what failed.
 Status save_review(const Review& review, const std::filesystem::path& path);
 
-// Writes the whole text to `tmp`, then renames it over `path`: readers see
-// the old file or the new one. On failure `path` is untouched and the
-// message names the file and the system's reason; `tmp` may stay behind.
-Status write_through_temporary(const std::filesystem::path& path,
-                               const std::filesystem::path& tmp, std::string_view text);
+// Writes the whole text to a temporary file of its own beside `path`
+// (<path>.tmp-<process>-<count>, created exclusively), then renames it over
+// `path`: readers see the old file or the new one, and two writers never mix
+// their bytes. On failure `path` is untouched, the temporary file is gone and
+// the message names `path` and the system's reason.
+Status write_through_temporary(const std::filesystem::path& path, std::string_view text);
 
 // A review with one whole-font pass created now; paths as given, as text.
 Review new_review(std::string_view family, const std::vector<std::filesystem::path>& paths);

@@ -218,18 +218,52 @@ namespace {
 
 using Mapping = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-void add(Mapping& out, std::uint32_t cp, std::uint32_t gid) {
-  if (gid != 0 && cp <= 0x10FFFF) out.emplace_back(cp, gid);
+constexpr std::uint32_t last_code_point = 0x10FFFF;
+
+bool is_scalar_value(std::uint64_t cp) { return cp <= last_code_point && !(cp >= 0xD800 && cp <= 0xDFFF); }
+
+// A run of code points of a subtable: format 4 segments, format 12 and 13
+// groups. `index` is the run's place in the table.
+struct Run {
+  std::uint32_t start, end, index;
+};
+
+// The runs in code-point order, each code point in one run only: a later
+// run that overlaps an earlier one keeps only the code points past it. So a
+// hostile table of overlapping runs costs no more than the code space.
+std::vector<Run> ordered_runs(std::vector<Run> runs) {
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+  std::vector<Run> out;
+  std::uint64_t next = 0;
+  for (Run r : runs) {
+    if (r.end < next) continue;
+    if (r.start < next) r.start = static_cast<std::uint32_t>(next);
+    out.push_back(r);
+    next = std::uint64_t{r.end} + 1;
+  }
+  return out;
 }
 
-// False when the subtable's format is not one we read or it is cut short.
-bool read_subtable(Bytes t, Mapping& out) {
+struct Cmap {
+  std::uint32_t glyph_count;
+  Mapping out;
+
+  void add(std::uint64_t cp, std::uint64_t gid) {
+    if (gid != 0 && gid < glyph_count && is_scalar_value(cp)) {
+      out.emplace_back(static_cast<std::uint32_t>(cp), static_cast<std::uint32_t>(gid));
+    }
+  }
+};
+
+// False when the subtable's format is not one we read, or its counts claim
+// more than its bytes hold.
+bool read_subtable(Bytes t, Cmap& m) {
   if (t.size() < 4) return false;
   const std::uint16_t format = u16(t, 0);
   switch (format) {
     case 0:
       if (!fits(t, 6, 256)) return false;
-      for (std::uint32_t c = 0; c < 256; ++c) add(out, c, t[6 + c]);
+      for (std::uint32_t c = 0; c < 256; ++c) m.add(c, t[6 + c]);
       return true;
     case 4: {
       if (t.size() < 14) return false;
@@ -237,11 +271,18 @@ bool read_subtable(Bytes t, Mapping& out) {
       const std::size_t ends = 14, starts = ends + seg * 2 + 2, deltas = starts + seg * 2,
                         ranges = deltas + seg * 2;
       if (!fits(t, ranges, seg * 2)) return false;
+      std::vector<Run> runs;
+      runs.reserve(seg);
       for (std::size_t i = 0; i < seg; ++i) {
         const std::uint32_t end = u16(t, ends + i * 2), start = u16(t, starts + i * 2);
+        if (start <= end) runs.push_back({start, end, static_cast<std::uint32_t>(i)});
+      }
+      for (const Run& r : ordered_runs(std::move(runs))) {
+        const std::size_t i = r.index;
+        const std::uint32_t start = u16(t, starts + i * 2);
         const std::uint16_t delta = u16(t, deltas + i * 2);
         const std::size_t range = u16(t, ranges + i * 2);
-        for (std::uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
+        for (std::uint32_t c = r.start; c <= r.end && c != 0xFFFF; ++c) {
           std::uint32_t gid;
           if (range == 0) {
             gid = (c + delta) & 0xFFFF;
@@ -251,7 +292,7 @@ bool read_subtable(Bytes t, Mapping& out) {
             gid = u16(t, at);
             if (gid != 0) gid = (gid + delta) & 0xFFFF;
           }
-          add(out, c, gid);
+          m.add(c, gid);
         }
       }
       return true;
@@ -261,7 +302,7 @@ bool read_subtable(Bytes t, Mapping& out) {
       const std::uint32_t first = u16(t, 6);
       const std::size_t n = u16(t, 8);
       if (!fits(t, 10, n * 2)) return false;
-      for (std::size_t i = 0; i < n; ++i) add(out, first + static_cast<std::uint32_t>(i), u16(t, 10 + i * 2));
+      for (std::size_t i = 0; i < n; ++i) m.add(std::uint64_t{first} + i, u16(t, 10 + i * 2));
       return true;
     }
     case 10: {
@@ -269,19 +310,33 @@ bool read_subtable(Bytes t, Mapping& out) {
       const std::uint32_t first = u32(t, 12);
       const std::size_t n = u32(t, 16);
       if (!fits(t, 20, n * 2)) return false;
-      for (std::size_t i = 0; i < n; ++i) add(out, first + static_cast<std::uint32_t>(i), u16(t, 20 + i * 2));
+      for (std::size_t i = 0; i < n && std::uint64_t{first} + i <= last_code_point; ++i) {
+        m.add(std::uint64_t{first} + i, u16(t, 20 + i * 2));
+      }
       return true;
     }
     case 12:
     case 13: {
       if (t.size() < 16) return false;
+      const std::size_t length = u32(t, 4);
       const std::size_t n = u32(t, 12);
-      if (!fits(t, 16, n * 12)) return false;
+      if (length > t.size() || n > (length - std::min<std::size_t>(length, 16)) / 12) return false;
+      std::vector<Run> runs;
       for (std::size_t i = 0; i < n; ++i) {
         const std::size_t g = 16 + i * 12;
-        const std::uint32_t start = u32(t, g), end = std::min<std::uint32_t>(u32(t, g + 4), 0x10FFFF);
-        const std::uint32_t gid = u32(t, g + 8);
-        for (std::uint32_t c = start; c <= end; ++c) add(out, c, format == 12 ? gid + (c - start) : gid);
+        const std::uint32_t start = u32(t, g), end = std::min(u32(t, g + 4), last_code_point);
+        const std::uint64_t gid = u32(t, g + 8);
+        if (start > end) continue;
+        // A group that maps past the last glyph is a fault of the whole group.
+        const std::uint64_t last_gid = format == 12 ? gid + (end - start) : gid;
+        if (last_gid >= m.glyph_count) continue;
+        runs.push_back({start, end, static_cast<std::uint32_t>(i)});
+      }
+      for (const Run& r : ordered_runs(std::move(runs))) {
+        const std::size_t g = 16 + std::size_t{r.index} * 12;
+        const std::uint32_t start = u32(t, g);
+        const std::uint64_t gid = u32(t, g + 8);
+        for (std::uint64_t c = r.start; c <= r.end; ++c) m.add(c, format == 12 ? gid + (c - start) : gid);
       }
       return true;
     }
@@ -292,7 +347,7 @@ bool read_subtable(Bytes t, Mapping& out) {
 
 }  // namespace
 
-Mapping unicode_cmap(Bytes cmap) {
+Mapping unicode_cmap(Bytes cmap, std::uint32_t glyph_count) {
   if (cmap.size() < 4) return {};
   const std::size_t count = u16(cmap, 2);
   if (!fits(cmap, 4, count * 8)) return {};
@@ -305,8 +360,8 @@ Mapping unicode_cmap(Bytes cmap) {
       if (u16(cmap, rec) != platform || u16(cmap, rec + 2) != encoding) continue;
       const std::size_t offset = u32(cmap, rec + 4);
       if (offset >= cmap.size()) continue;
-      Mapping out;
-      if (read_subtable(cmap.subspan(offset), out)) return out;
+      Cmap m{glyph_count, {}};
+      if (read_subtable(cmap.subspan(offset), m)) return std::move(m.out);
     }
   }
   return {};

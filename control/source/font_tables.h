@@ -40,11 +40,15 @@ struct Fvar {
 // the table are left out.
 std::optional<Fvar> read_fvar(std::span<const std::uint8_t> fvar);
 
-// The (code point, glyph id) pairs of the best Unicode subtable in its own
-// order, glyph 0 left out; empty when the table is missing, shorter than 4
-// bytes or has no readable Unicode subtable.
+// The (code point, glyph id) pairs of the best Unicode subtable, in the
+// order of its code points; empty when the table is missing, shorter than 4
+// bytes or has no readable Unicode subtable. Each code point comes once, and
+// only Unicode scalar values that map to a glyph below `glyph_count` other
+// than glyph 0: a format 12 or 13 group that maps past the last glyph is
+// left out whole, and a subtable whose counts claim more than its bytes hold
+// is refused. The result never outgrows the code space, whatever the table.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> unicode_cmap(
-    std::span<const std::uint8_t> cmap);
+    std::span<const std::uint8_t> cmap, std::uint32_t glyph_count);
 
 
 }  // namespace tv

@@ -190,7 +190,7 @@ Result<OpenedFont> open_compiled(const std::filesystem::path& path, std::string_
   out.family = name_or(names, 16, 1);
   out.units_per_em = static_cast<double>(cf.units_per_em);
 
-  out.cmap = unicode_cmap(table_or_empty(*dir, "cmap"));
+  out.cmap = unicode_cmap(table_or_empty(*dir, "cmap"), static_cast<std::uint32_t>(cf.glyph_names.size()));
   std::unordered_map<std::uint32_t, std::uint32_t> first_code_point;
   for (const auto& [cp, gid] : out.cmap) first_code_point.emplace(gid, cp);
 

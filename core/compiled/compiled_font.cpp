@@ -120,6 +120,12 @@ void apply_location(hb_font_t* font, const std::vector<AxisSetting>& location) {
 Result<CompiledFont> load_compiled_font(std::vector<std::uint8_t> bytes) {
   Result<SfntDirectory> dir = read_sfnt_directory(bytes);
   if (!dir) return dir.failure();
+  // A file cut short would otherwise open as a font whose glyphs are empty.
+  for (const SfntRecord& r : dir->records) {
+    if (std::uint64_t{r.offset} + r.length > bytes.size()) {
+      return Failure{"the " + tag_text(r.tag) + " table lies past the end of the file"};
+    }
+  }
   Result<std::span<const std::uint8_t>> head = required_table(*dir, make_tag('h', 'e', 'a', 'd'), 54);
   if (!head) return head.failure();
   Result<std::span<const std::uint8_t>> maxp = required_table(*dir, make_tag('m', 'a', 'x', 'p'), 6);

@@ -11,7 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EnvGuard;
+using testing::FileSizeLimit;
 using testing::fixture;
+using testing::folder_names;
 using testing::read_bytes;
 using testing::TempDataDir;
 using testing::write_bytes;
@@ -130,7 +132,7 @@ TEST(Settings, LoadAndSaveInTheDataFolder) {
   EXPECT_EQ(load_settings(), s);
   // Replaced by a rename, never rewritten in place; no temporary file left.
   EXPECT_EQ(read_bytes(tmp.path() / "other-name"), "old");
-  EXPECT_FALSE(fs::exists(tmp.path() / "settings.json.tmp"));
+  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"other-name", "settings.json"}));
 
   write_bytes(tmp.path() / "settings.json", "{\"lang\": \"Klingon\", \"theme\": \"Light\"}");
   EXPECT_EQ(load_settings(), default_settings());  // rejected as a whole
@@ -142,9 +144,20 @@ TEST(Settings, FailedSaveIsSilentAndKeepsTheOldFile) {
   TempDataDir tmp;
   const fs::path path = tmp.path() / "settings.json";
   write_bytes(path, "{\"theme\": \"Light\"}");
-  fs::create_directories(tmp.path() / "settings.json.tmp" / "x");
-  save_settings(Settings{});
+  Settings many = default_settings();
+  for (int i = 0; i < 10; ++i) many.recent.push_back({std::string(1000, 'a' + i)});
+  {
+    FileSizeLimit full(4096);
+    save_settings(many);
+  }
   EXPECT_EQ(read_bytes(path), "{\"theme\": \"Light\"}");
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"settings.json"});  // no partial file left
+  // A symbolic link at the old fixed temporary name is never written through.
+  write_bytes(tmp.path() / "victim", "untouched");
+  fs::create_symlink(tmp.path() / "victim", tmp.path() / "settings.json.tmp");
+  save_settings(many);
+  EXPECT_EQ(load_settings(), many);
+  EXPECT_EQ(read_bytes(tmp.path() / "victim"), "untouched");
 }
 
 TEST(Settings, PushRecent) {

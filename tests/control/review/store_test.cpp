@@ -1,7 +1,10 @@
 #include "control/review/store.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "helpers.h"
@@ -11,7 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EnvGuard;
+using testing::FileSizeLimit;
 using testing::fixture;
+using testing::folder_names;
 using testing::read_bytes;
 using testing::TempDataDir;
 using testing::write_bytes;
@@ -47,11 +52,12 @@ TEST(DataDir, WithoutHomeVariableUsesTheAccount) {
   env.set("TARVENEL_CONTROL_DATA", std::nullopt);
   env.set("XDG_DATA_HOME", std::nullopt);
   env.set("HOME", std::nullopt);
-  const fs::path account = fs::path(getpwuid(getuid())->pw_dir) / ".local/share/Tarvenel Control";
-  const bool existed = fs::exists(account);
-  EXPECT_EQ(data_dir(), account);
-  std::error_code ec;
-  if (!existed) fs::remove(account, ec);  // leave the real home as it was
+  const fs::path home = getpwuid(getuid())->pw_dir;
+  const fs::path account = home / ".local/share/Tarvenel Control";
+  const std::set<std::string> before = fs::exists(home) ? folder_names(home) : std::set<std::string>{};
+  // The location only: the real home of whoever runs the tests stays as it was.
+  EXPECT_EQ(data_dir_location(), account);
+  EXPECT_EQ(fs::exists(home) ? folder_names(home) : std::set<std::string>{}, before);
 }
 
 TEST(DataDir, EverythingGoesBelowTheGivenFolder) {
@@ -201,21 +207,76 @@ TEST(SaveReview, WritesThroughATemporaryFile) {
   EXPECT_EQ(read_bytes(path), fixture("empty_pass.json"));
   // A new file took the name: the old one was never rewritten in place.
   EXPECT_EQ(read_bytes(tmp.path() / "other-name"), "old");
-  EXPECT_FALSE(fs::exists(tmp.path() / "noto-sans-0123456789abcdef.json.tmp"));
+  EXPECT_EQ(folder_names(tmp.path()),
+            (std::set<std::string>{"noto-sans-0123456789abcdef.json", "other-name"}));
   EXPECT_EQ(load_review(path), r);
 }
 
-TEST(SaveReview, FailureKeepsTheOldFile) {
+// A review large enough that a 4 KB limit on file sizes cuts it short.
+Review long_review() {
+  std::vector<fs::path> paths;
+  for (int i = 0; i < 200; ++i) paths.push_back("/fonts/Family-" + std::to_string(i) + ".ufo");
+  return new_review("F", paths);
+}
+
+TEST(SaveReview, FullDiskKeepsTheOldFileAndLeavesNoPartialOne) {
   TempDataDir tmp;
   const fs::path path = tmp.path() / "r.json";
   write_bytes(path, "previous review");
-  // The temporary name is taken by a folder: the write fails before any
-  // rename could touch the review.
-  fs::create_directories(tmp.path() / "r.json.tmp" / "x");
-  Status s = save_review(new_review("F", {}), path);
-  ASSERT_FALSE(s.ok());
-  EXPECT_NE(s.message().find("r.json.tmp : "), std::string::npos) << s.message();
+  {
+    FileSizeLimit full(4096);
+    Status s = save_review(long_review(), path);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), path.string() + " : " + std::strerror(EFBIG));
+  }
   EXPECT_EQ(read_bytes(path), "previous review");
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"r.json"});  // nothing holds the disk
+  // Room again: the next save goes through.
+  ASSERT_TRUE(save_review(long_review(), path).ok());
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"r.json"});
+}
+
+TEST(SaveReview, NeverWritesThroughANameAlreadyInTheFolder) {
+  // Names another program (or an attacker sharing the folder) could have
+  // planted where a temporary file might go: each stays as it was.
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  const fs::path victim = tmp.path() / "victim";
+  write_bytes(victim, "untouched");
+  const std::string pid = std::to_string(getpid());
+  for (const std::string& name : std::vector<std::string>{"r.json.tmp", "r.tmp", "r.json.tmp-" + pid + "-1", "r.json.tmp-" + pid}) {
+    fs::create_symlink(victim, tmp.path() / name);
+  }
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(save_review(new_review("F", {}), path).ok());
+  EXPECT_EQ(read_bytes(victim), "untouched");
+  EXPECT_TRUE(load_review(path));
+  EXPECT_EQ(folder_names(tmp.path()).size(), 6u);  // the review, the victim and the four links
+}
+
+TEST(SaveReview, TwoProcessesSavingTogetherNeverMixTheirBytes) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  const Review mine = new_review("Mine", {"/a.ufo"});
+  const Review theirs = long_review();
+  ASSERT_TRUE(save_review(mine, path).ok());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failures = 0;
+    for (int i = 0; i < 300; ++i) failures += save_review(theirs, path).ok() ? 0 : 1;
+    _exit(failures == 0 ? 0 : 1);
+  }
+  int unreadable = 0;
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_TRUE(save_review(mine, path).ok());
+    Result<Review> read = parse_review_text(read_bytes(path));
+    if (!read.ok() || (*read != mine && *read != theirs)) ++unreadable;
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(unreadable, 0);
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"r.json"});
 }
 
 TEST(SaveReview, UnwritableFolderKeepsTheOldFile) {

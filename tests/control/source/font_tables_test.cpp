@@ -200,7 +200,7 @@ TEST(UnicodeCmap, Format4WithRangeOffsetsAndFormat12Preferred) {
   put16(cmap, 0), put16(cmap, 1), put16(cmap, 3), put16(cmap, 1), put32(cmap, 12);
   cmap.insert(cmap.end(), f4.begin(), f4.end());
   using M = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-  EXPECT_EQ(unicode_cmap(cmap), (M{{'A', 10}, {'B', 11}, {'C', 12}, {'x', 7}}));
+  EXPECT_EQ(unicode_cmap(cmap, 100), (M{{'A', 10}, {'B', 11}, {'C', 12}, {'x', 7}}));
 
   // A (3, 10) format 12 subtable is preferred, whatever its position.
   Bytes f12;
@@ -212,9 +212,95 @@ TEST(UnicodeCmap, Format4WithRangeOffsetsAndFormat12Preferred) {
   put16(both, 3), put16(both, 10), put32(both, static_cast<std::uint32_t>(20 + f4.size()));
   both.insert(both.end(), f4.begin(), f4.end());
   both.insert(both.end(), f12.begin(), f12.end());
-  EXPECT_EQ(unicode_cmap(both), (M{{0x1F600, 40}, {0x1F601, 41}}));
+  EXPECT_EQ(unicode_cmap(both, 100), (M{{0x1F600, 40}, {0x1F601, 41}}));
 
-  EXPECT_TRUE(unicode_cmap(Bytes{0, 0, 0}).empty());
+  EXPECT_TRUE(unicode_cmap(Bytes{0, 0, 0}, 100).empty());
+}
+
+// A cmap of one (3, 10) subtable.
+Bytes cmap_of(const Bytes& subtable) {
+  Bytes cmap;
+  put16(cmap, 0), put16(cmap, 1), put16(cmap, 3), put16(cmap, 10), put32(cmap, 12);
+  cmap.insert(cmap.end(), subtable.begin(), subtable.end());
+  return cmap;
+}
+
+struct Group {
+  std::uint32_t start, end, gid;
+};
+
+// A format 12 or 13 subtable; `extra_count` claims groups that are not there.
+Bytes groups_subtable(std::uint16_t format, const std::vector<Group>& groups, std::uint32_t extra_count = 0) {
+  Bytes t;
+  put16(t, format), put16(t, 0), put32(t, static_cast<std::uint32_t>(16 + groups.size() * 12)), put32(t, 0);
+  put32(t, static_cast<std::uint32_t>(groups.size()) + extra_count);
+  for (const Group& g : groups) put32(t, g.start), put32(t, g.end), put32(t, g.gid);
+  return t;
+}
+
+// Format 4 segments (start, end, delta), the closing 0xFFFF one added.
+Bytes format4_subtable(std::vector<Group> segments) {
+  segments.push_back({0xFFFF, 0xFFFF, 1});
+  Bytes t;
+  const auto seg = static_cast<std::uint16_t>(segments.size());
+  put16(t, 4), put16(t, 0), put16(t, 0), put16(t, seg * 2), put16(t, 0), put16(t, 0), put16(t, 0);
+  for (const Group& s : segments) put16(t, s.end);
+  put16(t, 0);
+  for (const Group& s : segments) put16(t, s.start);
+  for (const Group& s : segments) put16(t, s.gid);
+  for (std::size_t i = 0; i < segments.size(); ++i) put16(t, 0);
+  return t;
+}
+
+// Crafted subtables of about 12 KB: whatever they claim, the mapping holds
+// each code point once, only glyphs the font has, and only Unicode scalar
+// values; a group that maps past the last glyph is dropped whole.
+TEST(UnicodeCmap, HostileSubtablesStayWithinTheCodeSpaceAndTheFont) {
+  using M = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  const std::vector<Group> whole_space(1000, Group{0, 0xFFFFFFFF, 1});
+  const std::vector<Group> latin_again(1000, Group{'A', 'Z', 1});
+  const std::vector<Group> bmp_again(1000, Group{0, 0xFFFE, 1});
+  struct Case {
+    const char* what;
+    Bytes subtable;
+    std::uint32_t glyph_count;
+    std::size_t size;  // of the mapping
+    M head;            // its first pairs
+  };
+  const Case cases[] = {
+      {"format 12, every group over the whole code space", groups_subtable(12, whole_space), 100, 0, {}},
+      {"format 12, the same 26 letters again and again", groups_subtable(12, latin_again), 100, 26,
+       {{'A', 1}, {'B', 2}}},
+      {"format 12, one group past the last glyph among good ones",
+       groups_subtable(12, {{'a', 'c', 10}, {'x', 'z', 98}, {0x1F600, 0x1F600, 5}}), 100, 4,
+       {{'a', 10}, {'b', 11}, {'c', 12}, {0x1F600, 5}}},
+      {"format 12, out of order and overlapping",
+       groups_subtable(12, {{'d', 'f', 20}, {'a', 'e', 10}}), 100, 6,
+       {{'a', 10}, {'b', 11}, {'c', 12}, {'d', 13}, {'e', 14}, {'f', 22}}},
+      {"format 12, surrogates and beyond U+10FFFF left out",
+       groups_subtable(12, {{0xD7FF, 0xE000, 1}, {0x10FFFF, 0x110005, 50}}), 3000, 3,
+       {{0xD7FF, 1}, {0xE000, 2050}, {0x10FFFF, 50}}},
+      {"format 12, more groups claimed than its bytes hold", groups_subtable(12, {{'a', 'c', 10}}, 1), 100, 0,
+       {}},
+      {"format 13, every group over the whole code space", groups_subtable(13, whole_space), 100,
+       0x110000 - 0x800, {{0, 1}, {1, 1}}},
+      {"format 13, a glyph the font lacks", groups_subtable(13, {{'a', 'z', 100}}), 100, 0, {}},
+      {"format 4, the whole plane again and again", format4_subtable(bmp_again), 0xFFFF, 0xFFFE - 0x800,  // surrogates left out
+       {{0, 1}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes cmap = cmap_of(c.subtable);
+    ASSERT_LT(cmap.size(), 13000u);
+    const M got = unicode_cmap(cmap, c.glyph_count);
+    EXPECT_EQ(got.size(), c.size);
+    ASSERT_GE(got.size(), c.head.size());
+    if (c.size == c.head.size()) {
+      EXPECT_EQ(got, c.head);
+    } else {
+      EXPECT_EQ(M(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.head.size())), c.head);
+    }
+  }
 }
 
 // The whole mapping of a real font against fontTools' best cmap.
@@ -232,7 +318,8 @@ TEST(UnicodeCmap, MatchesFontToolsOnDejaVuSans) {
     if (gid != 0) expected.emplace_back(cp, gid);
   ASSERT_GT(expected.size(), 5000u);
   const Bytes font = test::read_bytes(test::DEJAVU_SANS);
-  auto got = unicode_cmap(table_of(font, "cmap"));
+  const auto maxp = table_of(font, "maxp");
+  auto got = unicode_cmap(table_of(font, "cmap"), static_cast<std::uint32_t>((maxp[4] << 8) | maxp[5]));
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, expected);
   EXPECT_EQ(name_table_string(font, 1), "DejaVu Sans");

@@ -253,7 +253,7 @@ TEST(OpenFontSession, UfoAndDesignspace) {
 }
 
 TEST(OpenFontSession, GlyphsFileAndPackage) {
-  const std::string testdata = std::string(TV_SHARED) + "/testdata/glyphs/";
+  const std::string testdata = std::string(TV_FIXTURES) + "/glyphslib/";
   for (const char* name : {"GlyphsUnitTestSans3.glyphspackage", "GlyphsUnitTestSans.glyphs"}) {
     SCOPED_TRACE(name);
     const FontSession s = open_ok({testdata + name});

@@ -79,7 +79,7 @@ TEST(LoadCompiledFont, NeedsHeadAndMaxpBeforeTheShaperIsAsked) {
       {"short maxp", assemble_sfnt(0x00010000, {table("head", head_table(1000)),
                                                 table("maxp", {0, 0, 0x50, 0, 0})}),
        "An offset was out of bounds"},
-      {"maxp beyond the file", maxp_beyond, "An offset was out of bounds"},
+      {"maxp beyond the file", maxp_beyond, "the maxp table lies past the end of the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,6 +87,30 @@ TEST(LoadCompiledFont, NeedsHeadAndMaxpBeforeTheShaperIsAsked) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message(), c.message);
   }
+}
+
+// A real font cut short: the first table its directory places past the
+// end is named, whichever it is.
+TEST(LoadCompiledFont, RefusesAFileCutShortNamingTheTable) {
+  const Bytes whole = read_file(kDejaVu);
+  const Result<SfntDirectory> dir = read_sfnt_directory(whole);
+  ASSERT_TRUE(dir.ok());
+  for (std::size_t size : {std::size_t{3000}, whole.size() / 2, whole.size() - 1}) {
+    SCOPED_TRACE(size);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    std::string first_past;
+    for (const SfntRecord& r : dir->records) {
+      if (std::uint64_t{r.offset} + r.length > size) {
+        first_past = tag_text(r.tag);
+        break;
+      }
+    }
+    ASSERT_FALSE(first_past.empty());
+    Result<CompiledFont> r = load_compiled_font(cut);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), "the " + first_past + " table lies past the end of the file");
+  }
+  EXPECT_TRUE(load_compiled_font(whole).ok());
 }
 
 // The shaper refuses a font when it sees another glyph count than maxp

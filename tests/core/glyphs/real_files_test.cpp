@@ -18,7 +18,7 @@ namespace {
 
 using testing::TempFolder;
 
-const std::string testdata = TV_SHARED "/testdata/glyphs/";
+const std::string testdata = TV_FIXTURES "/glyphslib/";
 
 Font load_ok(const std::filesystem::path& path) {
   Result<Font> r = load_glyphs_file(path);

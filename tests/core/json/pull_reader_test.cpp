@@ -69,7 +69,7 @@ bool skip_document(std::string_view text) {
 }
 
 TEST(PullReader, FollowsTheJsonTestSuite) {
-  const std::filesystem::path dir = std::filesystem::path(TV_SHARED) / "testdata/jsontestsuite";
+  const std::filesystem::path dir = std::filesystem::path(TV_FIXTURES) / "jsontestsuite";
   ASSERT_TRUE(std::filesystem::is_directory(dir));
   int accepted = 0, rejected = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
