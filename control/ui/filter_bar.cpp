@@ -10,7 +10,7 @@
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/app/notice.h"
-#include "control/app/pending.h"
+#include "control/app/joins.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
 
@@ -92,17 +92,6 @@ std::vector<StatusChoice> status_filter_choices(const App& app) {
          std::string(tr(en, app.joins_mode ? "Modifiées" : "Modifiés", "Changed"))});
   if (app.joins_mode) choices.push_back({ReviewFilter::Suspect, suspect_label(app)});
   return choices;
-}
-
-std::size_t count_suspect_pairs(const App& app) {
-  if (!app.source) return 0;
-  std::size_t n = 0;
-  for (const std::size_t row : app.list) {
-    if (row >= app.source->rows.size()) continue;
-    if (app.group_filter && app.source->rows[row].group != *app.group_filter) continue;
-    if (pair_suspect(app, row) == Suspicion::Suspect) ++n;
-  }
-  return n;
 }
 
 std::vector<GlyphGroup> list_group_ids(const App& app) {

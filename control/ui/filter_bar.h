@@ -23,10 +23,6 @@ struct StatusChoice {
 };
 std::vector<StatusChoice> status_filter_choices(const App& app);
 
-// The positions of the list whose pair is suspect, within the group filter
-// (the status filter is not applied).
-std::size_t count_suspect_pairs(const App& app);
-
 // The group ids of the list's rows, ascending, each once.
 std::vector<GlyphGroup> list_group_ids(const App& app);
 // The closed text of the group menu.
