@@ -9,12 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace tv {
+#include "control/app/product.h"
 
-// The program's name and version, as the version text and exported
-// reviews give them.
-inline constexpr std::string_view kAppName = "Tarvenel Control";
-inline constexpr std::string_view kAppVersion = "1.2.0";
+namespace tv {
 
 // Which rows of the list are shown; the numbers are stored as one byte.
 enum class ReviewFilter : std::uint8_t { All = 0, Todo = 1, Fix = 2, Ok = 3, Changed = 4, Suspect = 5 };

@@ -94,6 +94,7 @@ void push_history(App& app, std::size_t old_position) {
 }
 
 void move_to_position(App& app, std::size_t p) {
+  if (p >= app.list.size()) return;
   if (p != app.position) push_history(app, app.position);
   app.position = p;
   app.stay = false;

@@ -18,6 +18,7 @@
 #include "control/ui/frame.h"
 #include "control/ui/status_bar.h"
 #include "control/ui/widgets.h"
+#include "control/view/canvas.h"
 #include "control/view/imgui_painter.h"
 #include "control/view/outline_mesh.h"
 #include "core/geom/path.h"
@@ -214,7 +215,7 @@ void draw_font_page(App& app) {
     const SessionMaster& m = app.source->masters[i];
     const bool is_shown = std::find(shown.begin(), shown.end(), i) != shown.end();
     std::string axes;
-    for (const std::string& t : rounded_axis_values(m.location)) axes += (axes.empty() ? "" : " ") + t;
+    for (const std::string& t : format_axis_values(m.location)) axes += (axes.empty() ? "" : " ") + t;
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::InvisibleButton("##style", v2(w, kMasterRowHeight))) clicked = i;
     ImGui::PopID();
@@ -360,26 +361,6 @@ FixRowLine fix_row_line(std::string_view note, std::size_t marks, bool english) 
   }
   if (note.empty()) return {mt, kFix};
   return {std::string(note) + " · " + mt, kTextMuted};
-}
-
-std::vector<std::string> rounded_axis_values(const std::vector<AxisSetting>& location) {
-  std::vector<std::string> out;
-  for (const AxisSetting& a : location) {
-    char buf[64];
-    // printf rounds an exact half to even and keeps the sign of a negative zero.
-    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(a.value));
-    out.push_back(a.tag + " " + buf);
-  }
-  return out;
-}
-
-void move_to_position(App& app, std::size_t p) {
-  if (p >= app.list.size()) return;
-  if (p != app.position) push_history(app, app.position);
-  app.position = p;
-  app.review_changed = true;
-  app.show_before = false;
-  app.stay = false;
 }
 
 void click_group(App& app, std::size_t group) {

@@ -55,12 +55,7 @@ struct FixRowLine {
 };
 FixRowLine fix_row_line(std::string_view note, std::size_t marks, bool english);
 
-// One "{axis} {value}" per location entry, each value rounded to a whole
-// number, halves to even, a negative zero keeping its sign.
-std::vector<std::string> rounded_axis_values(const std::vector<AxisSetting>& location);
 
-// Moves to list position p, recording the position left.
-void move_to_position(App& app, std::size_t p);
 // A click on a group header: selects it and moves to its first unseen row
 // passing the filters, else its first passing row; a second click clears it.
 void click_group(App& app, std::size_t group);

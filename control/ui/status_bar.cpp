@@ -1,5 +1,7 @@
 #include "control/ui/status_bar.h"
 
+#include "control/app/product.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -91,7 +93,7 @@ std::string measure_progress_text(const App& app) {
 }
 
 std::vector<BarItem> status_line_items(const App& app) {
-  if (!app.source) return {{std::string(kAppName) + " " + kAppVersion, kTextFaint}};
+  if (!app.source) return {{std::string(kAppName) + " " + std::string(kAppVersion), kTextFaint}};
   std::vector<BarItem> items{{status_counts_text(app), kTextMuted}};
   if (std::string progress = measure_progress_text(app); !progress.empty())
     items.push_back({std::move(progress), kAccent});

@@ -14,9 +14,6 @@ namespace tv {
 struct App;
 struct FontSession;
 
-inline constexpr const char* kAppName = "Tarvenel Control";
-inline constexpr const char* kAppVersion = "1.2.0";
-
 // A label of the bar: its text in palette colour `color`.
 struct BarItem {
   std::string text;

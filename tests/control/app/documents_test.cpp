@@ -271,7 +271,7 @@ TEST(ReloadFont, ReloadsOnceAfterTheSourceChanges) {
 // a rescue copy is written, beside the review file or else in the
 // temporary folder, and the user is told where.
 TEST(ReplacingAReview, AFailedSaveLeavesARescueCopy) {
-  enum class Break { TemporaryIsAFolder, FolderIsAFile, FolderReadOnly, Everything };
+  enum class Break { ReviewIsAFolder, FolderIsAFile, FolderReadOnly, Everything };
   struct Case {
     const char* what;
     Break how;
@@ -279,7 +279,7 @@ TEST(ReplacingAReview, AFailedSaveLeavesARescueCopy) {
     bool replaced;  // the other document opened
   };
   const Case cases[] = {
-      {"the save's temporary file is blocked", Break::TemporaryIsAFolder, true, true},
+      {"a folder stands at the review file's name", Break::ReviewIsAFolder, true, true},
       {"the reviews folder became a file", Break::FolderIsAFile, false, true},
       {"the data folder made read-only", Break::FolderReadOnly, false, true},
       {"nowhere to write", Break::Everything, false, false},
@@ -298,8 +298,9 @@ TEST(ReplacingAReview, AFailedSaveLeavesARescueCopy) {
     const fs::path folder = review.parent_path();
     set_entry(*app, app->list[1], std::string("fix"), std::string("à reprendre"));
     switch (c.how) {
-      case Break::TemporaryIsAFolder:
-        fs::create_directories(fs::path(review).replace_extension(".json.tmp") / "x");
+      case Break::ReviewIsAFolder:  // the save's rename cannot replace it
+        fs::remove(review);
+        fs::create_directories(review / "x");
         break;
       case Break::FolderReadOnly:
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);

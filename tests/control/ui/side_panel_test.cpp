@@ -1,4 +1,5 @@
 #include "control/ui/side_panel.h"
+#include "control/view/canvas.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -66,11 +67,11 @@ TEST(SidePanelTexts, GroupCountsRowLinesAndAxisValues) {
     EXPECT_EQ(fix_row_line(l.note, l.marks, l.english), l.expected);
   }
 
-  EXPECT_EQ(rounded_axis_values({{"wght", 87.5f}, {"wdth", 100.0f}}),
+  EXPECT_EQ(format_axis_values({{"wght", 87.5f}, {"wdth", 100.0f}}),
             (std::vector<std::string>{"wght 88", "wdth 100"}));
-  EXPECT_EQ(rounded_axis_values({{"opsz", 10.5f}}), std::vector<std::string>{"opsz 10"});
-  EXPECT_EQ(rounded_axis_values({{"slnt", -0.3f}}), std::vector<std::string>{"slnt -0"});
-  EXPECT_TRUE(rounded_axis_values({}).empty());
+  EXPECT_EQ(format_axis_values({{"opsz", 10.5f}}), std::vector<std::string>{"opsz 10"});
+  EXPECT_EQ(format_axis_values({{"slnt", -0.3f}}), std::vector<std::string>{"slnt -0"});
+  EXPECT_TRUE(format_axis_values({}).empty());
 }
 
 TEST(RowStatuses, AgreeWithTheEntriesWhateverTheNameOrder) {

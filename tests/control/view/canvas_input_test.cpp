@@ -168,7 +168,9 @@ TEST_F(CanvasFrames, NoRowToShowHandsTheCardItsTitleAndCountsInACentredRegion) {
       });
     });
     ASSERT_EQ(titles.size(), 1u);
-    if (*c.title) EXPECT_EQ(titles[0], c.title);
+    if (*c.title) {
+      EXPECT_EQ(titles[0], c.title);
+    }
     EXPECT_EQ(titles[0], *empty_state_message(app));
     EXPECT_EQ(seen.approved, c.stay ? 1u : 0u);
     EXPECT_EQ(seen.to_fix, c.stay ? 1u : 2u);
