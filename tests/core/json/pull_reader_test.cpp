@@ -77,8 +77,11 @@ TEST(PullReader, FollowsTheJsonTestSuite) {
     if (entry.path().extension() != ".json") continue;
     SCOPED_TRACE(name);
     std::string text = read_bytes(entry.path());
-    // Implementation-defined cases only need to end without a crash.
-    bool walked = walk_document(text, 100000);
+    // Implementation-defined cases only need to end without a crash. The
+    // walk above recurses once per level: a thousand levels keep it within
+    // the stack under the sanitizers too, and are more than any case needs
+    // (the deepest accepted one has 500).
+    bool walked = walk_document(text, 1000);
     bool skipped = skip_document(text);
     EXPECT_EQ(walked, skipped);
     if (name.rfind("y_", 0) == 0) {
