@@ -12,7 +12,7 @@ OUTDIR receives:
                                         Light also holds a layer "wght500" taken
                                         from the instance at 500
   Karla.designspace                     two masters and a layer source
-  brace/Brace.designspace               glyphsLib's masters of the shared
+  brace/Brace.designspace               glyphsLib's masters of the test data's
                                         BraceTestFont.glyphs, with layer sources
   expected.tsv                          one fact a line, tab-separated:
     glyph UFO NAME CODEPOINTS(hex,comma) CONTOURS XMIN YMIN XMAX YMAX  (from the TTF)
@@ -165,8 +165,8 @@ def karla(out, facts):
 def brace(out, facts):
     folder = os.path.join(out, "brace")
     os.makedirs(folder, exist_ok=True)
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
-                          "shared", "testdata", "glyphs", "BraceTestFont.glyphs")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures",
+                          "glyphslib", "BraceTestFont.glyphs")
     path = os.path.join(folder, "Brace.designspace")
     glyphsLib.build_masters(source, folder, designspace_path=path)
     doc = DesignSpaceDocument.fromfile(path)
