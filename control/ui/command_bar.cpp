@@ -1,5 +1,7 @@
 #include "control/ui/command_bar.h"
 
+#include "control/ui/draw.h"
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -17,8 +19,6 @@ namespace tv {
 
 namespace {
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 const UiFont kApproveFont{12.5f, UiFamily::Proportional};
 

@@ -5,7 +5,13 @@
 
 #include <imgui.h>
 
+#include "control/ui/palette.h"
+
 namespace tv {
+
+// Shorthands of the panels' painting code.
+inline ImU32 u32(Rgba c) { return straight_u32(c); }
+inline ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 inline void rule(ImDrawList& d, ImVec2 a, ImVec2 b, ImU32 color, float thickness = 1.0f) {
   d.AddLine(ImVec2(a.x - 0.5f, a.y - 0.5f), ImVec2(b.x - 0.5f, b.y - 0.5f), color, thickness);

@@ -9,6 +9,7 @@
 #include "control/app/app.h"
 #include "control/app/notice.h"
 #include "control/app/product.h"
+#include "control/ui/draw.h"
 #include "control/ui/fonts.h"
 #include "control/ui/theme.h"
 #include "control/ui/welcome.h"
@@ -18,7 +19,6 @@ namespace tv {
 
 namespace {
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
 
 const UiFont kMono11{11, UiFamily::Monospace};
 

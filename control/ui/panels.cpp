@@ -59,7 +59,6 @@ constexpr ImGuiWindowFlags kPanelFlags =
     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav;
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
 
 void open_window(std::string_view id, const Rect& rect, Rgba fill, float mx, float my) {
   ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y));

@@ -8,6 +8,7 @@
 #include "control/app/app.h"
 #include "control/app/entries.h"
 #include "control/app/notice.h"
+#include "control/ui/draw.h"
 #include "control/ui/fonts.h"
 #include "control/ui/theme.h"
 #include "control/ui/widgets.h"
@@ -17,7 +18,6 @@ namespace tv {
 
 namespace {
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
 
 void label(const std::string& text, Rgba color, bool wrap = true) {
   ImGui::PushStyleColor(ImGuiCol_Text, u32(color));

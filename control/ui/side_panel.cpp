@@ -27,8 +27,6 @@ namespace tv {
 
 namespace {
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 const UiFont kMono11{11.0f, UiFamily::Monospace};
 const UiFont kBody12{12.0f, UiFamily::Proportional};

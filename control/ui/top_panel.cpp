@@ -19,8 +19,6 @@ namespace tv {
 
 namespace {
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 const UiFont kTabFont{12.5f, UiFamily::Proportional};
 constexpr float kLogoHeight = 15;

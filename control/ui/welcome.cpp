@@ -23,8 +23,6 @@ namespace tv {
 
 namespace {
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 const UiFont kTitle{22, UiFamily::Semibold};
 const UiFont kParagraph{15, UiFamily::Proportional};

@@ -18,8 +18,6 @@ namespace tv {
 
 namespace {
 
-ImU32 u32(Rgba c) { return straight_u32(c); }
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 const UiFont kBody{12.5f, UiFamily::Proportional};
 const UiFont kMono11{11.0f, UiFamily::Monospace};

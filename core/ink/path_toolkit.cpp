@@ -17,14 +17,6 @@ constexpr double degenerate = 1e-9;
 
 bool on_curve(const Node& n) { return n.kind != NodeKind::Off; }
 
-Node plain_node(Point p, NodeKind kind) {
-  Node n;
-  n.x = p.x;
-  n.y = p.y;
-  n.kind = kind;
-  return n;
-}
-
 Node node_of(const EditNode& e, NodeKind kind) {
   Node n;
   n.x = e.x;
@@ -98,8 +90,8 @@ Contour edit_nodes_to_contour(const std::vector<EditNode>& nodes, bool closed) {
   if (nodes.empty()) return c;
   c.nodes.push_back(node_of(nodes[0], closed ? NodeKind::Line : NodeKind::Move));
   auto curve_between = [&](const EditNode& a, const EditNode& b) {
-    c.nodes.push_back(plain_node(a.handle_out.value_or(a.at()), NodeKind::Off));
-    c.nodes.push_back(plain_node(b.handle_in.value_or(b.at()), NodeKind::Off));
+    c.nodes.push_back(make_node(a.handle_out.value_or(a.at()), NodeKind::Off));
+    c.nodes.push_back(make_node(b.handle_in.value_or(b.at()), NodeKind::Off));
   };
   for (std::size_t i = 1; i < nodes.size(); ++i) {
     const EditNode& a = nodes[i - 1];

@@ -81,8 +81,6 @@ void append_contour_path(const Contour& contour, OutlinePath& path) {
   if (contour.closed) path.close();
 }
 
-namespace {
-
 Node make_node(Point p, NodeKind kind) {
   Node n;
   n.x = p.x;
@@ -90,8 +88,6 @@ Node make_node(Point p, NodeKind kind) {
   n.kind = kind;
   return n;
 }
-
-}  // namespace
 
 std::vector<Contour> contours_from_path(const OutlinePath& path) {
   std::vector<Contour> out;

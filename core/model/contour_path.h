@@ -26,6 +26,9 @@ struct ContourSegment {
 // The segments in drawing order. A closed contour starts at its first
 // on-curve node and ends with an explicit closing segment; an open contour
 // must start on-curve.
+// A node of that kind at p, every other field at its default.
+Node make_node(Point p, NodeKind kind);
+
 std::vector<ContourSegment> contour_segments(const Contour& contour);
 
 // Appends move, the segments and, for a closed contour, close; nothing for
