@@ -1,7 +1,5 @@
 #include "control/ui/filter_bar.h"
 
-#include "control/ui/draw.h"
-
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -13,6 +11,7 @@
 #include "control/app/moves.h"
 #include "control/app/notice.h"
 #include "control/app/joins.h"
+#include "control/ui/draw.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
 
