@@ -3,37 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
+
+#include "strokes.h"
 
 namespace tv {
 namespace {
 
-Node node(double x, double y, NodeKind k, std::optional<double> w = {}, std::optional<double> cap = {}) {
-  Node n;
-  n.x = x;
-  n.y = y;
-  n.kind = k;
-  n.w = w;
-  n.cap = cap;
-  return n;
-}
-
-Contour open_contour(std::vector<Node> nodes) {
-  Contour c;
-  c.nodes = std::move(nodes);
-  return c;
-}
-
-Contour line_stroke(double x0, double y0, double x1, double y1) {
-  return open_contour({node(x0, y0, NodeKind::Move), node(x1, y1, NodeKind::Line)});
-}
-
-Contour s_stroke() {
-  return open_contour({node(100, 100, NodeKind::Move), node(100, 300, NodeKind::Off), node(400, 200, NodeKind::Off),
-                       node(400, 400, NodeKind::Curve), node(400, 600, NodeKind::Off),
-                       node(100, 500, NodeKind::Off), node(100, 700, NodeKind::Curve)});
-}
+using test::broad_brush;
+using test::line_stroke;
+using test::node;
+using test::on_fresh_thread;
+using test::open_contour;
+using test::s_stroke;
 
 Contour square(double side) {
   Contour c;
@@ -41,25 +23,6 @@ Contour square(double side) {
   c.nodes = {node(0, 0, NodeKind::Line), node(side, 0, NodeKind::Line), node(side, side, NodeKind::Line),
              node(0, side, NodeKind::Line)};
   return c;
-}
-
-Brush broad_brush() {
-  Brush b;
-  b.name = "Plume biseautée";
-  b.nib = Nib::Broad;
-  b.min = 90;
-  b.max = 120;
-  b.gamma = 1.0;
-  b.taper = 0;
-  b.angle = 30;
-  b.edge = 14;
-  return b;
-}
-
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
 }
 
 // The bytes of the key, fed to CPython 3.11's hash() under PYTHONHASHSEED=0

@@ -12,22 +12,14 @@
 #include "core/ink/stroke_outline.h"
 #include "core/ink/stroke_pieces.h"
 #include "core/model/contour_path.h"
+#include "strokes.h"
 
 namespace tv {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-Node node(double x, double y, NodeKind k = NodeKind::Line, std::optional<double> w = {},
-          std::optional<double> cap = {}) {
-  Node n;
-  n.x = x;
-  n.y = y;
-  n.kind = k;
-  n.w = w;
-  n.cap = cap;
-  return n;
-}
+using test::node;
 
 Contour stroke(std::initializer_list<Point> pts) {
   Contour c;
