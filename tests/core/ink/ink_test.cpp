@@ -20,6 +20,8 @@ namespace {
 
 using test::broad_brush;
 using test::line_stroke;
+using test::area;
+using test::inked;
 using test::node;
 using test::on_fresh_thread;
 using test::open_contour;
@@ -48,20 +50,6 @@ Brush round_brush(double width, double taper = 0) {
   b.gamma = 1;
   b.taper = taper;
   return b;
-}
-
-Layer inked(std::vector<Contour> contours, const Brush& b) {
-  Layer l;
-  l.width = 600;
-  l.contours = std::move(contours);
-  l.ink = b;
-  return l;
-}
-
-double area(const Contour& c) {
-  OutlinePath p;
-  append_contour_path(c, p);
-  return path_signed_area(p);
 }
 
 // What the ink engine promises of every result: closed contours without a

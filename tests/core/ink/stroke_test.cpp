@@ -19,6 +19,8 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+using test::area;
+using test::inked;
 using test::node;
 
 Contour stroke(std::initializer_list<Point> pts) {
@@ -34,19 +36,6 @@ Brush brush(double min, double max) {
   b.gamma = 1;
   b.taper = 0;
   return b;
-}
-
-Layer inked(std::vector<Contour> contours, const Brush& b) {
-  Layer l;
-  l.contours = std::move(contours);
-  l.ink = b;
-  return l;
-}
-
-double area(const Contour& c) {
-  OutlinePath p;
-  append_contour_path(c, p);
-  return path_signed_area(p);
 }
 
 // The outlines of the layer's strokes: all closed, without brush.

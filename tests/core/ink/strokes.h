@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/geom/path.h"
 #include "core/model/brush.h"
 #include "core/model/contour.h"
+#include "core/model/contour_path.h"
+#include "core/model/layer.h"
 
 namespace tv::test {
 
@@ -37,6 +40,21 @@ inline Contour s_stroke() {
   return open_contour({node(100, 100, NodeKind::Move), node(100, 300, NodeKind::Off), node(400, 200, NodeKind::Off),
                        node(400, 400, NodeKind::Curve), node(400, 600, NodeKind::Off),
                        node(100, 500, NodeKind::Off), node(100, 700, NodeKind::Curve)});
+}
+
+inline Layer inked(std::vector<Contour> contours, const Brush& b) {
+  Layer l;
+  l.width = 600;
+  l.contours = std::move(contours);
+  l.ink = b;
+  return l;
+}
+
+// Signed, counter-clockwise positive with y up.
+inline double area(const Contour& c) {
+  OutlinePath p;
+  append_contour_path(c, p);
+  return path_signed_area(p);
 }
 
 // The "Plume biseautée" preset.
