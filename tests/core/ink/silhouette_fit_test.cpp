@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/ink/path_toolkit.h"
 #include "core/model/contour_path.h"
@@ -336,6 +338,22 @@ TEST_F(SilhouetteFit, DisplayNeverStartsAWorker) {
   });
 }
 
+TEST_F(SilhouetteFit, LargePolygonsSkipTheWorker) {
+  const OutlinePath huge = ring_path(circle(20000, 2000));
+  on_new_thread([&] {
+    setenv("TARVENEL_INK_TRACE", "", 1);
+    ::testing::internal::CaptureStderr();
+    const auto cs = fit_silhouette(huge, true, {}, 2, 5);
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    const std::size_t arrow = trace.find("→ ");
+    ASSERT_NE(arrow, std::string::npos) << trace;
+    EXPECT_GT(std::stoi(trace.substr(arrow + std::string("→ ").size())), 400) << trace;
+    EXPECT_EQ(optimised_calls, 0);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_finished(cs);
+  });
+}
+
 TEST_F(SilhouetteFit, AbortedWorkerFallsBackQuietly) {
   abort_optimised = true;
   const OutlinePath disc = ring_path(circle(100, 32));
@@ -436,6 +454,34 @@ TEST(FitDeviation, BothWays) {
   EXPECT_NEAR(fit_deviation(rect(0, 0, 10, 13), ring_path(sq)), 3.0, 1e-12);  // polygon's points off
   EXPECT_GE(fit_deviation(sq, OutlinePath{}), 1.34e154);
   EXPECT_GE(fit_deviation({}, ring_path(sq)), 1.34e154);
+}
+
+// The edge search must find what comparing every pair finds.
+TEST(FitDeviation, AgreesWithTheDirectMeasure) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 3 + round * 7;
+    std::vector<Point> poly = circle(100 + 50 * u(rng), n);
+    for (Point& p : poly) p = p + Point{20 * u(rng), 20 * u(rng)};
+    std::vector<Point> other = circle(100 + 50 * u(rng), 2 * n + 1, {30 * u(rng), 30 * u(rng)});
+    const OutlinePath fit = ring_path(other);
+    auto direct = [](std::span<const Point> from, std::span<const Point> ring) {
+      double worst = 0.0;
+      for (Point p : from) {
+        double best = 1e300;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+          const Point q = nearest_on_edge(p, ring[i], ring[(i + 1) % ring.size()]);
+          best = std::min(best, length(p - q));
+        }
+        worst = std::max(worst, best);
+      }
+      return worst;
+    };
+    const double expected = std::max(direct(poly, other), direct(other, poly));
+    EXPECT_NEAR(fit_deviation(poly, fit), expected, 1e-9);
+  }
 }
 
 }  // namespace
