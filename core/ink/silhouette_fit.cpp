@@ -49,11 +49,83 @@ std::string fixed1(double v) {
   return buf;
 }
 
-double min_distance_to_edges(Point p, std::span<const std::pair<Point, Point>> edges) {
-  double best = std::numeric_limits<double>::infinity();
-  for (const auto& [a, b] : edges) best = std::min(best, length(p - nearest_on_edge(p, a, b)));
-  return best;
+double squared_distance(Point p, Point a, Point b) {
+  const Point d = p - nearest_on_edge(p, a, b);
+  return dot(d, d);
 }
+
+// Edges sorted into square cells so that the nearest edge of a point is
+// found by searching outwards from its cell: the fit and its polygon have
+// hundreds of edges each, and comparing every pair dominated the check.
+class EdgeGrid {
+ public:
+  explicit EdgeGrid(std::vector<std::pair<Point, Point>> edges) : edges_(std::move(edges)) {
+    if (edges_.empty()) return;
+    Box box = point_box(edges_[0].first);
+    for (const auto& [a, b] : edges_) box = include(include(box, a), b);
+    x0_ = box.x0;
+    y0_ = box.y0;
+    const double w = box.x1 - box.x0;
+    const double h = box.y1 - box.y0;
+    const double side = std::sqrt(static_cast<double>(edges_.size()));
+    cell_ = std::max({w / side, h / side, 1e-6});
+    nx_ = std::min<std::size_t>(static_cast<std::size_t>(w / cell_) + 1, 4096);
+    ny_ = std::min<std::size_t>(static_cast<std::size_t>(h / cell_) + 1, 4096);
+    cells_.resize(nx_ * ny_);
+    for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+      const auto& [a, b] = edges_[i];
+      const std::size_t cx0 = column(std::min(a.x, b.x)), cx1 = column(std::max(a.x, b.x));
+      const std::size_t cy0 = row(std::min(a.y, b.y)), cy1 = row(std::max(a.y, b.y));
+      for (std::size_t y = cy0; y <= cy1; ++y) {
+        for (std::size_t x = cx0; x <= cx1; ++x) cells_[y * nx_ + x].push_back(i);
+      }
+    }
+  }
+
+  bool empty() const { return edges_.empty(); }
+
+  double distance(Point p) const {
+    const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(column(p.x));
+    const std::ptrdiff_t cy = static_cast<std::ptrdiff_t>(row(p.y));
+    const std::ptrdiff_t most = static_cast<std::ptrdiff_t>(std::max(nx_, ny_));
+    double best = std::numeric_limits<double>::infinity();
+    for (std::ptrdiff_t r = 0; r <= most; ++r) {
+      for (std::ptrdiff_t y = cy - r; y <= cy + r; ++y) {
+        if (y < 0 || y >= static_cast<std::ptrdiff_t>(ny_)) continue;
+        const bool edge_row = y == cy - r || y == cy + r;
+        for (std::ptrdiff_t x = cx - r; x <= cx + r; x += edge_row ? 1 : 2 * r) {
+          if (x >= 0 && x < static_cast<std::ptrdiff_t>(nx_)) {
+            for (std::uint32_t i : cells_[static_cast<std::size_t>(y) * nx_ + static_cast<std::size_t>(x)]) {
+              best = std::min(best, squared_distance(p, edges_[i].first, edges_[i].second));
+            }
+          }
+          if (r == 0) break;
+        }
+      }
+      // Everything nearer than the border of the searched square is found.
+      const double left = p.x - (x0_ + static_cast<double>(cx - r) * cell_);
+      const double right = x0_ + static_cast<double>(cx + r + 1) * cell_ - p.x;
+      const double below = p.y - (y0_ + static_cast<double>(cy - r) * cell_);
+      const double above = y0_ + static_cast<double>(cy + r + 1) * cell_ - p.y;
+      const double reach = std::min({left, right, below, above});
+      if (reach > 0.0 && best <= reach * reach) break;
+    }
+    return std::sqrt(best);
+  }
+
+ private:
+  std::size_t column(double x) const { return clamp_index((x - x0_) / cell_, nx_); }
+  std::size_t row(double y) const { return clamp_index((y - y0_) / cell_, ny_); }
+  static std::size_t clamp_index(double v, std::size_t n) {
+    if (!(v > 0.0)) return 0;
+    return std::min(static_cast<std::size_t>(v), n - 1);
+  }
+
+  std::vector<std::pair<Point, Point>> edges_;
+  std::vector<std::vector<std::uint32_t>> cells_;
+  double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
+  std::size_t nx_ = 1, ny_ = 1;
+};
 
 // Steps 6: the end point of every element, without a repeated start.
 std::vector<Point> polygon_of(const OutlinePath& path) {
@@ -304,24 +376,28 @@ double fit_deviation(std::span<const Point> polygon, const OutlinePath& fit) {
   }
   const TracedFlattening flat = flatten_traced(fit, 0.2);
   std::vector<std::pair<Point, Point>> fit_edges;
+  std::vector<Point> fit_points;  // the ends of the edges
   for (const TracedRing& ring : flat.rings) {
     const std::size_t m = ring.points.size();
+    if (m >= 2) {
+      for (const TracedPoint& q : ring.points) fit_points.push_back(q.p);
+    }
     for (std::size_t i = 0; i + 1 < m; ++i) fit_edges.emplace_back(ring.points[i].p, ring.points[i + 1].p);
     if (ring.closed && m >= 2) fit_edges.emplace_back(ring.points[m - 1].p, ring.points[0].p);
   }
+  const EdgeGrid fit_grid(std::move(fit_edges));
+  const EdgeGrid poly_grid(std::move(poly_edges));
   double a = 0.0;
-  if (fit_edges.empty()) {
+  if (fit_grid.empty()) {
     a = infinite_distance;
   } else {
-    for (Point p : polygon) a = std::max(a, min_distance_to_edges(p, fit_edges));
+    for (Point p : polygon) a = std::max(a, fit_grid.distance(p));
   }
   double b = 0.0;
-  if (poly_edges.empty()) {
+  if (poly_grid.empty()) {
     b = infinite_distance;
   } else {
-    for (const auto& [s, e] : fit_edges) {
-      b = std::max({b, min_distance_to_edges(s, poly_edges), min_distance_to_edges(e, poly_edges)});
-    }
+    for (Point p : fit_points) b = std::max(b, poly_grid.distance(p));
   }
   return std::max(a, b);
 }

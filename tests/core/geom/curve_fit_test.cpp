@@ -8,29 +8,15 @@
 #include <vector>
 
 #include "core/geom/flatten.h"
+#include "core/geom/polygons.h"
 #include "core/geom/traced_flatten.h"
 
 namespace tv {
 namespace {
 
+using test::circle;
+
 constexpr double pi = 3.14159265358979323846;
-
-OutlinePath polygon(const std::vector<Point>& pts, bool closed = true) {
-  OutlinePath p;
-  p.move_to(pts[0]);
-  for (std::size_t i = 1; i < pts.size(); ++i) p.line_to(pts[i]);
-  if (closed) p.close();
-  return p;
-}
-
-std::vector<Point> circle(double r, int n, Point c = {}) {
-  std::vector<Point> pts;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * pi * i / n;
-    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-  }
-  return pts;
-}
 
 // The edges of a path flattened finely, the closing edge of a closed ring
 // included.
@@ -119,7 +105,7 @@ TEST(FitCurves, StaysWithinTheAccuracyAndKeepsCorners) {
       for (double accuracy : {0.5, 2.0}) {
         SCOPED_TRACE(::testing::Message() << shape.name << ", mode " << int(mode) << ", accuracy "
                                           << accuracy);
-        const OutlinePath poly = polygon(shape.pts, shape.closed);
+        const OutlinePath poly = test::polygon_path(shape.pts, shape.closed);
         CurveFitSettings settings;
         settings.accuracy = accuracy;
         settings.mode = mode;
@@ -145,16 +131,16 @@ TEST(FitCurves, OptimisingNeedsNoMoreSegmentsThanSubdivision) {
     SCOPED_TRACE(shape.name);
     CurveFitSettings settings;
     settings.accuracy = 0.5;
-    const auto sub = fit_curves(polygon(shape.pts, shape.closed), settings);
+    const auto sub = fit_curves(test::polygon_path(shape.pts, shape.closed), settings);
     settings.mode = CurveFitMode::Optimising;
-    const auto opt = fit_curves(polygon(shape.pts, shape.closed), settings);
+    const auto opt = fit_curves(test::polygon_path(shape.pts, shape.closed), settings);
     ASSERT_TRUE(sub.ok() && opt.ok());
     EXPECT_LE(curves(opt->path), curves(sub->path));
   }
 }
 
 TEST(FitCurves, StraightEdgesBetweenCornersStayLines) {
-  const OutlinePath square = polygon({{0, 0}, {50, 0}, {100, 0}, {100, 100}, {0, 100}});
+  const OutlinePath square = test::polygon_path({{0, 0}, {50, 0}, {100, 0}, {100, 100}, {0, 100}});
   const auto fit = fit_curves(square, {});
   ASSERT_TRUE(fit.ok());
   ASSERT_EQ(fit->path.elements.size(), 6u);  // move, four lines, close
@@ -164,7 +150,7 @@ TEST(FitCurves, StraightEdgesBetweenCornersStayLines) {
 TEST(FitCurves, LowerCornerAngleKeepsMoreCorners) {
   // A regular 12-gon turns by 0.52 rad at each vertex: smooth at 1.0,
   // all corners at 0.3.
-  const OutlinePath poly = polygon(circle(100, 12));
+  const OutlinePath poly = test::polygon_path(circle(100, 12));
   CurveFitSettings settings;
   settings.accuracy = 4.0;
   const auto smooth = fit_curves(poly, settings);
@@ -188,12 +174,12 @@ TEST(FitCurves, OptimisingEndsWithinItsBudget) {
   settings.accuracy = 0.5;
   settings.corner_angle = 3.0;  // no corner: one long run to search
   settings.mode = CurveFitMode::Optimising;
-  const auto full = fit_curves(polygon(pts), settings);
+  const auto full = fit_curves(test::polygon_path(pts), settings);
   ASSERT_TRUE(full.ok()) << full.message();
   EXPECT_LE(full->work, settings.budget);
   EXPECT_GT(full->work, 100'000u);
   settings.budget = 100'000;
-  const auto cut = fit_curves(polygon(pts), settings);
+  const auto cut = fit_curves(test::polygon_path(pts), settings);
   ASSERT_FALSE(cut.ok());
   EXPECT_NE(cut.message().find("budget"), std::string::npos);
 }
@@ -201,7 +187,7 @@ TEST(FitCurves, OptimisingEndsWithinItsBudget) {
 TEST(FitCurves, DegenerateInputs) {
   EXPECT_TRUE(fit_curves(OutlinePath{}, {})->path.empty());
   // Repeated points and a two-point ring come back as lines.
-  const auto two = fit_curves(polygon({{0, 0}, {0, 0}, {10, 0}}), {});
+  const auto two = fit_curves(test::polygon_path({{0, 0}, {0, 0}, {10, 0}}), {});
   ASSERT_TRUE(two.ok());
   for (const PathElement& e : two->path.elements) EXPECT_NE(e.verb, PathVerb::Cubic);
 }

@@ -10,33 +10,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
+#include "core/geom/polygons.h"
 #include "core/ink/path_toolkit.h"
 #include "core/model/contour_path.h"
 
 namespace tv {
 namespace {
 
+using test::circle;
+
 constexpr double pi = 3.14159265358979323846;
-
-OutlinePath ring_path(const std::vector<Point>& pts) {
-  OutlinePath p;
-  p.move_to(pts[0]);
-  for (std::size_t i = 1; i < pts.size(); ++i) p.line_to(pts[i]);
-  p.close();
-  return p;
-}
-
-std::vector<Point> circle(double r, int n, Point c = {}) {
-  std::vector<Point> pts;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * pi * i / n;
-    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-  }
-  return pts;
-}
 
 std::vector<Point> rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -174,9 +162,9 @@ void on_new_thread(F f) {
 TEST_F(SilhouetteFit, NothingToFit) {
   EXPECT_TRUE(fit_silhouette(OutlinePath{}, true, {}, 5, 10).empty());
   // A union that cannot be made (a point beyond what it takes) fails twice.
-  EXPECT_TRUE(fit_silhouette(ring_path({{0, 0}, {1e13, 0}, {0, 10}}), false, {}, 5, 10).empty());
+  EXPECT_TRUE(fit_silhouette(test::polygon_path({{0, 0}, {1e13, 0}, {0, 10}}), false, {}, 5, 10).empty());
   // A silhouette that thins to a sliver is dropped.
-  EXPECT_TRUE(fit_silhouette(ring_path({{0, 0}, {100, 0}, {50, 0.1}}), false, {}, 5, 10).empty());
+  EXPECT_TRUE(fit_silhouette(test::polygon_path({{0, 0}, {100, 0}, {50, 0.1}}), false, {}, 5, 10).empty());
 }
 
 TEST_F(SilhouetteFit, ShapesWithinTolerance) {
@@ -186,13 +174,13 @@ TEST_F(SilhouetteFit, ShapesWithinTolerance) {
     std::vector<Point> corners;
     std::size_t most_nodes;
   };
-  OutlinePath two_discs = ring_path(circle(100, 64));
-  for (const PathElement& e : ring_path(circle(100, 64, {120, 0})).elements) {
+  OutlinePath two_discs = test::polygon_path(circle(100, 64));
+  for (const PathElement& e : test::polygon_path(circle(100, 64, {120, 0})).elements) {
     two_discs.elements.push_back(e);
   }
   const Case cases[] = {
-      {"disc", ring_path(circle(100, 64)), {}, 13},
-      {"square", ring_path(rect(0, 0, 200, 200)), {{0, 0}, {200, 0}, {200, 200}, {0, 200}}, 4},
+      {"disc", test::polygon_path(circle(100, 64)), {}, 13},
+      {"square", test::polygon_path(rect(0, 0, 200, 200)), {{0, 0}, {200, 0}, {200, 200}, {0, 200}}, 4},
       {"two overlapping discs", two_discs, {}, 30},
   };
   for (const Case& c : cases) {
@@ -259,10 +247,10 @@ TEST_F(SilhouetteFit, HolesRunClockwiseAndSpecksGo) {
   for (int i = 0; i < 24; ++i) {
     const double a = 2 * pi * i / 24;
     const Point c{200 * std::cos(a), 200 * std::sin(a)};
-    for (const PathElement& e : ring_path(circle(40, 24, c)).elements) pieces.elements.push_back(e);
+    for (const PathElement& e : test::polygon_path(circle(40, 24, c)).elements) pieces.elements.push_back(e);
   }
   // A speck far away: a square of area 1.
-  for (const PathElement& e : ring_path(rect(1000, 1000, 1001, 1001)).elements) {
+  for (const PathElement& e : test::polygon_path(rect(1000, 1000, 1001, 1001)).elements) {
     pieces.elements.push_back(e);
   }
   const std::vector<Contour> cs = fit_silhouette(pieces, false, {}, 5, 80);
@@ -273,7 +261,7 @@ TEST_F(SilhouetteFit, HolesRunClockwiseAndSpecksGo) {
 }
 
 TEST_F(SilhouetteFit, Cuts) {
-  const OutlinePath square = ring_path(rect(0, 0, 100, 50));
+  const OutlinePath square = test::polygon_path(rect(0, 0, 100, 50));
   StrokeCap all;  // the rectangle from x = -10 to 110 reaching up 200 from y = -10
   all.at = {50, -10};
   all.along = {1, 0};
@@ -295,7 +283,7 @@ TEST_F(SilhouetteFit, Cuts) {
 TEST_F(SilhouetteFit, MaskCheckRejectsAFitCloseByDistance) {
   // Shifted by 1.5 units the fit passes the distance test (limit 2) but
   // differs from the 40 × 40 square by about 7 % of its cells.
-  const OutlinePath square = ring_path(rect(0, 0, 40, 40));
+  const OutlinePath square = test::polygon_path(rect(0, 0, 40, 40));
   const std::vector<Contour> plain = fit_silhouette(square, false, {}, 1, 1);
   shift_first = true;
   setenv("TARVENEL_INK_TRACE", "", 1);
@@ -317,7 +305,7 @@ TEST_F(SilhouetteFit, BothFitsRejectedKeepsThePolygon) {
   const std::vector<Point> disc = circle(50, 40);
   setenv("TARVENEL_INK_TRACE", "1", 1);
   ::testing::internal::CaptureStderr();
-  const std::vector<Contour> cs = fit_silhouette(ring_path(disc), false, {}, 4, 8);
+  const std::vector<Contour> cs = fit_silhouette(test::polygon_path(disc), false, {}, 4, 8);
   const std::string trace = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(trace.find("   polygone gardé tel quel\n"), std::string::npos) << trace;
   ASSERT_EQ(cs.size(), 1u);
@@ -327,7 +315,7 @@ TEST_F(SilhouetteFit, BothFitsRejectedKeepsThePolygon) {
 }
 
 TEST_F(SilhouetteFit, DisplayNeverStartsAWorker) {
-  const OutlinePath disc = ring_path(circle(100, 32));
+  const OutlinePath disc = test::polygon_path(circle(100, 32));
   on_new_thread([&] {
     fit_silhouette(disc, false, {}, 5, 20);
     EXPECT_EQ(optimised_calls, 0);
@@ -336,9 +324,25 @@ TEST_F(SilhouetteFit, DisplayNeverStartsAWorker) {
   });
 }
 
+TEST_F(SilhouetteFit, LargePolygonsSkipTheWorker) {
+  const OutlinePath huge = test::polygon_path(circle(20000, 2000));
+  on_new_thread([&] {
+    setenv("TARVENEL_INK_TRACE", "", 1);
+    ::testing::internal::CaptureStderr();
+    const auto cs = fit_silhouette(huge, true, {}, 2, 5);
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    const std::size_t arrow = trace.find("→ ");
+    ASSERT_NE(arrow, std::string::npos) << trace;
+    EXPECT_GT(std::stoi(trace.substr(arrow + std::string("→ ").size())), 400) << trace;
+    EXPECT_EQ(optimised_calls, 0);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_finished(cs);
+  });
+}
+
 TEST_F(SilhouetteFit, AbortedWorkerFallsBackQuietly) {
   abort_optimised = true;
-  const OutlinePath disc = ring_path(circle(100, 32));
+  const OutlinePath disc = test::polygon_path(circle(100, 32));
   on_new_thread([&] {
     ::testing::internal::CaptureStderr();
     const auto cs = fit_silhouette(disc, true, {}, 5, 20);
@@ -356,7 +360,7 @@ TEST_F(SilhouetteFit, SlowWorkerTimesOutOncePerThread) {
   seam.worker_time_limit = std::chrono::milliseconds(20);
   set_silhouette_fit_seam(seam);
   sleep_ms = 200;
-  const OutlinePath disc = ring_path(circle(100, 32));
+  const OutlinePath disc = test::polygon_path(circle(100, 32));
   std::vector<Contour> subdivision;
   on_new_thread([&] { subdivision = fit_silhouette(disc, false, {}, 5, 20); });
   on_new_thread([&] {
@@ -383,7 +387,7 @@ TEST_F(SilhouetteFit, SlowWorkerTimesOutOncePerThread) {
 
 TEST_F(SilhouetteFit, DefaultTimeLimitLetsAQuickWorkerAnswer) {
   set_silhouette_fit_seam({});
-  const OutlinePath disc = ring_path(circle(100, 64));
+  const OutlinePath disc = test::polygon_path(circle(100, 64));
   on_new_thread([&] {
     ::testing::internal::CaptureStderr();
     const auto cs = fit_silhouette(disc, true, {}, 5, 20);
@@ -400,11 +404,11 @@ TEST_F(SilhouetteFit, SvgPictureOnlyWhenTracing) {
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / ("silhouette-" + std::to_string(getpid()) + ".svg");
   setenv("TARVENEL_INK_SVG", dir.c_str(), 1);
-  fit_silhouette(ring_path(rect(0, 0, 100, 50)), false, {}, 5, 20);
+  fit_silhouette(test::polygon_path(rect(0, 0, 100, 50)), false, {}, 5, 20);
   EXPECT_FALSE(std::filesystem::exists(file));
   setenv("TARVENEL_INK_TRACE", "", 1);
   ::testing::internal::CaptureStderr();
-  fit_silhouette(ring_path(rect(0, 0, 100, 50)), false, {}, 5, 20);
+  fit_silhouette(test::polygon_path(rect(0, 0, 100, 50)), false, {}, 5, 20);
   ::testing::internal::GetCapturedStderr();
   std::ifstream in(file);
   std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -431,11 +435,39 @@ TEST(ProfileStep, WritesOnlyWhenAsked) {
 
 TEST(FitDeviation, BothWays) {
   const std::vector<Point> sq = rect(0, 0, 10, 10);
-  EXPECT_EQ(fit_deviation(sq, ring_path(sq)), 0.0);
-  EXPECT_NEAR(fit_deviation(sq, ring_path(rect(0, 0, 10, 13))), 3.0, 1e-12);  // fit's points off
-  EXPECT_NEAR(fit_deviation(rect(0, 0, 10, 13), ring_path(sq)), 3.0, 1e-12);  // polygon's points off
+  EXPECT_EQ(fit_deviation(sq, test::polygon_path(sq)), 0.0);
+  EXPECT_NEAR(fit_deviation(sq, test::polygon_path(rect(0, 0, 10, 13))), 3.0, 1e-12);  // fit's points off
+  EXPECT_NEAR(fit_deviation(rect(0, 0, 10, 13), test::polygon_path(sq)), 3.0, 1e-12);  // polygon's points off
   EXPECT_GE(fit_deviation(sq, OutlinePath{}), 1.34e154);
-  EXPECT_GE(fit_deviation({}, ring_path(sq)), 1.34e154);
+  EXPECT_GE(fit_deviation({}, test::polygon_path(sq)), 1.34e154);
+}
+
+// The edge search must find what comparing every pair finds.
+TEST(FitDeviation, AgreesWithTheDirectMeasure) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 3 + round * 7;
+    std::vector<Point> poly = circle(100 + 50 * u(rng), n);
+    for (Point& p : poly) p = p + Point{20 * u(rng), 20 * u(rng)};
+    std::vector<Point> other = circle(100 + 50 * u(rng), 2 * n + 1, {30 * u(rng), 30 * u(rng)});
+    const OutlinePath fit = test::polygon_path(other);
+    auto direct = [](std::span<const Point> from, std::span<const Point> ring) {
+      double worst = 0.0;
+      for (Point p : from) {
+        double best = 1e300;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+          const Point q = nearest_on_edge(p, ring[i], ring[(i + 1) % ring.size()]);
+          best = std::min(best, length(p - q));
+        }
+        worst = std::max(worst, best);
+      }
+      return worst;
+    };
+    const double expected = std::max(direct(poly, other), direct(other, poly));
+    EXPECT_NEAR(fit_deviation(poly, fit), expected, 1e-9);
+  }
 }
 
 }  // namespace
