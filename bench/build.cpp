@@ -4,7 +4,11 @@
 // feature blocks, on each source and on a 6,000-glyph font, which must never
 // show in the build time.
 //
-//   bench_build [SOURCE ...] [--runs=N]
+//   bench_build [SOURCE ...] [--runs=N] [--files] [--ours-only]
+//
+// --files also times the build through written UFO files, in the same
+// alternation; --ours-only leaves fontmake out, so that the process's own
+// CPU time (under /usr/bin/time) is that of the builds alone.
 //
 // A SOURCE is anything the program opens as a source document: a designspace,
 // a UFO, a Glyphs file or package, a native file. Without one, two Karla
@@ -48,10 +52,10 @@ std::string quoted(const fs::path& p) {
 }
 
 // What our background build does: the check, the build, the font opened.
-bool build_ours(const tv::Font& font) {
+bool build_ours(const tv::Font& font, tv::BuildRoute route = tv::BuildRoute::InMemory) {
   tv::BuildResult bytes = tv::find_incompatible_glyphs(font).empty()
-                              ? tv::compile_font(font)
-                              : tv::compile_font(tv::single_master_font(font, ""));
+                              ? tv::compile_font(font, route)
+                              : tv::compile_font(tv::single_master_font(font, ""), route);
   if (!bytes) {
     std::fprintf(stderr, "%s\n", bytes.message().c_str());
     return false;
@@ -125,7 +129,12 @@ double generation_seconds(const tv::Font& font) {
   return best;
 }
 
-int bench_one(const fs::path& path, int runs, const fs::path& scratch) {
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const fs::path& scratch) {
   tv::Result<tv::FontSession> session = tv::open_font_session({path}, false);
   if (!session || !session->model) {
     std::fprintf(stderr, "%s : %s\n", path.c_str(),
@@ -149,13 +158,20 @@ int bench_one(const fs::path& path, int runs, const fs::path& scratch) {
     fontmake_source = *ds;
   }
 
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, through_files, theirs;
   bool fontmake_ok = true;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     if (!build_ours(font)) return 1;
     ours.push_back(seconds_since(start));
 
+    if (files) {
+      start = std::chrono::steady_clock::now();
+      if (!build_ours(font, tv::BuildRoute::Files)) return 1;
+      through_files.push_back(seconds_since(start));
+    }
+
+    if (!fontmake) continue;
     start = std::chrono::steady_clock::now();
     int status = std::system(fontmake_command(fontmake_source, variable, scratch).c_str());
     theirs.push_back(seconds_since(start));
@@ -164,12 +180,15 @@ int bench_one(const fs::path& path, int runs, const fs::path& scratch) {
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
   const double our_median = ours[ours.size() / 2];
-  const double their_median = theirs[theirs.size() / 2];
+  const double their_median = fontmake ? theirs[theirs.size() / 2] : 0.0;
   std::printf("%s (%zu glyphs, %zu masters, %s)\n", path.c_str(), font.glyphs.size(),
               font.masters.size(), variable ? "variable" : "first master");
   std::printf("  in-process build: median %.3f s, best %.3f s (%d runs)\n", our_median, ours[0],
               runs);
-  if (!fontmake_ok) {
+  if (files) std::printf("  through UFO files: median %.3f s\n", median(through_files));
+  if (!fontmake) {
+    return 0;
+  } else if (!fontmake_ok) {
     std::printf("  fontmake failed on this source\n");
   } else {
     std::printf("  fontmake:         median %.3f s, best %.3f s\n", their_median, theirs[0]);
@@ -182,10 +201,14 @@ int bench_one(const fs::path& path, int runs, const fs::path& scratch) {
 
 int main(int argc, char** argv) {
   int runs = 3;
+  bool files = false;
+  bool fontmake = true;
   std::vector<fs::path> sources;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--runs=", 0) == 0) runs = std::max(1, std::atoi(a.c_str() + 7));
+    else if (a == "--files") files = true;
+    else if (a == "--ours-only") fontmake = false;
     else sources.emplace_back(a);
   }
   std::string pattern = (fs::temp_directory_path() / "tv-bench-build-XXXXXX").string();
@@ -210,7 +233,7 @@ int main(int argc, char** argv) {
   for (const fs::path& source : sources) {
     fs::path scratch = dir / ("run-" + std::to_string(&source - sources.data()));
     fs::create_directories(scratch);
-    status |= bench_one(fs::absolute(source), runs, scratch);
+    status |= bench_one(fs::absolute(source), runs, files, fontmake, scratch);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

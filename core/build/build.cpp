@@ -64,7 +64,7 @@ Result<fs::path> make_build_folder(const fs::path& root) {
   return Failure{"dossier de compilation impossible à créer dans " + root.string()};
 }
 
-BuildResult build_font_binary(const Font& font) {
+BuildResult build_font_binary(const Font& font, BuildRoute route) {
   bool any_exported = false;
   for (const Glyph& g : font.glyphs) {
     if (g.export_) {
@@ -77,8 +77,9 @@ BuildResult build_font_binary(const Font& font) {
   Result<fs::path> folder = make_build_folder(build_temp_root());
   if (!folder) return folder.failure();
   BuildResult result = Failure{""};
-  Result<fs::path> source = export_designspace(font, *folder, true);
-  if (!source) {
+  if (route == BuildRoute::InMemory) {
+    result = compile_family(export_family(font, true), *folder);
+  } else if (Result<fs::path> source = export_designspace(font, *folder, true); !source) {
     result = source.failure();
   } else {
     result = compile_source(*source);
@@ -87,15 +88,15 @@ BuildResult build_font_binary(const Font& font) {
   return result;
 }
 
-BuildResult compile_font(const Font& font) {
+BuildResult compile_font(const Font& font, BuildRoute route) {
   if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};
   if (!font.axes.empty() && font.masters.size() >= 2) {
     std::vector<Incompatibility> list = find_incompatible_glyphs(font);
     if (!list.empty()) return Failure{incompatibility_message(list)};
-    return build_font_binary(font);
+    return build_font_binary(font, route);
   }
   Font copy = single_master_font(font, font.masters.front().id);
-  return build_font_binary(copy);
+  return build_font_binary(copy, route);
 }
 
 Font single_master_font(const Font& font, std::string_view master_id) {

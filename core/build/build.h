@@ -19,13 +19,18 @@ using BuildResult = Result<std::vector<std::uint8_t>>;
 // Numbers the temporary build folders of the process; only grows.
 extern std::atomic<std::uint32_t> build_counter;
 
+// How the model reaches the compiler: as objects made from it in memory,
+// or as UFO files (and a designspace) written to the build folder and read
+// back. Both give the same bytes.
+enum class BuildRoute { InMemory, Files };
+
 // A variable build when the font has axes and two masters or more (refused
 // when glyphs do not interpolate), otherwise a build of its first master.
-BuildResult compile_font(const Font& font);
+BuildResult compile_font(const Font& font, BuildRoute route = BuildRoute::InMemory);
 
 // One compilation of the font as it is, in a fresh private temporary
-// folder that is removed afterwards.
-BuildResult build_font_binary(const Font& font);
+// folder that is removed afterwards (left empty by the in-memory route).
+BuildResult build_font_binary(const Font& font, BuildRoute route = BuildRoute::InMemory);
 
 // A copy holding only the master of that id (or the first master when no
 // master has it), its rules applied, without axes, instances or location.

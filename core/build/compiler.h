@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/build/ufo_export.h"
 
 namespace tv {
 
@@ -19,5 +20,13 @@ void start_compiler();
 // anything else that goes wrong inside gives "le compilateur s'est arrêté
 // sur une erreur interne". Builds take turns inside the interpreter.
 Result<std::vector<std::uint8_t>> compile_source(const std::filesystem::path& path);
+
+// Compiles the family as compile_source compiles it once written, to the
+// same bytes, without writing it: the compiler's objects are made from it
+// in memory. `folder` stands where the files would be (an empty private
+// folder): the compiler names its files in messages and looks for feature
+// includes beside them.
+Result<std::vector<std::uint8_t>> compile_family(const ExportedFamily& family,
+                                                 const std::filesystem::path& folder);
 
 }  // namespace tv

@@ -64,6 +64,67 @@ try:
 except Exception:
     pass
 
+# Copying coordinates goes point by point through Python tuples; copying the
+# array gives the same numbers (a negative zero made positive, as the tuples
+# make it) in a fraction of the time. It is most of the bounds of composite
+# glyphs and of the variable merge.
+try:
+    from itertools import repeat as _repeat
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _coordinates = _g_l_y_f.GlyphCoordinates
+    _point_extend = _coordinates.extend
+
+    def _array_extend(self, iterable, repeat=_repeat, add=float.__add__):
+        if type(iterable) is _coordinates:
+            self._a.extend(map(add, iterable._a, repeat(0.0)))
+        else:
+            _point_extend(self, iterable)
+
+    if hasattr(_coordinates(), "_a"):
+        _coordinates.extend = _array_extend
+except Exception:
+    pass
+
+# The compiler copies every source glyph through a point pen before it
+# changes them; for the reader's glyph objects, building the copy's points
+# directly gives the same copy without a call per point.
+try:
+    from copy import deepcopy as _deepcopy
+    import ufo2ft.util as _ufo2ft_util
+    from ufoLib2.objects import Component as _Component
+    from ufoLib2.objects import Contour as _Contour
+    from ufoLib2.objects import Glyph as _Glyph
+    from ufoLib2.objects import Point as _Point
+
+    _pen_copy = _ufo2ft_util._copyGlyph
+
+    def _direct_copy(glyph, glyphFactory=None, reverseContour=False):
+        if reverseContour or type(glyph) is not _Glyph:
+            return _pen_copy(glyph, glyphFactory=glyphFactory, reverseContour=reverseContour)
+        if glyphFactory is None:
+            glyphFactory = _ufo2ft_util._getNewGlyphFactory(glyph)
+        copy = glyphFactory(glyph.name)
+        if type(copy) is not _Glyph:
+            return _pen_copy(glyph, glyphFactory=glyphFactory, reverseContour=reverseContour)
+        copy.width = glyph.width
+        copy.height = glyph.height
+        copy.unicodes = list(glyph.unicodes)
+        copy.anchors = [dict(a) for a in glyph.anchors]
+        copy.lib = _deepcopy(glyph.lib)
+        Point = _Point
+        contours = copy.contours
+        for contour in glyph.contours:
+            contours.append(_Contour([Point(p.x, p.y, p.type, p.smooth, p.name, p.identifier)
+                                      for p in contour.points], identifier=contour.identifier))
+        copy.components.extend(_Component(c.baseGlyph, c.transformation, identifier=c.identifier)
+                               for c in glyph.components)
+        return copy
+
+    _ufo2ft_util._copyGlyph = _direct_copy
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
@@ -75,8 +136,40 @@ def _production(fonts):
     return bool(fonts) and all("public.postscriptNames" in f.lib for f in fonts)
 
 
-def _compile(path):
+def _compile_document(document, fonts):
     import ufo2ft
+
+    # The variable compiler reads the glyphs to leave out from the
+    # designspace alone: hand it every source's list.
+    skipped = set(document.lib.get("public.skipExportGlyphs", []))
+    for source_font in fonts:
+        skipped.update(source_font.lib.get("public.skipExportGlyphs", []))
+    if skipped:
+        document.lib["public.skipExportGlyphs"] = sorted(skipped)
+    font = ufo2ft.compileVariableTTF(document, useProductionNames=_production(fonts))
+    # The variable build always replaces STAT with one made from the
+    # designspace alone; a table the features define takes its place.
+    default = document.findDefault()
+    if default is not None and default.font is not None and "table STAT" in default.font.features.text:
+        from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+        addOpenTypeFeaturesFromString(font, default.font.features.text,
+                                      filename=default.font.path, tables=["STAT"])
+    return font
+
+
+def _compile_ufo(ufo):
+    import ufo2ft
+
+    return ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))
+
+
+def _font_bytes(font):
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
+def _compile(path):
     import ufoLib2
     from fontTools.designspaceLib import DesignSpaceDocument
 
@@ -84,42 +177,147 @@ def _compile(path):
         document = DesignSpaceDocument.fromfile(path)
         document.loadSourceFonts(ufoLib2.Font.open)
         fonts = [s.font for s in document.sources if s.layerName is None]
-        # The variable compiler reads the glyphs to leave out from the
-        # designspace alone: hand it every source's list.
-        skipped = set(document.lib.get("public.skipExportGlyphs", []))
-        for source_font in fonts:
-            skipped.update(source_font.lib.get("public.skipExportGlyphs", []))
-        if skipped:
-            document.lib["public.skipExportGlyphs"] = sorted(skipped)
-        font = ufo2ft.compileVariableTTF(document, useProductionNames=_production(fonts))
-        # The variable build always replaces STAT with one made from the
-        # designspace alone; a table the features define takes its place.
-        default = document.findDefault()
-        if default is not None and default.font is not None and "table STAT" in default.font.features.text:
-            from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
-            addOpenTypeFeaturesFromString(font, default.font.features.text,
-                                          filename=default.font.path, tables=["STAT"])
-    else:
-        ufo = ufoLib2.Font.open(path)
-        font = ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))
-    out = io.BytesIO()
-    font.save(out)
-    return out.getvalue()
+        return _font_bytes(_compile_document(document, fonts))
+    return _font_bytes(_compile_ufo(ufoLib2.Font.open(path)))
 
 
-def compile_path(path):
+# The family handed over in memory becomes the objects the UFO reader would
+# make of the same files: the same types, values and order, and the same
+# checks of the property lists.
+_SEGMENTS = (None, "move", "line", "curve", "qcurve")
+
+
+def _checked_plist(data, validator, error):
+    from fontTools.misc import plistlib
+
+    value = plistlib.loads(data) if data is not None else {}
+    if validator is not None:
+        valid, message = validator(value)
+        if not valid:
+            raise error(message)
+    return value
+
+
+def _glyph_from_handover(item, Glyph, Contour, Point, Component, Anchor, glyph_lib):
+    name, width, unicodes, note, lib, anchors, components, contours = item
+    segments = _SEGMENTS
+    glyph = Glyph(name)
+    glyph.width = width
+    glyph.unicodes = unicodes
+    if note is not None:
+        glyph.note = note
+    if lib is not None:
+        glyph.lib = glyph_lib(lib)
+    if anchors:
+        glyph.anchors = [Anchor(x, y, anchor_name) for x, y, anchor_name in anchors]
+    append = glyph.contours.append
+    for kinds, xs, ys, names in contours:
+        if names is None:
+            points = [Point(x, y, segments[k & 7], k > 7) for x, y, k in zip(xs, ys, kinds)]
+        else:
+            points = [Point(x, y, segments[k & 7], k > 7, n) for x, y, k, n in zip(xs, ys, kinds, names)]
+        append(Contour(points))
+    if components:
+        glyph.components = [Component(base, transform) for base, transform in components]
+    return glyph
+
+
+def _ufo_from_handover(folder, item):
+    import os
+    from collections import OrderedDict
+    from fontTools.ufoLib import UFOLibError, fontInfoAttributesVersion3ValueData, validateInfoVersion3Data
+    from fontTools.ufoLib.glifLib import GlifLibError
+    from fontTools.ufoLib.validators import (fontLibValidator, glyphLibValidator, groupsValidator,
+                                             kerningValidator)
+    from ufoLib2.objects import (Anchor, Component, Contour, Features, Font, Glyph, Info, Kerning,
+                                 Layer, LayerSet, Lib, Point)
+
+    file_name, info_data, lib_data, groups_data, kerning_data, features, layers = item
+
+    info_dict = _checked_plist(info_data, None, UFOLibError)
+    values = {}
+    for attr in fontInfoAttributesVersion3ValueData:
+        value = info_dict.get(attr)
+        if value is not None:
+            values[attr] = value
+    info = Info()
+    for attr, value in validateInfoVersion3Data(values).items():
+        setattr(info, attr, value)
+
+    groups = _checked_plist(groups_data, None, UFOLibError)
+    for group, members in groups.items():
+        if group.startswith(("public.kern1.", "public.kern2.")):
+            groups[group] = list(OrderedDict.fromkeys(members))
+    valid, message = groupsValidator(groups)
+    if not valid:
+        raise UFOLibError(message)
+    nested = _checked_plist(kerning_data, kerningValidator, UFOLibError)
+    kerning = {}
+    for first, seconds in nested.items():
+        for second, value in seconds.items():
+            kerning[first, second] = value
+    lib = _checked_plist(lib_data, fontLibValidator, UFOLibError)
+
+    def glyph_lib(data):
+        return _checked_plist(data, glyphLibValidator, GlifLibError)
+
+    layer_set = {}
+    default = None
+    for layer_name, glyphs in layers:
+        table = {}
+        for glyph in glyphs:
+            table[glyph[0]] = _glyph_from_handover(glyph, Glyph, Contour, Point, Component, Anchor,
+                                                   glyph_lib)
+        layer = Layer(layer_name, table, default=default is None)
+        if default is None:
+            default = layer
+        layer_set[layer_name] = layer
+    ufo = Font(layers=LayerSet(layers=layer_set, defaultLayer=default), info=info,
+               features=Features(features), groups=groups, kerning=Kerning(kerning), lib=Lib(lib))
+    # Where the file would be: feature includes and messages name it.
+    ufo._path = os.path.join(folder, file_name)
+    return ufo
+
+
+def _compile_handover(family):
+    import os
+    from fontTools.designspaceLib import DesignSpaceDocument
+
+    folder, document_name, document_text, sources = family
+    ufos = {item[0]: _ufo_from_handover(folder, item) for item in sources}
+    if document_name is None:
+        return _font_bytes(_compile_ufo(ufos[sources[0][0]]))
+    document = DesignSpaceDocument.fromstring(document_text)
+    document.path = os.path.join(folder, document_name)
+    document.filename = document_name
+    for source in document.sources:
+        source.path = os.path.abspath(os.path.join(folder, source.filename))
+        source.font = ufos[source.filename]
+    fonts = [s.font for s in document.sources if s.layerName is None]
+    return _font_bytes(_compile_document(document, fonts))
+
+
+def _answer(work, argument):
     """(True, bytes) or (False, the last line of the error)."""
     # A build makes a great many small objects and few cycles; collecting
     # while it runs costs about a tenth of its time.
     gc.disable()
     try:
-        return (True, _compile(path))
+        return (True, work(argument))
     except Exception as error:
         lines = traceback.format_exception_only(type(error), error)
         text = lines[-1].strip() if lines else ""
         return (False, text or type(error).__name__)
     finally:
         gc.enable()
+
+
+def compile_path(path):
+    return _answer(_compile, path)
+
+
+def compile_handover(family):
+    return _answer(_compile_handover, family)
 )PY";
 
 }  // namespace tv

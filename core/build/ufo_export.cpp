@@ -224,7 +224,6 @@ void location_xml(std::string& out, const Font& font, const Location& location,
 
 struct WrittenSource {
   std::string file_name;
-  fs::path path;
 };
 
 struct LayerSource {
@@ -342,11 +341,7 @@ Status remove_existing(const fs::path& path) {
   return ok_status();
 }
 
-Result<fs::path> export_font(const Font& font, const fs::path& folder, bool for_compilation) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Failure{ec.message()};
-
+ExportedFamily export_family_of(const Font& font, bool for_compilation) {
   std::string family_part = file_name_part(font.info.family);
   if (family_part.empty()) family_part = "Fonte";
 
@@ -360,6 +355,7 @@ Result<fs::path> export_font(const Font& font, const fs::path& folder, bool for_
     }
   }
 
+  ExportedFamily family;
   std::vector<WrittenSource> written;
   std::vector<LayerSource> layer_sources;
   for (const Master& master : font.masters) {
@@ -374,8 +370,6 @@ Result<fs::path> export_font(const Font& font, const fs::path& folder, bool for_
         break;
       }
     }
-    fs::path path = folder / file_name;
-    if (Status s = remove_existing(path); !s) return s.failure();
 
     UfoFont ufo = master_to_ufo(font, master, for_compilation);
     if (!font.axes.empty()) {
@@ -392,16 +386,34 @@ Result<fs::path> export_font(const Font& font, const fs::path& folder, bool for_
         layer_sources.push_back(LayerSource{file_name, name});
       }
     }
-    if (Status s = write_ufo(ufo, path); !s) return s.failure();
-    written.push_back(WrittenSource{file_name, path});
+    written.push_back(WrittenSource{file_name});
+    family.ufos.push_back(ExportedUfo{file_name, std::move(ufo)});
   }
 
-  if (font.masters.size() == 1 || font.axes.empty()) {
-    if (written.empty()) return Failure{"la fonte n'a aucun master"};
-    return written.front().path;
+  if (font.masters.size() >= 2 && !font.axes.empty()) {
+    family.designspace_name = family_part + ".designspace";
+    family.designspace = designspace_xml(font, written, layer_sources);
   }
-  fs::path document = folder / (family_part + ".designspace");
-  Status s = write_text_file(document, designspace_xml(font, written, layer_sources));
+  return family;
+}
+
+Result<fs::path> export_font(const Font& font, const fs::path& folder, bool for_compilation) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Failure{ec.message()};
+
+  ExportedFamily family = export_family_of(font, for_compilation);
+  for (const ExportedUfo& source : family.ufos) {
+    fs::path path = folder / source.file_name;
+    if (Status s = remove_existing(path); !s) return s.failure();
+    if (Status s = write_ufo(source.ufo, path); !s) return s.failure();
+  }
+  if (family.designspace_name.empty()) {
+    if (family.ufos.empty()) return Failure{"la fonte n'a aucun master"};
+    return folder / family.ufos.front().file_name;
+  }
+  fs::path document = folder / family.designspace_name;
+  Status s = write_text_file(document, family.designspace);
   if (!s) return Failure{"failed to open/write designspace file: " + s.message()};
   return document;
 }
@@ -649,6 +661,13 @@ std::string postscript_name(std::string_view family, std::string_view style) {
   std::string name = s.empty() ? f : f + "-" + s;
   if (name.size() > 63) name.resize(63);
   return name;
+}
+
+ExportedFamily export_family(const Font& font, bool for_compilation) {
+  if (!font.auto_features) return export_family_of(font, for_compilation);
+  Font copy = font;
+  update_generated_features(copy);
+  return export_family_of(copy, for_compilation);
 }
 
 Result<fs::path> export_designspace(const Font& font, const fs::path& folder,

@@ -14,6 +14,22 @@
 
 namespace tv {
 
+// One UFO of the export with the file name it has in the folder.
+struct ExportedUfo {
+  std::string file_name;
+  UfoFont ufo;
+};
+
+// What export_designspace writes, in memory: one UFO per master and, for a
+// font with axes and several masters, the designspace document's name and
+// text (both empty otherwise: the first UFO is then the source to compile).
+struct ExportedFamily {
+  std::vector<ExportedUfo> ufos;
+  std::string designspace_name;
+  std::string designspace;
+};
+ExportedFamily export_family(const Font& font, bool for_compilation);
+
 // Writes the font under `folder` (created when missing) and gives the path
 // to compile: the designspace document, or the first UFO when the font has
 // one master or no axis. `for_compilation` leaves out open contours and

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <system_error>
 
 namespace tv {
@@ -43,16 +45,6 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
       default: out += c;
     }
   }
-}
-
-// Shortest text that reads back as the same double; whole numbers have no
-// point, so integral coordinates look as they do in hand-made files.
-std::string number_text(double value) {
-  if (value == 0.0) return "0";  // also -0
-  std::array<char, 32> buf{};
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  if (ec != std::errc()) return "0";
-  return std::string(buf.data(), end);
 }
 
 void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
@@ -194,6 +186,16 @@ std::string os_error(const std::error_code& ec) { return ec.message(); }
 
 }  // namespace
 
+// Whole numbers have no point, so integral coordinates look as they do in
+// hand-made files.
+std::string number_text(double value) {
+  if (value == 0.0) return "0";  // also -0
+  std::array<char, 32> buf{};
+  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  if (ec != std::errc()) return "0";
+  return std::string(buf.data(), end);
+}
+
 std::string plist_document(const PlistValue& value) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -322,20 +324,13 @@ Status write_text_file(const fs::path& path, std::string_view text) {
   return ok_status();
 }
 
-Status write_ufo(const UfoFont& ufo, const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Failure{folder.string() + " : " + os_error(ec)};
-
+UfoDocuments ufo_documents(const UfoFont& ufo) {
+  UfoDocuments d;
   PlistDict meta;
   meta.set("creator", PlistValue{std::string("com.zelkaroon.tarvenel")});
   meta.set("formatVersion", PlistValue{std::int64_t{3}});
-  if (Status s = write_text_file(folder / "metainfo.plist", plist_document(PlistValue{meta})); !s) {
-    return s;
-  }
-  if (Status s = write_text_file(folder / "fontinfo.plist", plist_document(PlistValue{ufo.info})); !s) {
-    return s;
-  }
+  d.metainfo = plist_document(PlistValue{meta});
+  d.fontinfo = plist_document(PlistValue{ufo.info});
   if (!ufo.groups.empty()) {
     PlistDict groups;
     for (const auto& [name, members] : ufo.groups) {
@@ -343,28 +338,32 @@ Status write_ufo(const UfoFont& ufo, const fs::path& folder) {
       for (const std::string& m : members) list.push_back(PlistValue{m});
       groups.set(name, PlistValue{std::move(list)});
     }
-    if (Status s = write_text_file(folder / "groups.plist", plist_document(PlistValue{groups})); !s) {
-      return s;
-    }
+    d.groups = plist_document(PlistValue{groups});
   }
-  if (!ufo.kerning.empty()) {
-    PlistDict kerning;
-    for (const auto& [first, seconds] : ufo.kerning) {
-      PlistDict inner;
-      for (const auto& [second, value] : seconds) inner.set(second, PlistValue{value});
-      if (!inner.empty()) kerning.set(first, PlistValue{std::move(inner)});
-    }
-    if (!kerning.empty()) {
-      if (Status s = write_text_file(folder / "kerning.plist", plist_document(PlistValue{kerning}));
-          !s) {
-        return s;
-      }
-    }
+  PlistDict kerning;
+  for (const auto& [first, seconds] : ufo.kerning) {
+    PlistDict inner;
+    for (const auto& [second, value] : seconds) inner.set(second, PlistValue{value});
+    if (!inner.empty()) kerning.set(first, PlistValue{std::move(inner)});
   }
-  if (!ufo.lib.empty()) {
-    if (Status s = write_text_file(folder / "lib.plist", plist_document(PlistValue{ufo.lib})); !s) {
-      return s;
-    }
+  if (!kerning.empty()) d.kerning = plist_document(PlistValue{kerning});
+  if (!ufo.lib.empty()) d.lib = plist_document(PlistValue{ufo.lib});
+  return d;
+}
+
+Status write_ufo(const UfoFont& ufo, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Failure{folder.string() + " : " + os_error(ec)};
+
+  const UfoDocuments d = ufo_documents(ufo);
+  const std::pair<const char*, const std::optional<std::string>*> documents[] = {
+      {"groups.plist", &d.groups}, {"kerning.plist", &d.kerning}, {"lib.plist", &d.lib}};
+  if (Status s = write_text_file(folder / "metainfo.plist", d.metainfo); !s) return s;
+  if (Status s = write_text_file(folder / "fontinfo.plist", d.fontinfo); !s) return s;
+  for (const auto& [name, text] : documents) {
+    if (!*text) continue;
+    if (Status s = write_text_file(folder / name, **text); !s) return s;
   }
   if (Status s = write_text_file(folder / "features.fea", ufo.features); !s) return s;
 

@@ -3,6 +3,7 @@
 // UFO gives its glyphs and layers.
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,21 @@ namespace tv {
 
 // A complete XML property-list document holding `value`.
 std::string plist_document(const ufo::PlistValue& value);
+
+// The shortest text that reads back as the same double, as glif and plist
+// files hold numbers: "0" for zero, no point for most whole numbers.
+std::string number_text(double value);
+
+// The documents of a UFO's top folder other than features and layers, as
+// write_ufo writes them; a document without data is not written at all.
+struct UfoDocuments {
+  std::string metainfo;
+  std::string fontinfo;
+  std::optional<std::string> groups;
+  std::optional<std::string> kerning;
+  std::optional<std::string> lib;
+};
+UfoDocuments ufo_documents(const UfoFont& ufo);
 
 // A glif document of format 2. Points keep their type and smooth flag;
 // names are written only when present.

@@ -61,6 +61,9 @@ TEST(RealFamilies, KarlaInstancesCompileToAMatchingVariableFont) {
   EXPECT_TRUE(find_incompatible_glyphs(*source).empty());
   BuildResult bytes = compile_font(*source);
   ASSERT_TRUE(bytes.ok()) << bytes.message();
+  BuildResult through_files = compile_font(*source, BuildRoute::Files);
+  ASSERT_TRUE(through_files.ok()) << through_files.message();
+  EXPECT_TRUE(test::without_build_time(*through_files) == test::without_build_time(*bytes));
   Result<CompiledFont> variable = load_compiled_font(bytes.value());
   ASSERT_TRUE(variable.ok()) << variable.message();
   ASSERT_EQ(variable->axes.size(), 1u);

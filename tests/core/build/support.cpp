@@ -1,9 +1,38 @@
 #include "support.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace tv::test {
+
+namespace {
+
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+         (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> without_build_time(std::vector<std::uint8_t> font) {
+  if (font.size() < 12) return font;
+  const std::size_t tables = (std::size_t{font[4]} << 8) | font[5];
+  for (std::size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i) {
+    const std::size_t record = 12 + 16 * i;
+    if (std::memcmp(&font[record], "head", 4) != 0) continue;
+    const std::size_t offset = be32(font, record + 8);
+    if (offset + 36 > font.size()) break;
+    std::fill(font.begin() + static_cast<std::ptrdiff_t>(record + 4),
+              font.begin() + static_cast<std::ptrdiff_t>(record + 8), 0);  // table checksum
+    std::fill(font.begin() + static_cast<std::ptrdiff_t>(offset + 8),
+              font.begin() + static_cast<std::ptrdiff_t>(offset + 12), 0);  // whole-font adjustment
+    std::fill(font.begin() + static_cast<std::ptrdiff_t>(offset + 20),
+              font.begin() + static_cast<std::ptrdiff_t>(offset + 36), 0);  // created, modified
+  }
+  return font;
+}
 
 Contour rectangle(double x0, double y0, double x1, double y1) {
   Contour c;

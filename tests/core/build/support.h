@@ -1,9 +1,11 @@
 #pragma once
 // Small fonts and temporary folders for the build tests.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/model/font.h"
 
@@ -36,6 +38,11 @@ Contour rectangle(double x0, double y0, double x1, double y1);
 // the features), at each master one rectangle, taller with weight.
 // `masters` 1 gives a font without axes.
 Font small_font(int masters);
+
+// The font with the build time cleared: it is written twice in "head" and
+// enters the checksum of the whole font; nothing else may differ between
+// two builds of one source.
+std::vector<std::uint8_t> without_build_time(std::vector<std::uint8_t> font);
 
 // Runs /usr/bin/python3 with a script and arguments; the exit status, with
 // the output in `output`.

@@ -1,0 +1,129 @@
+// The compiler fed in memory must give the bytes it gives when the same
+// family is written as UFO files and read back, on every kind of source the
+// program opens.
+#include <cctype>
+
+#include <gtest/gtest.h>
+
+#include "core/build/build.h"
+#include "core/glyphs/glyphs_import.h"
+#include "core/native/reader.h"
+#include "core/ufo/designspace_import.h"
+#include "core/ufo/ufo_import.h"
+#include "support.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+void expect_same_build(const Font& font) {
+  BuildResult files = compile_font(font, BuildRoute::Files);
+  BuildResult memory = compile_font(font, BuildRoute::InMemory);
+  ASSERT_TRUE(files.ok()) << files.message();
+  ASSERT_TRUE(memory.ok()) << memory.message();
+  EXPECT_GT(files->size(), 500u);
+  EXPECT_TRUE(test::without_build_time(*files) == test::without_build_time(*memory))
+      << files->size() << " bytes from the files, " << memory->size() << " in memory";
+}
+
+struct Source {
+  const char* path;  // under the fixtures
+  Result<Font> (*load)(const fs::path&);
+  bool variable;  // otherwise its masters do not interpolate: the first is built
+};
+
+class BothRoutes : public ::testing::TestWithParam<Source> {};
+
+TEST_P(BothRoutes, GiveTheSameFont) {
+  Result<Font> font = GetParam().load(fs::path(TV_FIXTURES) / GetParam().path);
+  ASSERT_TRUE(font.ok()) << font.message();
+  if (!GetParam().variable) font = single_master_font(*font, "");
+  expect_same_build(*font);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, BothRoutes,
+    ::testing::Values(Source{"ufo/sparse/Sparse.designspace", load_designspace, false},
+                      Source{"glyphs/Pair2.glyphs", load_glyphs_file, false},
+                      Source{"glyphs/Pair3.glyphs", load_glyphs_file, false},
+                      Source{"source/two_masters.tarvenel", load_font_file, false},
+                      Source{"source/joins.tarvenel", load_font_file, true},
+                      Source{"ink/inked-two-masters.tarvenel", load_font_file, true}),
+    [](const auto& info) {
+      std::string name = fs::path(info.param.path).stem().string();
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+// A UFO with kerning, groups, a lib, layers and features that name a glyph
+// it lacks: refused alike as it is, the same font without them.
+TEST(BothRoutesUfo, SameMessageThenSameFontWithoutTheFeatures) {
+  Result<Font> font = load_ufo(fs::path(TV_FIXTURES) / "ufo/Edge.ufo");
+  ASSERT_TRUE(font.ok()) << font.message();
+  BuildResult files = compile_font(*font, BuildRoute::Files);
+  BuildResult memory = compile_font(*font, BuildRoute::InMemory);
+  ASSERT_FALSE(files.ok());
+  ASSERT_FALSE(memory.ok());
+  EXPECT_EQ(memory.message(), files.message());
+  font->features.clear();
+  expect_same_build(*font);
+}
+
+// Numbers the glif text writes with a point are floats to the reader, the
+// others integers; a kerning value is always a real.
+TEST(BothRoutesNumbers, FractionsLargeWholeNumbersAndKerningMatch) {
+  for (int masters : {1, 2}) {
+    SCOPED_TRACE(masters);
+    Font f = test::small_font(masters);
+    for (Glyph& g : f.glyphs) {
+      for (auto& [id, layer] : g.layers) {
+        layer.width += 0.25;
+        Node& n = layer.contours.front().nodes.front();
+        n.x += 0.125;
+        n.y = -0.5;
+        layer.anchors.push_back(Anchor{"top", 250.5, 700});
+      }
+    }
+    for (Master& m : f.masters) m.kerning["a"]["b"] = -12;
+    f.groups["public.kern1.a"] = {"a", "b", "a"};
+    expect_same_build(f);
+  }
+}
+
+// Point sequences the glif reader refuses are refused alike, in its words.
+TEST(BothRoutesRefusals, SameMessageForPointsTheReaderRefuses) {
+  struct Case {
+    const char* name;
+    std::vector<NodeKind> kinds;
+  };
+  const Case cases[] = {
+      {"line after an off-curve", {NodeKind::Line, NodeKind::Off, NodeKind::Line, NodeKind::Line}},
+      {"three off-curves",
+       {NodeKind::Line, NodeKind::Off, NodeKind::Off, NodeKind::Off, NodeKind::Curve}},
+      {"a move inside", {NodeKind::Line, NodeKind::Line, NodeKind::Move, NodeKind::Line}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Font f = test::small_font(1);
+    Contour& contour = f.glyphs.front().layers.begin()->second.contours.front();
+    contour.nodes.clear();
+    for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+      Node n;
+      n.x = 100.0 * static_cast<double>(i);
+      n.y = static_cast<double>(i % 2) * 300.0;
+      n.kind = c.kinds[i];
+      contour.nodes.push_back(n);
+    }
+    BuildResult files = compile_font(f, BuildRoute::Files);
+    BuildResult memory = compile_font(f, BuildRoute::InMemory);
+    ASSERT_FALSE(files.ok());
+    ASSERT_FALSE(memory.ok());
+    EXPECT_EQ(memory.message(), files.message());
+  }
+}
+
+}  // namespace
+}  // namespace tv
