@@ -482,13 +482,27 @@ UfoPointType end_type(const Node& n, const ContourSegment* seg) {
   return n.kind == NodeKind::Curve ? UfoPointType::Curve : UfoPointType::Line;
 }
 
-// The controls the segment is drawn with: none, one, or a cubic's first and
-// last.
+// The controls the segment is drawn with: none, or a cubic's two. A lone
+// control draws a quadratic, written as the same curve raised to cubic: the
+// compiler takes "curve" points with exactly two controls.
 void append_controls(const Contour& c, const ContourSegment& seg, UfoContour& out) {
   const std::vector<std::size_t>& offs = seg.off_curves;
   if (offs.empty()) return;
+  if (offs.size() == 1) {
+    const Node& from = c.nodes[seg.start];
+    const Node& q = c.nodes[offs.front()];
+    const Node& to = c.nodes[seg.end];
+    Node c1 = q, c2 = q;
+    c1.x = from.x + 2.0 / 3.0 * (q.x - from.x);
+    c1.y = from.y + 2.0 / 3.0 * (q.y - from.y);
+    c2.x = to.x + 2.0 / 3.0 * (q.x - to.x);
+    c2.y = to.y + 2.0 / 3.0 * (q.y - to.y);
+    out.points.push_back(ufo_point(c1, UfoPointType::OffCurve));
+    out.points.push_back(ufo_point(c2, UfoPointType::OffCurve));
+    return;
+  }
   out.points.push_back(ufo_point(c.nodes[offs.front()], UfoPointType::OffCurve));
-  if (offs.size() > 1) out.points.push_back(ufo_point(c.nodes[offs.back()], UfoPointType::OffCurve));
+  out.points.push_back(ufo_point(c.nodes[offs.back()], UfoPointType::OffCurve));
 }
 
 // The contour as the format writes what the model draws (contour_segments);

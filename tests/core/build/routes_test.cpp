@@ -93,16 +93,20 @@ TEST(BothRoutesNumbers, FractionsLargeWholeNumbersAndKerningMatch) {
   }
 }
 
-// Point sequences the glif reader refuses are refused alike, in its words.
-TEST(BothRoutesRefusals, SameMessageForPointsTheReaderRefuses) {
+// Point sequences the glif reader would refuse as they stand are written in
+// the form the program draws them, and build alike on both routes.
+TEST(BothRoutes, PointsTheReaderWouldRefuseAreWrittenAsDrawn) {
   struct Case {
     const char* name;
     std::vector<NodeKind> kinds;
   };
   const Case cases[] = {
+      // A lone control draws a quadratic, written raised to cubic.
       {"line after an off-curve", {NodeKind::Line, NodeKind::Off, NodeKind::Line, NodeKind::Line}},
+      // Drawn as a cubic from the first and last controls, and written so.
       {"three off-curves",
        {NodeKind::Line, NodeKind::Off, NodeKind::Off, NodeKind::Off, NodeKind::Curve}},
+      // A closed contour has no move: the node is written as the line it draws.
       {"a move inside", {NodeKind::Line, NodeKind::Line, NodeKind::Move, NodeKind::Line}},
   };
   for (const Case& c : cases) {
@@ -117,11 +121,7 @@ TEST(BothRoutesRefusals, SameMessageForPointsTheReaderRefuses) {
       n.kind = c.kinds[i];
       contour.nodes.push_back(n);
     }
-    BuildResult files = compile_font(f, BuildRoute::Files);
-    BuildResult memory = compile_font(f, BuildRoute::InMemory);
-    ASSERT_FALSE(files.ok());
-    ASSERT_FALSE(memory.ok());
-    EXPECT_EQ(memory.message(), files.message());
+    expect_same_build(f);
   }
 }
 

@@ -220,9 +220,14 @@ std::string drawn_segments(const Layer& layer) {
   for (const Contour& c : layer.contours) {
     OutlinePath path;
     append_contour_path(c, path);
-    for (const BezierSegment& seg : path_segments(path)) {
+    for (BezierSegment seg : path_segments(path)) {
+      // A quadratic is written as the same curve raised to cubic.
+      if (seg.kind == SegmentKind::Quad) {
+        const Point a = seg.pts[0], q = seg.pts[1], b = seg.pts[2];
+        seg = BezierSegment::cubic(a, a + (q - a) * (2.0 / 3.0), b + (q - b) * (2.0 / 3.0), b);
+      }
       if (!out.empty()) out += ' ';
-      out += seg.kind == SegmentKind::Line ? "L" : seg.kind == SegmentKind::Quad ? "Q" : "C";
+      out += seg.kind == SegmentKind::Line ? "L" : "C";
       for (std::size_t i = 0; i <= seg.order(); ++i) {
         std::snprintf(buf, sizeof buf, " %.9g %.9g", seg.pts[i].x, seg.pts[i].y);
         out += buf;
@@ -234,8 +239,8 @@ std::string drawn_segments(const Layer& layer) {
 }
 
 // Every contour shape the model can hold is written so that fontTools'
-// strict reader takes it and draws what the model draws; our reader gets
-// the same drawing back.
+// strict reader takes it and draws what the model draws (a quadratic raised
+// to the same cubic); our reader gets the same drawing back.
 TEST(ExportDesignspace, EveryContourShapeReadsStrictlyAndDrawsTheSame) {
   using K = NodeKind;
   auto contour = [](bool closed, std::initializer_list<std::tuple<double, double, K>> nodes) {
