@@ -3,8 +3,16 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps configure clean sanitize
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer; line tables
+# only, enough for the reports' stack traces.
+CLANG_CONFIGURE = CC=clang CXX=clang++ cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DTV_SANITIZE=ON -DTV_FUZZ=ON
+
+.PHONY: run test build deps configure clean sanitize fuzz
 
 deps:
 	@scripts/install-deps
@@ -25,15 +33,25 @@ run: build
 	  echo "The application is not built yet: only the font library and its tests exist."; \
 	fi
 
-# The whole project and its tests under clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a build folder of its own. Leaks are not
-# reported: detached worker threads still hold memory when a test ends.
+# The whole project, its tests and the fuzz targets under clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its
+# own; the tests run, then every fuzz target once over its corpus. Leaks are
+# not reported by the tests: detached worker threads still hold memory when
+# a test ends.
 sanitize: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DTV_SANITIZE=ON >/dev/null
+	@$(CLANG_CONFIGURE) -B $(SANITIZE_BUILD) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) scripts/fuzz $(SANITIZE_BUILD) once
+
+# Every fuzz target for FUZZ_SECONDS seconds over a copy of its corpus, the
+# libraries instrumented for coverage, in a build folder of its own.
+fuzz: deps
+	@$(CLANG_CONFIGURE) -B $(FUZZ_BUILD) -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	@JOBS=$(JOBS) scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

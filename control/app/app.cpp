@@ -1,6 +1,7 @@
 #include "control/app/app.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tv {
 
@@ -66,6 +67,10 @@ std::optional<std::size_t> current_row(const App& app) {
 const std::string* row_name(const App& app, std::size_t row) {
   if (!app.source || row >= app.source->rows.size()) return nullptr;
   return &app.source->rows[row].name;
+}
+
+bool may_write_data(const App& app) {
+  return !app.screenshot_path || std::getenv("TARVENEL_CONTROL_DATA") != nullptr;
 }
 
 }  // namespace tv

@@ -63,6 +63,9 @@ struct App {
   // The last save failure, kept until a save succeeds: the change stays
   // unsaved and is tried again at the next save time.
   std::optional<std::string> save_failure;
+  // The review file's bytes as read, while they hold members a newer
+  // version wrote: kept aside once, before the first save drops them.
+  std::optional<std::string> review_newer_original;
 
   // Settings and language.
   Settings settings;
@@ -142,5 +145,10 @@ const Pass* current_pass(const App& app);
 std::optional<std::size_t> current_row(const App& app);
 // The name of a row of the open document; null when out of range.
 const std::string* row_name(const App& app, std::size_t row);
+
+// False in a screenshot run on the user's own data folder (no explicit
+// TARVENEL_CONTROL_DATA): such a run reads the reviews and settings there
+// and writes nothing into that folder.
+bool may_write_data(const App& app);
 
 }  // namespace tv

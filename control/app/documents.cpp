@@ -1,6 +1,5 @@
 #include "control/app/documents.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -38,10 +37,19 @@ void load_document_review(App& app, const FontSession& session) {
   const auto& paths = session.paths;
   app.document_key = review_key(paths);
   if (app.joins_mode) app.document_key += "\nliaisons";
-  const std::filesystem::path file = review_path(session.family, app.document_key);
+  // A run that may not write reads the review where it lies and creates
+  // no folder for it.
+  const bool writes = may_write_data(app);
+  const std::filesystem::path file = writes ? review_path(session.family, app.document_key)
+                                            : review_location(session.family, app.document_key);
   app.review_file = path_text(file);
-  std::filesystem::path kept_aside;
-  std::optional<Review> review = load_review(file, &kept_aside);
+  ReviewLoad load;
+  load.read_only = !writes;
+  std::optional<Review> review = load_review(file, load);
+  app.review_newer_original = std::move(load.newer_original);
+  std::error_code ec;
+  if (!review && !writes && std::filesystem::exists(file, ec))
+    std::cerr << "revue illisible laissée en place : " << path_text(file) << '\n';
   if (!review) {
     review = new_review(session.family, paths);
     review->hidden = hidden_masters_of_new_review(session.masters);
@@ -49,10 +57,10 @@ void load_document_review(App& app, const FontSession& session) {
   review->family = session.family;
   app.review = std::move(*review);
   app.save_failure.reset();
-  if (!kept_aside.empty())
+  if (!load.kept_aside.empty())
     notify(app, std::string(tr(app.lang, "Revue illisible gardée sous",
                                 "Unreadable review kept as")) +
-                    " " + path_text(kept_aside));
+                    " " + path_text(load.kept_aside));
 }
 
 void clear_document_caches(App& app) {
@@ -178,10 +186,24 @@ void switch_mode(App& app, bool joins) {
 void persist_review(App& app) {
   if (!app.review_changed || app.review_file.empty()) return;
   // A screenshot run writes reviews only into a folder it was given.
-  if (app.screenshot_path && !std::getenv("TARVENEL_CONTROL_DATA")) return;
+  if (!may_write_data(app)) return;
   if (auto row = current_row(app))
     if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
-  const Status saved = save_review(app.review, app.review_file);
+  Status saved = ok_status();
+  if (app.review_newer_original) {
+    // The save drops what a newer version wrote: its file first, once.
+    Result<std::filesystem::path> kept =
+        keep_original_aside(app.review_file, *app.review_newer_original);
+    if (kept.ok()) {
+      app.review_newer_original.reset();
+      set_long_notice(app, std::string(tr(app.lang, "Revue d'une version plus récente gardée sous",
+                                          "Review from a newer version kept as")) +
+                               " " + path_text(kept.value()));
+    } else {
+      saved = Failure{kept.message()};
+    }
+  }
+  if (saved.ok()) saved = save_review(app.review, app.review_file);
   app.last_save_time = app.frame_time;
   if (saved.ok()) {
     app.review_changed = false;

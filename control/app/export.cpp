@@ -158,18 +158,21 @@ void export_review(App& app) {
     notify(app, text.message());
     return;
   }
-  const fs::path folder = exports_dir();
-  const fs::path kept = folder / name;
-  const fs::path marker = folder / (std::string(kExportMarkerPrefix) + std::to_string(::getpid()));
   // The kept copy and its marker are what a crash in the dialog leaves for
   // the next start; failing to write them must not stop the export.
-  if (write_whole_file(kept, *text).ok()) write_whole_file(marker, path_text(kept));
-  prune_exports(folder, kExportsKept);
+  fs::path marker;
+  if (may_write_data(app)) {
+    const fs::path folder = exports_dir();
+    const fs::path kept = folder / name;
+    marker = folder / (std::string(kExportMarkerPrefix) + std::to_string(::getpid()));
+    if (write_whole_file(kept, *text).ok()) write_whole_file(marker, path_text(kept));
+    prune_exports(folder, kExportsKept);
+  }
 
   const SaveChoice choice =
       app.dialogs->save_file(tr(en, "Exporter la revue", "Export the review"), name, kJsonFilter);
   std::error_code ec;
-  fs::remove(marker, ec);
+  if (!marker.empty()) fs::remove(marker, ec);
   if (choice.path) {
     write_export_file(app, *choice.path, *text);
     return;

@@ -1,5 +1,6 @@
 #include "control/app/passes.h"
 
+#include <filesystem>
 #include <string>
 #include <unordered_set>
 
@@ -8,6 +9,7 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/notice.h"
+#include "control/review/store.h"
 
 namespace tv {
 
@@ -75,7 +77,13 @@ void new_pass(App& app) {
   const std::size_t n = app.review.passes.size();
   Pass next;
   next.list = std::move(names);
-  next.before = snapshot_source(app.source->paths, app.document_key, n + 1);
+  if (may_write_data(app)) {
+    next.before = snapshot_source(app.source->paths, app.document_key, n + 1);
+  } else {
+    // A copy made now would equal the sources: compare with them instead of
+    // writing one into a data folder the run may not write.
+    for (const std::filesystem::path& p : app.source->paths) next.before.push_back(path_text(p));
+  }
   next.created = now_utc_timestamp();
   app.review.passes.push_back(std::move(next));
   app.review.current = n;

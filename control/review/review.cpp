@@ -13,7 +13,13 @@ namespace tv {
 namespace {
 
 using json::Kind;
-using json::PullReader;
+
+// A reader of review text that notes whether it passed over members this
+// version does not know: a newer version wrote them, and a save drops them.
+struct ReviewReader : json::PullReader {
+  using json::PullReader::PullReader;
+  bool skipped_unknown = false;
+};
 
 // --- Timestamp -----------------------------------------------------------
 
@@ -127,7 +133,7 @@ struct Members {
 
 // Reads one record in either form; `member(i)` reads member i's value.
 template <class ReadMember>
-bool read_record(PullReader& r, Members& m, ReadMember member) {
+bool read_record(ReviewReader& r, Members& m, ReadMember member) {
   std::optional<Kind> kind = r.peek();
   if (!kind) return false;
   if (*kind == Kind::Object) {
@@ -136,6 +142,7 @@ bool read_record(PullReader& r, Members& m, ReadMember member) {
     while (r.next_key(key)) {
       const int i = m.index_of(key);
       if (i < 0) {
+        r.skipped_unknown = true;
         if (!r.skip_value()) return false;
         continue;
       }
@@ -164,7 +171,7 @@ bool read_record(PullReader& r, Members& m, ReadMember member) {
 }
 
 // A required member that was not given rejects the record.
-bool require(PullReader& r, const Members& m, std::size_t i) {
+bool require(ReviewReader& r, const Members& m, std::size_t i) {
   if (m.seen & (1u << i)) return true;
   if (m.array_form) {
     return r.fail("invalid length " + std::to_string(m.elements) + ", expected " + m.record +
@@ -173,7 +180,7 @@ bool require(PullReader& r, const Members& m, std::size_t i) {
   return r.fail(std::string("missing field `") + m.names[i] + "`");
 }
 
-bool read_string_list(PullReader& r, std::vector<std::string>& out) {
+bool read_string_list(ReviewReader& r, std::vector<std::string>& out) {
   out.clear();
   if (!r.begin_array()) return false;
   while (r.next_element()) {
@@ -184,7 +191,7 @@ bool read_string_list(PullReader& r, std::vector<std::string>& out) {
   return r.ok();
 }
 
-bool read_mark(PullReader& r, Mark& out) {
+bool read_mark(ReviewReader& r, Mark& out) {
   static const char* const kNames[] = {"x", "y", "st", "n"};
   Members m{"struct Mark", kNames, 4};
   bool read = read_record(r, m, [&](std::size_t i) {
@@ -198,7 +205,7 @@ bool read_mark(PullReader& r, Mark& out) {
   return read && require(r, m, 0) && require(r, m, 1);
 }
 
-bool read_entry(PullReader& r, Entry& out) {
+bool read_entry(ReviewReader& r, Entry& out) {
   static const char* const kNames[] = {"s", "n", "m"};
   Members m{"struct Entry", kNames, 3};
   bool read = read_record(r, m, [&](std::size_t i) {
@@ -219,7 +226,7 @@ bool read_entry(PullReader& r, Entry& out) {
   return read && require(r, m, 0);
 }
 
-bool read_entries(PullReader& r, std::map<std::string, Entry>& out) {
+bool read_entries(ReviewReader& r, std::map<std::string, Entry>& out) {
   out.clear();
   if (!r.begin_object()) return false;
   std::string_view key;
@@ -232,7 +239,7 @@ bool read_entries(PullReader& r, std::map<std::string, Entry>& out) {
   return r.ok();
 }
 
-bool read_pass(PullReader& r, Pass& out) {
+bool read_pass(ReviewReader& r, Pass& out) {
   static const char* const kNames[] = {"list", "st", "pos", "before", "created"};
   Members m{"struct Pass", kNames, 5};
   return read_record(r, m, [&](std::size_t i) {
@@ -262,7 +269,7 @@ bool read_pass(PullReader& r, Pass& out) {
   });
 }
 
-bool read_review(PullReader& r, Review& out) {
+bool read_review(ReviewReader& r, Review& out) {
   static const char* const kNames[] = {"family", "paths", "passes", "current", "hidden"};
   Members m{"struct Review", kNames, 5};
   return read_record(r, m, [&](std::size_t i) {
@@ -331,10 +338,11 @@ std::string review_to_json(const Review& review) {
   return w.take();
 }
 
-Result<Review> parse_review_text(std::string_view text) {
-  PullReader r(text);
+Result<Review> parse_review_text(std::string_view text, bool* unknown_members) {
+  ReviewReader r(text);
   Review review;
   if (read_review(r, review)) r.finish();
+  if (unknown_members) *unknown_members = r.ok() && r.skipped_unknown;
   if (!r.ok()) return Failure{r.fault_text()};
   return review;
 }

@@ -69,7 +69,9 @@ std::string review_to_json(const Review& review);
 // Strict reading: every record as an object or as an array in field order;
 // a wrong type, a repeated member or a missing `s`, `x` or `y` rejects the
 // whole text. The message names the first fault with its line and column.
-Result<Review> parse_review_text(std::string_view text);
+// Members of an object that this version does not know are passed over;
+// `unknown_members`, when given, says whether there were any.
+Result<Review> parse_review_text(std::string_view text, bool* unknown_members = nullptr);
 
 // The coordinate as stored: finite values unchanged, NaN 0, infinities the
 // largest finite value of their sign.

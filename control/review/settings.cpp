@@ -188,7 +188,8 @@ std::optional<Settings> parse_settings_text(std::string_view text) {
 }
 
 Settings load_settings() {
-  std::ifstream in(settings_path(), std::ios::binary);
+  // Reading creates no folder: a run that may not write leaves none behind.
+  std::ifstream in(data_dir_location() / "settings.json", std::ios::binary);
   if (!in) return default_settings();
   std::ostringstream text;
   if (!(text << in.rdbuf()) || in.bad()) return default_settings();

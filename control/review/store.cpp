@@ -107,12 +107,20 @@ int write_new_file(const fs::path& path, std::string_view text) {
   return 0;
 }
 
+// The names a file set aside from `path` may take: the original's name, why
+// it was set aside and when, then a counter for a second one in the same
+// second.
+fs::path aside_name(const fs::path& path, std::string_view why, int attempt) {
+  const std::string base = path.native() + "." + std::string(why) + "-" + now_utc_timestamp();
+  return attempt == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(attempt));
+}
+constexpr int kAsideAttempts = 1000;
+
 // Moves a review file that could not be read out of the way of the next
-// save; the name keeps the original's and says why it was set aside.
+// save.
 std::optional<fs::path> keep_aside(const fs::path& path) {
-  const std::string base = path.native() + ".illisible-" + now_utc_timestamp();
-  for (int i = 1; i < 1000; ++i) {
-    fs::path target = i == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(i));
+  for (int i = 1; i < kAsideAttempts; ++i) {
+    fs::path target = aside_name(path, "illisible", i);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) continue;
     if (::rename(path.c_str(), target.c_str()) == 0) return target;
@@ -210,14 +218,25 @@ std::string hex16(std::uint64_t value) {
   return buf;
 }
 
+fs::path review_location(std::string_view family, std::string_view key) {
+  return data_dir_location() / "revues" / (file_slug(family) + "-" + hex16(fnv1a64(key)) + ".json");
+}
+
 fs::path review_path(std::string_view family, std::string_view key) {
-  fs::path folder = data_dir() / "revues";
-  create_folder(folder);
-  return folder / (file_slug(family) + "-" + hex16(fnv1a64(key)) + ".json");
+  create_folder(data_dir() / "revues");
+  return review_location(family, key);
 }
 
 std::optional<Review> load_review(const fs::path& path, fs::path* kept_aside) {
-  if (kept_aside) kept_aside->clear();
+  ReviewLoad load;
+  std::optional<Review> review = load_review(path, load);
+  if (kept_aside) *kept_aside = load.kept_aside;
+  return review;
+}
+
+std::optional<Review> load_review(const fs::path& path, ReviewLoad& load) {
+  load.kept_aside.clear();
+  load.newer_original.reset();
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
 
@@ -226,15 +245,18 @@ std::optional<Review> load_review(const fs::path& path, fs::path* kept_aside) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (in && (text << in.rdbuf()) && !in.bad()) {
-      const std::string& bytes = text.str();
+      std::string bytes = std::move(text).str();
       if (is_valid_utf8(bytes)) {
-        Result<Review> parsed = parse_review_text(bytes);
+        bool unknown_members = false;
+        Result<Review> parsed = parse_review_text(bytes, &unknown_members);
         if (parsed.ok()) review = std::move(parsed).value();
+        if (review && unknown_members) load.newer_original = std::move(bytes);
       }
     }
   }
   if (!review) {
-    if (auto moved = keep_aside(path); moved && kept_aside) *kept_aside = *moved;
+    if (load.read_only) return std::nullopt;
+    if (auto moved = keep_aside(path)) load.kept_aside = *moved;
     return std::nullopt;
   }
   if (review->passes.empty()) {
@@ -244,6 +266,18 @@ std::optional<Review> load_review(const fs::path& path, fs::path* kept_aside) {
   }
   if (review->current >= review->passes.size()) review->current = review->passes.size() - 1;
   return review;
+}
+
+Result<fs::path> keep_original_aside(const fs::path& path, std::string_view bytes) {
+  fs::path target = aside_name(path, "version-recente", 1);
+  int error = write_new_file(target, bytes);
+  for (int i = 2; i < kAsideAttempts && error == EEXIST; ++i) {
+    target = aside_name(path, "version-recente", i);
+    error = write_new_file(target, bytes);
+  }
+  if (error == 0) return target;
+  if (error != EEXIST) ::unlink(target.c_str());  // no partial copy
+  return Failure{system_error(target, error)};
 }
 
 Status save_review(const Review& review, const fs::path& path) {

@@ -39,15 +39,39 @@ std::string hex16(std::uint64_t value);
 
 // data_dir()/revues/<slug>-<hash of key>.json; creates the revues folder.
 std::filesystem::path review_path(std::string_view family, std::string_view key);
+// Where review_path is, without creating anything.
+std::filesystem::path review_location(std::string_view family, std::string_view key);
+
+// How load_review may treat the file, and what it found besides the review.
+struct ReviewLoad {
+  // In: leave the file where it is even when rejected (a run that must not
+  // write into the folder it reads).
+  bool read_only = false;
+  // Out: where a rejected file went; empty when nothing was moved.
+  std::filesystem::path kept_aside;
+  // Out: the file's bytes when it held members this version does not know
+  // (a newer version wrote them). A save drops those members: hand the
+  // bytes to keep_original_aside before the first save.
+  std::optional<std::string> newer_original;
+};
 
 // The review stored at `path`, or none when the file is missing or rejected
-// (unreadable, not UTF-8, not a review). A rejected file is first renamed
-// aside, to <name>.illisible-<timestamp> beside it, so that the new review
-// later saved under its name destroys nothing; `kept_aside` then receives
-// where it went (empty when nothing was moved). A review without passes gets
-// one; a `current` past the last pass is brought back to it.
+// (unreadable, not UTF-8, not a review). Unless `load.read_only`, a rejected
+// file is first renamed aside, to <name>.illisible-<timestamp> beside it, so
+// that the new review later saved under its name destroys nothing. A review
+// without passes gets one; a `current` past the last pass is brought back to
+// it.
+std::optional<Review> load_review(const std::filesystem::path& path, ReviewLoad& load);
+// The same, reporting only where a rejected file went.
 std::optional<Review> load_review(const std::filesystem::path& path,
                                   std::filesystem::path* kept_aside = nullptr);
+
+// Writes `bytes`, a review file as a newer version wrote it, beside `path`
+// as <name>.version-recente-<timestamp> (never over a file that exists), so
+// that the save of this version that drops its unknown members loses
+// nothing. Where the copy went, or why it could not be written.
+Result<std::filesystem::path> keep_original_aside(const std::filesystem::path& path,
+                                                  std::string_view bytes);
 
 // write_through_temporary under another name, for callers of either.
 Status write_whole_file(const std::filesystem::path& path, std::string_view text);

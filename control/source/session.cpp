@@ -99,9 +99,8 @@ GlyphList source_glyph_list(const Font& font) {
   return list;
 }
 
-Result<FontSession> open_source(const std::filesystem::path& path, std::string_view ext,
-                                bool start_build) {
-  Result<Font> read = read_source(path, ext);
+Result<FontSession> session_of_source(Result<Font> read, const std::filesystem::path& path,
+                                      bool start_build) {
   if (!read.ok()) return read.failure();
   FontSession s;
   s.model = std::move(read).value();
@@ -168,10 +167,9 @@ struct OpenedFont {
 };
 
 Result<OpenedFont> open_compiled(const std::filesystem::path& path, std::string_view ext,
-                                 std::size_t index, bool several,
+                                 Result<Bytes> bytes, std::size_t index, bool several,
                                  const std::vector<SessionMaster>& earlier) {
   const std::string shown = path_text(path);
-  Result<Bytes> bytes = read_file(path);
   if (!bytes.ok()) return Failure{shown + " : " + bytes.message()};
   if (ext == "woff" || ext == "woff2") {
     Result<Bytes> sfnt = ext == "woff" ? decode_woff(*bytes) : decode_woff2(*bytes);
@@ -265,7 +263,9 @@ void sort_masters(std::vector<SessionMaster>& masters) {
   }
 }
 
-Result<FontSession> open_compiled_fonts(const std::vector<std::filesystem::path>& paths) {
+// `bytes_of(i)` gives the bytes of the i-th path.
+template <class BytesOf>
+Result<FontSession> open_compiled_fonts(const std::vector<std::filesystem::path>& paths, BytesOf bytes_of) {
   for (const std::filesystem::path& p : paths)
     if (!is_compiled_extension(file_extension(p))) return Failure{path_text(p) + " : format non reconnu"};
 
@@ -273,7 +273,7 @@ Result<FontSession> open_compiled_fonts(const std::vector<std::filesystem::path>
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cmaps;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     Result<OpenedFont> opened =
-        open_compiled(paths[i], file_extension(paths[i]), i, paths.size() > 1, s.masters);
+        open_compiled(paths[i], file_extension(paths[i]), bytes_of(i), i, paths.size() > 1, s.masters);
     if (!opened.ok()) return opened.failure();
     OpenedFont& o = *opened;
     if (i == 0) {
@@ -330,9 +330,23 @@ Result<FontSession> open_font_session(const std::vector<std::filesystem::path>& 
     if (!is_source_extension(ext)) continue;
     if (paths.size() > 1)
       return Failure{"une seule source à la fois (.tarvenel, .glyphs, .ufo, .designspace)"};
-    return open_source(p, ext, start_build);
+    return session_of_source(read_source(p, ext), p, start_build);
   }
-  return open_compiled_fonts(paths);
+  return open_compiled_fonts(paths, [&](std::size_t i) { return read_file(paths[i]); });
+}
+
+Result<FontSession> open_font_session_from_bytes(const std::filesystem::path& path,
+                                                 std::vector<std::uint8_t> bytes, bool start_build) {
+  const std::string ext = file_extension(path);
+  if (ext == "tarvenel" || ext == "mondrevel") {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return session_of_source(parse_font_text(text), path, start_build);
+  }
+  if (ext == "glyphs")
+    return session_of_source(load_glyphs_text(std::string(bytes.begin(), bytes.end()), path), path,
+                             start_build);
+  if (!is_compiled_extension(ext)) return Failure{path_text(path) + " : format non reconnu"};
+  return open_compiled_fonts({path}, [&](std::size_t) { return Result<Bytes>(std::move(bytes)); });
 }
 
 }  // namespace tv

@@ -67,6 +67,13 @@ struct FontSession {
 Result<FontSession> open_font_session(const std::vector<std::filesystem::path>& paths,
                                       bool start_build);
 
+// The same for one document given as its bytes, no file read: `path` names
+// it and its extension chooses the reader, among the formats of one file
+// (.tarvenel, .mondrevel, .glyphs, .ttf, .otf, .woff, .woff2); any other is
+// "{path} : format non reconnu".
+Result<FontSession> open_font_session_from_bytes(const std::filesystem::path& path,
+                                                 std::vector<std::uint8_t> bytes, bool start_build);
+
 // The name of a glyph id of a compiled font: its own name, else the
 // standard name of its character, ".notdef" for glyph 0, else glyph00042.
 std::string generated_glyph_name(std::uint32_t glyph_id, std::optional<std::uint32_t> code_point);

@@ -1,6 +1,7 @@
 #include "control/ui/command_bar.h"
 
 #include "control/ui/draw.h"
+#include "control/ui/theme.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -91,9 +92,15 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
   }
   const std::string hint(
       tr(en, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)"));
-  const bool enter = ImGui::InputTextWithHint("##note", hint.c_str(), &app.note_text,
-                                              ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::IsItemEdited()) apply_note(app);
+  bool enter = false;
+  bool edited = false;
+  {
+    StateColors colors("##note");
+    enter = ImGui::InputTextWithHint("##note", hint.c_str(), &app.note_text,
+                                     ImGuiInputTextFlags_EnterReturnsTrue);
+    edited = ImGui::IsItemEdited();
+  }
+  if (edited) apply_note(app);
   if (enter) action = std::string(kActionNext);
 
   if (draw_approve_button(is_fix, en, p[kAccent], p[kOnAccent], row.right(), cy))

@@ -12,6 +12,7 @@
 #include "control/app/notice.h"
 #include "control/app/joins.h"
 #include "control/ui/draw.h"
+#include "control/ui/theme.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
 
@@ -182,8 +183,13 @@ void draw_filter_bar(App& app, const Rect& row) {
     app.focus_goto = false;
   }
   const std::string hint(goto_hint(app.joins_mode, en));
-  if (ImGui::InputTextWithHint("##goto", hint.c_str(), &app.goto_text,
-                               ImGuiInputTextFlags_EnterReturnsTrue)) {
+  bool entered = false;
+  {
+    StateColors colors("##goto");
+    entered = ImGui::InputTextWithHint("##goto", hint.c_str(), &app.goto_text,
+                                       ImGuiInputTextFlags_EnterReturnsTrue);
+  }
+  if (entered) {
     go_to(app, app.goto_text);
     app.focus_goto = true;
   }
@@ -196,7 +202,12 @@ void draw_filter_bar(App& app, const Rect& row) {
     flow.at(ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(190);
     GroupChoice choice;
-    if (ImGui::BeginCombo("##group", group_menu_label(app).c_str())) {
+    bool open = false;
+    {
+      StateColors colors("##group");  // the frame only, not the list it opens
+      open = ImGui::BeginCombo("##group", group_menu_label(app).c_str());
+    }
+    if (open) {
       choice = group_menu_contents(ids, app.group_filter, en);
       ImGui::EndCombo();
     }

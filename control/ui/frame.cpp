@@ -32,13 +32,13 @@ void change_theme(App& app, bool light) {
   app.settings.theme = light ? Theme::Light : Theme::Dark;
   app.palette = std::make_shared<const Palette>(theme_palette(light));
   apply_theme(light);
-  save_settings(app.settings);
+  if (may_write_data(app)) save_settings(app.settings);
 }
 
 void change_language(App& app, bool english) {
   app.lang = english;
   app.settings.lang = english ? Language::En : Language::Fr;
-  save_settings(app.settings);
+  if (may_write_data(app)) save_settings(app.settings);
 }
 
 void carry_out_requests(App& app, const TopBarRequests& r, UiFrame& frame) {

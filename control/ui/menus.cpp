@@ -36,6 +36,7 @@ std::string text(std::string_view s) { return std::string(s); }
 bool menu_check_box(const char* label, bool* on) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                       ImVec2(ImGui::GetStyle().FramePadding.x, kMenuCheckPadding));
+  StateColors colors(label);
   const bool changed = ImGui::Checkbox(label, on);
   ImGui::PopStyleVar();
   return changed;

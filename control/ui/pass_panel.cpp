@@ -33,13 +33,15 @@ void store(ActionSlot& slot, const char* word, std::size_t pass = 0) {
   slot = PassAction{word, pass};
 }
 
-// A text button with a 1-point stroke, at least 24 high.
+// A text button with a 1-point stroke, at least 24 high; off, its stroke
+// and text are the theme's of its state.
 bool plain_button(const Palette& p, const std::string& text, bool on = false) {
-  ImGui::PushStyleColor(ImGuiCol_Text, u32(on ? p[kTextStrong] : p[kText]));
+  const WidgetVisuals& v = visuals_of(current_theme_style(), control_state(text.c_str()));
+  ImGui::PushStyleColor(ImGuiCol_Text, u32(on ? p[kTextStrong] : v.foreground.color));
   ImGui::PushStyleColor(ImGuiCol_Button, u32(on ? p[kSelectedBg] : p[kControlBg]));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, u32(p[kControlHoverBg]));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, u32(p[kControlHoverBg]));
-  ImGui::PushStyleColor(ImGuiCol_Border, u32(on ? p[kAccent] : p[kBorder]));
+  ImGui::PushStyleColor(ImGuiCol_Border, u32(on ? p[kAccent] : v.border.color));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
   const float h = std::max(24.0f, ImGui::GetFrameHeight());
   const bool clicked = ImGui::Button(text.c_str(), ImVec2(0, h));

@@ -1,6 +1,7 @@
 #include "control/ui/theme.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace tv {
 
@@ -122,6 +123,37 @@ void apply_theme(bool light) {
 }
 
 const ThemeStyle& current_theme_style() { return applied(); }
+
+ControlState control_state(const char* label) {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g || !g->CurrentWindow) return ControlState::Inactive;
+  const ImGuiID id = ImGui::GetID(label);
+  if (g->ActiveId == id) return ControlState::Active;
+  if (g->HoveredIdPreviousFrame == id) return ControlState::Hovered;
+  return ControlState::Inactive;
+}
+
+const WidgetVisuals& visuals_of(const ThemeStyle& style, ControlState state) {
+  switch (state) {
+    case ControlState::Hovered: return style.hovered;
+    case ControlState::Active: return style.active;
+    default: return style.inactive;
+  }
+}
+
+StateColors::StateColors(const char* label) {
+  const ControlState state = control_state(label);
+  // At rest the style's own colours are the inactive ones already.
+  if (state == ControlState::Inactive) return;
+  const WidgetVisuals& v = visuals_of(applied(), state);
+  ImGui::PushStyleColor(ImGuiCol_Border, vec(v.border.color));
+  ImGui::PushStyleColor(ImGuiCol_Text, vec(v.foreground.color));
+  pushed_ = 2;
+}
+
+StateColors::~StateColors() {
+  if (pushed_) ImGui::PopStyleColor(pushed_);
+}
 
 UiFont text_style(std::string_view name) {
   for (const TextStyle& t : applied().text_styles)

@@ -67,6 +67,30 @@ void apply_theme(bool light);
 
 // The style last applied (dark before any call).
 const ThemeStyle& current_theme_style();
+
+// The interaction state of a toolkit control, as the toolkit last saw it:
+// hovered at the end of the previous frame, or held (pressed, dragged,
+// being edited) now.
+enum class ControlState { Inactive, Hovered, Active };
+// `label` as the control is given it, in the current id scope.
+ControlState control_state(const char* label);
+const WidgetVisuals& visuals_of(const ThemeStyle& style, ControlState state);
+
+// The toolkit paints a control's border and text in one colour whatever its
+// state. While it lives, the control of `label` (in the current id scope)
+// is painted with the border and foreground of its state in the applied
+// theme. Make it just before the control; end it before what the control
+// opens (a combo box's list).
+class StateColors {
+ public:
+  explicit StateColors(const char* label);
+  ~StateColors();
+  StateColors(const StateColors&) = delete;
+  StateColors& operator=(const StateColors&) = delete;
+
+ private:
+  int pushed_ = 0;
+};
 // The font of a text style by name ("Small", "Body", "Button", "Heading",
 // "Monospace"); Body for an unknown name.
 UiFont text_style(std::string_view name);

@@ -62,11 +62,15 @@ float switch_button_width(std::string_view label) {
 bool switch_button(const Palette& p, std::string_view id, std::string_view label, bool on,
                    const Rect& r, std::string_view hover) {
   ImGui::SetCursorScreenPos(v2(r.x, r.y));
-  ImGui::PushStyleColor(ImGuiCol_Text, u32(on ? p[kTextStrong] : p[kText]));
+  const std::string text = std::string(label) + "##" + std::string(id);
+  const ControlState state = control_state(text.c_str());
+  const Rgba rest = on ? p[kTextStrong] : p[kText];
+  const Rgba color =
+      state == ControlState::Inactive ? rest : visuals_of(current_theme_style(), state).foreground.color;
+  ImGui::PushStyleColor(ImGuiCol_Text, u32(color));
   ImGui::PushStyleColor(ImGuiCol_Button, on ? u32(p[kControlHoverBg]) : 0u);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
   ImGui::PushFont(font_for(text_style("Button")));
-  const std::string text = std::string(label) + "##" + std::string(id);
   const bool clicked = ImGui::Button(text.c_str(), v2(r.w, r.h));
   ImGui::PopFont();
   ImGui::PopStyleVar();

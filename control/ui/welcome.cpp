@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "control/ui/draw.h"
+#include "control/ui/theme.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -305,11 +306,13 @@ void draw_end_of_list_card(App& app, std::string_view title, std::uint64_t appro
   const float lead = std::max((width - 330) / 2, 0.0f);
   ImGui::Dummy(v2(std::round(lead * 32) / 32, 24));
   ImGui::SameLine(0, 0);
+  const char* show_all_label = tr_c(en, "Tout afficher", "Show everything");
+  const WidgetVisuals& v = visuals_of(current_theme_style(), control_state(show_all_label));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  ImGui::PushStyleColor(ImGuiCol_Text, u32(p[kText]));
+  ImGui::PushStyleColor(ImGuiCol_Text, u32(v.foreground.color));
   ImGui::PushStyleColor(ImGuiCol_Button, u32(p[kControlBg]));
-  ImGui::PushStyleColor(ImGuiCol_Border, u32(p[kBorder]));
-  const bool show_all = ImGui::Button(tr_c(en, "Tout afficher", "Show everything"), v2(0, 24));
+  ImGui::PushStyleColor(ImGuiCol_Border, u32(v.border.color));
+  const bool show_all = ImGui::Button(show_all_label, v2(0, 24));
   ImGui::PopStyleColor(3);
   ImGui::PopStyleVar();
   bool pass = false;

@@ -153,12 +153,20 @@ Response list_row(const Palette& p, bool current, std::string_view label,
 }
 
 Response layout_colored_text(const Palette& p, std::string_view label, bool on) {
-  ImGui::PushStyleColor(ImGuiCol_Text, u32(on ? p[kTextStrong] : p[kTextMuted]));
+  const std::string text(label);
+  // At rest the toggle shows whether it is on; hovered or held, the theme's
+  // colours of that state.
+  const ControlState state = control_state(text.c_str());
+  const WidgetVisuals& v = visuals_of(current_theme_style(), state);
+  const bool rest = state == ControlState::Inactive;
+  ImGui::PushStyleColor(ImGuiCol_Text,
+                        u32(!rest ? v.foreground.color : on ? p[kTextStrong] : p[kTextMuted]));
   ImGui::PushStyleColor(ImGuiCol_Button, on ? u32(p[kControlHoverBg]) : 0u);
-  ImGui::PushStyleColor(ImGuiCol_Border, u32(on ? p[kBorderHover] : p[kBorder]));
+  ImGui::PushStyleColor(ImGuiCol_Border,
+                        u32(!rest ? v.border.color : on ? p[kBorderHover] : p[kBorder]));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
   ImGui::PushFont(font_for(text_style("Button")));
-  const bool clicked = ImGui::Button(std::string(label).c_str(), v2(0, 22));
+  const bool clicked = ImGui::Button(text.c_str(), v2(0, 22));
   ImGui::PopFont();
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(3);

@@ -5,20 +5,20 @@
 namespace tv {
 namespace {
 
-void number(std::string& out, double v) {
+void point(std::string& out, Point p) {
+  out += ' ';
+  append_svg_number(out, p.x);
+  out += ' ';
+  append_svg_number(out, p.y);
+}
+
+}  // namespace
+
+void append_svg_number(std::string& out, double v) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
 }
-
-void point(std::string& out, Point p) {
-  out += ' ';
-  number(out, p.x);
-  out += ' ';
-  number(out, p.y);
-}
-
-}  // namespace
 
 std::string svg_path_data(const OutlinePath& path) {
   std::string out;

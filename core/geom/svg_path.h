@@ -11,4 +11,7 @@ namespace tv {
 // exactly; y is written as it is (font units, y up).
 std::string svg_path_data(const OutlinePath& path);
 
+// Appends `v` in the shortest decimal form that reads back exactly.
+void append_svg_number(std::string& out, double v);
+
 }  // namespace tv

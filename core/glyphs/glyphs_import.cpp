@@ -199,8 +199,9 @@ Layer layer_from_glyphs(const GlyphsLayer& layer) {
   return out;
 }
 
-Result<Font> load_glyphs_file(const std::filesystem::path& path) {
-  Result<GlyphsSource> read = read_glyphs_source(path);
+namespace {
+
+Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::path& path) {
   if (!read.ok()) return Failure{read.message()};
   const GlyphsSource& src = read.value();
 
@@ -308,6 +309,16 @@ Result<Font> load_glyphs_file(const std::filesystem::path& path) {
 
   rebuild_glyph_index(font);
   return font;
+}
+
+}  // namespace
+
+Result<Font> load_glyphs_file(const std::filesystem::path& path) {
+  return font_from_glyphs(read_glyphs_source(path), path);
+}
+
+Result<Font> load_glyphs_text(std::string text, const std::filesystem::path& name) {
+  return font_from_glyphs(parse_glyphs_text(std::move(text)), name);
 }
 
 }  // namespace tv

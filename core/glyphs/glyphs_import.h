@@ -21,6 +21,10 @@ namespace tv {
 // half loaded) or "fichier Glyphs sans master".
 Result<Font> load_glyphs_file(const std::filesystem::path& path);
 
+// The same for the text of a `.glyphs` file; `name` stands for its path
+// (the family falls back to its stem).
+Result<Font> load_glyphs_text(std::string text, const std::filesystem::path& name);
+
 // One file master at its 1-based `position`: id "m01", "m02", ... and the
 // full location over `axes` (the caller restricts it to the kept axes).
 Master master_from_glyphs(const GlyphsMaster& master, std::size_t position, std::uint16_t units_per_em,

@@ -82,6 +82,75 @@ TEST(OpenPaths, AnUnreadableReviewIsKeptAsideAndSaid) {
   EXPECT_EQ(app->review.passes.size(), 1u);
 }
 
+TEST(OpenPaths, AReviewFromANewerVersionIsKeptOnceBeforeItsFirstSave) {
+  struct Case {
+    const char* bytes;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"{\"family\": \"Karla\", \"passes\": [{\"st\": {\"A\": {\"s\": \"ok\", \"by\": \"X\"}}}], "
+       "\"layers\": [1, 2]}",
+       true},
+      {"{\"family\": \"Karla\", \"passes\": [{\"st\": {\"A\": {\"s\": \"ok\"}}}]}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TempDataDir data;
+    const std::string karla = karla_copy(data);
+    const fs::path file = review_path("Karla", review_key({fs::path(karla)}));
+    std::ofstream(file) << c.bytes;
+    FakeAppContext ctx;
+    auto app = start(ctx, {karla});
+    ASSERT_TRUE(app->source);
+    EXPECT_EQ(app->review.passes[0].st.at("A").s, "ok");
+    // Saved three times, and once more after opening it again.
+    for (int i = 0; i < 3; ++i) {
+      set_entry(*app, app->list[i + 1], std::string("fix"), std::nullopt);
+      persist_review(*app);
+      ASSERT_FALSE(app->save_failure) << *app->save_failure;
+    }
+    close_document(*app);
+    open_paths(*app, {karla});
+    set_entry(*app, app->list[5], std::string("ok"), std::nullopt);
+    persist_review(*app);
+
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+      if (e.path() != file) copies.push_back(e.path());
+    if (!c.kept) {
+      EXPECT_TRUE(copies.empty()) << copies[0];
+      continue;
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename().string().rfind(file.filename().string() + ".version-recente-", 0),
+              0u)
+        << copies[0];
+    std::ifstream in(copies[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    // The review itself holds this version's work, without the unknown members.
+    EXPECT_EQ(load_review(file)->passes[0].st.count(*row_name(*app, app->list[5])), 1u);
+    std::ifstream now(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(now), {}).find("layers"), std::string::npos);
+  }
+}
+
+TEST(OpenPaths, TheCopyOfANewerReviewIsSaid) {
+  TempDataDir data;
+  const std::string karla = karla_copy(data);
+  const fs::path file = review_path("Karla", review_key({fs::path(karla)}));
+  std::ofstream(file) << "{\"family\": \"Karla\", \"layers\": []}";
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla});
+  set_entry(*app, app->list[0], std::string("ok"), std::nullopt);
+  persist_review(*app);
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->rfind("Review from a newer version kept as " + file.string() +
+                                   ".version-recente-",
+                               0),
+            0u)
+      << *app->notice;
+}
+
 TEST(OpenPaths, NewReviewHidesInnerMasters) {
   struct Case {
     std::vector<std::string> masters;

@@ -181,6 +181,72 @@ TEST(LoadReview, RejectedFileIsKeptAsideAndNothingIsLost) {
   }
 }
 
+TEST(LoadReview, ReportsTheBytesOfAFileWithMembersItDoesNotKnow) {
+  struct Case {
+    const char* bytes;
+    bool unknown;
+  };
+  const Case cases[] = {
+      {"{\"family\": \"F\", \"passes\": [{}]}", false},
+      {"[\"F\", [], [], 0, []]", false},  // array form
+      {"{\"family\": \"F\", \"tags\": [\"x\"]}", true},
+      {"{\"passes\": [{\"created\": \"\", \"colour\": 3}]}", true},
+      {"{\"passes\": [{\"st\": {\"a\": {\"s\": \"ok\", \"by\": \"me\"}}}]}", true},
+      {"{\"passes\": [{\"st\": {\"a\": {\"s\": \"fix\", \"m\": [{\"x\": 1, \"y\": 2, \"r\": 5}]}}}]}",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TempDataDir tmp;
+    const fs::path path = tmp.path() / "r.json";
+    write_bytes(path, c.bytes);
+    ReviewLoad load;
+    ASSERT_TRUE(load_review(path, load));
+    EXPECT_TRUE(load.kept_aside.empty());
+    ASSERT_EQ(load.newer_original.has_value(), c.unknown);
+    if (c.unknown) {
+      EXPECT_EQ(*load.newer_original, c.bytes);
+    }
+    EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"r.json"});  // reading writes nothing
+  }
+}
+
+TEST(LoadReview, ReadOnlyLeavesARejectedFileWhereItIs) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  write_bytes(path, "{\"passes\": [");
+  ReviewLoad load;
+  load.read_only = true;
+  EXPECT_FALSE(load_review(path, load));
+  EXPECT_TRUE(load.kept_aside.empty());
+  EXPECT_EQ(read_bytes(path), "{\"passes\": [");
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"r.json"});
+}
+
+TEST(KeepOriginalAside, WritesTheBytesBesideUnderANameOfTheirOwn) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  write_bytes(path, "now");
+  Result<fs::path> first = keep_original_aside(path, "one");
+  Result<fs::path> second = keep_original_aside(path, "two");  // same second
+  ASSERT_TRUE(first.ok()) << first.message();
+  ASSERT_TRUE(second.ok()) << second.message();
+  EXPECT_NE(first.value(), second.value());
+  EXPECT_EQ(first.value().parent_path(), tmp.path());
+  EXPECT_EQ(first.value().filename().string().rfind("r.json.version-recente-", 0), 0u)
+      << first.value();
+  EXPECT_EQ(read_bytes(first.value()), "one");
+  EXPECT_EQ(read_bytes(second.value()), "two");
+  EXPECT_EQ(read_bytes(path), "now");
+
+  // A folder that cannot hold it: the message names the copy.
+  Result<fs::path> failed = keep_original_aside(path / "inside.json", "x");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.message().find("inside.json.version-recente-"), std::string::npos)
+      << failed.message();
+  EXPECT_NE(failed.message().find("Not a directory"), std::string::npos) << failed.message();
+}
+
 TEST(LoadReview, SecondRejectionInTheSameSecondGetsItsOwnName) {
   TempDataDir tmp;
   const fs::path path = tmp.path() / "r.json";

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "control/source/font_tables.h"
@@ -62,6 +63,43 @@ TEST(OpenFontSession, EveryErrorText) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message(), c.message);
   }
+}
+
+std::vector<std::uint8_t> file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytes form gives the session of the file, without reading it.
+TEST(OpenFontSessionFromBytes, GivesTheSessionOfTheFile) {
+  const std::vector<fs::path> files = {fixture("two_masters.tarvenel"),
+                                       fs::path(TV_FIXTURES) / "glyphs" / "Pair3.glyphs",
+                                       test::DEJAVU_SANS, gen("junk.ttf"), gen("junk.woff")};
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    Result<FontSession> file = open_font_session({path}, false);
+    Result<FontSession> bytes = open_font_session_from_bytes(path, file_bytes(path), false);
+    ASSERT_EQ(bytes.ok(), file.ok());
+    if (!file.ok()) {
+      EXPECT_EQ(bytes.message(), file.message());
+      continue;
+    }
+    EXPECT_EQ(bytes->family, file->family);
+    EXPECT_EQ(master_names(*bytes), master_names(*file));
+    EXPECT_EQ(bytes->rows.size(), file->rows.size());
+    EXPECT_EQ(bytes->paths, file->paths);
+    EXPECT_EQ(bytes->model.has_value(), file->model.has_value());
+  }
+  // Nothing is read: the name need not exist, and folders' formats are refused.
+  const fs::path nowhere = test::scratch_dir() / "nowhere" / "Font.ttf";
+  Result<FontSession> named = open_font_session_from_bytes(nowhere, file_bytes(test::DEJAVU_SANS), false);
+  ASSERT_TRUE(named.ok()) << named.message();
+  EXPECT_EQ(named->family, "DejaVu Sans");
+  ASSERT_EQ(named->modified.size(), 1u);
+  EXPECT_FALSE(named->modified[0]);
+  EXPECT_EQ(open_font_session_from_bytes("x.ufo", {}, false).message(), "x.ufo : format non reconnu");
+  EXPECT_EQ(open_font_session_from_bytes("x.designspace", {}, false).message(),
+            "x.designspace : format non reconnu");
 }
 
 TEST(OpenFontSession, SourceReaderTextIsReturnedUnchanged) {

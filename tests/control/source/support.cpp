@@ -62,8 +62,9 @@ namespace tv::test {
 const std::filesystem::path& generated_dir() {
   static const std::filesystem::path dir = [] {
     const std::filesystem::path d = scratch_dir() / "generated";
-    // The scripts live beside this file.
-    const std::string here = std::filesystem::path(__FILE__).parent_path().string() + "/";
+    // The scripts live beside this file (not found through __FILE__, which a
+    // compiler cache may make relative to the build folder).
+    const std::string here = TV_FIXTURES "/../control/source/";
     for (const char* script : {"make_compiled_fonts.py", "make_sources.py"}) {
       const std::string cmd = "/usr/bin/python3 '" + here + script + "' '" + d.string() + "'";
       EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "control/ui/desktop_dialogs.h"
 #include "control/ui/palette.h"
 #include "control/ui/png.h"
+#include "control/ui/theme.h"
 #include "support.h"
 
 namespace tv {
@@ -28,15 +32,25 @@ struct ProgramRun {
   std::string err;
 };
 
+// Variables set (or, without a value, unset) for the program only.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 // Runs the program with a bound on its time: a screenshot run that never
 // completes would otherwise wait for a person to close it.
-ProgramRun run(std::vector<std::string> argv, bool offscreen = true) {
+ProgramRun run(std::vector<std::string> argv, bool offscreen = true, const Environment& env = {}) {
   ProgramRun r;
   const std::string err_path = "/tmp/tv-ui-shot-" + std::to_string(::getpid()) + ".err";
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err >= 0) ::dup2(err, STDERR_FILENO);
+    for (const auto& [name, value] : env) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
     if (offscreen) {
       ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
       ::unsetenv("DISPLAY");
@@ -164,6 +178,152 @@ TEST_F(Screenshot, SampleFontAfterAKeyScript) {
     review.assign(std::istreambuf_iterator<char>(in), {});
   }
   EXPECT_NE(review.find("\"space\": {\n          \"s\": \"fix\""), std::string::npos) << review;
+}
+
+// Every file and folder under `root`, with the bytes of the files.
+std::map<std::string, std::string> tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = e.path().lexically_relative(root).string();
+    if (e.is_directory()) {
+      out[name + "/"] = "";
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    out[name].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Screenshot, ARunOnTheUsersOwnDataFolderReadsItAndWritesNothingThere) {
+  // The name of the sample's review, from a run on a folder of the test's own.
+  const std::string shot = out("shot.png");
+  ProgramRun r = run({kProgram, kSample, "--data=" + out("given"), "--screenshot=" + shot,
+                      "--keys=x"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(std::filesystem::is_directory(out("given") + "/revues"));
+  const auto given = tree(out("given") + "/revues");
+  ASSERT_EQ(given.size(), 1u);
+  const std::string review_name = given.begin()->first;
+
+  // The user's folder, found through the desktop's data home.
+  const std::filesystem::path user = data.path() / "xdg" / "Tarvenel Control";
+  std::filesystem::create_directories(user / "revues");
+  std::ofstream(user / "settings.json") << "{\"lang\": \"En\", \"theme\": \"Light\"}";
+  std::ofstream(user / "revues" / "autre-0123456789abcdef.json")
+      << "{\"family\": \"Autre\", \"passes\": [{}]}";
+  const Environment env = {{"TARVENEL_CONTROL_DATA", std::nullopt},
+                           {"XDG_DATA_HOME", (data.path() / "xdg").string()}};
+  struct Case {
+    const char* review;  // the sample's review in the user's folder
+    const char* note;    // what the export then shows of it
+  };
+  const Case cases[] = {
+      {"{\"family\": 3", nullptr},  // unreadable: it would be set aside
+      {"{\"passes\": [{\"st\": {\"space\": {\"s\": \"ok\", \"n\": \"vu par Ada\"}}}]}",
+       "\"space\": \"ok\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.review);
+    std::ofstream(user / "revues" / review_name) << c.review;
+    const auto before = tree(user);
+    const std::string exported = out("export.json");
+    // The script marks a row, goes on and exports: a run that may write
+    // would save the review here, and set an unreadable one aside.
+    r = run({kProgram, kSample, "--screenshot=" + shot, "--keys=x, right, x",
+             "--export=" + exported},
+            true, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tree(user), before);
+    const std::string text = read_text(exported);
+    EXPECT_NE(text.find("\"fix\""), std::string::npos) << text;  // the script ran
+    if (c.note) {
+      EXPECT_NE(text.find(c.note), std::string::npos) << text;  // the user's review was read
+    } else {
+      EXPECT_NE(r.err.find("revue illisible laissée en place : " + (user / "revues" / review_name).string()),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}
+
+// Whether some column of the box holds `length` pixels of the colour one
+// above the other: the side of a control's border (no letter is that tall).
+bool has_vertical_run(const RgbaImage& image, int x0, int y0, int x1, int y1, Rgba color,
+                      int length) {
+  for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) {
+    int run = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y) {
+      run = near(pixel(image, x, y), color) ? run + 1 : 0;
+      if (run >= length) return true;
+    }
+  }
+  return false;
+}
+
+// Pixels of the box beyond the grey `text` towards the grey `strong`: text
+// painted in `text` never gets there (its edges only blend towards the
+// ground), text painted in `strong` does.
+int count_beyond(const RgbaImage& image, int x0, int y0, int x1, int y1, Rgba text, Rgba strong) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) {
+      const int r = pixel(image, x, y).r;
+      n += (strong.r < text.r ? r < text.r - 4 : r > text.r + 4) ? 1 : 0;
+    }
+  return n;
+}
+
+TEST_F(Screenshot, ControlsShowTheThemesBorderAndTextOfTheirState) {
+  // Places on the filter bar of the sample at 1200 x 800: the "Approved"
+  // toggle (off), the group menu and the go-to field.
+  struct Target {
+    const char* what;
+    const char* entry;  // where the script puts the pointer
+    int x, y;
+    bool hovered;  // else pressed: the field being edited
+    PaletteEntry rest_text;  // its text at rest
+  };
+  const Target targets[] = {
+      {"toggle", "hover:611;65", 611, 65, true, kTextMuted},
+      {"group menu", "hover:300;65", 300, 65, true, kText},
+      {"go-to field", "click:120;65", 120, 65, false, kText},
+  };
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    const Palette p = theme_palette(light);
+    const ThemeStyle style = theme_style(light);
+    auto shot = [&](const std::string& name, const std::string& entry) {
+      const std::string path = out((name + (light ? "-light" : "-dark") + ".png").c_str());
+      const ProgramRun r = run({kProgram, kSample, "--data=" + data.path().string(),
+                                "--screenshot=" + path, "--size=1200x800", "--lang=en",
+                                std::string("--theme=") + (light ? "light" : "dark"),
+                                "--keys=" + entry});
+      EXPECT_EQ(r.status, 0) << r.err;
+      return load(path);
+    };
+    const RgbaImage rest = shot("rest", "hover:600;790");  // over the status line
+    ASSERT_EQ(rest.width, 1200);
+    for (const Target& t : targets) {
+      SCOPED_TRACE(t.what);
+      const RgbaImage image = shot(std::string("state-") + t.what, t.entry);
+      ASSERT_EQ(image.width, 1200);
+      const WidgetVisuals& v = t.hovered ? style.hovered : style.active;
+      const int x0 = t.x - 100, x1 = t.x + 110, y0 = t.y - 20, y1 = t.y + 20;
+      EXPECT_TRUE(has_vertical_run(image, x0, y0, x1, y1, v.border.color, 15));
+      EXPECT_FALSE(has_vertical_run(rest, x0, y0, x1, y1, v.border.color, 15));
+      if (!t.hovered) continue;  // the empty field shows only its hint
+      ASSERT_EQ(v.foreground.color, p[kTextStrong]);
+      const Rgba at_rest = p[t.rest_text];
+      EXPECT_GT(count_beyond(image, x0, y0, x1, y1, at_rest, p[kTextStrong]), 10);
+      EXPECT_EQ(count_beyond(rest, x0, y0, x1, y1, at_rest, p[kTextStrong]), 0);
+    }
+  }
 }
 
 TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,28 @@ TEST(GlyphsImport, BothGenerationsGiveTheSameFont) {
   EXPECT_EQ(two->glyphs, three->glyphs);
   EXPECT_EQ(two->groups, three->groups);
   EXPECT_EQ(two->features, three->features);
+}
+
+TEST(GlyphsImport, TextGivesTheFontOfItsFile) {
+  for (const char* name : {"Pair2.glyphs", "Pair3.glyphs"}) {
+    SCOPED_TRACE(name);
+    Result<Font> file = load_glyphs_file(fixtures + name);
+    std::ifstream in(fixtures + name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Result<Font> bytes = load_glyphs_text(text, fixtures + name);
+    ASSERT_TRUE(file.ok() && bytes.ok());
+    EXPECT_EQ(bytes->info, file->info);
+    EXPECT_EQ(bytes->masters, file->masters);
+    EXPECT_EQ(bytes->glyphs, file->glyphs);
+  }
+  // The family falls back to the stem of the name given; faults are the file's.
+  Result<Font> unnamed = load_glyphs_text(v3(""), "dir/Stem Name.glyphs");
+  ASSERT_TRUE(unnamed.ok()) << unnamed.message();
+  EXPECT_EQ(unnamed->info.family, "Stem Name");
+  TempFolder tmp;
+  EXPECT_EQ(load_glyphs_text("{\n.formatVersion = 3;\n}", "x.glyphs").message(),
+            load_text(tmp, "{\n.formatVersion = 3;\n}").message());
+  EXPECT_FALSE(load_glyphs_text("{ (", "x.glyphs").ok());
 }
 
 TEST(GlyphsImport, OneMasterGivesNoAxisAndEmptyLocations) {

@@ -1,0 +1,406 @@
+#include "core/geom/curve_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
+#include "core/geom/traced_flatten.h"
+
+namespace tv {
+namespace {
+
+constexpr double tiny = 1e-9;
+
+struct Budget {
+  std::uint64_t left = 0;
+  std::uint64_t spent = 0;
+
+  bool spend(std::size_t n) {
+    if (n > left) {
+      left = 0;
+      return false;
+    }
+    left -= n;
+    spent += n;
+    return true;
+  }
+};
+
+Point unit(Point v) {
+  const double l = length(v);
+  return l < tiny ? Point{} : v * (1.0 / l);
+}
+
+double distance_to_edge(Point p, Point a, Point b) { return length(p - nearest_on_edge(p, a, b)); }
+
+// The direction of the curve through point k of a run: halfway between the
+// edges that meet there, so that the two segments meeting at k join smoothly.
+Point through_tangent(Point before, Point at, Point after) {
+  const Point in = unit(at - before);
+  const Point out = unit(after - at);
+  Point t = unit(in + out);
+  if (t == Point{}) t = out == Point{} ? in : out;
+  return t;
+}
+
+Point second_derivative(const BezierSegment& c, double t) {
+  const auto& p = c.pts;
+  const Point a = p[2] - 2.0 * p[1] + p[0];
+  const Point b = p[3] - 2.0 * p[2] + p[1];
+  return 6.0 * ((1.0 - t) * a + t * b);
+}
+
+// A cubic whose handle leans back from its chord spans too wide a turn: one
+// such segment is hard to edit, and clean-ups that drop backward handles
+// would spoil it, so the stretch is split instead.
+bool too_wide(const BezierSegment& c) {
+  if (c.kind != SegmentKind::Cubic) return false;
+  const Point g = c.pts[3] - c.pts[0];
+  const double h = length(g);
+  if (h < tiny) return true;
+  const Point out = c.pts[1] - c.pts[0];
+  const Point in = c.pts[3] - c.pts[2];
+  const double lo = length(out);
+  const double li = length(in);
+  return (lo > tiny && dot(out, g) < -0.2 * lo * h) || (li > tiny && dot(in, g) < -0.2 * li * h);
+}
+
+// One candidate segment for a stretch of points and how far it strays:
+// `split` is the stretch's interior point to cut at when it strays too far.
+struct Trial {
+  BezierSegment segment;
+  double error = 0.0;
+  std::size_t split = 0;
+};
+
+struct Fitter {
+  double accuracy = 1.0;
+  CurveFitMode mode = CurveFitMode::Subdivision;
+  Budget budget;
+
+  // Points inside the stretch against their parameters, and the middle of
+  // every edge of the stretch against the curve halfway between the
+  // parameters of its ends, which catches bulges and loops between points.
+  void measure(std::span<const Point> pts, std::span<const double> u, Trial& trial) const {
+    const std::size_t n = pts.size();
+    double worst = 0.0;
+    std::size_t split = n / 2;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      const double d = length(point_at(trial.segment, u[i]) - pts[i]);
+      if (d > worst) {
+        worst = d;
+        split = i;
+      }
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const Point mid = point_at(trial.segment, 0.5 * (u[i] + u[i + 1]));
+      const double d = distance_to_edge(mid, pts[i], pts[i + 1]);
+      if (d > worst) {
+        worst = d;
+        split = i == 0 ? 1 : i;
+      }
+    }
+    if (too_wide(trial.segment)) worst = std::numeric_limits<double>::infinity();
+    trial.error = worst;
+    trial.split = std::clamp<std::size_t>(split, 1, n >= 3 ? n - 2 : 1);
+  }
+
+  // The cubic from the first to the last point leaving along t0 and
+  // arriving along t1 whose handle lengths best match the points at their
+  // parameters (least squares); a third of the chord when that fails.
+  static BezierSegment least_squares(std::span<const Point> pts, std::span<const double> u, Point t0,
+                                     Point t1) {
+    const Point p0 = pts.front();
+    const Point p3 = pts.back();
+    double c00 = 0.0, c01 = 0.0, c11 = 0.0, x0 = 0.0, x1 = 0.0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const double t = u[i];
+      const double s = 1.0 - t;
+      const double b0 = s * s * s, b1 = 3.0 * s * s * t, b2 = 3.0 * s * t * t, b3 = t * t * t;
+      const Point a1 = t0 * b1;
+      const Point a2 = t1 * -b2;
+      c00 += dot(a1, a1);
+      c01 += dot(a1, a2);
+      c11 += dot(a2, a2);
+      const Point rest = pts[i] - (p0 * (b0 + b1) + p3 * (b2 + b3));
+      x0 += dot(a1, rest);
+      x1 += dot(a2, rest);
+    }
+    const double chord = length(p3 - p0);
+    double left = chord / 3.0;
+    double right = chord / 3.0;
+    const double det = c00 * c11 - c01 * c01;
+    if (std::abs(det) > 1e-12 * std::max(c00 * c11, tiny)) {
+      const double l = (x0 * c11 - x1 * c01) / det;
+      const double r = (c00 * x1 - c01 * x0) / det;
+      // A handle that points backwards or vanishes gives a cusp; the plain
+      // third of the chord is the safer guess.
+      const double floor = 1e-6 * std::max(chord, tiny);
+      if (std::isfinite(l) && std::isfinite(r) && l > floor && r > floor) {
+        left = l;
+        right = r;
+      }
+    }
+    return BezierSegment::cubic(p0, p0 + t0 * left, p3 - t1 * right, p3);
+  }
+
+  // Fits one stretch; none when the budget is spent. `straight_ends`: both
+  // ends are corners, so a straight line may stand for a straight stretch.
+  std::optional<Trial> fit(std::span<const Point> pts, Point t0, Point t1, bool straight_ends) {
+    const std::size_t n = pts.size();
+    if (!budget.spend(n)) return std::nullopt;
+    const Point a = pts.front();
+    const Point b = pts.back();
+    if (straight_ends && length(b - a) >= tiny) {
+      double off = 0.0;
+      std::size_t at = n / 2;
+      for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double d = distance_to_edge(pts[i], a, b);
+        if (d > off) {
+          off = d;
+          at = i;
+        }
+      }
+      if (off <= accuracy) return Trial{BezierSegment::line(a, b), off, std::max<std::size_t>(at, 1)};
+    }
+    if (n == 2) {
+      // Two points: a cubic keeps the joints smooth when it stays close to
+      // the edge; otherwise the edge itself, which cannot stray.
+      const double chord = length(b - a);
+      Trial t{BezierSegment::cubic(a, a + t0 * (chord / 3.0), b - t1 * (chord / 3.0), b), 0.0, 1};
+      for (double s : {0.25, 0.5, 0.75}) {
+        t.error = std::max(t.error, distance_to_edge(point_at(t.segment, s), a, b));
+      }
+      if (t.error > accuracy || too_wide(t.segment)) t = Trial{BezierSegment::line(a, b), 0.0, 1};
+      return t;
+    }
+    // Chord-length parameters, then Newton steps that move each parameter
+    // to the point of the curve nearest its point.
+    std::vector<double> u(n, 0.0);
+    for (std::size_t i = 1; i < n; ++i) u[i] = u[i - 1] + length(pts[i] - pts[i - 1]);
+    const double total = u.back();
+    for (std::size_t i = 1; i < n; ++i) u[i] = total > tiny ? u[i] / total : double(i) / double(n - 1);
+    u.back() = 1.0;
+
+    if (!budget.spend(2 * n)) return std::nullopt;
+    Trial best{least_squares(pts, u, t0, t1), 0.0, 1};
+    measure(pts, u, best);
+    const bool optimising = mode == CurveFitMode::Optimising;
+    const int passes = optimising ? 16 : 4;
+    // Subdivision refines only a near miss; optimising always tries.
+    if (!optimising && best.error > 4.0 * accuracy) return best;
+    Trial current = best;
+    for (int pass = 0; pass < passes && best.error > accuracy; ++pass) {
+      if (!budget.spend(3 * n)) return std::nullopt;
+      for (std::size_t i = 1; i + 1 < n; ++i) {
+        const Point d = point_at(current.segment, u[i]) - pts[i];
+        const Point d1 = derivative_at(current.segment, u[i]);
+        const Point d2 = second_derivative(current.segment, u[i]);
+        const double den = dot(d1, d1) + dot(d, d2);
+        if (std::abs(den) > tiny) u[i] = std::clamp(u[i] - dot(d, d1) / den, 0.0, 1.0);
+      }
+      const double before = current.error;
+      current = Trial{least_squares(pts, u, t0, t1), 0.0, 1};
+      measure(pts, u, current);
+      if (current.error < best.error) best = current;
+      if (current.error > before * 0.999) break;  // no longer improving
+    }
+    return best;
+  }
+
+  // A run between corners (or round a loop without any) in subdivision
+  // mode: fit, cut at the worst point, fit both halves.
+  bool subdivide(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
+                 std::vector<BezierSegment>& out) {
+    struct Stretch {
+      std::size_t a, b;
+      Point ta, tb;
+      bool ca, cb;
+    };
+    std::vector<Stretch> todo{{0, pts.size() - 1, t0, t1, corner0, corner1}};
+    while (!todo.empty()) {
+      const Stretch s = todo.back();
+      todo.pop_back();
+      const auto part = pts.subspan(s.a, s.b - s.a + 1);
+      const std::optional<Trial> trial = fit(part, s.ta, s.tb, s.ca && s.cb);
+      if (!trial) return false;
+      if (trial->error <= accuracy || part.size() <= 2) {
+        out.push_back(trial->segment);
+        continue;
+      }
+      const std::size_t k = s.a + trial->split;
+      const Point tk = through_tangent(pts[k - 1], pts[k], pts[k + 1]);
+      todo.push_back({k, s.b, tk, s.tb, false, s.cb});  // after the first half
+      todo.push_back({s.a, k, s.ta, tk, s.ca, false});
+    }
+    return true;
+  }
+
+  // Optimising mode: each segment reaches as far along the run as a fit
+  // within the accuracy allows (doubling, then halving the reach), which
+  // gives the fewest segments when shorter stretches fit whenever longer
+  // ones do.
+  bool stretch(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
+               std::vector<BezierSegment>& out) {
+    const std::size_t last = pts.size() - 1;
+    auto tangent_at = [&](std::size_t k, bool start) {
+      if (k == 0) return t0;
+      if (k == last) return t1;
+      (void)start;
+      return through_tangent(pts[k - 1], pts[k], pts[k + 1]);
+    };
+    std::size_t s = 0;
+    while (s < last) {
+      auto attempt = [&](std::size_t e) {
+        return fit(pts.subspan(s, e - s + 1), tangent_at(s, true), tangent_at(e, false),
+                   (s == 0 && corner0) && (e == last && corner1));
+      };
+      std::optional<Trial> whole = attempt(last);
+      if (!whole) return false;
+      if (whole->error <= accuracy) {
+        out.push_back(whole->segment);
+        return true;
+      }
+      std::size_t good = s + 1;
+      std::optional<Trial> good_trial = attempt(good);
+      if (!good_trial) return false;
+      std::size_t bad = last;
+      for (std::size_t reach = 2; s + reach < last; reach *= 2) {
+        std::optional<Trial> t = attempt(s + reach);
+        if (!t) return false;
+        if (t->error > accuracy) {
+          bad = s + reach;
+          break;
+        }
+        good = s + reach;
+        good_trial = t;
+      }
+      while (bad - good > 1) {
+        const std::size_t mid = good + (bad - good) / 2;
+        std::optional<Trial> t = attempt(mid);
+        if (!t) return false;
+        if (t->error <= accuracy) {
+          good = mid;
+          good_trial = t;
+        } else {
+          bad = mid;
+        }
+      }
+      out.push_back(good_trial->segment);
+      s = good;
+    }
+    return true;
+  }
+
+  bool run(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
+           std::vector<BezierSegment>& out) {
+    if (pts.size() < 2) return true;
+    return mode == CurveFitMode::Optimising ? stretch(pts, t0, t1, corner0, corner1, out)
+                                            : subdivide(pts, t0, t1, corner0, corner1, out);
+  }
+
+  // One subpath as segments; false when the budget ran out.
+  bool fit_subpath(const std::vector<Point>& ring, bool closed, double corner_angle,
+                   OutlinePath& path) {
+    const std::size_t n = ring.size();
+    if (n == 0) return true;
+    if (n < 3) {
+      path.move_to(ring[0]);
+      for (std::size_t i = 1; i < n; ++i) path.line_to(ring[i]);
+      if (closed) path.close();
+      return true;
+    }
+    std::vector<BezierSegment> segments;
+    std::vector<Point> pts;
+    Point start = ring[0];
+    if (!closed) {
+      std::vector<std::size_t> corners{0};
+      for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (turning_angle(ring, i) >= corner_angle) corners.push_back(i);
+      }
+      corners.push_back(n - 1);
+      for (std::size_t j = 0; j + 1 < corners.size(); ++j) {
+        const std::span<const Point> part(ring.data() + corners[j], corners[j + 1] - corners[j] + 1);
+        if (!run(part, unit(part[1] - part[0]), unit(part.back() - part[part.size() - 2]), true,
+                 true, segments)) {
+          return false;
+        }
+      }
+    } else {
+      std::vector<std::size_t> corners;
+      if (!budget.spend(n)) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (turning_angle(ring, i) >= corner_angle) corners.push_back(i);
+      }
+      if (corners.empty()) {
+        pts.assign(ring.begin(), ring.end());
+        pts.push_back(ring[0]);
+        const Point t = through_tangent(ring[n - 1], ring[0], ring[1]);
+        if (!run(pts, t, t, false, false, segments)) return false;
+      } else {
+        start = ring[corners[0]];
+        for (std::size_t j = 0; j < corners.size(); ++j) {
+          const std::size_t a = corners[j];
+          const std::size_t b = j + 1 < corners.size() ? corners[j + 1] : corners[0] + n;
+          pts.clear();
+          for (std::size_t i = a; i <= b; ++i) pts.push_back(ring[i % n]);
+          if (!run(pts, unit(pts[1] - pts[0]), unit(pts.back() - pts[pts.size() - 2]), true, true,
+                   segments)) {
+            return false;
+          }
+        }
+      }
+    }
+    path.move_to(start);
+    for (const BezierSegment& s : segments) {
+      if (s.kind == SegmentKind::Line) {
+        path.line_to(s.pts[1]);
+      } else {
+        path.cubic_to(s.pts[1], s.pts[2], s.pts[3]);
+      }
+    }
+    if (closed) path.close();
+    return true;
+  }
+};
+
+}  // namespace
+
+double turning_angle(std::span<const Point> polygon, std::size_t i) {
+  const std::size_t n = polygon.size();
+  if (n < 2 || i >= n) return 0.0;
+  const Point in = polygon[i] - polygon[(i + n - 1) % n];
+  const Point out = polygon[(i + 1) % n] - polygon[i];
+  const double la = length(in);
+  const double lb = length(out);
+  if (la < 1e-9 || lb < 1e-9) return 0.0;
+  return std::acos(std::clamp(dot(in, out) / (la * lb), -1.0, 1.0));
+}
+
+Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings& settings) {
+  Fitter fitter;
+  fitter.accuracy = std::max(settings.accuracy, 1e-6);
+  fitter.mode = settings.mode;
+  fitter.budget.left = settings.budget;
+  CurveFit result;
+  const TracedFlattening flat = flatten_traced(polygons, 0.25 * fitter.accuracy);
+  for (const TracedRing& ring : flat.rings) {
+    std::vector<Point> pts;
+    pts.reserve(ring.points.size());
+    for (const TracedPoint& p : ring.points) {
+      if (pts.empty() || length(p.p - pts.back()) >= tiny) pts.push_back(p.p);
+    }
+    while (ring.closed && pts.size() > 1 && length(pts.back() - pts.front()) < tiny) pts.pop_back();
+    if (!fitter.fit_subpath(pts, ring.closed, settings.corner_angle, result.path)) {
+      return Failure{"ajustement des courbes abandonné : budget de calcul épuisé"};
+    }
+  }
+  result.work = fitter.budget.spent;
+  return result;
+}
+
+}  // namespace tv

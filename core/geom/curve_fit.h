@@ -1,0 +1,46 @@
+#pragma once
+// Smooth cubic Bézier curves fitted to polygons within an accuracy, with the
+// joints that turn sharply kept as corners. Two modes: subdivision (fit a
+// run, split it where it strays most, repeat) and optimising (fewer
+// segments: each segment is stretched as far as a refined least-squares fit
+// allows). Every fit spends from a work budget and gives up when it is
+// spent, so that even a hopeless polygon ends in bounded time.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/base/result.h"
+#include "core/geom/point.h"
+#include "core/model/outline_path.h"
+
+namespace tv {
+
+enum class CurveFitMode : std::uint8_t { Subdivision, Optimising };
+
+struct CurveFitSettings {
+  double accuracy = 1.0;     // largest distance allowed between the polygon and its curves
+  double corner_angle = 1.0; // radians: a joint that turns at least this much stays a corner
+  CurveFitMode mode = CurveFitMode::Subdivision;
+  // Work units, one per polygon point visited by a fitting pass. A 400-point
+  // polygon usually needs well under a million in either mode.
+  std::uint64_t budget = 40'000'000;
+};
+
+struct CurveFit {
+  OutlinePath path;
+  std::uint64_t work = 0;  // units spent
+};
+
+// The subpaths of `polygons` (curves in them are flattened first) each
+// replaced by lines and cubics through its corners. A closed subpath stays
+// closed, and its fit starts at its first corner (at its first point when it
+// has none). A failure says that the budget ran out; nothing else fails.
+Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings& settings);
+
+// The angle in radians between the edge arriving at point i of the closed
+// polygon and the edge leaving it: 0 for no turn, π for a reversal; 0 when
+// either edge is shorter than 1e-9.
+double turning_angle(std::span<const Point> polygon, std::size_t i);
+
+}  // namespace tv

@@ -1,0 +1,526 @@
+#include "core/ink/silhouette_fit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/base/utf8.h"
+#include "core/geom/flatten.h"
+#include "core/geom/path.h"
+#include "core/geom/svg_path.h"
+#include "core/geom/traced_flatten.h"
+#include "core/ink/path_toolkit.h"
+#include "core/ink/polygon_simplify.h"
+#include "core/ink/raster_mask.h"
+#include "core/model/contour_path.h"
+
+namespace tv {
+
+thread_local bool optimised_fit_allowed = true;
+
+namespace {
+
+constexpr double infinite_distance = 1.34e154;
+constexpr std::size_t optimised_point_limit = 400;
+constexpr double optimised_corner_angle = 1.0;
+constexpr double subdivision_corner_angle = 1.0;
+constexpr double retry_corner_angle = 0.3;
+constexpr double mask_difference_limit = 0.03;
+
+std::atomic<CurveFitRun> seam_run{&fit_curves};
+std::atomic<std::int64_t> seam_limit_ns{1'500'000'000};
+
+bool env_set(const char* name) { return std::getenv(name) != nullptr; }
+
+std::string fixed1(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+double squared_distance(Point p, Point a, Point b) {
+  const Point d = p - nearest_on_edge(p, a, b);
+  return dot(d, d);
+}
+
+// Edges sorted into square cells so that the nearest edge of a point is
+// found by searching outwards from its cell: the fit and its polygon have
+// hundreds of edges each, and comparing every pair dominated the check.
+class EdgeGrid {
+ public:
+  explicit EdgeGrid(std::vector<std::pair<Point, Point>> edges) : edges_(std::move(edges)) {
+    if (edges_.empty()) return;
+    Box box = point_box(edges_[0].first);
+    for (const auto& [a, b] : edges_) box = include(include(box, a), b);
+    x0_ = box.x0;
+    y0_ = box.y0;
+    const double w = box.x1 - box.x0;
+    const double h = box.y1 - box.y0;
+    const double side = std::sqrt(static_cast<double>(edges_.size()));
+    cell_ = std::max({w / side, h / side, 1e-6});
+    nx_ = std::min<std::size_t>(static_cast<std::size_t>(w / cell_) + 1, 4096);
+    ny_ = std::min<std::size_t>(static_cast<std::size_t>(h / cell_) + 1, 4096);
+    cells_.resize(nx_ * ny_);
+    for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+      const auto& [a, b] = edges_[i];
+      const std::size_t cx0 = column(std::min(a.x, b.x)), cx1 = column(std::max(a.x, b.x));
+      const std::size_t cy0 = row(std::min(a.y, b.y)), cy1 = row(std::max(a.y, b.y));
+      for (std::size_t y = cy0; y <= cy1; ++y) {
+        for (std::size_t x = cx0; x <= cx1; ++x) cells_[y * nx_ + x].push_back(i);
+      }
+    }
+  }
+
+  bool empty() const { return edges_.empty(); }
+
+  double distance(Point p) const {
+    const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(column(p.x));
+    const std::ptrdiff_t cy = static_cast<std::ptrdiff_t>(row(p.y));
+    const std::ptrdiff_t most = static_cast<std::ptrdiff_t>(std::max(nx_, ny_));
+    double best = std::numeric_limits<double>::infinity();
+    for (std::ptrdiff_t r = 0; r <= most; ++r) {
+      for (std::ptrdiff_t y = cy - r; y <= cy + r; ++y) {
+        if (y < 0 || y >= static_cast<std::ptrdiff_t>(ny_)) continue;
+        const bool edge_row = y == cy - r || y == cy + r;
+        for (std::ptrdiff_t x = cx - r; x <= cx + r; x += edge_row ? 1 : 2 * r) {
+          if (x >= 0 && x < static_cast<std::ptrdiff_t>(nx_)) {
+            for (std::uint32_t i : cells_[static_cast<std::size_t>(y) * nx_ + static_cast<std::size_t>(x)]) {
+              best = std::min(best, squared_distance(p, edges_[i].first, edges_[i].second));
+            }
+          }
+          if (r == 0) break;
+        }
+      }
+      // Everything nearer than the border of the searched square is found.
+      const double left = p.x - (x0_ + static_cast<double>(cx - r) * cell_);
+      const double right = x0_ + static_cast<double>(cx + r + 1) * cell_ - p.x;
+      const double below = p.y - (y0_ + static_cast<double>(cy - r) * cell_);
+      const double above = y0_ + static_cast<double>(cy + r + 1) * cell_ - p.y;
+      const double reach = std::min({left, right, below, above});
+      if (reach > 0.0 && best <= reach * reach) break;
+    }
+    return std::sqrt(best);
+  }
+
+ private:
+  std::size_t column(double x) const { return clamp_index((x - x0_) / cell_, nx_); }
+  std::size_t row(double y) const { return clamp_index((y - y0_) / cell_, ny_); }
+  static std::size_t clamp_index(double v, std::size_t n) {
+    if (!(v > 0.0)) return 0;
+    return std::min(static_cast<std::size_t>(v), n - 1);
+  }
+
+  std::vector<std::pair<Point, Point>> edges_;
+  std::vector<std::vector<std::uint32_t>> cells_;
+  double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
+  std::size_t nx_ = 1, ny_ = 1;
+};
+
+// Steps 6: the end point of every element, without a repeated start.
+std::vector<Point> polygon_of(const OutlinePath& path) {
+  std::vector<Point> out;
+  for (const PathElement& e : path.elements) {
+    switch (e.verb) {
+      case PathVerb::Move:
+      case PathVerb::Line:
+        out.push_back(e.pts[0]);
+        break;
+      case PathVerb::Quad:
+        out.push_back(e.pts[1]);
+        break;
+      case PathVerb::Cubic:
+        out.push_back(e.pts[2]);
+        break;
+      case PathVerb::Close:
+        break;
+    }
+  }
+  if (out.size() >= 2 && length(out.back() - out.front()) < 1e-6) out.pop_back();
+  return out;
+}
+
+// One pass of evening out: soft bends chamfered at a quarter of their
+// edges, sharp corners and chamfers kept straight, smooth runs densified
+// with four-point interpolating midpoints.
+std::vector<Point> refine(const std::vector<Point>& p) {
+  const std::size_t n = p.size();
+  std::vector<char> sharp(n, 0), soft(n, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    const Point prev = p[(j + n - 1) % n];
+    const Point next = p[(j + 1) % n];
+    const double la = length(p[j] - prev);
+    const double lb = length(next - p[j]);
+    const double a = turning_angle(p, j);
+    sharp[j] = la >= 3.0 && a >= 1.0 && lb >= 3.0;
+    soft[j] = (la < 6.0 || lb < 6.0) && !sharp[j] && a >= 0.35;
+  }
+  auto pulled = [](Point far, Point to, double limit) {
+    const double d = length(far - to);
+    if (d > limit && d > 1e-9) return to + (far - to) * (limit / d);
+    return far;
+  };
+  std::vector<Point> out;
+  out.reserve(2 * n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t k = (j + 1) % n;
+    const Point a = p[j];
+    const Point b = p[k];
+    const Point d = b - a;
+    out.push_back(soft[j] ? a + d * 0.25 : a);
+    if (sharp[j] || sharp[k] || soft[j] || soft[k]) {
+      out.push_back(a + d * 0.5);
+      if (soft[k]) out.push_back(a + d * 0.75);
+    } else {
+      const double reach = length(d);
+      const Point pp = pulled(p[(j + n - 1) % n], a, reach);
+      const Point qq = pulled(p[(j + 2) % n], b, reach);
+      out.push_back((9.0 * a + 9.0 * b - pp - qq) * (1.0 / 16.0));
+    }
+  }
+  return out;
+}
+
+// Step 7: the thinned polygon; empty when fewer than 3 points survive.
+std::vector<Point> thin(const std::vector<Point>& polygon, double tolerance) {
+  std::vector<Point> p = simplify_polygon(polygon, tolerance);
+  if (p.size() < 3) return {};
+  for (int pass = 0; pass < 3 && p.size() >= 4; ++pass) p = refine(p);
+  p = simplify_polygon(p, 0.3);
+  std::vector<Point> kept;
+  kept.reserve(p.size());
+  for (Point q : p) {
+    if (kept.empty() || length(q - kept.back()) >= 0.5) kept.push_back(q);
+  }
+  if (kept.size() >= 3 && length(kept.back() - kept.front()) < 0.5) kept.pop_back();
+  return kept;
+}
+
+OutlinePath polygon_path(std::span<const Point> p) {
+  OutlinePath path;
+  if (p.empty()) return path;
+  path.move_to(p[0]);
+  for (std::size_t i = 1; i < p.size(); ++i) path.line_to(p[i]);
+  path.close();
+  return path;
+}
+
+// The raster grid every mask of one silhouette is drawn on.
+struct CheckGrid {
+  std::size_t width = 1;
+  std::vector<double> rows;
+  double x0 = 0.0;
+  double scale = 0.5;
+  std::vector<std::uint8_t> polygon_mask;
+  double filled = 1.0;
+
+  std::size_t differing(const OutlinePath& fit) const {
+    const std::vector<std::uint8_t> mask = rasterize_path(fit, width, rows, x0, scale);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < mask.size() && i < polygon_mask.size(); ++i) {
+      count += mask[i] != polygon_mask[i];
+    }
+    return count;
+  }
+};
+
+std::size_t saturating_count(double v) {
+  if (!(v >= 1.0)) return 1;
+  if (v >= static_cast<double>(std::numeric_limits<std::size_t>::max())) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  return static_cast<std::size_t>(v);
+}
+
+CheckGrid check_grid(const OutlinePath& polygon) {
+  CheckGrid g;
+  const Box box = inflate(path_bounds(polygon).value_or(Box{}), 2.0);
+  const double w = box.x1 - box.x0;
+  const double h = box.y1 - box.y0;
+  g.scale = std::min(0.5, std::sqrt(40000.0 / std::max(w * h, 1.0)));
+  g.width = saturating_count(std::ceil(w * g.scale));
+  const std::size_t height = saturating_count(std::ceil(h * g.scale));
+  g.x0 = box.x0;
+  g.rows.resize(height);
+  for (std::size_t j = 0; j < height; ++j) g.rows[j] = box.y0 + (double(j) + 0.5) / g.scale;
+  g.polygon_mask = rasterize_path(polygon, g.width, g.rows, g.x0, g.scale);
+  std::size_t set = 0;
+  for (std::uint8_t c : g.polygon_mask) set += c != 0;
+  g.filled = static_cast<double>(std::max<std::size_t>(set, 1));
+  return g;
+}
+
+// A fit as the checks see it; the mask is only drawn when asked or needed.
+struct Verdict {
+  double deviation = 0.0;
+  double mask_percent = 0.0;
+  bool accepted = false;
+};
+
+Verdict judge(std::span<const Point> polygon, const OutlinePath& fit, const CheckGrid& grid,
+              double deviation_limit, bool tracing) {
+  Verdict v;
+  v.deviation = fit_deviation(polygon, fit);
+  const bool close_enough = v.deviation <= deviation_limit;
+  if (close_enough || tracing) {
+    const double ratio = static_cast<double>(grid.differing(fit)) / grid.filled;
+    v.mask_percent = ratio * 100.0;
+    v.accepted = close_enough && !(ratio > mask_difference_limit);
+  }
+  return v;
+}
+
+std::size_t element_count(const OutlinePath& p) { return p.elements.size(); }
+
+// A fit on the calling thread; the polygon itself when the fitter gives up.
+OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_angle) {
+  CurveFitSettings settings;
+  settings.accuracy = accuracy;
+  settings.corner_angle = corner_angle;
+  settings.mode = CurveFitMode::Subdivision;
+  Result<CurveFit> fit = seam_run.load()(polygon, settings);
+  if (!fit) return polygon;
+  return std::move(fit->path);
+}
+
+// Step 9's worker: the optimised fit when it answers in time, none
+// otherwise. A miss switches the optimised fit off on this thread.
+std::optional<OutlinePath> fit_on_worker(const OutlinePath& polygon, double accuracy) {
+  CurveFitSettings settings;
+  settings.accuracy = accuracy;
+  settings.corner_angle = optimised_corner_angle;
+  settings.mode = CurveFitMode::Optimising;
+  std::promise<FitMessage> sender;
+  std::future<FitMessage> receiver = sender.get_future();
+  try {
+    std::thread(fit_worker_main, polygon, settings, std::move(sender)).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to be had: fit here instead
+  }
+  bool missed = receiver.wait_for(std::chrono::nanoseconds(seam_limit_ns.load())) !=
+                std::future_status::ready;
+  if (!missed) {
+    try {
+      FitMessage message = receiver.get();
+      if (message) return message;
+      return std::nullopt;  // the fit gave up: quietly fit here
+    } catch (const std::future_error&) {
+      // The worker ended without a word: a miss like any other.
+    }
+  }
+  optimised_fit_allowed = false;
+  std::fputs("ajustement optimisé bloqué sur une silhouette : subdivision pour la suite\n", stderr);
+  return std::nullopt;
+}
+
+void write_svg(const char* folder, const OutlinePath& polygon, const OutlinePath& fit) {
+  const Box b = inflate(path_bounds(polygon).value_or(Box{}), 20.0);
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='";
+  append_svg_number(svg, b.x0);
+  svg += ' ';
+  append_svg_number(svg, -b.y1);
+  svg += ' ';
+  append_svg_number(svg, b.x1 - b.x0);
+  svg += ' ';
+  append_svg_number(svg, b.y1 - b.y0);
+  svg += "' width='1200'><g transform='scale(1,-1)'><path d='";
+  svg += svg_path_data(polygon);
+  svg += "' fill='none' stroke='#888' stroke-width='1'/><path d='";
+  svg += svg_path_data(fit);
+  svg += "' fill='none' stroke='#d33' stroke-width='1.5'/></g></svg>";
+  const std::string file =
+      std::string(folder) + "/silhouette-" + std::to_string(static_cast<long long>(getpid())) + ".svg";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out << svg;  // a failed write changes nothing
+}
+
+// Every node rounded to the nearest integer, halves away from zero.
+void round_nodes(Contour& c) {
+  for (Node& n : c.nodes) {
+    n.x = std::round(n.x);
+    n.y = std::round(n.y);
+  }
+}
+
+}  // namespace
+
+void set_silhouette_fit_seam(const SilhouetteFitSeam& seam) {
+  seam_run.store(seam.run ? seam.run : &fit_curves);
+  seam_limit_ns.store(static_cast<std::int64_t>(seam.worker_time_limit.count()));
+}
+
+void profile_step(std::string_view label, std::chrono::steady_clock::time_point start) {
+  if (!env_set("TARVENEL_PROFILE")) return;
+  const auto now = std::chrono::steady_clock::now();
+  const long long ms =
+      now < start ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+  const std::string line = "encrage · " + std::string(label) + " : " + std::to_string(ms) + " ms\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+double fit_deviation(std::span<const Point> polygon, const OutlinePath& fit) {
+  std::vector<std::pair<Point, Point>> poly_edges;
+  const std::size_t n = polygon.size();
+  if (n >= 2) {
+    for (std::size_t i = 0; i < n; ++i) poly_edges.emplace_back(polygon[i], polygon[(i + 1) % n]);
+  }
+  const TracedFlattening flat = flatten_traced(fit, 0.2);
+  std::vector<std::pair<Point, Point>> fit_edges;
+  std::vector<Point> fit_points;  // the ends of the edges
+  for (const TracedRing& ring : flat.rings) {
+    const std::size_t m = ring.points.size();
+    if (m >= 2) {
+      for (const TracedPoint& q : ring.points) fit_points.push_back(q.p);
+    }
+    for (std::size_t i = 0; i + 1 < m; ++i) fit_edges.emplace_back(ring.points[i].p, ring.points[i + 1].p);
+    if (ring.closed && m >= 2) fit_edges.emplace_back(ring.points[m - 1].p, ring.points[0].p);
+  }
+  const EdgeGrid fit_grid(std::move(fit_edges));
+  const EdgeGrid poly_grid(std::move(poly_edges));
+  double a = 0.0;
+  if (fit_grid.empty()) {
+    a = infinite_distance;
+  } else {
+    for (Point p : polygon) a = std::max(a, fit_grid.distance(p));
+  }
+  double b = 0.0;
+  if (poly_grid.empty()) {
+    b = infinite_distance;
+  } else {
+    for (Point p : fit_points) b = std::max(b, poly_grid.distance(p));
+  }
+  return std::max(a, b);
+}
+
+void fit_worker_main(OutlinePath polygon, CurveFitSettings settings, std::promise<FitMessage> sender) {
+  FitMessage message;
+  try {
+    Result<CurveFit> fit = seam_run.load()(polygon, settings);
+    if (fit) message = std::move(fit->path);
+  } catch (...) {
+    message.reset();  // whatever went wrong inside the fit, it answers none
+  }
+  try {
+    sender.set_value(std::move(message));
+  } catch (...) {
+    // Nobody can read it any more: drop it.
+  }
+}
+
+std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
+                                    std::span<const StrokeCap> cuts, double step,
+                                    double min_thickness) {
+  std::vector<Contour> result;
+  if (pieces.empty()) return result;
+  const auto t0 = std::chrono::steady_clock::now();
+
+  std::optional<std::vector<OutlinePath>> united =
+      union_paths_robust(pieces, OutlinePath{}, BoolOp::Union);
+  if (!united) return result;
+  std::vector<OutlinePath> silhouettes = std::move(*united);
+  if (!cuts.empty()) {
+    OutlinePath all;
+    for (const OutlinePath& s : silhouettes) {
+      all.elements.insert(all.elements.end(), s.elements.begin(), s.elements.end());
+    }
+    OutlinePath rects;
+    for (const StrokeCap& c : cuts) {
+      const Point a = c.at - c.along * c.half_length;
+      const Point b = c.at + c.along * c.half_length;
+      rects.move_to(a);
+      rects.line_to(b);
+      rects.line_to(b + c.outward * c.depth);
+      rects.line_to(a + c.outward * c.depth);
+      rects.close();
+    }
+    if (auto cut = union_paths_robust(all, rects, BoolOp::Difference)) silhouettes = std::move(*cut);
+  }
+  profile_step("union (" + std::to_string(pieces.elements.size()) + " éléments)", t0);
+
+  // A step or thickness that is not a number would poison every tolerance;
+  // it counts as 0, which leaves the floors of 0.8 and 0.5.
+  const double s = std::isfinite(step) ? step : 0.0;
+  const double m = std::isfinite(min_thickness) ? min_thickness : 0.0;
+  const double accuracy = std::min(std::max(0.25 * s, 0.8), std::max(0.1 * m, 0.8));
+  const double thinning = std::min(accuracy, std::max(0.15 * m, 0.5));
+  const double deviation_limit = std::max(3.0 * accuracy, 2.0);
+
+  for (const OutlinePath& silhouette : silhouettes) {
+    std::vector<Point> p = thin(polygon_of(silhouette), thinning);
+    if (p.size() < 3) continue;
+
+    // Start at the sharpest vertex (the last of equals), where a corner
+    // is most likely, so that no corner falls inside the first run.
+    std::size_t start = 0;
+    double sharpest = -1.0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const double a = turning_angle(p, i);
+      if (a >= sharpest) {
+        sharpest = a;
+        start = i;
+      }
+    }
+    std::rotate(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(start), p.end());
+    const OutlinePath polygon = polygon_path(p);
+
+    std::optional<OutlinePath> first;
+    if (for_build && p.size() <= optimised_point_limit && optimised_fit_allowed) {
+      first = fit_on_worker(polygon, accuracy);
+    }
+    if (!first) first = fit_here(polygon, accuracy, subdivision_corner_angle);
+
+    const CheckGrid grid = check_grid(polygon);
+    const bool tracing = env_set("TARVENEL_INK_TRACE");
+    const Verdict verdict = judge(p, *first, grid, deviation_limit, tracing);
+    if (tracing) {
+      const std::string line = "silhouette : " + std::to_string(element_count(silhouette)) +
+                               " sommets → " + std::to_string(p.size()) +
+                               " après éclaircissement, écart maximal " + fixed1(verdict.deviation) +
+                               " pour une précision " + fixed1(accuracy) + ", masques différents de " +
+                               fixed1(verdict.mask_percent) + " % (" +
+                               std::to_string(element_count(*first)) + " éléments)\n";
+      std::fputs(line.c_str(), stderr);
+      const char* folder = std::getenv("TARVENEL_INK_SVG");
+      if (folder != nullptr && is_valid_utf8(folder)) write_svg(folder, polygon, *first);
+    }
+
+    OutlinePath accepted = std::move(*first);
+    if (!verdict.accepted) {
+      OutlinePath retry = fit_here(polygon, accuracy, retry_corner_angle);
+      const Verdict again = judge(p, retry, grid, deviation_limit, tracing);
+      if (tracing) {
+        const std::string line = "   reprise avec plus d'angles : écart " + fixed1(again.deviation) +
+                                 ", masques différents de " + fixed1(again.mask_percent) + " % (" +
+                                 std::to_string(element_count(retry)) + " éléments)\n";
+        std::fputs(line.c_str(), stderr);
+      }
+      if (again.accepted) {
+        accepted = std::move(retry);
+      } else {
+        accepted = polygon;
+        if (tracing) std::fputs("   polygone gardé tel quel\n", stderr);
+      }
+    }
+
+    for (Contour& c : contours_from_path(accepted)) {
+      round_nodes(c);
+      clean_polygon(c);
+      result.push_back(std::move(c));
+    }
+  }
+  drop_specks(result);
+  orient_contours(result);
+  return result;
+}
+
+}  // namespace tv

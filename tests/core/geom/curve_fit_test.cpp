@@ -1,0 +1,206 @@
+#include "core/geom/curve_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/geom/flatten.h"
+#include "core/geom/polygons.h"
+#include "core/geom/traced_flatten.h"
+
+namespace tv {
+namespace {
+
+using test::circle;
+
+constexpr double pi = 3.14159265358979323846;
+
+// The edges of a path flattened finely, the closing edge of a closed ring
+// included.
+std::vector<std::pair<Point, Point>> edges_of(const OutlinePath& path) {
+  std::vector<std::pair<Point, Point>> out;
+  for (const TracedRing& ring : flatten_traced(path, 0.01).rings) {
+    const std::size_t m = ring.points.size();
+    for (std::size_t i = 0; i + 1 < m; ++i) out.emplace_back(ring.points[i].p, ring.points[i + 1].p);
+    if (ring.closed && m > 1) out.emplace_back(ring.points[m - 1].p, ring.points[0].p);
+  }
+  return out;
+}
+
+double distance_to(Point p, const std::vector<std::pair<Point, Point>>& edges) {
+  double best = 1e300;
+  for (const auto& [a, b] : edges) best = std::min(best, length(p - nearest_on_edge(p, a, b)));
+  return best;
+}
+
+// Both ways: the polygon's points from the fit, the fit's points from the
+// polygon.
+double two_sided(const OutlinePath& poly, const OutlinePath& fit) {
+  const auto fe = edges_of(fit);
+  const auto pe = edges_of(poly);
+  double worst = 0.0;
+  for (const auto& e : pe) worst = std::max(worst, distance_to(e.first, fe));
+  for (const auto& e : fe) worst = std::max(worst, distance_to(e.first, pe));
+  return worst;
+}
+
+std::size_t curves(const OutlinePath& p) {
+  return static_cast<std::size_t>(std::count_if(p.elements.begin(), p.elements.end(), [](auto& e) {
+    return e.verb == PathVerb::Cubic || e.verb == PathVerb::Line;
+  }));
+}
+
+bool has_node(const OutlinePath& p, Point q) {
+  for (const PathElement& e : p.elements) {
+    const Point end = e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0];
+    if (e.verb != PathVerb::Close && length(end - q) < 1e-9) return true;
+  }
+  return false;
+}
+
+struct Shape {
+  const char* name;
+  std::vector<Point> pts;
+  bool closed;
+  std::vector<Point> corners;  // must stay nodes of the fit
+  std::size_t most_segments;   // optimising mode, at most
+};
+
+std::vector<Shape> shapes() {
+  std::vector<Shape> out;
+  out.push_back({"circle of 64 points", circle(100, 64), true, {}, 6});
+  std::vector<Point> s;
+  for (int i = 0; i <= 80; ++i) {
+    const double t = i / 80.0;
+    s.push_back({400.0 * t, 80.0 * std::sin(2.0 * pi * t)});
+  }
+  out.push_back({"open S-curve", s, false, {}, 4});
+  // A half disc: two right-angle corners between an arc and a diameter.
+  std::vector<Point> d;
+  for (int i = 0; i <= 40; ++i) {
+    const double a = pi * i / 40.0;
+    d.push_back({150.0 * std::cos(a), 150.0 * std::sin(a)});
+  }
+  out.push_back({"half disc", d, true, {{150, 0}, {-150, 0}}, 4});
+  // An almond: two points where the arcs meet at a sharp angle.
+  std::vector<Point> al;
+  for (int i = 0; i <= 30; ++i) {
+    const double a = pi / 3 + (pi / 3) * i / 30.0;
+    al.push_back({200.0 * std::cos(a), 200.0 * std::sin(a) - 100.0});
+  }
+  for (int i = 1; i < 30; ++i) {
+    const double a = pi / 3 + pi + (pi / 3) * i / 30.0;
+    al.push_back({200.0 * std::cos(a), 200.0 * std::sin(a) + 100.0});
+  }
+  out.push_back({"almond", al, true, {al[0], al[30]}, 4});
+  return out;
+}
+
+TEST(FitCurves, StaysWithinTheAccuracyAndKeepsCorners) {
+  for (const Shape& shape : shapes()) {
+    for (CurveFitMode mode : {CurveFitMode::Subdivision, CurveFitMode::Optimising}) {
+      for (double accuracy : {0.5, 2.0}) {
+        SCOPED_TRACE(::testing::Message() << shape.name << ", mode " << int(mode) << ", accuracy "
+                                          << accuracy);
+        const OutlinePath poly = test::polygon_path(shape.pts, shape.closed);
+        CurveFitSettings settings;
+        settings.accuracy = accuracy;
+        settings.mode = mode;
+        const Result<CurveFit> fit = fit_curves(poly, settings);
+        ASSERT_TRUE(fit.ok()) << fit.message();
+        // The point checks hold the points; between them a curve may bulge
+        // by a little more than the accuracy.
+        EXPECT_LE(two_sided(poly, fit->path), 1.25 * accuracy);
+        EXPECT_EQ(fit->path.elements.back().verb == PathVerb::Close, shape.closed);
+        for (Point c : shape.corners) EXPECT_TRUE(has_node(fit->path, c)) << c.x << ", " << c.y;
+        if (mode == CurveFitMode::Optimising) {
+          EXPECT_LE(curves(fit->path), shape.most_segments);
+        }
+        EXPECT_GT(fit->work, 0u);
+        EXPECT_LE(fit->work, settings.budget);
+      }
+    }
+  }
+}
+
+TEST(FitCurves, OptimisingNeedsNoMoreSegmentsThanSubdivision) {
+  for (const Shape& shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    CurveFitSettings settings;
+    settings.accuracy = 0.5;
+    const auto sub = fit_curves(test::polygon_path(shape.pts, shape.closed), settings);
+    settings.mode = CurveFitMode::Optimising;
+    const auto opt = fit_curves(test::polygon_path(shape.pts, shape.closed), settings);
+    ASSERT_TRUE(sub.ok() && opt.ok());
+    EXPECT_LE(curves(opt->path), curves(sub->path));
+  }
+}
+
+TEST(FitCurves, StraightEdgesBetweenCornersStayLines) {
+  const OutlinePath square = test::polygon_path({{0, 0}, {50, 0}, {100, 0}, {100, 100}, {0, 100}});
+  const auto fit = fit_curves(square, {});
+  ASSERT_TRUE(fit.ok());
+  ASSERT_EQ(fit->path.elements.size(), 6u);  // move, four lines, close
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(fit->path.elements[i].verb, PathVerb::Line);
+}
+
+TEST(FitCurves, LowerCornerAngleKeepsMoreCorners) {
+  // A regular 12-gon turns by 0.52 rad at each vertex: smooth at 1.0,
+  // all corners at 0.3.
+  const OutlinePath poly = test::polygon_path(circle(100, 12));
+  CurveFitSettings settings;
+  settings.accuracy = 4.0;
+  const auto smooth = fit_curves(poly, settings);
+  settings.corner_angle = 0.3;
+  const auto cornered = fit_curves(poly, settings);
+  ASSERT_TRUE(smooth.ok() && cornered.ok());
+  for (const PathElement& e : cornered->path.elements) EXPECT_NE(e.verb, PathVerb::Cubic);
+  EXPECT_TRUE(std::any_of(smooth->path.elements.begin(), smooth->path.elements.end(),
+                          [](auto& e) { return e.verb == PathVerb::Cubic; }));
+}
+
+// A ring roughened by about the accuracy: every stretch is a near miss, so
+// the optimising mode searches long. It must end within its budget, with a
+// failure when the budget is small.
+TEST(FitCurves, OptimisingEndsWithinItsBudget) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> noise(-0.6, 0.6);
+  std::vector<Point> pts = circle(200, 400);
+  for (Point& p : pts) p = p + Point{noise(rng), noise(rng)};
+  CurveFitSettings settings;
+  settings.accuracy = 0.5;
+  settings.corner_angle = 3.0;  // no corner: one long run to search
+  settings.mode = CurveFitMode::Optimising;
+  const auto full = fit_curves(test::polygon_path(pts), settings);
+  ASSERT_TRUE(full.ok()) << full.message();
+  EXPECT_LE(full->work, settings.budget);
+  EXPECT_GT(full->work, 100'000u);
+  settings.budget = 100'000;
+  const auto cut = fit_curves(test::polygon_path(pts), settings);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_NE(cut.message().find("budget"), std::string::npos);
+}
+
+TEST(FitCurves, DegenerateInputs) {
+  EXPECT_TRUE(fit_curves(OutlinePath{}, {})->path.empty());
+  // Repeated points and a two-point ring come back as lines.
+  const auto two = fit_curves(test::polygon_path({{0, 0}, {0, 0}, {10, 0}}), {});
+  ASSERT_TRUE(two.ok());
+  for (const PathElement& e : two->path.elements) EXPECT_NE(e.verb, PathVerb::Cubic);
+}
+
+TEST(TurningAngle, FromTheArrivingToTheLeavingEdge) {
+  const std::vector<Point> sq{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  EXPECT_NEAR(turning_angle(sq, 1), pi / 2, 1e-12);
+  const std::vector<Point> straight{{0, 0}, {5, 0}, {10, 0}};
+  EXPECT_NEAR(turning_angle(straight, 1), 0.0, 1e-12);
+  EXPECT_NEAR(turning_angle(straight, 2), pi, 1e-12);  // back to the start
+  const std::vector<Point> dup{{0, 0}, {0, 0}, {10, 0}};
+  EXPECT_EQ(turning_angle(dup, 1), 0.0);
+}
+
+}  // namespace
+}  // namespace tv
