@@ -34,14 +34,15 @@ void square(OutlinePath& p, double x0, double y0, double size, bool ccw, bool cl
   if (close) p.close();
 }
 
-// Sum of the triangles' unsigned areas.
+// Sum of the triangles' unsigned areas, in double precision: products of
+// glyph coordinates in float lose about 0.1 square unit per triangle.
 double mesh_area(const OutlineMesh& m) {
   double a = 0;
   for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
     const MeshVertex& p = m.vertices.at(m.indices[i]);
     const MeshVertex& q = m.vertices.at(m.indices[i + 1]);
     const MeshVertex& r = m.vertices.at(m.indices[i + 2]);
-    a += std::abs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2.0;
+    a += std::abs((double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y)) / 2.0;
   }
   return a;
 }
@@ -319,19 +320,6 @@ double nonzero_area(const std::vector<std::vector<MeshVertex>>& contours) {
   return area / (65536.0 * 65536.0);
 }
 
-// In double precision: the products of glyph coordinates in float lose
-// about 0.1 square unit per triangle.
-double exact_mesh_area(const OutlineMesh& m) {
-  double a = 0;
-  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-    const MeshVertex& p = m.vertices.at(m.indices[i]);
-    const MeshVertex& q = m.vertices.at(m.indices[i + 1]);
-    const MeshVertex& r = m.vertices.at(m.indices[i + 2]);
-    a += std::abs((double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y)) / 2.0;
-  }
-  return a;
-}
-
 TEST(TessellateOutline, RealGlyphsFillExactlyTheirNonZeroArea) {
   // Latin, Arabic (overlapping strokes and dots) and the canvas tolerance
   // and a zoomed one; every 5th glyph keeps the test short.
@@ -349,7 +337,7 @@ TEST(TessellateOutline, RealGlyphsFillExactlyTheirNonZeroArea) {
       const OutlinePath path = draw_compiled_glyph(*font, static_cast<std::uint32_t>(g), {});
       for (float tol : {kOutlineTolerance, outline_step_tolerance(3)}) {
         const double want = nonzero_area(fill_contours(path, tol));
-        const double got = exact_mesh_area(tessellate_outline(path, tol));
+        const double got = mesh_area(tessellate_outline(path, tol));
         if (want == 0.0) continue;
         SCOPED_TRACE(font->glyph_names[g] + " at " + std::to_string(tol));
         // The grid moves each point by at most 1/131072 unit.
