@@ -1,9 +1,15 @@
 // The ink engine's union: a typical stroke (100 overlapping nib hulls) and
-// the overlapping contours of every glyph of the fonts given as arguments
-// (variable fonts keep their overlaps: Karla's or Inter's are good inputs).
-// Prints median and worst times; the goal for a stroke is under 1 ms.
+// the overlapping contours of every glyph of the compiled fonts given as
+// arguments (variable fonts keep their overlaps: Karla's or Inter's are good
+// inputs). Prints median and worst times; the goal for a stroke is under 1 ms.
 //
-//   bench_ink [font.ttf …]
+// Then the inking of every inked layer of a font of 40 glyphs and 120
+// strokes made here (and of the .tarvenel sources given), cold (stroke cache
+// emptied before each glyph) and warm (served from the cache), for display
+// and for the build. Goals: under 5 ms a glyph cold, under 0.1 ms warm, so
+// that reloading an inked font stays interactive.
+//
+//   bench_ink [font.ttf | source.tarvenel …]
 
 #include <algorithm>
 #include <chrono>
@@ -11,13 +17,18 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/compiled/compiled_font.h"
+#include "core/ink/ink.h"
 #include "core/ink/path_toolkit.h"
+#include "core/ink/stroke_cache.h"
 #include "core/ink/stroke_pieces.h"
 #include "core/model/contour_path.h"
+#include "core/native/reader.h"
 
 namespace {
 
@@ -76,6 +87,94 @@ std::vector<tv::Contour> stroke(int variant) {
   return out;
 }
 
+tv::Node node(double x, double y, tv::NodeKind k, std::optional<double> w = {}) {
+  tv::Node n;
+  n.x = x;
+  n.y = y;
+  n.kind = k;
+  n.w = w;
+  return n;
+}
+
+// 40 glyphs of three strokes each (a bowl, a stem, a hook), every glyph
+// with its own numbers and one of the six preset brushes, so that no two
+// strokes share a key.
+std::vector<tv::Layer> made_inked_layers() {
+  using K = tv::NodeKind;
+  const std::vector<tv::Brush> brushes = tv::default_brushes();
+  std::vector<tv::Layer> out;
+  for (int i = 0; i < 40; ++i) {
+    const double d = i * 3.0;
+    tv::Layer l;
+    l.width = 600;
+    l.ink = brushes[static_cast<std::size_t>(i) % brushes.size()];
+    tv::Contour bowl, stem, hook;
+    bowl.nodes = {node(300, 50 + d, K::Move, 0.6), node(500, 50, K::Off), node(520 + d, 450, K::Off),
+                  node(300, 480, K::Curve, 1.0), node(120, 500 - d, K::Off), node(80, 60, K::Off),
+                  node(300 - d, 40, K::Curve, 0.7)};
+    stem.nodes = {node(520 + d / 3, 700, K::Move, 1.0), node(520, 40 + d, K::Line, 0.8)};
+    hook.nodes = {node(520, 40 + d, K::Move), node(540, -100, K::Off), node(400 + d, -200, K::Off),
+                  node(220, -150, K::Curve, 0.4)};
+    l.contours = {bowl, stem, hook};
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+std::vector<tv::Layer> inked_layers_of(const tv::Font& font) {
+  std::vector<tv::Layer> out;
+  for (const tv::Glyph& g : font.glyphs) {
+    for (const auto& [key, layer] : g.layers) {
+      if (layer.ink) out.push_back(layer);
+    }
+  }
+  return out;
+}
+
+std::size_t stroke_count(const std::vector<tv::Layer>& layers) {
+  std::size_t n = 0;
+  for (const tv::Layer& l : layers) {
+    for (const tv::Contour& c : l.contours) n += !c.closed;
+  }
+  return n;
+}
+
+void print_line(const char* what, const std::vector<double>& t, double goal) {
+  const Figures f = figures(t);
+  const double mean = t.empty() ? 0 : f.total / t.size();
+  std::printf("  %-22s median %8.3f ms, mean %8.3f ms, worst %8.3f ms, total %9.1f ms  (goal under %g ms: %s)\n",
+              what, f.median, mean, f.worst, f.total, goal, f.worst < goal ? "met" : mean < goal ? "met on average" : "missed");
+}
+
+// Per glyph: cold for display (cache emptied first), warm for display (the
+// same again), cold for the build (`ink_layer`).
+void bench_inking(std::string_view name, const std::vector<tv::Layer>& layers, bool per_glyph) {
+  std::printf("%.*s: inking %zu inked layers, %zu strokes\n", static_cast<int>(name.size()), name.data(),
+              layers.size(), stroke_count(layers));
+  std::vector<double> cold, warm, build;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    tv::stroke_cache_clear();
+    auto start = Clock::now();
+    const tv::Layer shown = tv::ink_layer_full(layers[i], false);
+    cold.push_back(ms_since(start));
+    start = Clock::now();
+    const tv::Layer again = tv::ink_layer_full(layers[i], false);
+    warm.push_back(ms_since(start));
+    if (again != shown) std::printf("  layer %zu: the warm result differs\n", i);
+    tv::stroke_cache_clear();
+    start = Clock::now();
+    const tv::Layer built = tv::ink_layer(layers[i]);
+    build.push_back(ms_since(start));
+    if (per_glyph) {
+      std::printf("  layer %2zu: %zu strokes → %zu contours; display cold %7.3f ms, warm %6.3f ms; build %7.3f ms\n",
+                  i, stroke_count({layers[i]}), shown.contours.size(), cold.back(), warm.back(), build.back());
+    }
+  }
+  print_line("display, cold cache:", cold, 5.0);
+  print_line("display, warm cache:", warm, 0.1);
+  print_line("build, cold cache:", build, 5.0);
+}
+
 std::vector<std::uint8_t> read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -124,7 +223,18 @@ int main(int argc, char** argv) {
                 count, f.median, f.worst);
   }
 
+  bench_inking("40 glyphs made here", made_inked_layers(), true);
+
   for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]).ends_with(".tarvenel")) {
+      auto source = tv::load_font_file(argv[i]);
+      if (!source.ok()) {
+        std::printf("%s: %s\n", argv[i], source.message().c_str());
+      } else {
+        bench_inking(argv[i], inked_layers_of(*source), false);
+      }
+      continue;
+    }
     auto font = tv::load_compiled_font(read_file(argv[i]));
     if (!font.ok()) {
       std::printf("%s: %s\n", argv[i], font.message().c_str());

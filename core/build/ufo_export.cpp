@@ -16,6 +16,7 @@
 #include "core/ink/stroke_corners.h"
 #include "core/ink/stroke_expansion.h"
 #include "core/model/design_space.h"
+#include "core/model/contour_path.h"
 #include "core/model/layer_outline.h"
 #include "core/ufo/ufo_writer.h"
 
@@ -450,6 +451,67 @@ std::vector<std::string> retain_resolvable_sources(const std::vector<std::string
   return kept;
 }
 
+namespace {
+
+UfoPoint ufo_point(const Node& n, UfoPointType type) {
+  UfoPoint p;
+  p.x = n.x;
+  p.y = n.y;
+  p.type = type;
+  p.smooth = n.smooth && type != UfoPointType::OffCurve;
+  return p;
+}
+
+// The type of the on-curve node that ends a segment. The format refuses
+// off-curve points before "line" and "move", and more than two before
+// "curve", whatever the node's kind says.
+UfoPointType end_type(const Node& n, const ContourSegment* seg) {
+  if (seg && !seg->off_curves.empty()) return UfoPointType::Curve;
+  return n.kind == NodeKind::Curve ? UfoPointType::Curve : UfoPointType::Line;
+}
+
+// The controls the segment is drawn with: none, one, or a cubic's first and
+// last.
+void append_controls(const Contour& c, const ContourSegment& seg, UfoContour& out) {
+  const std::vector<std::size_t>& offs = seg.off_curves;
+  if (offs.empty()) return;
+  out.points.push_back(ufo_point(c.nodes[offs.front()], UfoPointType::OffCurve));
+  if (offs.size() > 1) out.points.push_back(ufo_point(c.nodes[offs.back()], UfoPointType::OffCurve));
+}
+
+// The contour as the format writes what the model draws (contour_segments);
+// none for a contour that draws nothing and the format cannot hold as it is:
+// an open one that starts off-curve, a closed one of off-curve nodes only
+// (the format would read it as a quadratic contour).
+std::optional<UfoContour> contour_to_ufo(const Contour& c) {
+  auto first_on = std::find_if(c.nodes.begin(), c.nodes.end(), [](const Node& n) { return n.kind != NodeKind::Off; });
+  if (first_on == c.nodes.end() || (!c.closed && first_on != c.nodes.begin())) return std::nullopt;
+  const std::vector<ContourSegment> segs = contour_segments(c);
+  UfoContour uc;
+  uc.points.reserve(c.nodes.size());
+  if (!c.closed) {
+    uc.points.push_back(ufo_point(*first_on, UfoPointType::Move));
+    // Off-curve nodes after the last on-curve one draw nothing.
+    for (const ContourSegment& seg : segs) {
+      append_controls(c, seg, uc);
+      uc.points.push_back(ufo_point(c.nodes[seg.end], end_type(c.nodes[seg.end], &seg)));
+    }
+    return uc;
+  }
+  // The first on-curve node leads, as in the model; the last segment's
+  // controls close the list and end on it.
+  const ContourSegment* last = segs.empty() ? nullptr : &segs.back();
+  uc.points.push_back(ufo_point(*first_on, end_type(*first_on, last)));
+  for (std::size_t i = 0; i + 1 < segs.size(); ++i) {
+    append_controls(c, segs[i], uc);
+    uc.points.push_back(ufo_point(c.nodes[segs[i].end], end_type(c.nodes[segs[i].end], &segs[i])));
+  }
+  if (last) append_controls(c, *last, uc);
+  return uc;
+}
+
+}  // namespace
+
 std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool closed_only) {
   std::vector<UfoContour> out;
   for (const Contour& c : contours) {
@@ -460,22 +522,7 @@ std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bo
       for (const Node& n : c.nodes) on_curve += n.kind != NodeKind::Off;
       if (on_curve < 2) continue;
     }
-    UfoContour uc;
-    uc.points.reserve(c.nodes.size());
-    for (const Node& n : c.nodes) {
-      UfoPoint p;
-      p.x = n.x;
-      p.y = n.y;
-      p.smooth = n.smooth;
-      switch (n.kind) {
-        case NodeKind::Move: p.type = UfoPointType::Move; break;
-        case NodeKind::Line: p.type = UfoPointType::Line; break;
-        case NodeKind::Curve: p.type = UfoPointType::Curve; break;
-        case NodeKind::Off: p.type = UfoPointType::OffCurve; break;
-      }
-      uc.points.push_back(p);
-    }
-    out.push_back(std::move(uc));
+    if (std::optional<UfoContour> uc = contour_to_ufo(c)) out.push_back(std::move(*uc));
   }
   return out;
 }

@@ -38,8 +38,12 @@ UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilati
 // One layer of a glyph (inked already when needed) as a UFO glyph.
 UfoGlyph glyph_to_ufo(const Glyph& glyph, const Layer& layer, bool for_compilation);
 
-// With `closed_only`, open contours and those with fewer than two on-curve
-// nodes are left out; contours without nodes always are.
+// Each contour written so that the format accepts it and draws what the
+// model draws: a segment's controls are its first and last off-curve nodes,
+// an on-curve node after controls is a "curve". Contours without nodes, open
+// ones that start off-curve and closed ones without an on-curve node draw
+// nothing and are left out; with `closed_only`, open contours and those
+// with fewer than two on-curve nodes too.
 std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool closed_only);
 
 // The layer with its brush strokes made into outlines, for a font with

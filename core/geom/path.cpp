@@ -47,6 +47,26 @@ double path_signed_area(const OutlinePath& path) {
   return sum;
 }
 
+void quad_spline_to(OutlinePath& path, std::span<const Point> controls, Point end) {
+  if (controls.empty()) {
+    path.line_to(end);
+    return;
+  }
+  for (std::size_t j = 0; j + 1 < controls.size(); ++j) {
+    path.quad_to(controls[j], (controls[j] + controls[j + 1]) * 0.5);
+  }
+  path.quad_to(controls.back(), end);
+}
+
+void append_closed_quad_spline(OutlinePath& path, std::span<const Point> controls) {
+  if (controls.empty()) return;
+  // The contour starts at the implied point between the last control point and the first.
+  const Point start = (controls.back() + controls.front()) * 0.5;
+  path.move_to(start);
+  quad_spline_to(path, controls, start);
+  path.close();
+}
+
 namespace {
 
 std::size_t point_count(PathVerb v) {

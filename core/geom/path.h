@@ -3,6 +3,7 @@
 // transformation.
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/geom/affine.h"
@@ -23,6 +24,15 @@ std::optional<Box> path_bounds(const OutlinePath& path);
 
 // The sum of the signed areas of the segments.
 double path_signed_area(const OutlinePath& path);
+
+// A run of quadratic curves from the current point to `end`, as TrueType
+// outlines write them: between two consecutive control points lies an
+// implied on-curve point halfway. No control point gives a line.
+void quad_spline_to(OutlinePath& path, std::span<const Point> controls, Point end);
+
+// A closed contour made only of control points, every on-curve point
+// implied; nothing for no point.
+void append_closed_quad_spline(OutlinePath& path, std::span<const Point> controls);
 
 // Every point of every element mapped by `m`, in place.
 void transform_path(OutlinePath& path, const Affine& m);

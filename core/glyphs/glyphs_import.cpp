@@ -6,6 +6,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/geom/path.h"
+#include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 
 namespace tv {
@@ -76,6 +78,55 @@ void restrict_to(Location& loc, const std::set<std::string>& kept) {
 
 bool is_quadratic(GlyphsNodeType t) {
   return t == GlyphsNodeType::QCurve || t == GlyphsNodeType::QCurveSmooth;
+}
+
+bool is_off_curve(const GlyphsNode& n) { return n.type == GlyphsNodeType::OffCurve; }
+
+// A closed path of off-curve nodes only is a TrueType contour whose on-curve
+// points are all implied.
+bool draws_quadratics(const GlyphsPath& path) {
+  if (path.closed && !path.nodes.empty() && std::all_of(path.nodes.begin(), path.nodes.end(), is_off_curve)) {
+    return true;
+  }
+  return std::any_of(path.nodes.begin(), path.nodes.end(), [](const GlyphsNode& n) { return is_quadratic(n.type); });
+}
+
+// The outline a path with quadratic curves draws. Off-curve nodes before a
+// quadratic node are one TrueType run; before any other node they are the
+// controls of a cubic (its first and last when more than two), as model
+// contours read them. An open path that starts off-curve draws nothing.
+OutlinePath quadratic_path(const GlyphsPath& path) {
+  OutlinePath out;
+  const std::vector<GlyphsNode>& nodes = path.nodes;
+  auto at = [](const GlyphsNode& n) { return Point{n.x, n.y}; };
+  std::vector<Point> pending;
+  auto first_on = std::find_if_not(nodes.begin(), nodes.end(), is_off_curve);
+  if (first_on == nodes.end()) {
+    if (!path.closed) return out;
+    for (const GlyphsNode& n : nodes) pending.push_back(at(n));
+    append_closed_quad_spline(out, pending);
+    return out;
+  }
+  if (!path.closed && first_on != nodes.begin()) return out;
+  const std::size_t n = nodes.size();
+  const std::size_t s = static_cast<std::size_t>(first_on - nodes.begin());
+  out.move_to(at(*first_on));
+  const std::size_t steps = path.closed ? n : n - 1;
+  for (std::size_t k = 1; k <= steps; ++k) {
+    const GlyphsNode& node = nodes[(s + k) % n];
+    const Point p = at(node);
+    if (is_off_curve(node)) {
+      pending.push_back(p);
+      continue;
+    }
+    if (is_quadratic(node.type)) quad_spline_to(out, pending, p);
+    else if (pending.empty()) out.line_to(p);
+    else if (pending.size() == 1) out.quad_to(pending[0], p);
+    else out.cubic_to(pending.front(), pending.back(), p);
+    pending.clear();
+  }
+  if (path.closed) out.close();
+  return out;
 }
 
 Info info_from(const GlyphsSource& src, const std::filesystem::path& path) {
@@ -156,7 +207,9 @@ Layer layer_from_glyphs(const GlyphsLayer& layer) {
       continue;
     }
     const GlyphsPath& path = std::get<GlyphsPath>(shape);
-    if (std::any_of(path.nodes.begin(), path.nodes.end(), [](const GlyphsNode& n) { return is_quadratic(n.type); })) {
+    if (draws_quadratics(path)) {
+      // Raised to cubic exactly, as the rest of the model draws.
+      for (Contour& c : contours_from_path(quadratic_path(path))) out.contours.push_back(std::move(c));
       continue;
     }
     Contour contour;
@@ -173,7 +226,7 @@ Layer layer_from_glyphs(const GlyphsLayer& layer) {
         case GlyphsNodeType::Curve: node.kind = NodeKind::Curve; break;
         case GlyphsNodeType::CurveSmooth: node.kind = NodeKind::Curve; node.smooth = true; break;
         case GlyphsNodeType::QCurve:
-        case GlyphsNodeType::QCurveSmooth: break;  // left out above
+        case GlyphsNodeType::QCurveSmooth: break;  // drawn above
       }
       contour.nodes.push_back(node);
     }

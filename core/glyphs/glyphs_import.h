@@ -31,8 +31,9 @@ Master master_from_glyphs(const GlyphsMaster& master, std::size_t position, std:
                           std::span<const GlyphsAxis> axes,
                           const std::map<std::string, std::vector<GlyphsKernPair>>& kerning);
 
-// Lines and cubic curves, components, anchors and the width; a path with a
-// quadratic node is left out whole.
+// Lines and cubic curves, components, anchors and the width; a path with
+// quadratic curves (or a closed one of off-curve nodes only) is raised to
+// cubic, exactly.
 Layer layer_from_glyphs(const GlyphsLayer& layer);
 
 // "@MMK_L_x" becomes "public.kern1.x", "@MMK_R_x" "public.kern2.x"; a glyph

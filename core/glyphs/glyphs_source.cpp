@@ -140,6 +140,21 @@ class SourceReader {
     return ok_status();
   }
 
+  // The glyph order: the names of the "glyphOrder" parameter when the font
+  // sets it, then those of `file_order` it does not list, then the glyphs
+  // neither names, in file order.
+  void set_glyph_order(std::vector<std::string> file_order) {
+    std::vector<std::string>& order = out_.glyph_order;
+    order = order_parameter_;
+    std::unordered_set<std::string> listed(order.begin(), order.end());
+    for (std::string& name : file_order) {
+      if (listed.insert(name).second) order.push_back(std::move(name));
+    }
+    for (const GlyphsGlyph& g : out_.glyphs) {
+      if (listed.insert(g.name).second) order.push_back(g.name);
+    }
+  }
+
   // Keeps the first glyph of each name.
   void add_glyph(PlistNode node) {
     std::optional<GlyphsGlyph> g = read_glyph(node);
@@ -155,6 +170,12 @@ class SourceReader {
       std::string_view name = p.get("name").text();
       PlistNode value = p.get("value");
       if (name == "Axes") axes_parameter_ = value;
+      if (name == "glyphOrder" && value.is_array()) {
+        order_parameter_.clear();
+        for (std::size_t j = 0; j < value.size(); ++j) {
+          if (value.item(j).is_string()) order_parameter_.emplace_back(value.item(j).text());
+        }
+      }
       if (value.is_string()) out_.custom_parameters.emplace(name, value.text());
     }
   }
@@ -592,6 +613,7 @@ class SourceReader {
   GlyphsSource& out_;
   bool v3_ = false;
   PlistNode axes_parameter_;
+  std::vector<std::string> order_parameter_;
   std::unordered_set<std::string> names_;
 };
 
@@ -640,6 +662,7 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
   }
 
   fs::path order_path = folder / "order.plist";
+  std::vector<std::string> file_order;
   if (fs::exists(order_path, ec)) {
     std::optional<std::string> text = read_file(order_path);
     if (!text) return Failure{"IO failure: " + order_path.string()};
@@ -647,13 +670,10 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
     if (!doc.ok()) return Failure{"order.plist : " + doc.message()};
     PlistNode order = doc->root();
     for (std::size_t i = 0; i < order.size(); ++i) {
-      if (order.item(i).is_string()) out.glyph_order.emplace_back(order.item(i).text());
+      if (order.item(i).is_string()) file_order.emplace_back(order.item(i).text());
     }
   }
-  std::unordered_set<std::string> listed(out.glyph_order.begin(), out.glyph_order.end());
-  for (const GlyphsGlyph& g : out.glyphs) {
-    if (!listed.count(g.name)) out.glyph_order.push_back(g.name);
-  }
+  reader.set_glyph_order(std::move(file_order));
   return out;
 }
 
@@ -664,8 +684,7 @@ Result<GlyphsSource> parse_glyphs_text(std::string text) {
   SourceReader reader(out);
   PlistDocument doc;
   if (Status s = read_font_text(std::move(text), reader, doc); !s.ok()) return Failure{s.message()};
-  out.glyph_order.reserve(out.glyphs.size());
-  for (const GlyphsGlyph& g : out.glyphs) out.glyph_order.push_back(g.name);
+  reader.set_glyph_order({});
   return out;
 }
 

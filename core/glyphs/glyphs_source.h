@@ -123,7 +123,9 @@ struct GlyphsSource {
   std::vector<GlyphsMaster> masters;
   std::size_t default_master = 0;  // index into `masters`
   std::vector<GlyphsGlyph> glyphs;  // names unique: a repeated glyph is dropped
-  std::vector<std::string> glyph_order;  // names; may name glyphs that are missing
+  // Names, those of the "glyphOrder" parameter first, then order.plist's in
+  // a package, then the rest in file order; may name glyphs that are missing.
+  std::vector<std::string> glyph_order;
   std::vector<GlyphsFeatureSnippet> features;
   // Properties by their Glyphs 3 keys ("familyNames", "designers", ...).
   std::map<std::string, GlyphsLocalized> properties;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "core/geom/path.h"
 #include "core/ufo/plist_xml.h"
 #include "core/ufo/xml_text.h"
 
@@ -290,14 +291,7 @@ Result<OutlinePath> ufo_contour_path(const UfoContour& contour) {
         else path.cubic_to(pending.front(), pending.back(), end);
         break;
       case UfoPointType::QCurve:
-        if (pending.empty()) {
-          path.line_to(end);
-        } else {
-          for (std::size_t j = 0; j + 1 < pending.size(); ++j) {
-            path.quad_to(pending[j], (pending[j] + pending[j + 1]) * 0.5);
-          }
-          path.quad_to(pending.back(), end);
-        }
+        quad_spline_to(path, pending, end);
         break;
     }
     pending.clear();
@@ -314,7 +308,12 @@ Result<OutlinePath> ufo_contour_path(const UfoContour& contour) {
   }
   std::size_t s = 0;
   while (s < pts.size() && pts[s].type == UfoPointType::OffCurve) ++s;
-  if (s == pts.size()) return Failure{"contour sans point sur la courbe"};
+  if (s == pts.size()) {
+    // Only control points: a quadratic contour whose on-curve points are all implied.
+    for (const UfoPoint& p : pts) pending.push_back(at_point(p));
+    append_closed_quad_spline(path, pending);
+    return path;
+  }
   path.move_to(at_point(pts[s]));
   for (std::size_t k = 1; k <= pts.size(); ++k) {
     if (Status st = segment_to(pts[(s + k) % pts.size()]); !st) return st.failure();

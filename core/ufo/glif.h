@@ -80,7 +80,8 @@ Result<UfoGlyph> read_glif_file_at(int dir_fd, const std::filesystem::path& dir,
                                    const std::string& name);
 
 // The outline of one contour: quadratic runs get their implied on-curve
-// points halfway between consecutive off-curve points, and a "curve" with
+// points halfway between consecutive off-curve points (a contour of
+// off-curve points only is such a run, closed), and a "curve" with
 // more than two off-curve points uses the first and the last, as model
 // contours do. Fails on point sequences the format does not allow.
 Result<OutlinePath> ufo_contour_path(const UfoContour& contour);

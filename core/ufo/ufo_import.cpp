@@ -62,7 +62,11 @@ NodeKind node_kind(UfoPointType t) {
 
 void append_contours(const UfoContour& uc, std::vector<Contour>& out) {
   if (uc.points.empty()) return;
-  bool quadratic = std::any_of(uc.points.begin(), uc.points.end(),
+  // A closed contour of control points only is quadratic too, all its
+  // on-curve points implied.
+  bool quadratic = std::all_of(uc.points.begin(), uc.points.end(),
+                               [](const UfoPoint& p) { return p.type == UfoPointType::OffCurve; }) ||
+                   std::any_of(uc.points.begin(), uc.points.end(),
                                [](const UfoPoint& p) { return p.type == UfoPointType::QCurve; });
   if (quadratic) {
     Result<OutlinePath> path = ufo_contour_path(uc);

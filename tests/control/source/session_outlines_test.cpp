@@ -63,6 +63,27 @@ TEST(GlyphOutline, SourceGlyphsAtEachMaster) {
   }
 }
 
+TEST(GlyphOutline, InkedGlyphsAreDrawnInInk) {
+  // The sample's "n" is two brush strokes in each master: its outline is
+  // their united, closed silhouette, not the centre lines.
+  const FontSession s = open_ok({fs::path(TV_FIXTURES) / "../../examples/Specimen.tarvenel"});
+  for (std::size_t master : {0u, 1u}) {
+    SCOPED_TRACE(master);
+    const std::optional<OutlinePath> o = glyph_outline(s, "n", master);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(contours(*o), 1u);
+    const auto closes = std::count_if(o->elements.begin(), o->elements.end(),
+                                      [](const PathElement& e) { return e.verb == PathVerb::Close; });
+    EXPECT_EQ(static_cast<std::size_t>(closes), contours(*o));
+    EXPECT_GT(path_signed_area(*o), master == 0 ? 30000 : 80000);
+    const Box b = *path_bounds(*o);
+    EXPECT_NEAR(b.x0, 70, 3);
+    EXPECT_NEAR(b.y0, 0, 3);
+    EXPECT_NEAR(b.x1, 490, 3);
+    EXPECT_NEAR(b.y1, 500, 3);
+  }
+}
+
 TEST(GlyphOutline, CompiledGlyphsAsTheFontDrawsThem) {
   const FontSession s = open_ok({test::DEJAVU_SANS});
   const SessionFont& font = s.fonts[0];

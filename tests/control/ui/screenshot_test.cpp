@@ -349,5 +349,38 @@ TEST_F(Screenshot, UnderAnXServerOfItsOwn) {
   expect_color(image, 10, 300, theme_palette(false)[kCanvasBg]);
 }
 
+// A closed contour of off-curve points only (fonts converted from TrueType
+// write counters so) is a counter on screen, not nothing.
+TEST_F(Screenshot, TrueTypeCounterOfAUfoIsOpen) {
+  const std::string shot = out("counter.png");
+  const ProgramRun r = run({kProgram, std::string(TV_FIXTURES) + "/ufo/Counter.ufo", "--glyph=o",
+                            "--data=" + data.path().string(), "--screenshot=" + shot, "--size=1200x800",
+                            "--lang=en", "--theme=light"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RgbaImage image = load(shot);
+  ASSERT_EQ(image.width, 1200);
+  const Rgba ink = theme_palette(true)[kTextStrong];
+  // The glyph's box inside the cell, then the dark runs across its middle:
+  // the square's two sides with the counter between them.
+  int x0 = image.width, x1 = -1, y0 = image.height, y1 = -1;
+  for (int y = 180; y < 625; ++y) {
+    for (int x = 25; x < 890; ++x) {
+      if (!near(pixel(image, x, y), ink, 24)) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  ASSERT_GT(x1 - x0, 100) << "no glyph in the cell";
+  const int ym = (y0 + y1) / 2;
+  int runs = 0;
+  bool dark = false;
+  for (int x = x0; x <= x1; ++x) {
+    const bool d = near(pixel(image, x, ym), ink, 24);
+    runs += d && !dark;
+    dark = d;
+  }
+  EXPECT_EQ(runs, 2);
+  expect_color(image, (x0 + x1) / 2, ym, pixel(image, x0 - 20, ym));
+}
+
 }  // namespace
 }  // namespace tv

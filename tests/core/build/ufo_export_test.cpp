@@ -1,9 +1,13 @@
 #include "core/build/ufo_export.h"
 
+#include <cstdio>
 #include <fstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "core/geom/path.h"
+#include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 #include "core/ufo/designspace_import.h"
 #include "core/ufo/ufo_font.h"
@@ -207,6 +211,85 @@ TEST(ExportDesignspace, FailsWithTheSystemTextWhenTheFolderCannotBeMade) {
   Result<fs::path> r = export_designspace(test::small_font(1), dir.path() / "file" / "sub", true);
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.message().empty());
+}
+
+// What the model draws for a layer's contours, in the checker's form.
+std::string drawn_segments(const Layer& layer) {
+  std::string out;
+  char buf[64];
+  for (const Contour& c : layer.contours) {
+    OutlinePath path;
+    append_contour_path(c, path);
+    for (const BezierSegment& seg : path_segments(path)) {
+      if (!out.empty()) out += ' ';
+      out += seg.kind == SegmentKind::Line ? "L" : seg.kind == SegmentKind::Quad ? "Q" : "C";
+      for (std::size_t i = 0; i <= seg.order(); ++i) {
+        std::snprintf(buf, sizeof buf, " %.9g %.9g", seg.pts[i].x, seg.pts[i].y);
+        out += buf;
+      }
+      out += ';';
+    }
+  }
+  return out;
+}
+
+// Every contour shape the model can hold is written so that fontTools'
+// strict reader takes it and draws what the model draws; our reader gets
+// the same drawing back.
+TEST(ExportDesignspace, EveryContourShapeReadsStrictlyAndDrawsTheSame) {
+  using K = NodeKind;
+  auto contour = [](bool closed, std::initializer_list<std::tuple<double, double, K>> nodes) {
+    Contour c;
+    c.closed = closed;
+    for (auto [x, y, k] : nodes) c.nodes.push_back(make_node({x, y}, k));
+    return c;
+  };
+  struct Case {
+    const char* name;
+    Contour contour;
+  };
+  const Case cases[] = {
+      {"offs_first", contour(true, {{0, 100, K::Off}, {100, 100, K::Off}, {100, 0, K::Curve}, {0, 0, K::Line}})},
+      {"offs_before_line", contour(true, {{0, 0, K::Line}, {0, 100, K::Off}, {100, 100, K::Off}, {100, 0, K::Line}})},
+      {"one_off_before_line", contour(true, {{0, 0, K::Line}, {50, 100, K::Off}, {100, 0, K::Line}})},
+      {"three_offs", contour(true, {{0, 0, K::Curve}, {0, 50, K::Off}, {20, 90, K::Off}, {50, 100, K::Off},
+                                    {100, 100, K::Curve}, {100, 0, K::Line}})},
+      {"offs_before_move", contour(true, {{0, 0, K::Move}, {100, 0, K::Line}, {100, 100, K::Off}, {0, 100, K::Off}})},
+      {"one_on_curve", contour(true, {{0, 0, K::Curve}, {100, 100, K::Off}, {-100, 100, K::Off}})},
+      {"lone_point", contour(true, {{7, 7, K::Line}})},
+      {"lone_offs", contour(true, {{0, 0, K::Off}, {10, 10, K::Off}})},
+      {"open", contour(false, {{0, 0, K::Move}, {0, 50, K::Off}, {50, 100, K::Off}, {100, 100, K::Line},
+                               {150, 50, K::Move}})},
+      {"open_trailing_offs", contour(false, {{0, 0, K::Move}, {100, 0, K::Line}, {100, 100, K::Off}})},
+      {"open_from_off", contour(false, {{0, 100, K::Off}, {0, 0, K::Line}, {100, 0, K::Line}})},
+      {"open_lone_move", contour(false, {{5, 5, K::Move}})},
+  };
+  TempDir dir;
+  Font f = test::small_font(1);
+  for (const Case& c : cases) {
+    Glyph g = new_glyph(c.name);
+    Layer l;
+    l.width = 500;
+    l.contours = {c.contour, test::rectangle(200, 0, 300, 50)};
+    g.layers["m01"] = l;
+    f.glyphs.push_back(std::move(g));
+  }
+  rebuild_glyph_index(f);
+  Result<fs::path> r = export_designspace(f, dir.path(), false);
+  ASSERT_TRUE(r.ok()) << r.message();
+  std::string out;
+  ASSERT_EQ(test::run_python(checker, "--segments '" + r->string() + "'", &out), 0) << out;
+  Result<Font> back = load_ufo(*r);
+  ASSERT_TRUE(back.ok()) << back.message();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layer& l = f.glyphs[*glyph_index_by_name(f, c.name)].layers.at("m01");
+    const std::string want = drawn_segments(l);
+    EXPECT_NE(out.find("segments public.default " + std::string(c.name) + ": " + want + "\n"), std::string::npos)
+        << want << "\n" << out;
+    const Layer& b = back->glyphs[*glyph_index_by_name(*back, c.name)].layers.at("m01");
+    EXPECT_EQ(drawn_segments(b), want);
+  }
 }
 
 TEST(MasterToUfo, WinMetricsSkipListAndCompilationContours) {

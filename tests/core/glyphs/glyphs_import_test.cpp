@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/geom/path.h"
+#include "core/model/layer_outline.h"
 #include "tests/core/glyphs/temp_folder.h"
 
 namespace tv {
@@ -173,14 +175,22 @@ TEST_P(BothGenerations, ComponentsAndContoursOfB) {
   EXPECT_EQ(closed.nodes[5], node(200, 0, NodeKind::Off));
 }
 
-TEST_P(BothGenerations, QuadraticPathLeftOutAndExportFlagKept) {
+TEST_P(BothGenerations, QuadraticPathRaisedToCubicAndExportFlagKept) {
   const Glyph& q = glyph("q");
   EXPECT_FALSE(q.export_);
   EXPECT_TRUE(q.unicodes.empty());
   const Layer& l = q.layers.at("m02");
-  ASSERT_EQ(l.contours.size(), 1u);
-  EXPECT_EQ(l.contours[0].nodes.size(), 3u);
-  EXPECT_EQ(l.contours[0].nodes[1], node(10, 0, NodeKind::Line));
+  ASSERT_EQ(l.contours.size(), 2u);
+  // (0,0) line, (50,100) off, (100,0) quadratic: the cubic's controls lie
+  // two thirds of the way to the quadratic's.
+  constexpr double two_thirds = 2.0 / 3.0;
+  EXPECT_TRUE(l.contours[0].closed);
+  EXPECT_EQ(l.contours[0].nodes,
+            (std::vector<Node>{node(0, 0, NodeKind::Line), node(50 * two_thirds, 100 * two_thirds, NodeKind::Off),
+                               node(100 - 50 * two_thirds, 100 * two_thirds, NodeKind::Off),
+                               node(100, 0, NodeKind::Curve)}));
+  EXPECT_EQ(l.contours[1].nodes.size(), 3u);
+  EXPECT_EQ(l.contours[1].nodes[1], node(10, 0, NodeKind::Line));
 }
 
 TEST_P(BothGenerations, ActiveStaticInstancesAndEnabledFeatures) {
@@ -390,6 +400,104 @@ TEST(GlyphsImport, LaterKerningPairOfTheSameNamesWins) {
                            "kerningRTL = {A = {q = {r = 9;};};};\n"));
   Kerning expected{{"public.kern1.x", {{"y", 2}}}, {"z", {{"public.kern2.w", 3}, {"public.kern1.w", 4}}}};
   EXPECT_EQ(f.masters.at(0).kerning, expected);
+}
+
+GlyphsNode gnode(double x, double y, GlyphsNodeType t) { return GlyphsNode{x, y, t}; }
+
+std::vector<Point> on_curve_points(const Contour& c) {
+  std::vector<Point> out;
+  for (const Node& n : c.nodes) {
+    if (n.kind != NodeKind::Off) out.push_back({n.x, n.y});
+  }
+  return out;
+}
+
+TEST(LayerFromGlyphs, QuadraticPathsBecomeCubicExactly) {
+  constexpr GlyphsNodeType O = GlyphsNodeType::OffCurve;
+  constexpr GlyphsNodeType Q = GlyphsNodeType::QCurve;
+  constexpr GlyphsNodeType L = GlyphsNodeType::Line;
+  constexpr GlyphsNodeType C = GlyphsNodeType::Curve;
+  // Parabolic corners cut a third of each corner triangle's 1,250 units off
+  // the square of 100: 10,000 − 4 × 1,250 / 3.
+  constexpr double rounded_square = 10000.0 - 4 * 1250.0 / 3;
+  struct Case {
+    const char* what;
+    GlyphsPath path;
+    double area;
+    std::vector<Point> on_curve;
+  };
+  const Case cases[] = {
+      {"closed, off-curve nodes only: every on-curve point implied",
+       {true, {gnode(0, 0, O), gnode(0, 100, O), gnode(100, 100, O), gnode(100, 0, O)}},
+       -rounded_square,
+       {{50, 0}, {0, 50}, {50, 100}, {100, 50}}},
+      {"a run of two controls, the first on-curve node stored last",
+       {true, {gnode(0, 100, O), gnode(100, 100, O), gnode(100, 0, Q), gnode(0, 0, L)}},
+       -(10000.0 - 2 * 2500.0 / 3),
+       {{100, 0}, {0, 0}, {50, 100}}},
+      {"cubic and quadratic segments in one path",
+       {true, {gnode(0, 50, O), gnode(50, 100, O), gnode(100, 100, C), gnode(100, 0, O), gnode(0, 0, Q)}},
+       0.0,  // checked against the cubic's own area below
+       {{100, 100}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GlyphsLayer gl;
+    gl.shapes.emplace_back(c.path);
+    Layer l = layer_from_glyphs(gl);
+    ASSERT_EQ(l.contours.size(), 1u);
+    EXPECT_TRUE(l.contours[0].closed);
+    for (const Node& n : l.contours[0].nodes) EXPECT_FALSE(n.kind == NodeKind::Move);
+    EXPECT_EQ(on_curve_points(l.contours[0]), c.on_curve);
+    double area = path_signed_area(layer_path(l));
+    if (c.area != 0.0) {
+      EXPECT_NEAR(area, c.area, 1e-9);
+    } else {
+      OutlinePath want;
+      want.move_to({0, 0});
+      want.cubic_to({0, 50}, {50, 100}, {100, 100});
+      want.quad_to({100, 0}, {0, 0});
+      want.close();
+      EXPECT_NEAR(area, path_signed_area(want), 1e-9);
+    }
+  }
+  // An open path keeps its ends; one that starts off-curve draws nothing.
+  GlyphsLayer open;
+  open.shapes.emplace_back(GlyphsPath{false, {gnode(0, 0, L), gnode(0, 100, O), gnode(100, 100, O), gnode(100, 0, Q)}});
+  open.shapes.emplace_back(GlyphsPath{false, {gnode(0, 100, O), gnode(100, 0, Q)}});
+  Layer l = layer_from_glyphs(open);
+  ASSERT_EQ(l.contours.size(), 1u);
+  EXPECT_FALSE(l.contours[0].closed);
+  EXPECT_EQ(l.contours[0].nodes.front(), node(0, 0, NodeKind::Move));
+  EXPECT_EQ(on_curve_points(l.contours[0]), (std::vector<Point>{{0, 0}, {50, 100}, {100, 0}}));
+}
+
+TEST(GlyphsImport, GlyphOrderParameterLeadsThenFileOrder) {
+  TempFolder tmp;
+  const std::string parameter = "customParameters = ({name = glyphOrder; value = (c, gone, a, c);});\n";
+  const std::string glyphs = "glyphs = ({glyphname = b;}, {glyphname = a;}, {glyphname = c;}, {glyphname = d;});\n";
+  std::vector<std::string> want{"c", "a", "b", "d"};
+  auto names_of = [](const Font& f) {
+    std::vector<std::string> names;
+    for (const Glyph& g : f.glyphs) names.push_back(g.name);
+    return names;
+  };
+  EXPECT_EQ(names_of(load_ok(tmp, v3(parameter + glyphs))), want);
+  EXPECT_EQ(names_of(load_ok(tmp, "{\n" + parameter + glyphs + "unitsPerEm = 1000;\nfontMaster = ({id = A;});\n}\n",
+                             "Two.glyphs")),
+            want);
+  // In a package the parameter leads order.plist.
+  tmp.write("P.glyphspackage/fontinfo.plist", v3("customParameters = ({name = glyphOrder; value = (b);});\n"));
+  for (const char* g : {"a", "b", "z"}) {
+    tmp.write(std::string("P.glyphspackage/glyphs/") + g + ".glyph", std::string("{glyphname = ") + g + ";}");
+  }
+  tmp.write("P.glyphspackage/order.plist", "(z, b)");
+  Result<Font> r = load_glyphs_file(tmp.path() / "P.glyphspackage");
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(names_of(*r), (std::vector<std::string>{"b", "z", "a"}));
+  // A disabled parameter counts for nothing.
+  const std::string disabled = "customParameters = ({disabled = 1; name = glyphOrder; value = (c);});\n";
+  EXPECT_EQ(names_of(load_ok(tmp, v3(disabled + glyphs))), (std::vector<std::string>{"b", "a", "c", "d"}));
 }
 
 TEST(GlyphsImport, GlyphOrderAndRepeatedGlyphs) {

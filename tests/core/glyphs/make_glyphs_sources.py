@@ -10,6 +10,8 @@ DejaVu3.glyphspackage, and writes expected.tsv, what the UFOs hold:
   master <tab> position <tab> style name
   glyph <tab> name <tab> code points in decimal, comma separated
   kern <tab> position <tab> first <tab> second <tab> value
+  area <tab> position <tab> name <tab> area fontTools' pen finds (glyphs
+       without components; DejaVu's curves are quadratic)
 """
 import os
 import sys
@@ -20,6 +22,7 @@ import glyphsLib
 import openstep_plist
 import ufoLib2
 from fontTools import subset
+from fontTools.pens.areaPen import AreaPen
 from fontTools.ttLib import TTFont
 from glyphsLib.builder import to_glyphs
 
@@ -90,6 +93,13 @@ def main():
             seen.add(name)
             cps = ",".join(str(u) for u in sorted(ufo[name].unicodes))
             lines.append(f"glyph\t{name}\t{cps}")
+    for i, ufo in enumerate(ufos):
+        for glyph in ufo:
+            if glyph.components or not glyph.contours:
+                continue
+            pen = AreaPen()
+            glyph.draw(pen)
+            lines.append(f"area\t{i + 1}\t{glyph.name}\t{pen.value!r}")
     for i, ufo in enumerate(ufos):
         for (first, second), value in ufo.kerning.items():
             lines.append(f"kern\t{i + 1}\t{first}\t{second}\t{value:g}")

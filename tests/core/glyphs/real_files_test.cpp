@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/geom/path.h"
 #include "core/glyphs/glyphs_import.h"
 #include "core/model/design_space.h"
+#include "core/model/layer_outline.h"
 #include "tests/core/glyphs/temp_folder.h"
 
 namespace tv {
@@ -172,6 +177,7 @@ struct Expected {
   std::vector<std::string> masters;
   std::vector<std::pair<std::string, std::vector<std::uint32_t>>> glyphs;
   std::vector<Kerning> kerning;
+  std::vector<std::map<std::string, double>> areas;  // by master, then glyph
 };
 
 // Makes the files once for the whole program: about two seconds.
@@ -194,11 +200,14 @@ class GeneratedSources : public ::testing::Test {
       if (cells.at(0) == "master") {
         expected_.masters.push_back(cells.at(2));
         expected_.kerning.emplace_back();
+        expected_.areas.emplace_back();
       } else if (cells.at(0) == "glyph") {
         std::vector<std::uint32_t> cps;
         std::stringstream list(cells.at(2));
         while (std::getline(list, cell, ',')) cps.push_back(static_cast<std::uint32_t>(std::stoul(cell)));
         expected_.glyphs.emplace_back(cells.at(1), cps);
+      } else if (cells.at(0) == "area") {
+        expected_.areas.at(std::stoul(cells.at(1)) - 1)[cells.at(2)] = std::stod(cells.at(3));
       } else if (cells.at(0) == "kern") {
         expected_.kerning.at(std::stoul(cells.at(1)) - 1)[cells.at(2)][cells.at(3)] = std::stod(cells.at(4));
       }
@@ -241,14 +250,27 @@ TEST_F(GeneratedSources, MatchTheirUfos) {
       ASSERT_TRUE(i.has_value()) << glyph;
       EXPECT_EQ(f.glyphs[*i].unicodes, cps) << glyph;
     }
-    // Straight outlines come through; the TrueType curves of DejaVu are
-    // quadratic and left out.
     const Glyph& h = f.glyphs.at(glyph_index_by_name(f, "H").value());
     ASSERT_EQ(h.layers.at("m01").contours.size(), 1u);
     EXPECT_EQ(h.layers.at("m01").contours[0].nodes.size(), 12u);
     EXPECT_GT(h.layers.at("m02").width, h.layers.at("m01").width);
-    const Glyph& o = f.glyphs.at(glyph_index_by_name(f, "o").value());
-    EXPECT_TRUE(o.layers.at("m01").contours.empty());
+    // The TrueType curves of DejaVu are quadratic: raised to cubic, they
+    // enclose what fontTools draws from the UFOs.
+    for (std::size_t m = 0; m < expected_.areas.size(); ++m) {
+      const std::string key = "m0" + std::to_string(m + 1);
+      SCOPED_TRACE(key);
+      ASSERT_GT(expected_.areas[m].size(), 100u);
+      std::size_t wrong = 0;
+      for (const auto& [glyph, area] : expected_.areas[m]) {
+        const Layer& l = f.glyphs.at(glyph_index_by_name(f, glyph).value()).layers.at(key);
+        double got = path_signed_area(layer_path(l));
+        if (std::abs(got - area) > 1e-6 * std::max(1.0, std::abs(area)) && ++wrong <= 5) {
+          ADD_FAILURE() << glyph << ": area " << got << ", fontTools " << area;
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
+    EXPECT_EQ(f.glyphs.at(glyph_index_by_name(f, "o").value()).layers.at("m01").contours.size(), 2u);
   }
 }
 

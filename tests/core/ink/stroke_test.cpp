@@ -12,22 +12,16 @@
 #include "core/ink/stroke_outline.h"
 #include "core/ink/stroke_pieces.h"
 #include "core/model/contour_path.h"
+#include "strokes.h"
 
 namespace tv {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-Node node(double x, double y, NodeKind k = NodeKind::Line, std::optional<double> w = {},
-          std::optional<double> cap = {}) {
-  Node n;
-  n.x = x;
-  n.y = y;
-  n.kind = k;
-  n.w = w;
-  n.cap = cap;
-  return n;
-}
+using test::area;
+using test::inked;
+using test::node;
 
 Contour stroke(std::initializer_list<Point> pts) {
   Contour c;
@@ -42,19 +36,6 @@ Brush brush(double min, double max) {
   b.gamma = 1;
   b.taper = 0;
   return b;
-}
-
-Layer inked(std::vector<Contour> contours, const Brush& b) {
-  Layer l;
-  l.contours = std::move(contours);
-  l.ink = b;
-  return l;
-}
-
-double area(const Contour& c) {
-  OutlinePath p;
-  append_contour_path(c, p);
-  return path_signed_area(p);
 }
 
 // The outlines of the layer's strokes: all closed, without brush.

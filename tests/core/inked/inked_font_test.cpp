@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/build/build.h"
 #include "core/build/interpolation.h"
 #include "core/build/ufo_export.h"
+#include "core/ink/ink.h"
+#include "core/model/layer_outline.h"
 #include "core/compiled/compiled_font.h"
 #include "core/geom/path.h"
 #include "core/native/reader.h"
@@ -129,6 +132,92 @@ TEST(InkedFont, CompilesToAVariableFont) {
   const Box bold = *path_bounds(draw_compiled_glyph(*font, cut_id, {{"wght", 900}}));
   EXPECT_NEAR(light.x1, 500, 0.5);
   EXPECT_NEAR(bold.x1, 520, 0.5);
+}
+
+// The light master alone: a font of one master is inked by ink_layer for
+// the build, and by the full path for display.
+Font light_only(Font f) {
+  f.masters.resize(1);
+  f.axes.clear();
+  for (Glyph& g : f.glyphs) g.layers.erase("m02");
+  return f;
+}
+
+TEST(InkedFont, OneMasterDrawnAndExportedAlike) {
+  Result<Font> read = load_font_file(fixture);
+  ASSERT_TRUE(read.ok()) << read.message();
+  const Font f = light_only(*read);
+  const UfoFont ufo = master_to_ufo(f, f.masters[0], true);
+  ASSERT_FALSE(ufo.layers.empty());
+  for (const Glyph& g : f.glyphs) {
+    SCOPED_TRACE(g.name);
+    const Layer& layer = g.layers.at("m01");
+    const Layer build = ink_layer(layer);
+    EXPECT_FALSE(build.ink);
+    ASSERT_FALSE(build.contours.empty());
+    double previous = std::numeric_limits<double>::infinity();
+    for (const Contour& c : build.contours) {
+      EXPECT_TRUE(c.closed);
+      for (const Node& n : c.nodes) {
+        EXPECT_EQ(n.x, std::round(n.x));
+        EXPECT_EQ(n.y, std::round(n.y));
+      }
+      const double a = std::abs(path_signed_area(path_of(c)));
+      EXPECT_LE(a, previous);
+      previous = a;
+    }
+    EXPECT_GT(path_signed_area(path_of(build.contours[0])), 0);  // outer: counter-clockwise
+
+    // The export writes exactly that outline.
+    const UfoGlyph* written = nullptr;
+    for (const UfoGlyph& u : ufo.layers[0].glyphs) {
+      if (u.name == g.name) written = &u;
+    }
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->contours, contours_to_ufo(build.contours, true));
+
+    // The display draws the same ink from the nibs' pieces, fitted; the
+    // build's expansion follows the spine's offsets: a few units apart.
+    OutlinePath built;
+    for (const Contour& c : build.contours) append_contour_path(c, built);
+    const OutlinePath shown = layer_path(layer);
+    const double a_built = path_signed_area(built);
+    const double a_shown = path_signed_area(shown);
+    EXPECT_NEAR(a_shown, a_built, 0.05 * a_built);
+    const Box bb = *path_bounds(built);
+    const Box sb = *path_bounds(shown);
+    EXPECT_NEAR(sb.x0, bb.x0, 8);
+    EXPECT_NEAR(sb.y0, bb.y0, 8);
+    EXPECT_NEAR(sb.x1, bb.x1, 8);
+    EXPECT_NEAR(sb.y1, bb.y1, 8);
+  }
+}
+
+TEST(InkedFont, OneMasterCompilesWithItsInk) {
+  Result<Font> read = load_font_file(fixture);
+  ASSERT_TRUE(read.ok()) << read.message();
+  const Font f = light_only(*read);
+  const BuildResult bytes = compile_font(f);
+  ASSERT_TRUE(bytes.ok()) << bytes.message();
+  Result<CompiledFont> font = load_compiled_font(*bytes);
+  ASSERT_TRUE(font.ok()) << font.message();
+  for (std::uint32_t i = 0; i < font->glyph_names.size(); ++i) {
+    const Glyph* g = nullptr;
+    for (const Glyph& k : f.glyphs) {
+      if (k.name == font->glyph_names[i]) g = &k;
+    }
+    if (!g) continue;
+    SCOPED_TRACE(g->name);
+    OutlinePath inked_path;
+    for (const Contour& c : ink_layer(g->layers.at("m01")).contours) append_contour_path(c, inked_path);
+    const auto compiled = path_bounds(draw_compiled_glyph(*font, i, {}));
+    ASSERT_TRUE(compiled);
+    const Box want = *path_bounds(inked_path);
+    EXPECT_NEAR(compiled->x0, want.x0, 1);
+    EXPECT_NEAR(compiled->y0, want.y0, 1);
+    EXPECT_NEAR(compiled->x1, want.x1, 1);
+    EXPECT_NEAR(compiled->y1, want.y1, 1);
+  }
 }
 
 }  // namespace

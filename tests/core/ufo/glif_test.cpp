@@ -179,6 +179,22 @@ TEST(UfoContourPath, PutsImpliedOnCurvePointsBetweenQuadraticControls) {
   EXPECT_EQ(*r, want);
 }
 
+TEST(UfoContourPath, ClosedContourOfControlPointsOnlyHasEveryOnCurvePointImplied) {
+  // The TrueType way of writing a circle-like shape: four controls at the
+  // corners of a square, the on-curve points at the middles of its sides.
+  Result<OutlinePath> r =
+      ufo_contour_path(contour({off(0, 0), off(0, 100), off(100, 100), off(100, 0)}));
+  ASSERT_TRUE(r.ok()) << r.message();
+  OutlinePath want;
+  want.move_to({50, 0});
+  want.quad_to({0, 0}, {0, 50});
+  want.quad_to({0, 100}, {50, 100});
+  want.quad_to({100, 100}, {100, 50});
+  want.quad_to({100, 0}, {50, 0});
+  want.close();
+  EXPECT_EQ(*r, want);
+}
+
 TEST(UfoContourPath, ReadsOpenContoursAndMixedSegments) {
   Result<OutlinePath> r = ufo_contour_path(contour({on(0, 0, M), off(10, 10), on(20, 0, Q), off(1, 1),
                                                    off(2, 2), off(3, 3), on(4, 4, C), on(5, 5, Q)}));

@@ -16,6 +16,7 @@ OUTDIR receives:
                                         BraceTestFont.glyphs, with layer sources
   expected.tsv                          one fact a line, tab-separated:
     glyph UFO NAME CODEPOINTS(hex,comma) CONTOURS XMIN YMIN XMAX YMAX  (from the TTF)
+    area  UFO NAME AREA        (fontTools' AreaPen on the glif, glyphs without components)
     kern  UFO FIRST SECOND VALUE                                      (kerning.plist read by ufoLib2)
     group UFO NAME MEMBERS(comma)                                     (groups.plist read by ufoLib2)
     count UFO GLYPHS KERNPAIRS GROUPS
@@ -29,6 +30,7 @@ import glyphsLib
 import ufoLib2
 from fontTools.designspaceLib import (AxisDescriptor, DesignSpaceDocument, InstanceDescriptor,
                                       RuleDescriptor, SourceDescriptor)
+from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.pens.recordingPen import RecordingPen
 from fontTools.ttLib import TTFont
@@ -44,7 +46,8 @@ def fmt(v):
 
 def drawn_bounds(glyph):
     """Bounds of what is drawn: a contour of a lone point (a hinting aid in
-    DejaVu) draws nothing."""
+    DejaVu) draws nothing; one of off-curve points only (a quadratic contour
+    whose on-curve points are all implied) does."""
     rec = RecordingPen()
     glyph.draw(rec)
     pen = BoundsPen(None)
@@ -52,7 +55,7 @@ def drawn_bounds(glyph):
     for op, args in rec.value:
         contour.append((op, args))
         if op in ("closePath", "endPath"):
-            if len(contour) > 2:
+            if any(o not in ("moveTo", "closePath", "endPath") for o, _ in contour):
                 for o, a in contour:
                     getattr(pen, o)(*a)
             contour = []
@@ -90,6 +93,12 @@ def describe_ttf(ttf, name, facts):
 
 
 def describe_ufo(ufo, name, facts):
+    for glyph in ufo:
+        if glyph.components or not glyph.contours:
+            continue
+        pen = AreaPen()
+        glyph.draw(pen)
+        facts.append(["area", name, glyph.name, fmt(pen.value)])
     for (first, second), value in sorted(ufo.kerning.items()):
         facts.append(["kern", name, first, second, fmt(value)])
     for group, members in sorted(ufo.groups.items()):

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/geom/path.h"
 #include "core/model/design_space.h"
 #include "core/model/layer_outline.h"
 #include "core/ufo/designspace_import.h"
@@ -127,6 +128,8 @@ struct Facts {
   std::map<std::string, Kerning> kerning;
   std::map<std::string, std::map<std::string, std::vector<std::string>>> groups;
   std::map<std::string, std::array<std::size_t, 3>> counts;
+  // By UFO, then glyph: the area fontTools' pen finds on the glif.
+  std::map<std::string, std::map<std::string, double>> areas;
 };
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -158,6 +161,8 @@ const Facts& facts() {
         out.kerning[c[1]][c[2]][c[3]] = std::stod(c[4]);
       } else if (c[0] == "group") {
         out.groups[c[1]][c[2]] = c[3].empty() ? std::vector<std::string>{} : split(c[3], ',');
+      } else if (c[0] == "area") {
+        out.areas[c[1]][c[2]] = std::stod(c[3]);
       } else if (c[0] == "count") {
         out.counts[c[1]] = {std::stoul(c[2]), std::stoul(c[3]), std::stoul(c[4])};
       }
@@ -236,6 +241,30 @@ TEST(ExtractedSources, DejaVuSansUfoMatchesItsTtf) {
     expect_glyphs_match(*r, "m01", facts().glyphs.at(name), true);
     expect_ufo_data(*r, r->masters[0], name);
     EXPECT_EQ(r->groups.size(), facts().counts.at(name)[2]);
+  }
+}
+
+// DejaVu's TrueType contours include closed runs of off-curve points only,
+// every on-curve point implied (the counter of uni0517, all of some glyphs):
+// the imported outline must enclose what fontTools draws from the glif.
+TEST(ExtractedSources, DejaVuAreasMatchFontToolsPen) {
+  ASSERT_FALSE(real_sources().empty()) << "make_real_sources.py failed, see " << TV_BUILD_DIR << "/test-data/ufo-real.log";
+  for (const char* name : {"DejaVuSans.ufo", "DejaVuSans-Bold.ufo"}) {
+    SCOPED_TRACE(name);
+    Result<Font> r = load_ufo(real_sources() / name);
+    ASSERT_TRUE(r.ok()) << r.message();
+    const std::map<std::string, double>& want = facts().areas.at(name);
+    ASSERT_GT(want.size(), 3000u);
+    ASSERT_TRUE(want.count("uni0517"));
+    std::size_t wrong = 0;
+    for (const auto& [glyph, area] : want) {
+      const Layer& l = r->glyphs[glyph_index_by_name(*r, glyph).value()].layers.at("m01");
+      double got = path_signed_area(layer_path(l));
+      if (std::abs(got - area) > 1e-6 * std::max(1.0, std::abs(area))) {
+        if (++wrong <= 5) ADD_FAILURE() << glyph << ": area " << got << ", fontTools " << area;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
   }
 }
 

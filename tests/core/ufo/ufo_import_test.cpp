@@ -83,10 +83,13 @@ TEST(LoadUfo, ReadsTheEdgeFixture) {
   EXPECT_EQ(l.contours[1].nodes,
             (std::vector<Node>{node(10, 10, NodeKind::Move), node(20, 20, NodeKind::Line),
                                node(30, 20, NodeKind::Off)}));
-  // Closed and all off-curve: unchanged.
+  // Closed and all off-curve: a quadratic contour, its on-curve points
+  // implied halfway between the two controls, raised to cubic.
   EXPECT_TRUE(l.contours[2].closed);
-  EXPECT_EQ(l.contours[2].nodes,
-            (std::vector<Node>{node(5, 5, NodeKind::Off), node(6, 6, NodeKind::Off)}));
+  ASSERT_EQ(l.contours[2].nodes.size(), 6u);
+  for (std::size_t i : {0u, 3u}) {
+    EXPECT_EQ(l.contours[2].nodes[i], node(5.5, 5.5, NodeKind::Curve, true)) << i;
+  }
   ASSERT_EQ(l.components.size(), 1u);
   EXPECT_EQ(l.components[0], (Component{"q", {1, 0, 0, 1, 100, 0}}));
   EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"bottom", 250, 0}}));

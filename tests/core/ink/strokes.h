@@ -1,0 +1,70 @@
+#pragma once
+// Strokes and brushes made in code, shared by the ink engine's tests.
+
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/geom/path.h"
+#include "core/model/brush.h"
+#include "core/model/contour.h"
+#include "core/model/contour_path.h"
+#include "core/model/layer.h"
+
+namespace tv::test {
+
+inline Node node(double x, double y, NodeKind k = NodeKind::Line, std::optional<double> w = {},
+                 std::optional<double> cap = {}) {
+  Node n;
+  n.x = x;
+  n.y = y;
+  n.kind = k;
+  n.w = w;
+  n.cap = cap;
+  return n;
+}
+
+inline Contour open_contour(std::vector<Node> nodes) {
+  Contour c;
+  c.nodes = std::move(nodes);
+  return c;
+}
+
+inline Contour line_stroke(double x0, double y0, double x1, double y1) {
+  return open_contour({node(x0, y0, NodeKind::Move), node(x1, y1, NodeKind::Line)});
+}
+
+// An S of two cubics, 600 units tall.
+inline Contour s_stroke() {
+  return open_contour({node(100, 100, NodeKind::Move), node(100, 300, NodeKind::Off), node(400, 200, NodeKind::Off),
+                       node(400, 400, NodeKind::Curve), node(400, 600, NodeKind::Off),
+                       node(100, 500, NodeKind::Off), node(100, 700, NodeKind::Curve)});
+}
+
+inline Layer inked(std::vector<Contour> contours, const Brush& b) {
+  Layer l;
+  l.width = 600;
+  l.contours = std::move(contours);
+  l.ink = b;
+  return l;
+}
+
+// Signed, counter-clockwise positive with y up.
+inline double area(const Contour& c) {
+  OutlinePath p;
+  append_contour_path(c, p);
+  return path_signed_area(p);
+}
+
+// The "Plume biseautée" preset.
+inline Brush broad_brush() { return default_brushes()[4]; }
+
+// Runs `f` on a thread of its own, whose per-thread state starts afresh.
+template <class F>
+void on_fresh_thread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
+}  // namespace tv::test
