@@ -17,8 +17,11 @@ CLANG_CONFIGURE = CC=clang CXX=clang++ cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=De
 deps:
 	@scripts/install-deps
 
+# Extra CMake settings of the build folder ($(BUILD)); .ci/run uses them.
+CMAKE_ARGS ?=
+
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

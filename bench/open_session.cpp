@@ -4,7 +4,9 @@
 // every row at every master; the designspace opening is compared with
 // loading its two UFOs alone.
 //
-// usage: bench_open_session [FOLDER]   (a folder made by
+// usage: bench_open_session PATH ...   (any font files or sources: each is
+//        opened as a session and timed the same way)
+//        bench_open_session [FOLDER]   (a folder made by
 //        tests/core/ufo/make_real_sources.py --dejavu-only; made when absent)
 
 #include <stdlib.h>
@@ -39,6 +41,7 @@ bool measure(const char* label, const fs::path& path, double* open_seconds) {
   std::size_t rows = 0, masters = 0, elements = 0;
   bool failed = false;
   const double open = best_of(5, [&] {
+    if (failed) return;
     tv::Result<tv::FontSession> s = tv::open_font_session({path}, false);
     if (!s.ok()) {
       std::fprintf(stderr, "%s: %s\n", label, s.message().c_str());
@@ -68,6 +71,11 @@ bool measure(const char* label, const fs::path& path, double* open_seconds) {
 int main(int argc, char** argv) {
   fs::path folder;
   fs::path temp;
+  if (argc > 1 && !fs::exists(fs::path(argv[1]) / "DejaVu.designspace")) {
+    int failed = 0;
+    for (int i = 1; i < argc; ++i) failed += !measure(argv[i], argv[i], nullptr);
+    return failed ? 1 : 0;
+  }
   if (argc > 1) {
     folder = argv[1];
   } else {

@@ -2,21 +2,110 @@
 // TTF) and prints glyphs per second, beside ufoLib2 reading the same folder
 // eagerly in the same run.
 //
+// Then both as whole processes, as a user runs them (start, open and a walk
+// over every point), in alternating runs.
+//
 // usage: bench_ufo_load [UFO]   (without a path, the UFO is extracted first)
+//        bench_ufo_load --open-once UFO   (one open and walk: the process timed)
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/ufo/ufo_import.h"
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
+extern char** environ;
+
+namespace {
+
+// Every point of every layer, as a reader of the font would visit them.
+std::size_t count_points(const tv::Font& font) {
+  std::size_t n = 0;
+  for (const tv::Glyph& g : font.glyphs)
+    for (const auto& [id, layer] : g.layers)
+      for (const tv::Contour& c : layer.contours) n += c.nodes.size();
+  return n;
+}
+
+// Wall time of one run of `args`, its output discarded; negative on failure.
+double run_process(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = clock_type::now();
+  pid_t pid = 0;
+  int status = 0;
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void whole_processes(const fs::path& ufo) {
+  const std::vector<std::string> ours = {"/proc/self/exe", "--open-once", ufo.string()};
+  const std::vector<std::string> theirs = {
+      "/usr/bin/python3", "-c",
+      "import sys, ufoLib2\n"
+      "f = ufoLib2.Font.open(sys.argv[1], lazy=False)\n"
+      "n = 0\n"
+      "for layer in f.layers:\n"
+      "    for g in layer:\n"
+      "        for c in g:\n"
+      "            for p in c: n += 1\n"
+      "print(n)",
+      ufo.string()};
+  const std::vector<std::string> empty = {"/bin/true"};
+  std::vector<double> a, b, floor;
+  for (int i = 0; i < 7; ++i) {
+    const double x = run_process(ours), y = run_process(theirs), z = run_process(empty);
+    if (x < 0 || y < 0 || z < 0) {
+      std::printf("whole processes: a run failed\n");
+      return;
+    }
+    a.push_back(x);
+    b.push_back(y);
+    floor.push_back(z);
+  }
+  std::printf("whole process, median of 7 alternating runs: ours %.1f ms, ufoLib2 %.1f ms "
+              "(open + every point): %.3fx; /bin/true %.1f ms\n",
+              median(a) * 1e3, median(b) * 1e3, median(a) / median(b), median(floor) * 1e3);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--open-once") {
+    tv::Result<tv::Font> font = tv::load_ufo(argv[2]);
+    if (!font) {
+      std::fprintf(stderr, "%s\n", font.message().c_str());
+      return 1;
+    }
+    std::printf("%zu points\n", count_points(*font));
+    return 0;
+  }
   fs::path ufo;
   fs::path temp;
   if (argc > 1) {
@@ -72,6 +161,7 @@ int main(int argc, char** argv) {
   } else {
     std::printf("ufoLib2: not measured\n");
   }
+  whole_processes(ufo);
   if (!temp.empty()) fs::remove_all(temp);
   return 0;
 }

@@ -69,22 +69,31 @@ std::size_t curve_segments(double second_difference, double tolerance) {
   return static_cast<std::size_t>(std::min(n, 1000.0));
 }
 
-using Ring = std::vector<Point>;  // one flattened contour
+// Every contour's points one after another, as the tessellator takes them;
+// `ends[i]` is one past the last point of contour i.
+struct FlatContours {
+  std::vector<Point> points;
+  std::vector<std::size_t> ends;
+};
 
-std::vector<Ring> flatten_for_fill(const OutlinePath& path, double tolerance) {
-  std::vector<Ring> contours;
+void flatten_for_fill(const OutlinePath& path, double tolerance, FlatContours& out) {
+  out.points.reserve(path.elements.size() * 4);
   bool open = false;
   Point last;
+  auto end_contour = [&] {
+    if (open) out.ends.push_back(out.points.size());
+  };
   for (const PathElement& e : path.elements) {
     switch (e.verb) {
       case PathVerb::Move:
-        contours.push_back({e.pts[0]});
+        end_contour();
+        out.points.push_back(e.pts[0]);
         open = true;
         last = e.pts[0];
         break;
       case PathVerb::Line:
         if (!open) break;
-        contours.back().push_back(e.pts[0]);
+        out.points.push_back(e.pts[0]);
         last = e.pts[0];
         break;
       case PathVerb::Quad: {
@@ -93,7 +102,7 @@ std::vector<Ring> flatten_for_fill(const OutlinePath& path, double tolerance) {
         const std::size_t n = curve_segments(length(last - 2.0 * c + p) / 4.0, tolerance);
         for (std::size_t i = 1; i <= n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1.0 - t;
-          contours.back().push_back(i == n ? p : last * (u * u) + c * (2.0 * u * t) + p * (t * t));
+          out.points.push_back(i == n ? p : last * (u * u) + c * (2.0 * u * t) + p * (t * t));
         }
         last = p;
         break;
@@ -105,46 +114,66 @@ std::vector<Ring> flatten_for_fill(const OutlinePath& path, double tolerance) {
         const std::size_t n = curve_segments(0.75 * m, tolerance);
         for (std::size_t i = 1; i <= n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1.0 - t;
-          contours.back().push_back(i == n ? p
-                                           : last * (u * u * u) + c1 * (3.0 * u * u * t) +
-                                                 c2 * (3.0 * u * t * t) + p * (t * t * t));
+          out.points.push_back(i == n ? p
+                                      : last * (u * u * u) + c1 * (3.0 * u * u * t) +
+                                            c2 * (3.0 * u * t * t) + p * (t * t * t));
         }
         last = p;
         break;
       }
       case PathVerb::Close:
-        open = false;  // the tessellator closes every contour
+        end_contour();  // the tessellator closes every contour
+        open = false;
         break;
     }
   }
-  return contours;
+  end_contour();
+}
+
+double fill_tolerance(float tolerance) {
+  return std::isnan(tolerance) ? 0.001 : std::max(static_cast<double>(tolerance), 0.001);
 }
 
 }  // namespace
 
-OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance) {
-  OutlineMesh mesh;
-  mesh.vertices.reserve(512);
-  mesh.indices.reserve(1024);
-  const double tol = std::isnan(tolerance) ? 0.001 : std::max(static_cast<double>(tolerance), 0.001);
-  const std::vector<Ring> contours = flatten_for_fill(path, tol);
-
-  // GLU crashes on NaN: refuse anything that is not finite once in f32.
-  std::deque<TessVertex> store;
-  for (const Ring& c : contours) {
-    for (const Point& p : c) {
-      const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-      if (!std::isfinite(x) || !std::isfinite(y)) return mesh;
-      TessVertex& v = store.emplace_back();
-      v.xyz[0] = x;
-      v.xyz[1] = y;
+std::vector<std::vector<MeshVertex>> fill_contours(const OutlinePath& path, float tolerance) {
+  FlatContours flat;
+  flatten_for_fill(path, fill_tolerance(tolerance), flat);
+  std::vector<std::vector<MeshVertex>> out;
+  std::size_t k = 0;
+  for (std::size_t end : flat.ends) {
+    std::vector<MeshVertex>& c = out.emplace_back();
+    for (; k < end; ++k) {
+      c.push_back({static_cast<float>(flat.points[k].x), static_cast<float>(flat.points[k].y)});
     }
   }
-  if (store.empty()) return mesh;
+  return out;
+}
+
+OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance) {
+  OutlineMesh mesh;
+  FlatContours flat;
+  flatten_for_fill(path, fill_tolerance(tolerance), flat);
+  if (flat.points.empty()) return mesh;
+
+  // One array for every point, filled before the tessellator sees any, so
+  // that the pointers it keeps stay valid; only combined points go to the
+  // deque. GLU crashes on NaN: refuse anything not finite once in f32.
+  std::vector<TessVertex> store(flat.points.size());
+  for (std::size_t i = 0; i < flat.points.size(); ++i) {
+    const float x = static_cast<float>(flat.points[i].x), y = static_cast<float>(flat.points[i].y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return mesh;
+    store[i].xyz[0] = x;
+    store[i].xyz[1] = y;
+  }
+  // About as many vertices out as in, and a triangle per vertex.
+  mesh.vertices.reserve(store.size() + store.size() / 8 + 8);
+  mesh.indices.reserve(3 * store.size() + 24);
 
   GLUtesselator* tess = gluNewTess();
   if (tess == nullptr) return mesh;
-  TessOutput out{&mesh, &store, false};
+  std::deque<TessVertex> combined;
+  TessOutput out{&mesh, &combined, false};
   gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(on_begin));
   gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(on_vertex));
   gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(on_combine));
@@ -155,12 +184,9 @@ OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance) {
 
   gluTessBeginPolygon(tess, &out);
   std::size_t k = 0;
-  for (const Ring& c : contours) {
+  for (std::size_t end : flat.ends) {
     gluTessBeginContour(tess);
-    for (std::size_t i = 0; i < c.size(); ++i, ++k) {
-      TessVertex& v = store[k];
-      gluTessVertex(tess, v.xyz, &v);
-    }
+    for (; k < end; ++k) gluTessVertex(tess, store[k].xyz, &store[k]);
     gluTessEndContour(tess);
   }
   gluTessEndPolygon(tess);

@@ -42,6 +42,10 @@ inline constexpr std::size_t kOutlineCacheLimit = 1500;
 // filled (a coordinate not finite in single precision) gives an empty mesh.
 OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance);
 
+// The closed polygons tessellate_outline fills, in single precision: every
+// contour flattened within `tolerance`, one polygon per contour.
+std::vector<std::vector<MeshVertex>> fill_contours(const OutlinePath& path, float tolerance);
+
 // The flattening of glyph fills: 0.25 font units at step 0, the view at
 // normal size; zoomed in, the step whose tolerance keeps the flats within
 // 0.2 pixels, so that curves stay curves on screen. A cached mesh is made

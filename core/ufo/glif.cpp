@@ -1,5 +1,7 @@
 #include "core/ufo/glif.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <tuple>
 
@@ -97,6 +99,11 @@ struct GlifReader {
       if (c.type() != pugi::node_element) continue;
       if (is(c, "contour")) {
         UfoContour contour;
+        std::size_t count = 0;
+        for (pugi::xml_node p = c.first_child(); p; p = p.next_sibling()) {
+          count += p.type() == pugi::node_element && is(p, "point");
+        }
+        contour.points.reserve(count);
         for (pugi::xml_node p = c.first_child(); p; p = p.next_sibling()) {
           if (p.type() != pugi::node_element || !is(p, "point")) continue;
           Result<UfoPoint> pt = point(p);
@@ -235,9 +242,27 @@ Result<UfoGlyph> parse_glif(std::string_view text) {
 }
 
 Result<UfoGlyph> read_glif_file(const std::filesystem::path& path) {
-  Result<std::string> bytes = read_file_bytes(path);
-  if (!bytes) return Failure{path.string() + " : " + bytes.message()};
-  return at(path.string(), parse_glif(*bytes));
+  return read_glif_file_at(AT_FDCWD, {}, path.string());
+}
+
+Result<UfoGlyph> read_glif_file_at(int dir_fd, const std::filesystem::path& dir,
+                                   const std::string& name) {
+  Result<std::string> bytes = read_file_bytes_at(dir_fd, name.c_str());
+  auto shown = [&] { return (dir / name).string(); };
+  if (!bytes) return Failure{shown() + " : " + bytes.message()};
+  {
+    // Parsed where it was read; the text is cut up by the parser, so a
+    // fault is parsed again from a fresh copy for its line and column.
+    pugi::xml_document doc;
+    if (parse_xml_in_place(doc, *bytes)) {
+      GlifReader reader{std::string_view()};
+      Result<UfoGlyph> glyph = reader.glyph(doc.document_element());
+      if (glyph) return glyph;
+    }
+  }
+  Result<std::string> again = read_file_bytes_at(dir_fd, name.c_str());
+  if (!again) return Failure{shown() + " : " + again.message()};
+  return at(shown(), parse_glif(*again));
 }
 
 Result<OutlinePath> ufo_contour_path(const UfoContour& contour) {

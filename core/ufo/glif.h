@@ -74,6 +74,11 @@ Result<UfoGlyph> parse_glif(std::string_view text);
 // parse_glif of a file; every failure starts with the file's path.
 Result<UfoGlyph> read_glif_file(const std::filesystem::path& path);
 
+// The same for the file `name` of the open folder `dir_fd`, whose path
+// `dir` is only for the messages.
+Result<UfoGlyph> read_glif_file_at(int dir_fd, const std::filesystem::path& dir,
+                                   const std::string& name);
+
 // The outline of one contour: quadratic runs get their implied on-curve
 // points halfway between consecutive off-curve points (a contour of
 // off-curve points only is such a run, closed), and a "curve" with

@@ -1,10 +1,14 @@
 #include "core/ufo/ufo_font.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -144,6 +148,13 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
   Result<PlistDict> contents = read_dict(contents_file, true);
   if (!contents) return contents.failure();
   const std::vector<PlistEntry>& entries = contents->entries;
+  // The glyph files are opened relative to their folder, opened once.
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return fault(dir, std::strerror(errno));
+  struct CloseFolder {
+    int fd;
+    ~CloseFolder() { ::close(fd); }
+  } close_folder{dir_fd};
   // Each glyph is read on its own; the first fault in glyph order is the one
   // reported, whatever the order the threads finish in.
   std::vector<std::optional<Result<UfoGlyph>>> read(entries.size());
@@ -153,7 +164,7 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
       read[i].emplace(fault(contents_file, "le glyphe " + guillemets(entries[i].key) +
                                                " doit désigner un fichier du dossier du calque"));
     } else {
-      read[i].emplace(read_glif_file(dir / *file));
+      read[i].emplace(read_glif_file_at(dir_fd, dir, *file));
     }
   };
   std::size_t workers = std::min<std::size_t>(usable_cores(), 8);

@@ -12,8 +12,14 @@
 namespace tv::ufo_detail {
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  // One open, one fstat and one read per file: a UFO is thousands of them.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return read_file_bytes_at(AT_FDCWD, path.c_str());
+}
+
+Result<std::string> read_file_bytes_at(int dir_fd, const char* name) {
+  // One open, one fstat and, for a file that keeps its size, one read: a
+  // UFO is thousands of files. Asking one byte more than the size tells a
+  // file that grew meanwhile from one read to its end.
+  int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Failure{std::strerror(errno)};
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -27,19 +33,21 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
     return Failure{S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "n'est pas un fichier ordinaire"};
   }
   std::string bytes;
-  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  bytes.resize((st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1);
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() + 4096);  // a file that grew meanwhile
-    ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (used == bytes.size()) bytes.resize(bytes.size() + 4096);
+    const std::size_t wanted = bytes.size() - used;
+    ssize_t n = ::read(fd, bytes.data() + used, wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
       return Failure{std::strerror(e)};
     }
-    if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    // A regular file gives less than asked only at its end.
+    if (n == 0 || static_cast<std::size_t>(n) < wanted) break;
   }
   ::close(fd);
   bytes.resize(used);
@@ -105,9 +113,16 @@ std::string xml_fault(std::string_view text, const pugi::xml_parse_result& resul
   return where + " : " + what;
 }
 
+namespace {
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+}  // namespace
+
 pugi::xml_parse_result parse_xml(pugi::xml_document& doc, std::string_view text) {
-  unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-  return doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
+  return doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+}
+
+pugi::xml_parse_result parse_xml_in_place(pugi::xml_document& doc, std::string& text) {
+  return doc.load_buffer_inplace(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
 }
 
 namespace {

@@ -18,6 +18,10 @@ namespace tv::ufo_detail {
 // The file's bytes, or the system's description of why they cannot be read.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
+// The same for `name` relative to the open folder `dir_fd` (AT_FDCWD: the
+// working folder), which spares the walk of the whole path per file.
+Result<std::string> read_file_bytes_at(int dir_fd, const char* name);
+
 // "ligne L, colonne C" of a byte offset (lines from 1, columns in bytes
 // from 1); empty for an offset outside the text.
 std::string text_position(std::string_view text, std::ptrdiff_t offset);
@@ -31,6 +35,11 @@ std::string xml_fault(std::string_view text, const pugi::xml_parse_result& resul
 // Parses `text` into `doc`: keeps a lone whitespace child (the content of
 // "<string> </string>") and ignores comments and the doctype.
 pugi::xml_parse_result parse_xml(pugi::xml_document& doc, std::string_view text);
+
+// The same without a copy: `text` becomes the document's storage and is
+// changed (names and values cut out of it), so it no longer serves for
+// positions; it must outlive `doc`.
+pugi::xml_parse_result parse_xml_in_place(pugi::xml_document& doc, std::string& text);
 
 // A finite decimal number: surrounding blanks and a leading "+" allowed,
 // nothing else after the digits.

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <polyclipping/clipper.hpp>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "control/app/app.h"
 #include "control/view/outline_stroke.h"
+#include "core/compiled/compiled_font.h"
 #include "recording_painter.h"
 #include "view_fixture.h"
 
@@ -27,14 +34,15 @@ void square(OutlinePath& p, double x0, double y0, double size, bool ccw, bool cl
   if (close) p.close();
 }
 
-// Sum of the triangles' unsigned areas.
+// Sum of the triangles' unsigned areas, in double precision: products of
+// glyph coordinates in float lose about 0.1 square unit per triangle.
 double mesh_area(const OutlineMesh& m) {
   double a = 0;
   for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
     const MeshVertex& p = m.vertices.at(m.indices[i]);
     const MeshVertex& q = m.vertices.at(m.indices[i + 1]);
     const MeshVertex& r = m.vertices.at(m.indices[i + 2]);
-    a += std::abs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2.0;
+    a += std::abs((double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y)) / 2.0;
   }
   return a;
 }
@@ -284,6 +292,61 @@ TEST(DashPolyline, ThePatternRunsOnAcrossVertices) {
   EXPECT_EQ(dashes[0].back(), (Vec2{7, 0}));
   EXPECT_EQ(dashes[1], (std::vector<Vec2>{{8, 0}, {10, 0}, {10, 5}}));
   EXPECT_EQ(dashes[2], (std::vector<Vec2>{{10, 6}, {10, 10}}));
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// The area Clipper gives the polygons under the non-zero rule, on its
+// 1/65536-unit grid: an oracle independent of the tessellator.
+double nonzero_area(const std::vector<std::vector<MeshVertex>>& contours) {
+  ClipperLib::Paths paths;
+  for (const std::vector<MeshVertex>& c : contours) {
+    ClipperLib::Path& path = paths.emplace_back();
+    for (const MeshVertex& v : c) {
+      path.push_back({static_cast<ClipperLib::cInt>(std::llround(v.x * 65536.0)),
+                      static_cast<ClipperLib::cInt>(std::llround(v.y * 65536.0))});
+    }
+  }
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+  ClipperLib::Paths filled;
+  clipper.Execute(ClipperLib::ctUnion, filled, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  double area = 0;
+  for (const ClipperLib::Path& p : filled) area += ClipperLib::Area(p);
+  return area / (65536.0 * 65536.0);
+}
+
+TEST(TessellateOutline, RealGlyphsFillExactlyTheirNonZeroArea) {
+  // Latin, Arabic (overlapping strokes and dots) and the canvas tolerance
+  // and a zoomed one; every 5th glyph keeps the test short.
+  const char* fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf"};
+  for (const char* file : fonts) {
+    SCOPED_TRACE(file);
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "installed by scripts/install-deps";
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Result<CompiledFont> font = load_compiled_font(std::move(bytes));
+    ASSERT_TRUE(font.ok()) << font.message();
+    std::size_t filled = 0;
+    for (std::size_t g = 0; g < font->glyph_names.size(); g += 5) {
+      const OutlinePath path = draw_compiled_glyph(*font, static_cast<std::uint32_t>(g), {});
+      for (float tol : {kOutlineTolerance, outline_step_tolerance(3)}) {
+        const double want = nonzero_area(fill_contours(path, tol));
+        const double got = mesh_area(tessellate_outline(path, tol));
+        if (want == 0.0) continue;
+        SCOPED_TRACE(font->glyph_names[g] + " at " + std::to_string(tol));
+        // The grid moves each point by at most 1/131072 unit.
+        EXPECT_NEAR(got, want, 1e-7 * want + 0.001);
+        ++filled;
+      }
+    }
+    EXPECT_GT(filled, 1000u);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "tests/core/ufo/support.h"
 
 namespace tv {
@@ -109,13 +114,47 @@ TEST(ParseGlif, RefusesMalformedGlyphsWithTheirPlace) {
   }
 }
 
-TEST(ReadGlifFile, NamesTheFile) {
+TEST(ReadGlifFile, FaultsKeepTheirPositionAndNameTheFile) {
+  // The file is parsed where it was read, which cuts its text up: the
+  // position of a fault must still be the one the text itself gives.
+  const std::string texts[] = {
+      glif("a", "<advance width=\"x\"/>"),
+      glif("a", "<outline>\n  <contour>\n    <point x=\"1\"\n      y=\"inf\"/>\n  </contour>\n</outline>"),
+      glif("a", "<outline>\n<contour>"),
+      glif("a", "<unicode hex=\"zz\"/>"),
+  };
   testing::TempDir dir;
-  testing::write_file(dir.path() / "a.glif", glif("a", "<advance width=\"x\"/>"));
-  Result<UfoGlyph> r = read_glif_file(dir.path() / "a.glif");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message().rfind((dir.path() / "a.glif").string() + " : ligne 3, colonne 1 : ", 0), 0u)
-      << r.message();
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    testing::write_file(dir.path() / "a.glif", text);
+    Result<UfoGlyph> r = read_glif_file(dir.path() / "a.glif");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), (dir.path() / "a.glif").string() + " : " + parse_glif(text).message());
+    EXPECT_NE(r.message().find("ligne "), std::string::npos);
+  }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ReadGlifFile, GivesWhatTheTextGives) {
+  // Every glyph file of the repo's UFOs, read from disk and parsed in place,
+  // against the same bytes parsed from a copy.
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(TV_FIXTURES "/ufo")) {
+    if (e.path().extension() != ".glif") continue;
+    SCOPED_TRACE(e.path().string());
+    Result<UfoGlyph> from_file = read_glif_file(e.path());
+    Result<UfoGlyph> from_text = parse_glif(file_text(e.path()));
+    ASSERT_EQ(from_file.ok(), from_text.ok());
+    if (from_file.ok()) {
+      EXPECT_EQ(*from_file, *from_text);
+    }
+    ++files;
+  }
+  EXPECT_GE(files, 5u);
 }
 
 UfoContour contour(std::initializer_list<UfoPoint> points) { return UfoContour{points}; }
