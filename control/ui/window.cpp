@@ -446,6 +446,9 @@ Status run_window(WindowStart start) {
     update_frame(*app, frame);
     if (!frame.began()) frame.begin_panels();
     ImGui::Render();
+    // Nobody sees the frames of a screenshot run but the one captured, and
+    // painting them in software costs more than the background build.
+    if (app->screenshot_path && !frame.screenshot_wanted()) continue;
 
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
