@@ -42,8 +42,8 @@ std::string label(const char* format, Args... args) {
   return buf;
 }
 
-std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, bool for_build) {
-  const std::uint64_t key = stroke_key(stroke, brush, for_build);
+std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, bool for_build,
+                                     std::uint64_t key) {
   if (auto hit = stroke_cache_get(key)) return std::move(*hit);
   const auto t0 = Clock::now();
   StrokePieces p = build_stroke_pieces(stroke, brush);
@@ -70,15 +70,29 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
     out.contours.push_back(std::move(k));
   }
   const std::size_t kept = out.contours.size();
+  std::vector<std::uint64_t> keys;
+  for (const Contour& c : layer.contours) {
+    if (!c.closed) keys.push_back(stroke_key(c, c.ink ? fit_brush(*c.ink) : layer_brush, for_build));
+  }
+  // An unchanged layer costs one hash more than its strokes, and no union.
+  const std::uint64_t layer_key = inked_layer_key(layer.contours, keys, layer_brush, for_build);
+  if (auto hit = layer_cache_get(layer_key)) {
+    out.contours = std::move(*hit);
+    return out;
+  }
   int strokes = 0;
   std::vector<Contour> collected;
   for (const Contour& c : layer.contours) {
     if (c.closed) continue;
     const Brush brush = c.ink ? fit_brush(*c.ink) : layer_brush;
-    for (Contour& made : stroke_contours(c, brush, for_build)) collected.push_back(std::move(made));
+    for (Contour& made : stroke_contours(c, brush, for_build, keys[static_cast<std::size_t>(strokes)]))
+      collected.push_back(std::move(made));
     ++strokes;
   }
-  if (collected.empty()) return out;
+  if (collected.empty()) {
+    layer_cache_put(layer_key, out.contours);
+    return out;
+  }
   for (Contour& c : collected) out.contours.push_back(std::move(c));
 
   if (kept > 0 || strokes >= 2) {
@@ -98,6 +112,7 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
     }
     profile_step(label("fusion des jonctions (rayon %.0f)", r), t);
   }
+  layer_cache_put(layer_key, out.contours);
   return out;
 }
 

@@ -26,7 +26,20 @@ std::optional<std::vector<Contour>> stroke_cache_get(std::uint64_t key);
 // map that holds more than 512 entries is emptied whole first.
 void stroke_cache_put(std::uint64_t key, const std::vector<Contour>& contours);
 
-// This thread's entry count, and emptying it (for measurements).
+// The key of a whole inked layer: the layer brush's melt and width, every
+// stroke's key (made with the brush it is inked with) and every closed
+// contour's nodes, by their exact bits and in order; XOR 1 when `for_build`.
+// `stroke_keys` holds the open contours' keys in contour order.
+std::uint64_t inked_layer_key(const std::vector<Contour>& contours,
+                              const std::vector<std::uint64_t>& stroke_keys, const Brush& layer_brush,
+                              bool for_build);
+
+// The same per-thread storage for the united contours of whole layers, so
+// that inking an unchanged layer again also skips the layer's union.
+std::optional<std::vector<Contour>> layer_cache_get(std::uint64_t key);
+void layer_cache_put(std::uint64_t key, const std::vector<Contour>& contours);
+
+// This thread's entry count, and emptying both maps (for measurements).
 std::size_t stroke_cache_size();
 void stroke_cache_clear();
 

@@ -202,9 +202,11 @@ TEST(InkLayer, ACachedStrokeIsServedFromTheCache) {
     const std::uint64_t key = stroke_key(l.contours[0], fitted, false);
     ASSERT_TRUE(stroke_cache_get(key));
     stroke_cache_put(key, {square(0, 0, 10)});
-    const Layer served = ink_layer_full(l, false);
+    // A layer of that stroke twice is new, its strokes are not.
+    const Layer twice = inked({s_stroke(), s_stroke()}, round_brush(60, 40));
+    const Layer served = ink_layer_full(twice, false);
     ASSERT_EQ(served.contours.size(), 1u);
-    EXPECT_EQ(served.contours[0], square(0, 0, 10));
+    EXPECT_NEAR(std::abs(area(served.contours[0])), 100.0, 1e-9);
 
     // Display and build are cached apart.
     EXPECT_FALSE(stroke_cache_get(key ^ 1));
@@ -212,6 +214,33 @@ TEST(InkLayer, ACachedStrokeIsServedFromTheCache) {
     EXPECT_TRUE(stroke_cache_get(key ^ 1));
     EXPECT_EQ(stroke_cache_size(), 2u);
     expect_clean_outline(build);
+  });
+}
+
+// An unchanged layer is served whole; any node of a closed contour, stroke
+// or build flag makes it another layer.
+TEST(InkLayer, AnUnchangedLayerIsServedWhole) {
+  on_fresh_thread([] {
+    Layer l = inked({s_stroke(), square(400, 0, 100)}, round_brush(60, 40));
+    const Layer first = ink_layer_full(l, false);
+    Brush fitted = *l.ink;
+    fitted.smoothing = 0;
+    const std::vector<std::uint64_t> keys = {stroke_key(l.contours[0], fitted, false)};
+    ASSERT_TRUE(layer_cache_get(inked_layer_key(l.contours, keys, fitted, false)));
+    layer_cache_put(inked_layer_key(l.contours, keys, fitted, false), {square(0, 0, 10)});
+    EXPECT_EQ(ink_layer_full(l, false).contours, std::vector<Contour>{square(0, 0, 10)});
+    EXPECT_NE(ink_layer_full(l, true).contours, std::vector<Contour>{square(0, 0, 10)});
+
+    l.contours[1].nodes[2].smooth = true;  // kept as it is should the union fail
+    EXPECT_NE(inked_layer_key(l.contours, keys, fitted, false),
+              inked_layer_key(inked({s_stroke(), square(400, 0, 100)}, round_brush(60, 40)).contours, keys,
+                              fitted, false));
+    l.contours[1].nodes[2].smooth = false;
+    l.contours[1].nodes[2].x += 1.0;
+    const Layer moved = ink_layer_full(l, false);
+    EXPECT_NE(moved.contours, std::vector<Contour>{square(0, 0, 10)});
+    expect_clean_outline(moved);
+    (void)first;
   });
 }
 
