@@ -1,5 +1,6 @@
 #include "control/main/entry.h"
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -7,17 +8,25 @@
 #include "control/main/seams.h"
 #include "control/main/window_size.h"
 #include "control/review/settings.h"
+#include "control/source/path_text.h"
 #include "core/build/compiler.h"
 
 namespace tv {
+
+bool opens_a_source(const std::vector<std::string>& paths) {
+  return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+    return !is_compiled_extension(file_extension(path));
+  });
+}
 
 ProgramParts program_parts() {
   ProgramParts parts;
   parts.run_links_report = run_links_report;
   parts.run_window = [](WindowStart start) {
     // The interpreter's start-up is paid here, off the interface thread,
-    // rather than by the first context build.
-    std::thread(start_compiler).detach();
+    // rather than by the first context build; a window of compiled fonts
+    // alone, or of none, never builds and leaves it for the first source.
+    if (opens_a_source(start.options.font_paths)) std::thread(start_compiler).detach();
     return run_window(std::move(start));
   };
   parts.show_error = [](const std::string& title, const std::string& text) {

@@ -32,6 +32,10 @@ struct ProgramParts {
   std::function<void(const std::string& title, const std::string& text)> show_error;
 };
 
+// Whether a window opening `paths` will need the compiler: some path is not
+// a compiled font. The interpreter starts early only then.
+bool opens_a_source(const std::vector<std::string>& paths);
+
 // The parts as built into the program.
 ProgramParts program_parts();
 

@@ -44,6 +44,10 @@ std::string file_extension(const std::filesystem::path& path) {
   return lower;
 }
 
+bool is_compiled_extension(std::string_view ext) {
+  return ext == "ttf" || ext == "otf" || ext == "woff" || ext == "woff2";
+}
+
 std::string file_name(const std::filesystem::path& path) {
   return lossy_utf8(last_component(path.native()));
 }

@@ -12,6 +12,10 @@ namespace tv {
 // when it is not valid UTF-8. A trailing separator is ignored ("a.ufo/").
 std::string file_extension(const std::filesystem::path& path);
 
+// Whether an extension (as file_extension gives it) names a compiled font:
+// ttf, otf, woff or woff2. Such a document never needs the compiler.
+bool is_compiled_extension(std::string_view ext);
+
 // The last component as text (invalid UTF-8 becomes U+FFFD); empty for a
 // path that ends in no name: a root, "." or "..". A trailing separator is
 // ignored.

@@ -36,10 +36,6 @@ bool is_source_extension(std::string_view ext) {
          ext == "mondrevel" || ext == "designspace";
 }
 
-bool is_compiled_extension(std::string_view ext) {
-  return ext == "ttf" || ext == "otf" || ext == "woff" || ext == "woff2";
-}
-
 std::string path_text(const std::filesystem::path& p) { return lossy_utf8(p.native()); }
 
 // The first "wght" entry, else the fallback.

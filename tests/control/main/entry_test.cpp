@@ -133,3 +133,33 @@ TEST_F(EntryTest, ProgramEntryExitStatus) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// The interpreter starts with the window only when something may build.
+TEST(CompilerStart, OnlyForWindowsThatOpenASource) {
+  struct Case {
+    std::vector<std::string> paths;
+    bool starts;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"a.ttf"}, false},
+      {{"A.OTF", "b.woff", "c.woff2"}, false},
+      {{"Font.ufo/"}, true},
+      {{"a.ttf", "Family.designspace"}, true},
+      {{"x.glyphs"}, true},
+      {{"x.glyphspackage/"}, true},
+      {{"Specimen.tarvenel"}, true},
+      {{"no-extension"}, true},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& p : c.paths) shown += p + " ";
+    EXPECT_EQ(opens_a_source(c.paths), c.starts) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace tv
