@@ -45,6 +45,8 @@ struct MeshKey {
 // (row index, master index)
 using RowMaster = std::pair<std::size_t, std::size_t>;
 
+struct ListFigures;
+
 struct App {
   // Documents.
   std::optional<FontSession> source;
@@ -125,6 +127,11 @@ struct App {
   std::map<RowMaster, std::shared_ptr<const JoinMeasure>> join_measures;
   std::size_t measure_cursor = 0;
   std::set<GlyphGroup> touching_groups;
+  // Counted by every frame of the window and every change of a status, so
+  // that what one frame shows of the review is made once (list_figures).
+  std::uint64_t frame_serial = 0;
+  std::uint64_t status_edits = 0;
+  mutable std::shared_ptr<const ListFigures> list_figures_memo;
 
   // The blocking dialogs; never null after app_new.
   std::unique_ptr<Dialogs> dialogs;

@@ -28,6 +28,7 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
   if (!pass || !name) return;
   if (!status) {
     pass->st.erase(*name);
+    ++app.status_edits;
     app.review_changed = true;
     return;
   }
@@ -35,6 +36,7 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
   entry.s = std::move(*status);
   if (entry.s == kStatusOk) entry.n.clear();
   else if (note) entry.n = std::move(*note);
+  ++app.status_edits;
   app.review_changed = true;
 }
 

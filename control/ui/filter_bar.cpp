@@ -12,6 +12,7 @@
 #include "control/app/notice.h"
 #include "control/app/joins.h"
 #include "control/ui/draw.h"
+#include "control/ui/list_figures.h"
 #include "control/ui/theme.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
@@ -94,15 +95,7 @@ std::vector<StatusChoice> status_filter_choices(const App& app) {
   return choices;
 }
 
-std::vector<GlyphGroup> list_group_ids(const App& app) {
-  std::vector<GlyphGroup> ids;
-  if (!app.source) return ids;
-  for (const std::size_t row : app.list)
-    if (row < app.source->rows.size()) ids.push_back(app.source->rows[row].group);
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
+std::vector<GlyphGroup> list_group_ids(const App& app) { return groups_of_rows(app, app.list); }
 
 std::string group_menu_label(const App& app) {
   if (!app.group_filter) return std::string(tr(app.lang, "Tous les groupes", "All groups"));
@@ -144,7 +137,7 @@ std::string_view goto_hint(bool joins, bool en) {
 
 void draw_progress_summary(App& app, const Rect& area) {
   const Palette& p = *app.palette;
-  const StatusCounts c = count_statuses(app, app.list);
+  const StatusCounts c = list_figures(app)->counts;
   ImDrawList& d = *ImGui::GetWindowDrawList();
   // Right to left: the bar at the right end, the counts before it.
   const Rect bar{area.right() - 120, area.y + (area.h - 6) / 2, 120, 6};
@@ -198,7 +191,7 @@ void draw_filter_bar(App& app, const Rect& row) {
 
   // The group menu, offering the groups of the list.
   {
-    const std::vector<GlyphGroup> ids = list_group_ids(app);
+    const std::vector<GlyphGroup> ids = list_figures(app)->group_ids;
     flow.at(ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(190);
     GroupChoice choice;

@@ -92,6 +92,7 @@ void draw_status_bar(App& app) {
 }
 
 void update_frame(App& app, UiFrame& frame) {
+  ++app.frame_serial;
   review_frame_step(app, frame);
 
   const CtrlShortcuts ctrl = read_ctrl_shortcuts(frame.input());

@@ -15,6 +15,7 @@
 #include "control/source/outlines.h"
 #include "control/ui/draw.h"
 #include "control/ui/fonts.h"
+#include "control/ui/list_figures.h"
 #include "control/ui/frame.h"
 #include "control/ui/status_bar.h"
 #include "control/ui/widgets.h"
@@ -143,21 +144,15 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
   if (clicked) click_fix_row(app, *clicked);
 }
 
-void draw_groups_page(App& app, const std::vector<RowStatus>& statuses) {
+void draw_groups_page(App& app, const ListFigures& figures) {
   if (!app.source) return;
   const Palette& p = *app.palette;
   const bool en = app.lang;
-  std::vector<std::vector<std::size_t>> buckets(GLYPH_GROUP_COUNT);
-  for (std::size_t row : app.list) {
-    if (row >= app.source->rows.size()) continue;
-    const GlyphGroup g = app.source->rows[row].group;
-    if (g < GLYPH_GROUP_COUNT) buckets[g].push_back(row);
-  }
   std::optional<std::size_t> clicked;
   ImDrawList& d = *ImGui::GetWindowDrawList();
   for (std::size_t g = 0; g < GLYPH_GROUP_COUNT; ++g) {
-    if (buckets[g].empty()) continue;
-    const StatusCounts c = count_row_statuses(buckets[g], statuses);
+    const StatusCounts c = figures.group_counts[g];
+    if (c.total == 0) continue;
     ImGui::PushID(static_cast<int>(g));
     const Response r = list_row(p, app.group_filter && *app.group_filter == g,
                                 glyph_group_name(g, en),
@@ -176,8 +171,8 @@ void draw_groups_page(App& app, const std::vector<RowStatus>& statuses) {
   if (clicked) click_group(app, *clicked);
 }
 
-void draw_glyph_list_page(App& app, float height, const std::vector<std::size_t>& fix_rows,
-                          const std::vector<RowStatus>& statuses) {
+void draw_glyph_list_page(App& app, float height, const ListFigures& figures) {
+  const std::vector<std::size_t>& fix_rows = figures.fix_rows;
   const Palette& p = *app.palette;
   const bool en = app.lang;
   std::size_t tab = static_cast<std::size_t>(app.list_tab);
@@ -190,7 +185,7 @@ void draw_glyph_list_page(App& app, float height, const std::vector<std::size_t>
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
   if (ImGui::BeginChild("##glyph-list", v2(0, list_h), false)) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, kListSpacing);
-    if (app.list_tab == ListTab::Groups) draw_groups_page(app, statuses);
+    if (app.list_tab == ListTab::Groups) draw_groups_page(app, figures);
     else draw_fix_page(app, fix_rows);
     ImGui::PopStyleVar();
   }
@@ -404,15 +399,15 @@ void draw_side_panel(App& app, UiFrame& frame) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(0, 0));
   // Clear scroll areas, so the panel's left rule shows beside them.
   ImGui::PushStyleColor(ImGuiCol_ChildBg, 0u);
-  // One walk of the review per frame serves the list, the groups and the pass panel.
-  const std::vector<RowStatus> statuses = row_statuses(app);
-  const std::vector<std::size_t> fix_rows = collect_fix_rows(app, statuses);
+  // One walk of the review per frame serves the list, the groups, the pass
+  // panel and the filter bar.
+  const std::shared_ptr<const ListFigures> figures = list_figures(app);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float list_h = std::max(0.56f * avail.y, 220.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
   if (ImGui::BeginChild("##glyph-list-page", v2(avail.x, list_h), false,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
-    draw_glyph_list_page(app, list_h, fix_rows, statuses);
+    draw_glyph_list_page(app, list_h, *figures);
   ImGui::EndChild();
   const ImVec2 c = ImGui::GetCursorScreenPos();
   const ImVec2 wp = ImGui::GetWindowPos();
@@ -428,7 +423,7 @@ void draw_side_panel(App& app, UiFrame& frame) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
                       v2(app.side_tab == SideTab::Review ? 10.0f : 0.0f, 0));
   if (ImGui::BeginChild("##review-page", v2(0, 0), false,
-                        ImGuiWindowFlags_AlwaysUseWindowPadding)) action = draw_review_page(app, count_row_statuses(app.list, statuses));
+                        ImGuiWindowFlags_AlwaysUseWindowPadding)) action = draw_review_page(app, figures->counts);
   ImGui::EndChild();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();

@@ -1,0 +1,53 @@
+#pragma once
+// What the panels of one frame show of the list and the current pass: the
+// status of every row, the rows to fix, the counts and the list's groups.
+// Made from one ordered walk of the review and reused by every panel of the
+// frame, so that a frame costs the same whatever the number of rows that
+// have a status.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "control/app/entries.h"
+#include "control/links/glyph_groups.h"
+#include "control/ui/side_panel.h"
+
+namespace tv {
+
+struct App;
+struct Pass;
+
+struct ListFigures {
+  std::vector<RowStatus> statuses;     // by row index
+  std::vector<std::size_t> fix_rows;   // rows of the list whose status is "fix", in list order
+  StatusCounts counts;                 // over the list
+  std::vector<GlyphGroup> group_ids;   // the groups of the list's rows, ascending
+  std::vector<StatusCounts> group_counts;  // over the list's rows of each group, by group
+
+  // What the figures were made from.
+  struct Key {
+    std::uint64_t frame = 0;
+    std::uint64_t status_edits = 0;
+    const void* rows = nullptr;
+    std::size_t row_count = 0;
+    const Pass* pass = nullptr;
+    std::size_t entries = 0;
+    bool operator==(const Key&) const = default;
+  };
+  Key key;
+  std::vector<std::size_t> list;
+};
+
+// The figures of the app's list as it is now. Within one frame of the
+// window they are made once, and again only if the list, the pass or a
+// status changed meanwhile; outside the frame loop (frame_serial 0) they
+// are made at every call. Hold the pointer while using them: a later call
+// may make new ones.
+std::shared_ptr<const ListFigures> list_figures(const App& app);
+
+// The groups of `rows`, ascending, without repeats.
+std::vector<GlyphGroup> groups_of_rows(const App& app, const std::vector<std::size_t>& rows);
+
+}  // namespace tv
