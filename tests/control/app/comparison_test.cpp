@@ -150,6 +150,39 @@ TEST(Comparison, SnapshotThenChangeFindsTheChangedRows) {
   }
 }
 
+// A deleted pass takes its copy of the sources with it, and a later pass
+// never overwrites the copy another pass still compares with.
+TEST(Comparison, DeletedPassRemovesItsSnapshotOnly) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  copy_tree(kDefconUfo, data.path() / "work" / "TestFont.ufo");
+  auto app = open(ctx, data.path() / "work" / "TestFont.ufo");
+  ASSERT_TRUE(app->source);
+  second_pass(*app, {"A", "B"});
+  set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
+  new_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 3u);
+  const fs::path second = snapshot_folder(app->document_key, 2);
+  const fs::path third = snapshot_folder(app->document_key, 3);
+  ASSERT_TRUE(fs::exists(second));
+  ASSERT_TRUE(fs::exists(third));
+
+  select_pass(*app, 1);
+  ctx.log->yes_no.push_back(true);
+  confirm_delete_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 2u);
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_TRUE(fs::exists(third));  // what the pass left compares with
+
+  // Pass 3 would be the next number; its folder still belongs to pass 2.
+  set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
+  new_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 3u);
+  for (const std::string& p : app->review.passes[1].before) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_NE(app->review.passes[1].before, app->review.passes[2].before);
+  for (const std::string& p : app->review.passes[2].before) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
 TEST(Comparison, DesignspaceCopyRewritesOnlyAbsoluteSources) {
   TempDataDir data;
   const fs::path root = data.path() / "work";

@@ -140,6 +140,21 @@ TEST(Export, SavedWhereChosenOrInDocumentsWhenNoDialogOpens) {
   ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// A chosen path that is a link stays one: the file it names gets the export.
+TEST(Export, WritesThroughALinkTheUserChose) {
+  TempDataDir data;
+  auto log = std::make_shared<DialogLog>();
+  auto app = app_abc(data, log);
+  const fs::path target = data.path() / "real.json";
+  const fs::path link = data.path() / "link.json";
+  std::ofstream(target) << "old";
+  fs::create_symlink(target, link);
+  export_review_to_path(*app, link.string());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_NE(file_text(target).find("\"statuts\""), std::string::npos);
+  EXPECT_EQ(app->notice, "Review exported: link.json");
+}
+
 TEST(Export, CopiesTheFixListToTheClipboard) {
   TempDataDir data;
   auto log = std::make_shared<DialogLog>();

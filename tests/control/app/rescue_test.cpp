@@ -63,7 +63,9 @@ TEST(Rescue, OrphanedMarkersAreRemovedAndTheirExportOffered) {
     bool marker_stays;
   };
   const std::string own = std::to_string(::getpid());
-  const std::string live = "1";  // init runs as long as the system does
+  // The test's parent runs as this user for as long as the test does (a
+  // process of another user, as init is to anyone but root, is no export).
+  const std::string live = std::to_string(::getppid());
   const Case cases[] = {
       {"own process, seconds old", own, 0, true, true, false},
       {"running process, 59 minutes old", live, 59, true, false, true},
