@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "control/app/app_new.h"
 #include "control/app/documents.h"
@@ -241,6 +242,38 @@ TEST(Comparison, FolderCopyStaysInsideTheTree) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dst / "glyphs" / "outer.glif")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dst / "up")));
   EXPECT_FALSE(copy_dir_recursive(data.path() / "nothing", dst).ok());
+}
+
+// A row drawn in neither version at a matched master did not change: with
+// nothing to compare, calling it changed would flag every such row.
+TEST(Comparison, AbsentInBothVersionsIsUnchanged) {
+  TempDataDir data;
+  {
+    // Neither document draws anything (compiled fonts with no font behind).
+    auto app = testing_app::app_with(testing_app::make_session({{"a", {0x61}}, {"b", {0x62}}}),
+                                     data);
+    app->compare_source = testing_app::make_session({{"a", {0x61}}, {"b", {0x62}}});
+    app->changed_rows_stale = true;
+    compute_changed_rows(*app);
+    EXPECT_EQ(changed(*app), std::set<std::string>{});
+  }
+  {
+    // Joins mode where both builds failed: no pair can be drawn in either.
+    FakeAppContext ctx;
+    const fs::path blank = fs::path(TV_FIXTURES) / "source" / "blank_family.tarvenel";
+    auto app = open(ctx, blank);
+    ASSERT_TRUE(app->source);
+    switch_mode(*app, true);
+    ASSERT_FALSE(app->source->rows.empty());
+    app->review.passes[app->review.current].before = {blank.string()};
+    for (int i = 0; i < 200 && !app->changed_rows; ++i) {
+      load_comparison(*app);
+      compute_changed_rows(*app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(poll_context_state(*app->source).kind, ContextStatus::Kind::Failed);
+    EXPECT_EQ(changed(*app), std::set<std::string>{});
+  }
 }
 
 TEST(Comparison, PreviousVersionMasters) {
