@@ -158,7 +158,7 @@ Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) 
     sources.emplace(s.filename, place);
     root = common_ancestor(root, place.parent_path());
   }
-  const fs::path copy = folder / base.lexically_relative(root) / path.filename();
+  const fs::path copy = folder / base.lexically_relative(root) / file_name_path(path);
   fs::create_directories(copy.parent_path(), ec);
   if (ec) return Failure{io_failure(copy.parent_path(), ec).message()};
 
@@ -215,19 +215,25 @@ std::vector<std::string> snapshot_source(const std::vector<fs::path>& source_pat
   fs::remove_all(folder, ec);  // an earlier pass of that number is replaced
   fs::create_directories(folder, ec);
   if (ec) return {};
+  // A copy that fails halfway is no version to compare with.
+  const auto fail = [&folder] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return std::vector<std::string>{};
+  };
   std::vector<std::string> copies;
   for (const fs::path& source : source_paths) {
-    const fs::path name = source.lexically_normal().filename();
-    if (name.empty() || name == "." || name == "..") return {};
+    const fs::path name = file_name_path(source);  // "Font.ufo/" names Font.ufo
+    if (name.empty()) return fail();
     fs::path copy = folder / name;
     if (file_extension(source) == "designspace") {
       Result<fs::path> copied = copy_designspace(source, folder);
-      if (!copied.ok()) return {};
+      if (!copied.ok()) return fail();
       copy = copied.value();
     } else if (fs::is_directory(source, ec)) {
-      if (!copy_dir_recursive(source, copy).ok()) return {};
+      if (!copy_dir_recursive(source, copy).ok()) return fail();
     } else if (!copy_one_file(source, copy).ok()) {
-      return {};
+      return fail();
     }
     copies.push_back(path_text(copy));
   }

@@ -41,6 +41,11 @@ class Dialogs {
       const std::array<std::string, 3>& buttons) = 0;
   // Yes and No buttons; true only for Yes.
   virtual bool ask_yes_no(std::string_view title, std::string_view text) = 0;
+  // The same with No as the answer of the Return key too, for a question
+  // whose Yes is rarely meant.
+  virtual bool ask_yes_no_default_no(std::string_view title, std::string_view text) {
+    return ask_yes_no(title, text);
+  }
   // Files to open, in the order chosen; empty when cancelled. With
   // `several` false at most one path comes back.
   virtual std::vector<std::string> open_files(

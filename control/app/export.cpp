@@ -15,6 +15,7 @@
 #include "control/app/notice.h"
 #include "control/links/join_verdicts.h"
 #include "control/review/store.h"
+#include "control/source/path_text.h"
 #include "control/source/shaping.h"
 
 namespace tv {
@@ -102,8 +103,6 @@ ExportItem export_item(const App& app, std::size_t row, const Entry& entry) {
   return out;
 }
 
-std::string file_name_text(const fs::path& path) { return path_text(path.filename()); }
-
 }  // namespace
 
 std::string export_file_name(std::string_view family, bool english, std::size_t pass_number,
@@ -118,9 +117,10 @@ ExportDocument build_export_document(const App& app) {
   doc.police = app.review.family;
   if (app.source)
     for (const fs::path& p : app.source->paths) {
-      if (!p.has_filename()) continue;
+      const std::string name = file_name(p);
+      if (name.empty()) continue;
       if (!doc.fichier.empty()) doc.fichier += ", ";
-      doc.fichier += file_name_text(p);
+      doc.fichier += name;
     }
   doc.application = std::string(kAppName) + " " + std::string(kAppVersion);
   doc.passe = app.review.current + 1;
@@ -162,7 +162,10 @@ void export_review(App& app) {
   // the next start; failing to write them must not stop the export.
   fs::path marker;
   if (may_write_data(app)) {
-    const fs::path folder = exports_dir();
+    // The marker names the copy in full: the next start may run elsewhere.
+    std::error_code abs_ec;
+    fs::path folder = fs::absolute(exports_dir(), abs_ec);
+    if (abs_ec) folder = exports_dir();
     const fs::path kept = folder / name;
     marker = folder / (std::string(kExportMarkerPrefix) + std::to_string(::getpid()));
     if (write_whole_file(kept, *text).ok()) write_whole_file(marker, path_text(kept));
@@ -200,13 +203,13 @@ void export_review_to_path(App& app, const std::string& path) {
 }
 
 bool write_export_file(App& app, const std::string& path, std::string_view text) {
-  const Status written = write_whole_file(path, text);
+  const Status written = write_user_file(path, text);
   if (!written.ok()) {
     notify(app, written.message());
     return false;
   }
   set_notice(app, std::string(tr(app.lang, "Revue exportée", "Review exported")) +
-                      std::string(sep(app.lang)) + file_name_text(fs::path(path)));
+                      std::string(sep(app.lang)) + file_label(path));
   return true;
 }
 

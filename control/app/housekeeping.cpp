@@ -44,7 +44,7 @@ void reload_when_changed(App& app) {
   const auto& modified = app.source->modified;
   const std::size_t n = std::min(paths.size(), modified.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (latest_modification_time(paths[i]) != modified[i]) {
+    if (source_modification_time(paths[i]) != modified[i]) {
       reload_font(app);
       return;
     }

@@ -51,6 +51,22 @@ bool exported_review_is_joins(std::string_view text) {
   return r.ok() && joins;
 }
 
+std::string exported_review_family(std::string_view text) {
+  json::PullReader r(text);
+  std::string family;
+  std::string_view key;
+  if (r.peek() != json::Kind::Object || !r.begin_object()) return {};
+  while (r.next_key(key)) {
+    if (key == "police" && r.peek() == json::Kind::String) {
+      if (!r.read_string(family)) break;
+    } else if (!r.skip_value()) {
+      break;
+    }
+  }
+  r.finish();
+  return r.ok() ? family : std::string();
+}
+
 void import_review_file(App& app, const std::string& path, bool ask) {
   Pass* pass = current_pass(app);
   if (!app.source || !pass) return;
@@ -100,6 +116,16 @@ void import_review_file(App& app, const std::string& path, bool ask) {
                                               "This file names no glyph of this pass: nothing was "
                                               "imported.")));
     return;
+  }
+  // Another font's review would wipe this pass with a single Yes.
+  const std::string family = exported_review_family(*text);
+  if (!family.empty() && family != app.review.family && ask && !app.screenshot_path) {
+    const std::string question =
+        english ? "This review is the one of “" + family + "”, not of “" + app.review.family +
+                      "”. Import it anyway?"
+                : "Cette revue est celle de « " + family + " », pas de « " + app.review.family +
+                      " ». L'importer quand même ?";
+    if (!app.dialogs || !app.dialogs->ask_yes_no_default_no("Tarvenel Control", question)) return;
   }
   std::size_t removed = 0;
   for (const auto& [name, entry] : pass->st)

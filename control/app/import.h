@@ -22,4 +22,8 @@ void import_review_dialog(App& app);
 // "liaisons" member is the boolean true. Anything else is a glyph review.
 bool exported_review_is_joins(std::string_view text);
 
+// The exported review's font family: its "police" member when it is a
+// string; empty otherwise (an older export, or not an object).
+std::string exported_review_family(std::string_view text);
+
 }  // namespace tv

@@ -1,5 +1,6 @@
 #include "control/app/passes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "control/app/entries.h"
 #include "control/app/notice.h"
 #include "control/review/store.h"
+#include "control/source/path_text.h"
 
 namespace tv {
 
@@ -21,6 +23,41 @@ void remember_position(App& app) {
   Pass* pass = current_pass(app);
   const auto row = current_row(app);
   if (pass && row) pass->pos = *row_name(app, *row);
+}
+
+// Whether any of the pass's previous-version paths lies in `folder`.
+bool uses_folder(const Pass& pass, const std::filesystem::path& folder) {
+  for (const std::string& p : pass.before)
+    if (path_within(std::filesystem::path(p).lexically_normal(), folder.lexically_normal()))
+      return true;
+  return false;
+}
+
+// Whether a pass other than `except` compares with a copy in `folder`.
+bool snapshot_in_use(const App& app, const std::filesystem::path& folder, const Pass* except) {
+  for (const Pass& p : app.review.passes)
+    if (&p != except && uses_folder(p, folder)) return true;
+  return false;
+}
+
+// The snapshot folders of this document that only this pass's previous
+// version lies in.
+std::vector<std::filesystem::path> own_snapshots(const App& app, const Pass& pass) {
+  namespace fs = std::filesystem;
+  const fs::path first = snapshot_folder(app.document_key, 1);
+  const fs::path versions = first.parent_path().lexically_normal();
+  std::string own_prefix = first.filename().string();  // "<hash>-passe1" less its number
+  own_prefix.pop_back();
+  std::vector<fs::path> found;
+  for (const std::string& p : pass.before) {
+    const fs::path inside = fs::path(p).lexically_normal().lexically_relative(versions);
+    if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") continue;
+    const fs::path folder = versions / *inside.begin();
+    if (!inside.begin()->string().starts_with(own_prefix)) continue;
+    if (std::find(found.begin(), found.end(), folder) != found.end()) continue;
+    if (!snapshot_in_use(app, folder, &pass)) found.push_back(folder);
+  }
+  return found;
 }
 
 }  // namespace
@@ -78,7 +115,10 @@ void new_pass(App& app) {
   Pass next;
   next.list = std::move(names);
   if (may_write_data(app)) {
-    next.before = snapshot_source(app.source->paths, app.document_key, n + 1);
+    // After a deletion a later pass may still use the folder of this number.
+    std::size_t number = n + 1;
+    while (snapshot_in_use(app, snapshot_folder(app.document_key, number), nullptr)) ++number;
+    next.before = snapshot_source(app.source->paths, app.document_key, number);
   } else {
     // A copy made now would equal the sources: compare with them instead of
     // writing one into a data folder the run may not write.
@@ -121,6 +161,12 @@ void confirm_delete_pass(App& app) {
                                  " " + std::to_string(app.review.current + 1) + " ?";
     if (!app.dialogs || !app.dialogs->ask_yes_no(kTitle, question)) return;
   }
+  // Its copy of the sources is of no use to any other pass.
+  if (may_write_data(app))
+    for (const std::filesystem::path& folder : own_snapshots(app, *current_pass(app))) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
   app.review.passes.erase(app.review.passes.begin() +
                           static_cast<std::ptrdiff_t>(app.review.current));
   app.review.current -= 1;

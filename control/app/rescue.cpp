@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,14 +27,16 @@ namespace {
 
 constexpr std::string_view kTitle = "Tarvenel Control";
 
-// Whether a process of that id runs. Ids that kill(2) would read as a
-// process group or as every process are no process at all.
+// Whether a process of that id runs that this user could signal. Ids that
+// kill(2) would read as a process group or as every process are no process
+// at all; an id now held by another user's process (EPERM) is not the
+// exporting program, which ran as this user.
 bool process_runs(std::uint32_t pid) {
   if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-std::optional<std::string> read_marker(const fs::path& path) {
+std::optional<std::string> read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -90,7 +93,7 @@ std::optional<std::string> find_rescued_export() {
     const bool old = !time_ec && time <= now && now - time >= std::chrono::hours(1);
     if (*pid != own_pid && process_runs(*pid) && !old) continue;  // an export in progress
 
-    const std::optional<std::string> named = read_marker(marker);
+    const std::optional<std::string> named = read_all(marker);
     std::error_code remove_ec;
     fs::remove(marker, remove_ec);
     if (!named || !kept_export(*named, exports)) continue;
@@ -118,26 +121,29 @@ void offer_rescued_export(App& app, const std::string& path) {
                      "perdu : la revue est enregistrée, et le fichier d'export a été gardé.",
                      "Tarvenel Control closed while exporting the review. Nothing is lost: the "
                      "review is saved, and the export file was kept.")) +
-      "\n\n" + path_text(fs::path(path).filename());
+      "\n\n" + file_label(path);
   const std::optional<std::string> answer = app.dialogs->ask_warning(kTitle, message, buttons);
 
   if (answer == buttons[0]) {
     const SaveChoice choice = app.dialogs->save_file(
         tr(en, "Enregistrer la revue récupérée", "Save the recovered review"),
-        path_text(fs::path(path).filename()), FileFilter{"JSON", {"json"}});
+        file_name(path), FileFilter{"JSON", {"json"}});
     if (!choice.path) return;
     std::error_code ec;
     // Saving onto the kept file itself must leave it whole.
     if (!fs::equivalent(path, *choice.path, ec)) {
-      ec.clear();
-      fs::copy_file(path, *choice.path, fs::copy_options::overwrite_existing, ec);
-      if (ec) {
-        notify(app, *choice.path + " : " + ec.message());
+      const std::optional<std::string> text = read_all(path);
+      if (!text) {
+        notify(app, path_text(path) + " : " + std::strerror(errno));
+        return;
+      }
+      if (const Status written = write_user_file(*choice.path, *text); !written.ok()) {
+        notify(app, written.message());
         return;
       }
     }
     set_notice(app, std::string(tr(en, "Revue exportée", "Review exported")) +
-                        std::string(sep(en)) + path_text(fs::path(*choice.path).filename()));
+                        std::string(sep(en)) + file_label(*choice.path));
   } else if (answer == buttons[1]) {
     // The marker was read at start; the file is checked again now.
     if (const auto real = kept_export(path, exports_dir())) 

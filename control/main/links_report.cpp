@@ -1,5 +1,6 @@
 #include "control/main/links_report.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include "control/links/join_verdicts.h"
 #include "control/main/seams.h"
+#include "control/review/store.h"
 #include "control/source/pair_rows.h"
 #include "control/source/session.h"
 #include "control/source/shaping.h"
@@ -67,32 +69,12 @@ std::string line_of(const FontSession& s, const ReportEntry& e,
   return line;
 }
 
-// Written beside the report and renamed over it, so that a run failing
-// midway leaves no half report. The system's text on failure.
-std::optional<std::string> write_whole(const std::string& path, const std::string& text) {
-  const std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return std::string(std::strerror(errno));
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.flush();
-    if (!f) {
-      const std::string why = std::strerror(errno);
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return why;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return ec.message();
-  }
-  return std::nullopt;
+// Whether `path` is where standard output goes (as /dev/stdout is), so
+// that the report there is not mixed with the success line.
+bool is_standard_output(const std::string& path) {
+  struct stat named {}, out {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
 }  // namespace
@@ -159,11 +141,25 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
         << (status.message.empty() ? std::string() : " : " + status.message) << '\n';
     if (entries.empty() && !session.rows.empty()) return 1;
   }
-  if (const auto failure = write_whole(report_path, links_report_text(session, entries))) {
-    err << *failure << '\n';
-    return 1;
+  const std::string text = links_report_text(session, entries);
+  // "-" is standard output; any other path is written as the user named it
+  // (a link through to its target, a device or a pipe as it is).
+  std::ostream* said = &out;
+  if (report_path == "-") {
+    out << text << std::flush;
+    if (!out) {
+      err << std::strerror(EIO) << '\n';
+      return 1;
+    }
+    said = &err;
+  } else {
+    if (is_standard_output(report_path)) said = &err;
+    if (const int error = write_at_user_path(report_path, text); error != 0) {
+      err << std::strerror(error) << '\n';
+      return 1;
+    }
   }
-  out << entries.size() << " mesures écrites dans " << report_path << '\n';
+  *said << entries.size() << " mesures écrites dans " << report_path << '\n';
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
 
@@ -284,7 +285,10 @@ Status save_review(const Review& review, const fs::path& path) {
   return write_through_temporary(path, review_to_json(review));
 }
 
-Status write_through_temporary(const fs::path& path, std::string_view text) {
+namespace {
+
+// write_through_temporary's work: 0, or the system's reason.
+int replace_through_temporary(const fs::path& path, std::string_view text) {
   fs::path tmp = temporary_name(path);
   int error = write_new_file(tmp, text);
   // A name left by a crashed process of the same id is someone else's file.
@@ -292,11 +296,58 @@ Status write_through_temporary(const fs::path& path, std::string_view text) {
     tmp = temporary_name(path);
     error = write_new_file(tmp, text);
   }
-  if (error == EEXIST) return Failure{system_error(path, error)};
+  if (error == EEXIST) return error;
   if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-  if (error == 0) return ok_status();
+  if (error == 0) return 0;
   // A partial file would hold a full disk full and fail the next save too.
   ::unlink(tmp.c_str());
+  return error;
+}
+
+// Writes all of `text` into what `path` opens to, as it is (a link's target,
+// created when missing; a terminal; a pipe).
+int write_into(const fs::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+}  // namespace
+
+Status write_through_temporary(const fs::path& path, std::string_view text) {
+  const int error = replace_through_temporary(path, text);
+  if (error == 0) return ok_status();
+  return Failure{system_error(path, error)};
+}
+
+int write_at_user_path(const fs::path& path, std::string_view text) {
+  struct stat own {};
+  if (::lstat(path.c_str(), &own) != 0) {
+    if (errno != ENOENT) return errno;
+    return replace_through_temporary(path, text);
+  }
+  if (S_ISREG(own.st_mode)) return replace_through_temporary(path, text);
+  if (S_ISDIR(own.st_mode)) return EISDIR;
+  // A rename would put a regular file in the place of the link or the
+  // device (even /dev/stdout, run as root) and never reach what it names.
+  return write_into(path, text);
+}
+
+Status write_user_file(const fs::path& path, std::string_view text) {
+  const int error = write_at_user_path(path, text);
+  if (error == 0) return ok_status();
   return Failure{system_error(path, error)};
 }
 

@@ -88,6 +88,14 @@ Status save_review(const Review& review, const std::filesystem::path& path);
 // the message names `path` and the system's reason.
 Status write_through_temporary(const std::filesystem::path& path, std::string_view text);
 
+// Writes at a path the user named: a missing path or a regular file is
+// replaced through a temporary file, as above; a symbolic link is written
+// through, to what it leads to; a device or a pipe ("/dev/stdout") gets the
+// text as it is. 0, or the system's reason (errno).
+int write_at_user_path(const std::filesystem::path& path, std::string_view text);
+// The same, the message naming `path` and the reason.
+Status write_user_file(const std::filesystem::path& path, std::string_view text);
+
 // A review with one whole-font pass created now; paths as given, as text.
 Review new_review(std::string_view family, const std::vector<std::filesystem::path>& paths);
 

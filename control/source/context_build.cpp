@@ -23,8 +23,18 @@ std::optional<ContextFont> variable_attempt(const Font& model) {
   return ContextFont{VariableContextFont{std::move(font).value()}};
 }
 
+// An exception in the variable attempt (out of memory in the compiler, say)
+// is one more failure of it: the masters may still build one by one.
+std::optional<ContextFont> guarded_variable_attempt(const Font& model) {
+  try {
+    return variable_attempt(model);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 ContextState build_outcome(const ContextBuildInput& input) {
-  if (std::optional<ContextFont> variable = variable_attempt(input.model)) {
+  if (std::optional<ContextFont> variable = guarded_variable_attempt(input.model)) {
     return ContextReady{std::make_shared<const ContextFont>(std::move(*variable))};
   }
   PerMasterContextFont per_master;

@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "control/source/path_text.h"
+#include "core/ufo/designspace.h"
 
 namespace tv {
 
@@ -59,6 +64,25 @@ std::optional<ModificationTime> latest_modification_time(const std::filesystem::
     if (is_folder(entry)) list_folder(entry, consider);  // not entered further
   });
   if (!listed) return std::nullopt;
+  return result;
+}
+
+std::optional<ModificationTime> source_modification_time(const std::filesystem::path& path) {
+  std::optional<ModificationTime> result = latest_modification_time(path);
+  if (!result || file_extension(path) != "designspace") return result;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return std::nullopt;
+  const Result<Designspace> doc = parse_designspace(text.str());
+  if (!doc.ok()) return result;  // the file's own time says when it is mended
+  for (const DsSource& source : doc->sources) {
+    const std::filesystem::path file(source.filename);
+    const std::optional<ModificationTime> t =
+        latest_modification_time(file.is_absolute() ? file : path.parent_path() / file);
+    if (!t) return std::nullopt;
+    keep_latest(result, *t);
+  }
   return result;
 }
 

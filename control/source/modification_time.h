@@ -24,4 +24,10 @@ struct ModificationTime {
 // does not change when a file inside is rewritten.
 std::optional<ModificationTime> latest_modification_time(const std::filesystem::path& path);
 
+// The time that says whether a document's source changed: for a designspace
+// the newest of the file's own time and that of every UFO it names (a
+// designer edits the masters, not the designspace); for any other path
+// latest_modification_time. None when any part cannot be read.
+std::optional<ModificationTime> source_modification_time(const std::filesystem::path& path);
+
 }  // namespace tv

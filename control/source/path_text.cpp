@@ -52,6 +52,15 @@ std::string file_name(const std::filesystem::path& path) {
   return lossy_utf8(last_component(path.native()));
 }
 
+std::filesystem::path file_name_path(const std::filesystem::path& path) {
+  return std::filesystem::path(std::string(last_component(path.native())));
+}
+
+std::string file_label(const std::filesystem::path& path) {
+  std::string name = file_name(path);
+  return name.empty() ? lossy_utf8(path.native()) : name;
+}
+
 std::string file_stem(const std::filesystem::path& path) {
   const std::string_view name = last_component(path.native());
   const std::size_t dot = name.rfind('.');

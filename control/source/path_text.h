@@ -21,6 +21,14 @@ bool is_compiled_extension(std::string_view ext);
 // ignored.
 std::string file_name(const std::filesystem::path& path);
 
+// The same component as a path, its bytes unchanged (for naming a copy);
+// empty where file_name is.
+std::filesystem::path file_name_path(const std::filesystem::path& path);
+
+// What a single label shows for a path: its file name, or the whole path as
+// text when it ends in no name ("/"), so that no label is blank.
+std::string file_label(const std::filesystem::path& path);
+
 // The last component without its last extension ("a.b.ttf" gives "a.b",
 // ".ufo" stays ".ufo"); invalid UTF-8 becomes U+FFFD.
 std::string file_stem(const std::filesystem::path& path);

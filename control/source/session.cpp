@@ -105,7 +105,7 @@ Result<FontSession> session_of_source(Result<Font> read, const std::filesystem::
   s.paths = {path};
   s.family = has_visible_text(font.info.family) ? font.info.family : file_stem(path);
   s.units_per_em = static_cast<double>(font.info.upm);
-  s.modified = {latest_modification_time(path)};
+  s.modified = {source_modification_time(path)};
   s.context = make_context_state(ContextCompiling{});
   rebuild_glyph_rows(s, source_glyph_list(font));
   if (start_build) start_context_build(font, s.context);

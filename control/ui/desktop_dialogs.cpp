@@ -215,10 +215,22 @@ std::optional<std::string> DesktopDialogs::ask_warning(std::string_view title,
 }
 
 bool DesktopDialogs::ask_yes_no(std::string_view title, std::string_view text) {
+  return ask_yes_or_no(title, text, true);
+}
+
+bool DesktopDialogs::ask_yes_no_default_no(std::string_view title, std::string_view text) {
+  return ask_yes_or_no(title, text, false);
+}
+
+bool DesktopDialogs::ask_yes_or_no(std::string_view title, std::string_view text,
+                                   bool return_says_yes) {
   const std::string t(title), m(text);
   SDL_MessageBoxButtonData data[2] = {
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, english_ ? "No" : "Non"},
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, english_ ? "Yes" : "Oui"},
+      {static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT |
+                           (return_says_yes ? 0 : SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT)),
+       0, english_ ? "No" : "Non"},
+      {static_cast<Uint32>(return_says_yes ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0), 1,
+       english_ ? "Yes" : "Oui"},
   };
   SDL_MessageBoxData box{};
   box.flags = SDL_MESSAGEBOX_WARNING;

@@ -54,6 +54,7 @@ class DesktopDialogs : public Dialogs {
   std::optional<std::string> ask_warning(std::string_view title, std::string_view text,
                                          const std::array<std::string, 3>& buttons) override;
   bool ask_yes_no(std::string_view title, std::string_view text) override;
+  bool ask_yes_no_default_no(std::string_view title, std::string_view text) override;
   std::vector<std::string> open_files(std::string_view title,
                                       const std::vector<FileFilter>& filters,
                                       bool several) override;
@@ -65,6 +66,7 @@ class DesktopDialogs : public Dialogs {
 
  private:
   std::optional<DialogTool> tool();
+  bool ask_yes_or_no(std::string_view title, std::string_view text, bool return_says_yes);
   std::vector<std::string> run_file_dialog(const std::vector<std::string>& argv);
 
   void* parent_;

@@ -8,6 +8,7 @@
 #include "control/app/app.h"
 #include "control/app/entries.h"
 #include "control/app/notice.h"
+#include "control/source/path_text.h"
 #include "control/ui/draw.h"
 #include "control/ui/fonts.h"
 #include "control/ui/theme.h"
@@ -242,7 +243,7 @@ void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot,
           p[kTextMuted]);
   } else {
     for (const std::string& path : before) {
-      const std::string name = lossy_utf8(std::filesystem::path(path).filename().native());
+      const std::string name = file_label(path);
       if (caption_label(p, name).hovered) ImGui::SetTooltip("%s", lossy_utf8(path).c_str());
     }
     if (!app.compare_error.empty()) {

@@ -10,6 +10,7 @@
 
 #include "control/app/app.h"
 #include "control/app/notice.h"
+#include "control/source/path_text.h"
 #include "control/source/session.h"
 #include "control/ui/draw.h"
 #include "control/ui/fonts.h"
@@ -155,7 +156,7 @@ void draw_context_panel(const Palette& p, const FontSession& session, bool engli
   section_heading(p, session.family);
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(p[kText]));
   for (const std::filesystem::path& path : session.paths) {
-    const std::string name = lossy_utf8(path.filename().native());
+    const std::string name = file_label(path);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", lossy_utf8(path.native()).c_str());
   }

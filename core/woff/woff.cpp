@@ -1,6 +1,8 @@
 #include "core/woff/woff.h"
 
 #include <brotli/decode.h>
+#include <woff2/decode.h>
+#include <woff2/output.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -161,66 +163,63 @@ Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
   if (file.size() < 48 || !std::equal(file.begin(), file.begin() + 4, "wOF2")) {
     return Failure{"pas un fichier WOFF2"};
   }
-  const std::uint32_t flavor = u32_at(file, 4);
   const std::size_t num_tables = u16_at(file, 12);
   const std::uint32_t compressed_size = u32_at(file, 20);
 
-  struct Entry {
-    std::array<std::uint8_t, 4> tag;
-    std::uint32_t length;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(num_tables);
+  // The directory is read here for the messages only: the library says no
+  // more than that a file failed.
+  std::uint64_t stream_length = 0;  // what the directory says the stream holds
   std::size_t pos = 48;
   for (std::size_t i = 0; i < num_tables; ++i) {
     if (pos >= file.size()) return Failure{"répertoire WOFF2 tronqué"};
     const std::uint8_t flags = file[pos++];
     const std::size_t index = flags & 0x3F;
-    Entry e{};
+    std::array<std::uint8_t, 4> tag{};
     if (index == 63) {
       if (file.size() - pos < 4) return Failure{"répertoire WOFF2 tronqué"};
       std::copy(file.begin() + static_cast<std::ptrdiff_t>(pos),
-                file.begin() + static_cast<std::ptrdiff_t>(pos + 4), e.tag.begin());
+                file.begin() + static_cast<std::ptrdiff_t>(pos + 4), tag.begin());
       pos += 4;
     } else {
-      e.tag = tag_of(kKnownTags[index]);
+      tag = tag_of(kKnownTags[index]);
     }
     Result<std::uint32_t> length = read_uint_base128(file, pos);
     if (!length) return length.failure();
-    e.length = *length;
+    std::uint32_t in_stream = *length;
 
     const unsigned version = flags >> 6;
-    const bool glyf_or_loca = e.tag == tag_of("glyf") || e.tag == tag_of("loca");
-    const bool untransformed = glyf_or_loca ? version == 3 : version == 0;
-    if (!untransformed) {
+    const bool glyf_or_loca = tag == tag_of("glyf") || tag == tag_of("loca");
+    const bool transformed = glyf_or_loca ? version != 3 : version != 0;
+    if (transformed) {
+      if (!glyf_or_loca && !(tag == tag_of("hmtx") && version == 1))
+        return Failure{"table " + tag_text(tag) + " transformée : transformation inconnue"};
       Result<std::uint32_t> transform_length = read_uint_base128(file, pos);
       if (!transform_length) return transform_length.failure();
-      return Failure{"table " + tag_text(e.tag) +
-                     " transformée : ce décodeur ne lit que les WOFF2 sans "
-                     "transformation de glyf"};
+      in_stream = *transform_length;
     }
-    entries.push_back(e);
+    stream_length += in_stream;
+    if (stream_length > kMaxDecodedFontBytes) return too_big();
   }
-
   if (std::uint64_t{pos} + compressed_size > file.size()) {
     return Failure{"données WOFF2 hors du fichier"};
   }
+
+  // The decoder is the standard one, transformed tables included; its
+  // output is bounded as every decoded font is.
+  const std::size_t hint = woff2::ComputeWOFF2FinalSize(file.data(), file.size());
+  if (hint > kMaxDecodedFontBytes) return too_big();
+  std::string decoded;
+  decoded.reserve(hint);
+  woff2::WOFF2StringOut out(&decoded);
+  out.SetMaxSize(kMaxDecodedFontBytes);
+  if (woff2::ConvertWOFF2ToTTF(file.data(), file.size(), &out)) {
+    const std::size_t size = std::min(out.Size(), decoded.size());
+    return Bytes(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(size));
+  }
   Result<Bytes> stream = brotli_decompress(file.subspan(pos, compressed_size));
   if (!stream) return stream.failure();
-
-  std::vector<SfntTable> tables;
-  tables.reserve(entries.size());
-  std::uint64_t at = 0;
-  for (const Entry& e : entries) {
-    if (at + e.length > stream->size()) return Failure{"flux WOFF2 plus court que le répertoire"};
-    SfntTable t;
-    t.tag = e.tag;
-    t.data.assign(stream->begin() + static_cast<std::ptrdiff_t>(at),
-                  stream->begin() + static_cast<std::ptrdiff_t>(at + e.length));
-    at += e.length;
-    tables.push_back(std::move(t));
-  }
-  return assemble_sfnt(flavor, std::move(tables));
+  if (stream_length > stream->size()) return Failure{"flux WOFF2 plus court que le répertoire"};
+  return Failure{"données WOFF2 invalides"};
 }
 
 }  // namespace tv

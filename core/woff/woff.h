@@ -1,7 +1,7 @@
 #pragma once
 // WOFF 1.0 and WOFF2 web fonts decoded into plain sfnt bytes, which the
-// compiled-font reader opens like any TrueType or OpenType file. The WOFF2
-// decoder reads untransformed tables only.
+// compiled-font reader opens like any TrueType or OpenType file. WOFF2 goes
+// through the standard decoder library, transformed tables included.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "control/app/app_new.h"
 #include "control/app/documents.h"
@@ -150,6 +151,39 @@ TEST(Comparison, SnapshotThenChangeFindsTheChangedRows) {
   }
 }
 
+// A deleted pass takes its copy of the sources with it, and a later pass
+// never overwrites the copy another pass still compares with.
+TEST(Comparison, DeletedPassRemovesItsSnapshotOnly) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  copy_tree(kDefconUfo, data.path() / "work" / "TestFont.ufo");
+  auto app = open(ctx, data.path() / "work" / "TestFont.ufo");
+  ASSERT_TRUE(app->source);
+  second_pass(*app, {"A", "B"});
+  set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
+  new_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 3u);
+  const fs::path second = snapshot_folder(app->document_key, 2);
+  const fs::path third = snapshot_folder(app->document_key, 3);
+  ASSERT_TRUE(fs::exists(second));
+  ASSERT_TRUE(fs::exists(third));
+
+  select_pass(*app, 1);
+  ctx.log->yes_no.push_back(true);
+  confirm_delete_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 2u);
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_TRUE(fs::exists(third));  // what the pass left compares with
+
+  // Pass 3 would be the next number; its folder still belongs to pass 2.
+  set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
+  new_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 3u);
+  for (const std::string& p : app->review.passes[1].before) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_NE(app->review.passes[1].before, app->review.passes[2].before);
+  for (const std::string& p : app->review.passes[2].before) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
 TEST(Comparison, DesignspaceCopyRewritesOnlyAbsoluteSources) {
   TempDataDir data;
   const fs::path root = data.path() / "work";
@@ -208,6 +242,38 @@ TEST(Comparison, FolderCopyStaysInsideTheTree) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dst / "glyphs" / "outer.glif")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dst / "up")));
   EXPECT_FALSE(copy_dir_recursive(data.path() / "nothing", dst).ok());
+}
+
+// A row drawn in neither version at a matched master did not change: with
+// nothing to compare, calling it changed would flag every such row.
+TEST(Comparison, AbsentInBothVersionsIsUnchanged) {
+  TempDataDir data;
+  {
+    // Neither document draws anything (compiled fonts with no font behind).
+    auto app = testing_app::app_with(testing_app::make_session({{"a", {0x61}}, {"b", {0x62}}}),
+                                     data);
+    app->compare_source = testing_app::make_session({{"a", {0x61}}, {"b", {0x62}}});
+    app->changed_rows_stale = true;
+    compute_changed_rows(*app);
+    EXPECT_EQ(changed(*app), std::set<std::string>{});
+  }
+  {
+    // Joins mode where both builds failed: no pair can be drawn in either.
+    FakeAppContext ctx;
+    const fs::path blank = fs::path(TV_FIXTURES) / "source" / "blank_family.tarvenel";
+    auto app = open(ctx, blank);
+    ASSERT_TRUE(app->source);
+    switch_mode(*app, true);
+    ASSERT_FALSE(app->source->rows.empty());
+    app->review.passes[app->review.current].before = {blank.string()};
+    for (int i = 0; i < 200 && !app->changed_rows; ++i) {
+      load_comparison(*app);
+      compute_changed_rows(*app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(poll_context_state(*app->source).kind, ContextStatus::Kind::Failed);
+    EXPECT_EQ(changed(*app), std::set<std::string>{});
+  }
 }
 
 TEST(Comparison, PreviousVersionMasters) {

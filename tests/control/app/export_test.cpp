@@ -140,6 +140,52 @@ TEST(Export, SavedWhereChosenOrInDocumentsWhenNoDialogOpens) {
   ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// What the marker holds while the save dialog is open: the next start,
+// wherever it runs, must find the kept copy from it.
+class MarkerReadingDialogs : public testing_app::FakeDialogs {
+ public:
+  using FakeDialogs::FakeDialogs;
+  std::string marker_text;
+  SaveChoice save_file(std::string_view, std::string_view, const FileFilter&) override {
+    const std::string marker = std::string(kExportMarkerPrefix) + std::to_string(::getpid());
+    marker_text = file_text(exports_dir() / marker);
+    return SaveChoice{};
+  }
+};
+
+TEST(Export, TheMarkerNamesTheKeptCopyInFull) {
+  TempDataDir data;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(data.path());
+  ::setenv("TARVENEL_CONTROL_DATA", "relative-data", 1);
+  auto app = app_abc(data, nullptr);
+  auto dialogs = std::make_unique<MarkerReadingDialogs>(std::make_shared<DialogLog>());
+  MarkerReadingDialogs* seen = dialogs.get();
+  app->dialogs = std::move(dialogs);
+  export_review(*app);
+  const fs::path named = seen->marker_text;
+  EXPECT_TRUE(named.is_absolute()) << named;
+  EXPECT_TRUE(fs::is_regular_file(named)) << named;
+  EXPECT_EQ(named.parent_path(), data.path() / "relative-data" / named.parent_path().filename());
+  fs::current_path(cwd);
+  ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
+}
+
+// A chosen path that is a link stays one: the file it names gets the export.
+TEST(Export, WritesThroughALinkTheUserChose) {
+  TempDataDir data;
+  auto log = std::make_shared<DialogLog>();
+  auto app = app_abc(data, log);
+  const fs::path target = data.path() / "real.json";
+  const fs::path link = data.path() / "link.json";
+  std::ofstream(target) << "old";
+  fs::create_symlink(target, link);
+  export_review_to_path(*app, link.string());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_NE(file_text(target).find("\"statuts\""), std::string::npos);
+  EXPECT_EQ(app->notice, "Review exported: link.json");
+}
+
 TEST(Export, CopiesTheFixListToTheClipboard) {
   TempDataDir data;
   auto log = std::make_shared<DialogLog>();

@@ -22,6 +22,7 @@ namespace tv::testing_app {
 struct DialogLog {
   std::vector<std::string> errors;     // texts of error dialogs
   std::vector<std::string> questions;  // texts of yes/no and warning dialogs
+  std::vector<std::string> default_no;  // those of them whose Return key says No
   std::vector<std::string> titles;     // titles of file dialogs
   std::vector<std::vector<FileFilter>> filters;
   // Scripted answers, taken in order; an empty queue answers "closed".
@@ -50,6 +51,10 @@ class FakeDialogs : public Dialogs {
   bool ask_yes_no(std::string_view, std::string_view text) override {
     log_->questions.emplace_back(text);
     return take(log_->yes_no, false);
+  }
+  bool ask_yes_no_default_no(std::string_view title, std::string_view text) override {
+    log_->default_no.emplace_back(text);
+    return ask_yes_no(title, text);
   }
   std::vector<std::string> open_files(std::string_view title,
                                       const std::vector<FileFilter>& filters,

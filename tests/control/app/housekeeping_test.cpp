@@ -4,9 +4,11 @@
 
 #include <fstream>
 
+#include "control/app/app_new.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/review/store.h"
+#include "control/source/outlines.h"
 #include "documents_fixture.h"
 
 namespace tv {
@@ -152,6 +154,46 @@ TEST(Housekeeping, OffersAKeptExportOnTheThirdFrame) {
   EXPECT_EQ(app->rescue_frames, 3u);
   frame(*app, f, 1.3);
   EXPECT_EQ(app->rescue_frames, 3u);
+}
+
+// A designspace is reloaded when one of its UFOs changes, though the
+// designspace file itself keeps its time.
+TEST(Housekeeping, ReloadsADesignspaceWhoseUfoChanged) {
+  namespace fs = std::filesystem;
+  TempDataDir data;
+  const fs::path ufo = "/usr/lib/python3/dist-packages/defcon/test/testdata/TestFont.ufo";
+  const fs::path root = data.path() / "work";
+  fs::create_directories(root / "masters");
+  fs::copy(ufo, root / "masters" / "Light.ufo", fs::copy_options::recursive);
+  const fs::path ds = root / "Fam.designspace";
+  std::ofstream(ds) << "<?xml version='1.0'?>\n<designspace format=\"4.1\">\n<axes><axis tag=\"wght\" "
+                       "name=\"W\" minimum=\"1\" maximum=\"2\" default=\"1\"/></axes>\n"
+                       "<sources>\n<source filename=\"masters/Light.ufo\"><location><dimension "
+                       "name=\"W\" xvalue=\"1\"/></location></source>\n</sources>\n"
+                       "</designspace>\n";
+  testing_app::FakeAppContext ctx;
+  CliOptions o;
+  o.font_paths = {ds.string()};
+  auto app = create_app(ctx, o);
+  ASSERT_TRUE(app->source) << app->notice.value_or("");
+  const std::optional<OutlinePath> before = glyph_outline(*app->source, "B", 0);
+  ASSERT_TRUE(before);
+  const auto ds_time = fs::last_write_time(ds);
+
+  FakeFrame f;
+  frame(*app, f, 10.0);
+  const fs::path glif = root / "masters" / "Light.ufo" / "glyphs" / "B_.glif";
+  std::ifstream in(glif);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.replace(text.find("<point"), 6, "<point x=\"3\" y=\"7\" type=\"line\"/><point");
+  std::ofstream(glif, std::ios::trunc) << text;
+  fs::last_write_time(glif, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  frame(*app, f, 12.0);
+  ASSERT_TRUE(app->source);
+  EXPECT_EQ(fs::last_write_time(ds), ds_time);
+  const std::optional<OutlinePath> after = glyph_outline(*app->source, "B", 0);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(outline_changed(*after, *before, true));
 }
 
 }  // namespace

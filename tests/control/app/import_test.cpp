@@ -112,6 +112,54 @@ TEST(ImportReview, ReplacesThePassOrRefuses) {
   }
 }
 
+// Another font's review is named in the question, which says No unless
+// Yes is chosen; a review of this font, or one that names none, asks
+// nothing of the kind.
+TEST(ImportReview, AnotherFamilysReviewIsAskedAbout) {
+  TempDataDir data;
+  struct Case {
+    const char* what;
+    const char* police;  // null: no member
+    bool english;
+    std::optional<bool> answer;
+    const char* question;
+    bool imported;
+  };
+  const Case cases[] = {
+      {"another family, declined", "Serif Pro", false, false,
+       "Cette revue est celle de « Serif Pro », pas de « Essai ». L'importer quand même ?", false},
+      {"another family, closed", "Serif Pro", true, std::nullopt,
+       "This review is the one of “Serif Pro”, not of “Essai”. Import it anyway?", false},
+      {"another family, confirmed", "Serif Pro", true, true,
+       "This review is the one of “Serif Pro”, not of “Essai”. Import it anyway?", true},
+      {"the same family", "Essai", false, std::nullopt, nullptr, true},
+      {"an export without the family", nullptr, false, std::nullopt, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto log = std::make_shared<DialogLog>();
+    if (c.answer) log->yes_no.push_back(*c.answer);
+    auto app = app_with(make_session({{"a", {0x61}}, {"b", {0x62}}}), data, log);
+    app->lang = c.english;
+    app->review.passes[0].st["a"] = Entry{"ok", "", {}};
+    const auto path = data.path() / "other.json";
+    std::ofstream(path) << (c.police ? std::string("{\"police\": \"") + c.police + "\", " : "{")
+                        << R"("statuts": {"a": "fix", "b": "ok"}})";
+    import_review_file(*app, path.string());
+    if (c.question) {
+      EXPECT_EQ(log->questions, std::vector<std::string>{c.question});
+      EXPECT_EQ(log->default_no, std::vector<std::string>{c.question});
+    } else {
+      EXPECT_TRUE(log->questions.empty());
+    }
+    const auto& st = app->review.passes[0].st;
+    EXPECT_EQ(st.at("a").s, c.imported ? "fix" : "ok");
+    EXPECT_EQ(st.size(), c.imported ? 2u : 1u);
+  }
+  EXPECT_EQ(exported_review_family(R"({"police": 3, "statuts": {}})"), "");
+  EXPECT_EQ(exported_review_family("[1]"), "");
+}
+
 // An export read back into a fresh pass gives the same statuses, notes and
 // marks (marks in whole units, as exported).
 TEST(ImportReview, AnExportComesBackWhole) {

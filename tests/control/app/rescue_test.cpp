@@ -1,6 +1,7 @@
 #include "control/app/rescue.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -63,7 +64,9 @@ TEST(Rescue, OrphanedMarkersAreRemovedAndTheirExportOffered) {
     bool marker_stays;
   };
   const std::string own = std::to_string(::getpid());
-  const std::string live = "1";  // init runs as long as the system does
+  // The test's parent runs as this user for as long as the test does (a
+  // process of another user, as init is to anyone but root, is no export).
+  const std::string live = std::to_string(::getppid());
   const Case cases[] = {
       {"own process, seconds old", own, 0, true, true, false},
       {"running process, 59 minutes old", live, 59, true, false, true},
@@ -89,6 +92,36 @@ TEST(Rescue, OrphanedMarkersAreRemovedAndTheirExportOffered) {
     EXPECT_TRUE(fs::exists(not_marker));
     EXPECT_TRUE(fs::exists(target));  // exports are never removed here
   }
+}
+
+// A marker whose id now belongs to another user's process (one this user
+// may not signal) was left by an export that is gone. Run as root, the
+// check runs in a child that has become another user.
+TEST(Rescue, AnotherUsersProcessIsNoExport) {
+  TempDataDir data;
+  const fs::path target = exports_dir() / "a-review-pass1-2025-01-01.json";
+  std::ofstream(target) << "{}";
+  const fs::path m = marker(".export-en-cours-1", target, std::chrono::minutes(0));
+  if (::geteuid() != 0) {
+    EXPECT_EQ(find_rescued_export(), target.string());
+    EXPECT_FALSE(fs::exists(m));
+    return;
+  }
+  for (const fs::path& p : {data.path(), exports_dir()}) fs::permissions(p, fs::perms::all);
+  fs::permissions(target, fs::perms::all);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    const std::optional<std::string> found = find_rescued_export();
+    ::_exit(found == target.string() && !fs::exists(m) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Rescue, TheLaterOfTwoMarkersWinsAndAMissingExportIsDropped) {

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace tv {
 namespace {
@@ -124,6 +127,94 @@ TEST(LinksReport, AFailedRunKeepsTheEarlierReport) {
   std::ofstream(report) << "earlier";
   EXPECT_EQ(run({UNBUILDABLE.string()}, report).status, 1);
   EXPECT_EQ(read_text(report), "earlier");
+}
+
+constexpr const char* kJoinsHeader =
+    "paire\tgroupe\tstyle\tglyphes\ttouche\tecart\tangle\tnoeud\tcroisements\tsuspecte\tou\n";
+
+// A link keeps being a link: its target gets the report.
+TEST(LinksReport, WritesThroughASymbolicLink) {
+  const fs::path target = scratch("target.tsv");
+  const fs::path link = scratch("link.tsv");
+  std::ofstream(target) << "earlier";
+  fs::create_symlink(target, link);
+  const ReportRun r = run({JOINS_SOURCE.string()}, link);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_TRUE(read_text(target).starts_with(kJoinsHeader));
+  // A link to nowhere yet creates what it names.
+  const fs::path later = scratch("later.tsv");
+  const fs::path dangling = scratch("dangling.tsv");
+  fs::create_symlink(later, dangling);
+  ASSERT_EQ(run({JOINS_SOURCE.string()}, dangling).status, 0);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
+  EXPECT_TRUE(read_text(later).starts_with(kJoinsHeader));
+}
+
+// Standard output, named "-" or "/dev/stdout", and a named pipe get the
+// report itself; the success line then goes to standard error.
+TEST(LinksReport, PrintsToStandardOutputAndPipes) {
+  {
+    const ReportRun r = run({JOINS_SOURCE.string()}, "-");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with(kJoinsHeader));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
+    EXPECT_EQ(r.err, "4 mesures écrites dans -\n");
+  }
+  {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(fds[1], STDOUT_FILENO);
+    const ReportRun r = run({JOINS_SOURCE.string()}, "/dev/stdout");
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(fds[1]);
+    std::string printed;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) printed.append(buf, n);
+    ::close(fds[0]);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(printed.starts_with(kJoinsHeader)) << printed;
+    EXPECT_EQ(r.err, "4 mesures écrites dans /dev/stdout\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
+  }
+  {
+    const fs::path fifo = scratch("report.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = read_text(fifo); });
+    const ReportRun r = run({JOINS_SOURCE.string()}, fifo);
+    reader.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(got.starts_with(kJoinsHeader));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  }
+}
+
+// A path the report cannot go to fails the run, whatever it is.
+TEST(LinksReport, UnwritablePlacesFail) {
+  const fs::path file = scratch("plain.txt");
+  std::ofstream(file) << "x";
+  const fs::path folder = scratch("a-folder");
+  fs::create_directories(folder);
+  struct Case {
+    fs::path report;
+    std::string err;
+  };
+  const Case cases[] = {
+      {folder, "Is a directory\n"},
+      {file / "under-a-file.tsv", "Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    const ReportRun r = run({JOINS_SOURCE.string()}, c.report);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(read_text(file), "x");
 }
 
 }  // namespace

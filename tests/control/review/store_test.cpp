@@ -360,5 +360,44 @@ TEST(SaveReview, UnwritableFolderKeepsTheOldFile) {
   EXPECT_EQ(read_bytes(path), "previous review");
 }
 
+// What the user named is written as it is: a file is replaced whole, a link
+// keeps leading where it did and its target gets the text, a device takes
+// it as it comes; a folder or a path through a file fails with the reason.
+TEST(WriteUserFile, EachKindOfPlace) {
+  TempDataDir tmp;
+  const fs::path dir = tmp.path();
+  write_bytes(dir / "old.txt", "old");
+  write_bytes(dir / "target.txt", "old");
+  fs::create_symlink(dir / "target.txt", dir / "link.txt");
+  fs::create_directories(dir / "folder");
+  struct Case {
+    const char* what;
+    fs::path path;
+    int error;
+    fs::path holds;  // where the text lands; empty: nowhere to read it
+  };
+  const Case cases[] = {
+      {"a regular file", dir / "old.txt", 0, dir / "old.txt"},
+      {"a missing file", dir / "new.txt", 0, dir / "new.txt"},
+      {"a link", dir / "link.txt", 0, dir / "target.txt"},
+      {"a device", "/dev/null", 0, {}},
+      {"a folder", dir / "folder", EISDIR, {}},
+      {"through a file", dir / "old.txt" / "x", ENOTDIR, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(write_at_user_path(c.path, "text"), c.error);
+    if (!c.holds.empty()) {
+      EXPECT_EQ(read_bytes(c.holds), "text");
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.txt")));
+  EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+  const Status failed = write_user_file(dir / "folder", "text");
+  EXPECT_EQ(failed.message(), (dir / "folder").string() + " : " + std::strerror(EISDIR));
+  for (const auto& e : fs::directory_iterator(dir))  // no temporary file left
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 }  // namespace
 }  // namespace tv

@@ -108,5 +108,37 @@ TEST_F(ModificationTimeTest, FolderThatCannotBeListedGivesNone) {
   EXPECT_EQ(latest_modification_time(root_), (ModificationTime{4000, 0}));
 }
 
+// A designer edits the masters: a glyph rewritten in any UFO a designspace
+// names is a change of the document, wherever the UFO lies.
+TEST_F(ModificationTimeTest, DesignspaceCountsEveryUfoItNames) {
+  const fs::path light = file("src/masters/Light.ufo/glyphs/a.glif");
+  const fs::path bold = file("other/Bold.ufo/glyphs/a.glif");
+  const fs::path ds = root_ / "src" / "Fam.designspace";
+  std::ofstream(ds) << "<?xml version='1.0'?>\n<designspace format=\"4.1\">\n<axes><axis tag=\"wght\" "
+                       "name=\"W\" minimum=\"1\" maximum=\"2\" default=\"1\"/></axes>\n<sources>\n"
+                       "<source filename=\"masters/Light.ufo\"><location><dimension name=\"W\" "
+                       "xvalue=\"1\"/></location></source>\n<source filename=\""
+                    << (root_ / "other" / "Bold.ufo").string()
+                    << "\"><location><dimension name=\"W\" xvalue=\"2\"/></location></source>\n"
+                       "</sources>\n</designspace>\n";
+  for (const fs::path& p : {light, bold, light.parent_path(), bold.parent_path(),
+                            light.parent_path().parent_path(), bold.parent_path().parent_path(),
+                            root_ / "src/masters/Light.ufo", root_ / "other/Bold.ufo"})
+    set_time(p, 1000);
+  set_time(ds, 2000);
+  EXPECT_EQ(source_modification_time(ds), (ModificationTime{2000, 0}));
+  set_time(bold, 3000, 5);  // the absolute one
+  EXPECT_EQ(source_modification_time(ds), (ModificationTime{3000, 5}));
+  set_time(light, 4000);  // the relative one
+  EXPECT_EQ(source_modification_time(ds), (ModificationTime{4000, 0}));
+  EXPECT_EQ(latest_modification_time(ds), (ModificationTime{2000, 0}));  // the file alone
+  // A UFO that went away is a change too.
+  fs::remove_all(root_ / "other/Bold.ufo");
+  EXPECT_EQ(source_modification_time(ds), std::nullopt);
+  // Other sources are read as before.
+  EXPECT_EQ(source_modification_time(root_ / "src/masters/Light.ufo"),
+            latest_modification_time(root_ / "src/masters/Light.ufo"));
+}
+
 }  // namespace
 }  // namespace tv

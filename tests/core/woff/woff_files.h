@@ -128,6 +128,9 @@ inline Bytes woff2_file(std::uint16_t num_tables, const Bytes& directory, const 
   while (f.size() < 48) f.push_back(0);
   f.insert(f.end(), directory.begin(), directory.end());
   f.insert(f.end(), stream.begin(), stream.end());
+  // The header's length is the file's, as the standard decoder checks.
+  const auto size = static_cast<std::uint32_t>(f.size());
+  for (int k = 0; k < 4; ++k) f[8 + k] = static_cast<std::uint8_t>(size >> (24 - 8 * k));
   return f;
 }
 

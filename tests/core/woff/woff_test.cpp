@@ -20,9 +20,9 @@ const fs::path kComicOtf = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Regul
 const fs::path kFiraWoff = "/usr/share/fonts-firacode/woff/FiraCode-Regular.woff";
 const fs::path kFiraWoff2 = "/usr/share/fonts-firacode/woff2/FiraCode-Regular.woff2";
 const fs::path kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+const fs::path kFiraTtf = "/usr/share/fonts/truetype/firacode/FiraCode-Regular.ttf";
 
-const char* kTransformMessage =
-    " transformée : ce décodeur ne lit que les WOFF2 sans transformation de glyf";
+const char* kUnknownTransform = " transformée : transformation inconnue";
 
 // ---------------------------------------------------------------- UIntBase128
 
@@ -178,7 +178,7 @@ Bytes join(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-TEST(DecodeWoff2, RefusesBrokenAndTransformedFiles) {
+TEST(DecodeWoff2, RefusesBrokenFiles) {
   const Bytes four = {1, 2, 3, 4};
   const Bytes cmap = entry(0, 4);  // index 0: cmap
   Bytes damaged = brotli_stored(four);
@@ -198,20 +198,21 @@ TEST(DecodeWoff2, RefusesBrokenAndTransformedFiles) {
       {"cut length", woff2_file(1, {0, 0x81}, {}), "UIntBase128 tronqué"},
       {"long length", woff2_file(1, {0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, {}),
        "UIntBase128 trop long"},
-      {"glyf transform", woff2_file(1, join({entry(10, 100), {0x20}}), {}),
-       std::string("table glyf") + kTransformMessage},
-      {"loca transform", woff2_file(1, join({entry(11, 100), {0x00}}), {}),
-       std::string("table loca") + kTransformMessage},
+      // The known transforms are read past; their stream is empty here.
+      {"glyf transform", woff2_file(1, join({entry(10, 100), {0x20}}), {}), "Invalid Data"},
+      {"loca transform", woff2_file(1, join({entry(11, 100), {0x00}}), {}), "Invalid Data"},
       {"hmtx version 1", woff2_file(2, join({cmap, entry(3 | 0x40, 100), {0x20}}), {}),
-       std::string("table hmtx") + kTransformMessage},
+       "Invalid Data"},
       {"cmap version 3", woff2_file(1, join({entry(0xC0, 4), {4}}), {}),
-       std::string("table cmap") + kTransformMessage},
+       std::string("table cmap") + kUnknownTransform},
       {"bytes of no text", woff2_file(1, join({explicit_entry("\xFF" "a\xC3(", 2, 4), {4}}), {}),
-       "table \xEF\xBF\xBD" "a\xEF\xBF\xBD(" + std::string(kTransformMessage)},
+       "table \xEF\xBF\xBD" "a\xEF\xBF\xBD(" + std::string(kUnknownTransform)},
       {"cut transform length", woff2_file(1, entry(10, 100), {}), "UIntBase128 tronqué"},
-      // The refusal is met before the directory's later fault.
+      // A transform length is read as such: the next entry is then missing.
       {"transform first", woff2_file(3, join({entry(10, 100), {0x20}}), {}),
-       std::string("table glyf") + kTransformMessage},
+       "répertoire WOFF2 tronqué"},
+      {"lengths past the limit", woff2_file(2, join({entry(0, 0xFFFFFFFF), entry(1, 0xFFFFFFFF)}), {}),
+       "données décompressées trop grandes (plus de 256 Mo)"},
       {"stream beyond", stream_beyond, "données WOFF2 hors du fichier"},
       {"damaged stream", woff2_file(1, cmap, damaged), "Invalid Data"},
       {"cut stream", woff2_file(1, cmap, cut_stream), "Invalid Data"},
@@ -230,13 +231,12 @@ TEST(DecodeWoff2, CutsUntransformedTablesFromTheStream) {
   const Bytes glyf = {1, 2, 3, 4, 5, 6};
   const Bytes loca = {0, 0, 0, 6};
   const Bytes zzzz = {0xEE, 0xEE};
-  const Bytes stream = brotli_stored(join({glyf, loca, zzzz, {0x99, 0x99}}));  // tail ignored
+  const Bytes stream = brotli_stored(join({glyf, loca, zzzz}));
   const Bytes directory = join({entry(10 | 0xC0, 6), entry(11 | 0xC0, 4),
                                 explicit_entry("Zzzz", 0, 2), entry(0, 0)});
-  // A collection flavor gets no collection directory: the stream follows.
-  Result<Bytes> r = decode_woff2(woff2_file(4, directory, stream, 0x74746366));
+  Result<Bytes> r = decode_woff2(woff2_file(4, directory, stream, 0x00010000));
   ASSERT_TRUE(r.ok()) << r.message();
-  EXPECT_EQ(u32_at(*r, 0), 0x74746366u);
+  EXPECT_EQ(u32_at(*r, 0), 0x00010000u);
   std::map<std::string, Bytes> tables = sfnt_tables(*r);
   EXPECT_EQ(tables.size(), 4u);
   EXPECT_EQ(tables["glyf"], glyf);
@@ -261,7 +261,7 @@ struct Made {
   Bytes comic_woff2_oracle;  // woff2_decompress
   Bytes fira_woff_oracle;    // woff2sfnt
   Bytes karla_plain_woff2;   // fontTools, no table transformed
-  Bytes karla_hmtx_woff2;    // fontTools, hmtx transformed
+  Bytes karla_hmtx_woff2;    // fontTools, glyf, loca and hmtx transformed
   ~Made() {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -279,7 +279,7 @@ void make(Made& m) {
       "import sys\n"
       "from fontTools.ttLib import TTFont\n"
       "from fontTools.ttLib.woff2 import WOFF2FlavorData\n"
-      "for out, transformed in ((sys.argv[2], ()), (sys.argv[3], ('hmtx',))):\n"
+      "for out, transformed in ((sys.argv[2], ()), (sys.argv[3], ('glyf', 'loca', 'hmtx'))):\n"
       "    f = TTFont(sys.argv[1], recalcTimestamp=False, recalcBBoxes=False)\n"
       "    f.flavor = 'woff2'\n"
       "    f.flavorData = WOFF2FlavorData(transformedTables=transformed)\n"
@@ -366,18 +366,50 @@ TEST(RealWebFonts, UntransformedTrueTypeWoff2GivesBackItsTables) {
   EXPECT_TRUE(sanitizes(*r, "karla-ours.ttf"));
 }
 
-TEST(RealWebFonts, TransformedWoff2IsRefusedByName) {
-  struct Case { const char* what; Bytes file; const char* tag; };
-  const Case cases[] = {
-      {"Fira Code (glyf)", read_file(kFiraWoff2), "glyf"},
-      {"Karla (hmtx)", made().karla_hmtx_woff2, "hmtx"},
+// Web fonts whose glyf, loca (and hmtx) are transformed, as the standard
+// encoder makes them: Debian's Karla compressed now, Debian's own Fira Code
+// WOFF2 and a fontTools file. fontTools reads the decoded font and its TTF
+// and compares every glyph's points, contour ends and flags, and the
+// advance widths.
+TEST(RealWebFonts, TransformedWoff2HasTheOutlinesOfItsTtf) {
+  const fs::path dir = made().dir;
+  fs::copy_file(kKarla, dir / "karla.ttf", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(run("woff2_compress '" + (dir / "karla.ttf").string() + "' >/dev/null 2>&1"), 0);
+  struct Case {
+    const char* what;
+    Bytes file;
+    fs::path ttf;
   };
+  const Case cases[] = {
+      {"Karla through woff2_compress", read_file(dir / "karla.woff2"), kKarla},
+      {"Fira Code (glyf)", read_file(kFiraWoff2), kFiraTtf},
+      {"Karla through fontTools (hmtx too)", made().karla_hmtx_woff2, kKarla},
+  };
+  const std::string script =
+      "import sys\n"
+      "from fontTools.ttLib import TTFont\n"
+      "a, b = TTFont(sys.argv[1]), TTFont(sys.argv[2])\n"
+      "ga, gb = a['glyf'], b['glyf']\n"
+      "assert a.getGlyphOrder() == b.getGlyphOrder()\n"
+      "for name in b.getGlyphOrder():\n"
+      "    ca, ea, fa = ga[name].getCoordinates(ga)\n"
+      "    cb, eb, fb = gb[name].getCoordinates(gb)\n"
+      "    assert list(ca) == list(cb) and ea == eb, name\n"
+      "    assert [f & 1 for f in fa] == [f & 1 for f in fb], name\n"
+      "    assert a['hmtx'][name] == b['hmtx'][name], name\n"
+      "print(len(b.getGlyphOrder()))\n";
+  write_file(dir / "same.py", Bytes(script.begin(), script.end()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(c.file.empty());
+    ASSERT_GT(c.file.size(), 48u);
     Result<Bytes> r = decode_woff2(c.file);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), std::string("table ") + c.tag + kTransformMessage);
+    ASSERT_TRUE(r.ok()) << r.message();
+    const fs::path ours = dir / "decoded.ttf";
+    write_file(ours, *r);
+    EXPECT_EQ(run("/usr/bin/python3 '" + (dir / "same.py").string() + "' '" + ours.string() +
+                  "' '" + c.ttf.string() + "' >/dev/null"),
+              0);
+    EXPECT_TRUE(sanitizes(*r, "transformed-ours.ttf"));
   }
 }
 
