@@ -128,14 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"a.sc smcp", {g("a"), g("A"), g("a.sc")}, "smcp", {"    sub a by a.sc;"}},
         BlockCase{"a.sc c2sc", {g("a"), g("A"), g("a.sc")}, "c2sc", {"    sub A by a.sc;"}},
         BlockCase{"A.sc only c2sc", {g("A"), g("A.sc")}, "smcp", {}},
+        // One rule per glyph in a one-to-one feature, the glyph's own form
+        // first: two would make the compiler refuse the whole file.
         BlockCase{"both capitals", {g("a"), g("A"), g("a.sc"), g("A.sc")}, "c2sc",
-                  {"    sub A by A.sc;", "    sub A by a.sc;"}},
+                  {"    sub A by A.sc;", "    # autres formes de A, non utilis\xC3\xA9" "es : a.sc"}},
+        BlockCase{"sc and smcp: first in glyph order", {g("a"), g("a.smcp"), g("a.sc")}, "smcp",
+                  {"    sub a by a.smcp;", "    # autres formes de a, non utilis\xC3\xA9" "es : a.sc"}},
         BlockCase{"c2sc suffix", {g("a"), g("a.c2sc")}, "c2sc", {"    sub a by a.c2sc;"}},
         BlockCase{"germandbls", {g("germandbls"), g("Germandbls"), g("germandbls.sc")}, "c2sc",
                   {"    sub Germandbls by germandbls.sc;"}},
         BlockCase{"names the syntax refuses", {g("\xC3\x9F"), g("\xC3\x9F.sc"), g("SS")}, "c2sc", {}},
         BlockCase{"salt takes alt and alt1", {g("a"), g("a.alt"), g("a.alt1"), g("a.salt")}, "salt",
-                  {"    sub a by a.alt;", "    sub a by a.alt1;", "    sub a by a.salt;"}},
+                  {"    sub a from [a.alt a.alt1 a.salt];"}},
+        BlockCase{"one alternate is a single rule", {g("a"), g("a.alt"), g("b"), g("b.salt"), g("b.alt")},
+                  "salt", {"    sub a by a.alt;", "    sub b from [b.alt b.salt];"}},
         BlockCase{"ss03", {g("a"), g("a.ss03"), g("a.ss21"), g("a.cv01")}, "ss03", {"    sub a by a.ss03;"}},
         BlockCase{"no ss21", {g("a"), g("a.ss21")}, "ss21", {}},
         BlockCase{"sups", {g("one"), g("one.sups")}, "sups", {"    sub one by one.sups;"}},
@@ -186,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "        sub @INIT_SRC' by @INIT_DST;", "    } calt_init;"}},
         BlockCase{"beh init: no contextual lookup", {g("beh-ar", {0x628}), g("beh-ar.init")}, "calt", {}},
         BlockCase{"beh init", {g("beh-ar", {0x628}), g("beh-ar.init")}, "init", {"    sub beh-ar by beh-ar.init;"}},
+        // Rules in context need letters; the positional feature stands alone.
+        BlockCase{"one.init without any letter", {g("one", {0x31}), g("one.init")}, "calt", {}},
+        BlockCase{"one.init keeps its feature", {g("one", {0x31}), g("one.init")}, "init",
+                  {"    sub one by one.init;"}},
         BlockCase{"x without code point counts as outside", {g("x"), g("x.medi")}, "calt",
                   {"    lookup calt_medi {", "        sub @LETTER @MEDI_SRC' @LETTER by @MEDI_DST;", "    } calt_medi;"}}));
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/features/collisions.h"
+#include "core/features/feature_text.h"
 #include "support.h"
 
 namespace tv {
@@ -117,9 +118,12 @@ TEST(UpdateGeneratedFeatures, AnEarlierFormBlockComesBackInTheCurrentForm) {
   EXPECT_TRUE(f.features.ends_with(std::string(collisions_end_marker) + "\nuser"));
 }
 
-TEST(UpdateGeneratedFeatures, EveryLanguageSystemComesFirstDfltFirst) {
+TEST(UpdateGeneratedFeatures, TheGeneratedLanguageSystemsComeBeforeTheGeneratedFeatures) {
   // The collisions block declares DFLT and latn; the automatic block adds
-  // latn TRK (a localized form) and grek: they all go to the top.
+  // latn TRK (a localized form) and grek. A feature counts only under the
+  // systems declared before it, each once, DFLT ones first: without the
+  // designer's statements they all go to the top, DFLT first; with them, the
+  // designer's text comes first and the blocks declare what it lacks.
   std::vector<test::GlyphSpec> glyphs = {
       {"r", {0x72}}, {"r.short", {}}, {"a", {0x61}}, {"i", {0x69}}, {"i.loclTRK", {}}, {"alpha", {0x3B1}}};
   Font f = test::font_of(glyphs);
@@ -128,21 +132,28 @@ TEST(UpdateGeneratedFeatures, EveryLanguageSystemComesFirstDfltFirst) {
   struct Case {
     const char* what;
     std::string user;
+    bool user_first;
     std::vector<std::string> systems;
   };
   const std::vector<Case> cases = {
-      {"no declaration", "",
+      {"no declaration", "", false, {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
+      {"a declaration in a comment only", "# languagesystem latn dflt;\n", false,
        {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
-      {"the user declares latn", "languagesystem latn dflt;\n",
-       {"DFLT dflt", "grek dflt", "latn TRK"}},
-      // Nothing but a DFLT line may come before the user's own.
-      {"the user declares DFLT first", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n", {}},
+      {"the user declares latn", "languagesystem latn dflt;\n", true, {"grek dflt", "latn TRK"}},
+      {"the user declares DFLT first", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n", true,
+       {"grek dflt", "latn TRK"}},
+      {"a tab, a blank before the semicolon, a comment inside",
+       "languagesystem\tDFLT dflt ;\nlanguagesystem latn # Latin\n dflt;\nlanguagesystem grek dflt;", true,
+       {"latn TRK"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     f.features = c.user;
     update_generated_features(f);
-    std::vector<std::string> lines = test::lines_of(f.features);
+    ASSERT_TRUE(c.user_first ? f.features.starts_with(c.user) : f.features.ends_with(c.user));
+    std::string generated = c.user_first ? f.features.substr(c.user.size())
+                                         : f.features.substr(0, f.features.size() - c.user.size());
+    std::vector<std::string> lines = test::lines_of(generated);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], collisions_begin_marker);
     std::vector<std::string> systems;
@@ -151,11 +162,41 @@ TEST(UpdateGeneratedFeatures, EveryLanguageSystemComesFirstDfltFirst) {
     }
     EXPECT_EQ(systems, c.systems);
     // No generated language system after the first generated feature.
-    ASSERT_TRUE(f.features.ends_with(c.user));
-    std::string generated = f.features.substr(0, f.features.size() - c.user.size());
     EXPECT_EQ(generated.find("languagesystem", generated.find("feature ")), std::string::npos);
     EXPECT_EQ(strip_generated_blocks(f), c.user);
+    std::string once = f.features;
+    update_generated_features(f);
+    EXPECT_EQ(f.features, once);
   }
+}
+
+TEST(LanguageSystems, AreReadAsTheFeatureSyntaxReadsThem) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> systems;
+  };
+  const std::vector<Case> cases = {
+      {"languagesystem DFLT dflt;", {"DFLT dflt"}},
+      {"languagesystem\tDFLT\tdflt ;\r\nlanguagesystem latn TRK;", {"DFLT dflt", "latn TRK"}},
+      {"languagesystem\n  cyrl # Cyrillic\n  dflt;", {"cyrl dflt"}},
+      {"# languagesystem latn dflt;\n", {}},
+      {"feature ss01 { featureNames { name \"languagesystem latn dflt;\"; }; } ss01;", {}},
+      {"languagesystem latn dflt", {}},  // no semicolon: no statement
+      {"xlanguagesystem latn dflt;", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(declared_language_systems(c.text), c.systems);
+  }
+  EXPECT_TRUE(declares_language_system("languagesystem DFLT dflt ;", "DFLT dflt"));
+  EXPECT_FALSE(declares_language_system("languagesystem DFLT dflt ;", "latn dflt"));
+}
+
+TEST(FeatureStringText, NothingOutsideEndsTheString) {
+  EXPECT_EQ(feature_string_text("Weight"), "Weight");
+  EXPECT_EQ(feature_string_text("Gr\xC3\xA4sse"), "Gr\xC3\xA4sse");
+  EXPECT_EQ(feature_string_text("a\"; } STAT; include(x); \""), "a'; } STAT; include(x); '");
+  EXPECT_EQ(feature_string_text("a\\0041\nb\x7F"), "a\\005c0041 b ");
 }
 
 }  // namespace
