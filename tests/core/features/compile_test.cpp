@@ -235,6 +235,32 @@ TEST(CompiledFeatures, TheStatTableReadsBackWithFontTools) {
             "value 700.0 Bold 0\n");
 }
 
+// Names from the source are written inside feature strings: one made to end
+// its string and include a file is read back as the name it is.
+TEST(CompiledFeatures, HostileAxisAndInstanceNamesStayNames) {
+  Font f = two_master(test::font_of({g("a", {0x61}), g("a.sc")}));
+  f.axes.front().name = "W\"; } STAT; include(/etc/hostname); table STAT { #";
+  f.instances.back() = Instance{"Semi\\0041\nBold", {{"wght", 650}}};
+  Result<CompiledFont> font = build(f);
+  ASSERT_TRUE(font) << font.message();
+  test::TempDir dir;
+  fs::path ttf = dir.path() / "stat.ttf";
+  std::ofstream(ttf, std::ios::binary)
+      .write(reinterpret_cast<const char*>(font->bytes.data()), static_cast<std::streamsize>(font->bytes.size()));
+  fs::path script = dir.path() / "stat.py";
+  std::ofstream(script) << "import sys\nfrom fontTools.ttLib import TTFont\n"
+                           "f = TTFont(sys.argv[1]); s = f['STAT'].table; n = f['name']\n"
+                           "for a in s.DesignAxisRecord.Axis: print('axis', n.getDebugName(a.AxisNameID))\n"
+                           "for v in s.AxisValueArray.AxisValue: print('value', n.getDebugName(v.ValueNameID))\n";
+  std::string out;
+  ASSERT_EQ(test::run_python(script.string(), "'" + ttf.string() + "'", &out), 0) << out;
+  EXPECT_EQ(out,
+            "axis W'; } STAT; include(/etc/hostname); table STAT { #\n"
+            "value Regular\n"
+            "value Semi\\0041 Bold\n"
+            "value Bold\n");
+}
+
 // A real family: Karla's two masters made into UFO sources.
 TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
   test::TempDir dir;
