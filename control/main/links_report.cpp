@@ -157,6 +157,7 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
     // Not a success: no pair could be composed without the font.
     err << "la fonte n'a pas pu être compilée"
         << (status.message.empty() ? std::string() : " : " + status.message) << '\n';
+    if (!status.cause.empty()) err << "dernier message du compilateur : " << status.cause << '\n';
     if (entries.empty() && !session.rows.empty()) return 1;
   }
   if (const auto failure = write_whole(report_path, links_report_text(session, entries))) {
