@@ -68,15 +68,36 @@ std::vector<std::string_view> feature_tokens(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> declared_language_systems(std::string_view text) {
-  std::vector<std::string> out;
+namespace {
+
+struct Statement {
+  std::string system;
+  std::size_t end;  // just after the semicolon
+};
+
+std::vector<Statement> language_statements(std::string_view text) {
+  std::vector<Statement> out;
   std::vector<std::string_view> tokens = feature_tokens(text);
   for (std::size_t i = 0; i + 3 < tokens.size(); ++i) {
     if (tokens[i] != "languagesystem" || tokens[i + 3] != ";") continue;
-    out.push_back(std::string(tokens[i + 1]) + " " + std::string(tokens[i + 2]));
+    std::size_t end = static_cast<std::size_t>(tokens[i + 3].data() - text.data()) + 1;
+    out.push_back(Statement{std::string(tokens[i + 1]) + " " + std::string(tokens[i + 2]), end});
     i += 3;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> declared_language_systems(std::string_view text) {
+  std::vector<std::string> out;
+  for (Statement& s : language_statements(text)) out.push_back(std::move(s.system));
+  return out;
+}
+
+std::size_t language_systems_end(std::string_view text) {
+  std::vector<Statement> statements = language_statements(text);
+  return statements.empty() ? 0 : statements.back().end;
 }
 
 bool declares_language_system(std::string_view text, std::string_view system) {

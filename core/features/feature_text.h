@@ -25,6 +25,10 @@ inline std::string join_lines(const std::vector<std::string>& lines) {
 // tokens, comments and quoted strings skipped.
 std::vector<std::string> declared_language_systems(std::string_view text);
 
+// Where the text's last `languagesystem` statement ends, just after its
+// semicolon; 0 when it has none.
+std::size_t language_systems_end(std::string_view text);
+
 // Whether one of those statements declares `system` ("DFLT dflt").
 bool declares_language_system(std::string_view text, std::string_view system);
 

@@ -52,11 +52,12 @@ void update_generated_features(Font& font) {
   std::string automatic_rest = take_language_lines(automatic, systems);
   // The compiler registers a feature under the language systems declared
   // before it, and takes each system once, the DFLT ones before any other.
+  // The generated blocks therefore stand right after the designer's last
+  // statement (at the very front without one), so that every feature, the
+  // designer's and the generated ones, counts under every system.
   bool user_declares = !declared_language_systems(user).empty();
   if (user_declares) {
-    // The designer's statements stay where they are, so the generated
-    // blocks follow the designer's text: the generated systems it lacks come
-    // after its own, and a DFLT one could no longer be declared there.
+    // A DFLT system could no longer be declared after the designer's.
     std::erase_if(systems, [](const std::string& line) { return line.starts_with("languagesystem DFLT "); });
   } else {
     std::stable_partition(systems.begin(), systems.end(), [](const std::string& line) {
@@ -77,15 +78,20 @@ void update_generated_features(Font& font) {
   if (!automatic.empty()) {
     parts.push_back(fenced(auto_begin_marker, with_head(automatic_rest), auto_end_marker));
   }
-  if (!user_declares) {
-    parts.push_back(std::move(user));
-    font.features = join_lines(parts);
+  if (parts.empty()) {
+    font.features = std::move(user);
     return;
   }
-  // Written right after the designer's last byte: a marker line is a
-  // comment even on the line of a statement, and taking the blocks away
-  // gives the designer's text back byte for byte.
-  font.features = std::move(user) + join_lines(parts);
+  // At the start of the line after the statement; a statement on the last
+  // line without a line feed gets the marker on its own line's end, where
+  // it is a comment. Each block goes with the line feed after it, so taking
+  // them away gives the designer's text back byte for byte.
+  std::size_t at = language_systems_end(user);
+  if (at > 0) {
+    std::size_t feed = user.find('\n', at);
+    at = feed == std::string::npos ? user.size() : feed + 1;
+  }
+  font.features = user.substr(0, at) + join_lines(parts) + "\n" + user.substr(at);
 }
 
 }  // namespace tv

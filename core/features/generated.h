@@ -20,12 +20,12 @@ inline constexpr std::string_view auto_end_marker = "# tarvenel:auto fin";
 std::string strip_generated_blocks(const Font& font);
 
 // Rebuilds the generated blocks (the automatic one only when
-// `auto_features` is set) so that their lookups apply under every language
-// system of the font, generated or the designer's. When the user text
-// declares no language system, the blocks come first, every generated
-// languagesystem line at their top, DFLT first; when it declares some, it
-// comes first, untouched, and the blocks follow it, declaring the non-DFLT
-// systems it lacks. Changes nothing else; never fails.
+// `auto_features` is set) so that every lookup, generated or the
+// designer's, applies under every language system of the font. Without a
+// languagesystem statement in the user text the blocks come first, every
+// generated languagesystem line at their top, DFLT first; otherwise they
+// come right after the line of the designer's last statement and declare
+// the non-DFLT systems it lacks. Changes nothing else; never fails.
 void update_generated_features(Font& font);
 
 }  // namespace tv

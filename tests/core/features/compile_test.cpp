@@ -282,6 +282,26 @@ TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
     SCOPED_TRACE(tag);
     EXPECT_NE(std::find(font->feature_tags.begin(), font->feature_tags.end(), tag), font->feature_tags.end());
   }
+
+  // The designer's own language systems and substitution: the generated
+  // features still act in English and Turkish as under the default system.
+  // A Latin letter first makes the run Latin (digits alone are common).
+  source->features =
+      "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature salt {\n  sub one by one.propold;\n} salt;\n";
+  Result<CompiledFont> with_designer = build(*source);
+  ASSERT_TRUE(with_designer) << with_designer.message();
+  for (const char* language : {"", "en", "tr"}) {
+    SCOPED_TRACE(language);
+    EXPECT_EQ(shaped_names(*with_designer, "12\u204434", {{"frac", 1}}, language),
+              (Names{"one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}));
+    EXPECT_EQ(shaped_names(*with_designer, "x12\u204434", {{"frac", 1}}, language),
+              (Names{"x", "one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}));
+    EXPECT_EQ(shaped_names(*with_designer, "x1", {{"tnum", 1}}, language), (Names{"x", "one.tf"}));
+    EXPECT_EQ(shaped_names(*with_designer, "1a", {{"ordn", 1}}, language), (Names{"one", "ordfeminine"}));
+    EXPECT_EQ(shaped_names(*with_designer, "x1", {{"salt", 1}}, language), (Names{"x", "one.propold"}));
+  }
+  EXPECT_EQ(shaped_names(*with_designer, "i", {}, "tr"), (Names{"i.loclTRK"}));
+  EXPECT_EQ(shaped_names(*with_designer, "i", {}, "en"), (Names{"i"}));
 }
 
 }  // namespace

@@ -118,51 +118,53 @@ TEST(UpdateGeneratedFeatures, AnEarlierFormBlockComesBackInTheCurrentForm) {
   EXPECT_TRUE(f.features.ends_with(std::string(collisions_end_marker) + "\nuser"));
 }
 
-TEST(UpdateGeneratedFeatures, TheGeneratedLanguageSystemsComeBeforeTheGeneratedFeatures) {
+TEST(UpdateGeneratedFeatures, EveryFeatureCountsUnderEveryLanguageSystem) {
   // The collisions block declares DFLT and latn; the automatic block adds
   // latn TRK (a localized form) and grek. A feature counts only under the
   // systems declared before it, each once, DFLT ones first: without the
-  // designer's statements they all go to the top, DFLT first; with them, the
-  // designer's text comes first and the blocks declare what it lacks.
+  // designer's statements the blocks come first with every system at their
+  // top, DFLT first; with them, the blocks follow the line of the
+  // designer's last statement and declare what it lacks.
   std::vector<test::GlyphSpec> glyphs = {
       {"r", {0x72}}, {"r.short", {}}, {"a", {0x61}}, {"i", {0x69}}, {"i.loclTRK", {}}, {"alpha", {0x3B1}}};
   Font f = test::font_of(glyphs);
   f.fixes = {Fix{"r", "a", FixKind::Alternate}};
   f.auto_features = true;
+  const std::string salt = "feature salt { sub a by r; } salt;\n";
   struct Case {
     const char* what;
     std::string user;
-    bool user_first;
+    std::string before;  // the designer's text in front of the blocks
     std::vector<std::string> systems;
   };
   const std::vector<Case> cases = {
-      {"no declaration", "", false, {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
-      {"a declaration in a comment only", "# languagesystem latn dflt;\n", false,
+      {"no declaration", salt, "", {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
+      {"a declaration in a comment only", "# languagesystem latn dflt;\n" + salt, "",
        {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
-      {"the user declares latn", "languagesystem latn dflt;\n", true, {"grek dflt", "latn TRK"}},
-      {"the user declares DFLT first", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n", true,
+      {"the user declares latn", "languagesystem latn dflt;\n" + salt, "languagesystem latn dflt;\n",
        {"grek dflt", "latn TRK"}},
+      {"the user declares DFLT first", "# mine\nlanguagesystem DFLT dflt;\nlanguagesystem latn dflt; # Latin\n" + salt,
+       "# mine\nlanguagesystem DFLT dflt;\nlanguagesystem latn dflt; # Latin\n", {"grek dflt", "latn TRK"}},
       {"a tab, a blank before the semicolon, a comment inside",
-       "languagesystem\tDFLT dflt ;\nlanguagesystem latn # Latin\n dflt;\nlanguagesystem grek dflt;", true,
-       {"latn TRK"}},
+       "languagesystem\tDFLT dflt ;\nlanguagesystem latn # Latin\n dflt;\nlanguagesystem grek dflt;\n" + salt,
+       "languagesystem\tDFLT dflt ;\nlanguagesystem latn # Latin\n dflt;\nlanguagesystem grek dflt;\n", {"latn TRK"}},
+      {"the last statement ends the text", "languagesystem latn dflt;", "languagesystem latn dflt;",
+       {"grek dflt", "latn TRK"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     f.features = c.user;
     update_generated_features(f);
-    ASSERT_TRUE(c.user_first ? f.features.starts_with(c.user) : f.features.ends_with(c.user));
-    std::string generated = c.user_first ? f.features.substr(c.user.size())
-                                         : f.features.substr(0, f.features.size() - c.user.size());
+    ASSERT_TRUE(f.features.starts_with(c.before + std::string(collisions_begin_marker) + "\n")) << f.features;
+    std::string generated = f.features.substr(c.before.size());
     std::vector<std::string> lines = test::lines_of(generated);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], collisions_begin_marker);
     std::vector<std::string> systems;
     for (std::size_t i = 1; i < lines.size() && lines[i].starts_with("languagesystem "); ++i) {
       systems.push_back(lines[i].substr(15, lines[i].size() - 16));
     }
     EXPECT_EQ(systems, c.systems);
-    // No generated language system after the first generated feature.
-    EXPECT_EQ(generated.find("languagesystem", generated.find("feature ")), std::string::npos);
+    // No language system after the first feature, the designer's included.
+    EXPECT_EQ(declared_language_systems(f.features.substr(f.features.find("feature "))), std::vector<std::string>{});
     EXPECT_EQ(strip_generated_blocks(f), c.user);
     std::string once = f.features;
     update_generated_features(f);
@@ -188,6 +190,8 @@ TEST(LanguageSystems, AreReadAsTheFeatureSyntaxReadsThem) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(declared_language_systems(c.text), c.systems);
   }
+  EXPECT_EQ(language_systems_end("a;\nlanguagesystem DFLT dflt ;\nlanguagesystem latn dflt; # x\nfeature"), 55u);
+  EXPECT_EQ(language_systems_end("feature liga { sub f i by f_i; } liga;"), 0u);
   EXPECT_TRUE(declares_language_system("languagesystem DFLT dflt ;", "DFLT dflt"));
   EXPECT_FALSE(declares_language_system("languagesystem DFLT dflt ;", "latn dflt"));
 }
