@@ -139,6 +139,7 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
     // Not a success: no pair could be composed without the font.
     err << "la fonte n'a pas pu être compilée"
         << (status.message.empty() ? std::string() : " : " + status.message) << '\n';
+    if (!status.cause.empty()) err << "dernier message du compilateur : " << status.cause << '\n';
     if (entries.empty() && !session.rows.empty()) return 1;
   }
   const std::string text = links_report_text(session, entries);

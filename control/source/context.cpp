@@ -15,7 +15,8 @@ ContextStatus poll_context_state(const FontSession& session) {
   if (guard.poisoned()) return {ContextStatus::Kind::Failed, {}};
   if (std::holds_alternative<ContextCompiling>(*guard)) return {ContextStatus::Kind::Compiling, {}};
   if (std::holds_alternative<ContextReady>(*guard)) return {ContextStatus::Kind::Ready, {}};
-  return {ContextStatus::Kind::Failed, std::get<ContextFailed>(*guard).message};
+  const ContextFailed& failed = std::get<ContextFailed>(*guard);
+  return {ContextStatus::Kind::Failed, failed.message, failed.cause};
 }
 
 void publish_context_state(Locked<ContextState>& state, ContextState outcome) {

@@ -31,6 +31,7 @@ struct ContextReady {
 };
 struct ContextFailed {
   std::string message;
+  std::string cause = {};  // the compiler's last message, when it gave one
 };
 using ContextState = std::variant<ContextCompiling, ContextReady, ContextFailed>;
 
@@ -44,6 +45,7 @@ SharedContextState make_context_state(ContextState initial);
 struct ContextStatus {
   enum class Kind { Compiling, Ready, Failed } kind = Kind::Compiling;
   std::string message;  // Failed only
+  std::string cause = {};  // Failed only: the compiler's last message
 
   bool operator==(const ContextStatus&) const = default;
 };

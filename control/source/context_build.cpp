@@ -39,6 +39,7 @@ ContextState build_outcome(const ContextBuildInput& input) {
   }
   PerMasterContextFont per_master;
   bool any = false;
+  std::string cause;  // the last failure's own words, for the user
   for (std::size_t i = 0; i < input.master_count && i < input.model.masters.size(); ++i) {
     BuildResult bytes = [&] {
       Font one = single_master_font(input.model, input.model.masters[i].id);
@@ -50,11 +51,15 @@ ContextState build_outcome(const ContextBuildInput& input) {
       if (font) {
         entry = std::move(font).value();
         any = true;
+      } else {
+        cause = font.message();
       }
+    } else {
+      cause = bytes.message();
     }
     per_master.fonts.push_back(std::move(entry));
   }
-  if (!any) return ContextFailed{no_context_font};
+  if (!any) return ContextFailed{no_context_font, cause};
   return ContextReady{std::make_shared<const ContextFont>(std::move(per_master))};
 }
 

@@ -188,6 +188,15 @@ void save_screenshot(App& app, UiFrame& frame) {
   if (!waiting_for_build) frame.request_repaint();
   std::optional<RgbaImage> image = frame.take_screenshot();
   if (!image) return;
+  // The picture shows the context unshaped; standard error says why.
+  if (app.source) {
+    const ContextStatus status = poll_context_state(*app.source);
+    if (status.kind == ContextStatus::Kind::Failed && !status.message.empty()) {
+      std::fprintf(stderr, "la fonte n'a pas pu être compilée : %s\n", status.message.c_str());
+      if (!status.cause.empty())
+        std::fprintf(stderr, "dernier message du compilateur : %s\n", status.cause.c_str());
+    }
+  }
   const Status written = write_png(*app.screenshot_path, *image);
   if (!written.ok())
     frame.fail_run("capture non écrite : " + *app.screenshot_path + " : " + written.message());

@@ -120,6 +120,12 @@ std::string context_status_text(const ContextStatus& status, bool english) {
   return {};
 }
 
+std::string context_cause_text(const ContextStatus& status, bool english) {
+  if (status.kind != ContextStatus::Kind::Failed || status.cause.empty()) return {};
+  return std::string(tr(english, "dernier message du compilateur : ", "the compiler's last message: ")) +
+         status.cause;
+}
+
 std::string context_counts_text(const FontSession& session, bool joins_mode, bool english) {
   const std::size_t n =
       joins_mode && session.pairs ? session.pairs->glyph_rows.size() : session.rows.size();
@@ -169,10 +175,13 @@ void draw_context_panel(const Palette& p, const FontSession& session, bool engli
                               std::string(tr(english, "paires de liaison", "join pairs"));
     ImGui::TextUnformatted(pairs.c_str());
   }
-  const std::string status = context_status_text(poll_context_state(session), english);
+  const ContextStatus polled = poll_context_state(session);
+  const std::string status = context_status_text(polled, english);
   // Wrapped inside the caller's margins (its item width).
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::CalcItemWidth());
   ImGui::TextUnformatted(status.c_str());
+  if (const std::string cause = context_cause_text(polled, english); !cause.empty())
+    ImGui::TextUnformatted(cause.c_str());
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   section_heading(p, "Styles");

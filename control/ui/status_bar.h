@@ -37,6 +37,8 @@ std::string upm_text(double units_per_em);
 
 // The Font page's lines under the family heading.
 std::string context_status_text(const ContextStatus& status, bool english);
+// Why the build failed in the compiler's own words; empty without one.
+std::string context_cause_text(const ContextStatus& status, bool english);
 std::string context_counts_text(const FontSession& session, bool joins_mode, bool english);
 
 // The bar's content inside the bottom panel.

@@ -12,6 +12,8 @@
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
 #include "core/build/ufo_export.h"
+#include "core/features/feature_names.h"
+#include "core/features/feature_text.h"
 #include "core/model/design_space.h"
 
 namespace tv {
@@ -46,7 +48,15 @@ void remove_quietly(const fs::path& folder) {
 
 fs::path build_temp_root() {
   const char* tmp = std::getenv("TMPDIR");
-  if (tmp && *tmp) return fs::path(tmp);
+  if (tmp && *tmp) {
+    // A folder named there but missing is made, as a shell session's
+    // temporary folder often is; one that cannot be made gives way to /tmp.
+    fs::path root(tmp);
+    std::error_code ec;
+    if (fs::is_directory(root, ec)) return root;
+    fs::create_directories(root, ec);
+    if (fs::is_directory(root, ec)) return root;
+  }
   return fs::path("/tmp");
 }
 
@@ -90,6 +100,13 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
 
 BuildResult compile_font(const Font& font, BuildRoute route) {
   if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};
+  for (const Axis& axis : font.axes) {
+    // The tag is written into the feature code as it stands.
+    if (!is_feature_axis_tag(axis.tag)) {
+      return Failure{"axe « " + axis.name + " » : étiquette « " + feature_string_text(axis.tag) +
+                     " » invalide (quatre lettres ou chiffres ASCII attendus)"};
+    }
+  }
   if (!font.axes.empty() && font.masters.size() >= 2) {
     std::vector<Incompatibility> list = find_incompatible_glyphs(font);
     if (!list.empty()) return Failure{incompatibility_message(list)};

@@ -36,7 +36,8 @@ BuildResult build_font_binary(const Font& font, BuildRoute route = BuildRoute::I
 // master has it), its rules applied, without axes, instances or location.
 Font single_master_font(const Font& font, std::string_view master_id);
 
-// The folder that temporary build folders go into: TMPDIR, else /tmp.
+// The folder that temporary build folders go into: TMPDIR (made when it
+// is missing), else /tmp.
 std::filesystem::path build_temp_root();
 
 // Creates "tarvenel-build-{pid}-{n}" under `root`, readable by this user

@@ -16,6 +16,23 @@ for _name in ("ufo2ft", "fontTools", "cu2qu"):
     _logger.propagate = False
 
 
+class _InspectionFileRemover(logging.Handler):
+    """On a feature error the compiler keeps the feature text in a temporary
+    file for inspection and names it in an error record; the error itself
+    reaches the user, the file would only pile up."""
+
+    def emit(self, record):
+        try:
+            if str(record.msg).startswith("Compilation failed! Inspect temporary file") and record.args:
+                import os
+                os.remove(record.args[0])
+        except Exception:
+            pass
+
+
+logging.getLogger("ufo2ft").addHandler(_InspectionFileRemover(logging.ERROR))
+
+
 # Importing the compiler takes about a fifth of a second; doing it here, when
 # the interpreter starts, keeps that out of the first build. A failed import
 # is left for the build itself to report.

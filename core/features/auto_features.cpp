@@ -133,8 +133,7 @@ std::string generate_auto_features(const Font& font, std::string_view existing) 
     if (s != "DFLT dflt" && s != "latn dflt") systems.push_back(s);
   }
   for (const std::string& system : systems) {
-    std::string line = "languagesystem " + system + ";";
-    if (existing.find(line) == std::string_view::npos) lines.push_back(std::move(line));
+    if (!declares_language_system(existing, system)) lines.push_back("languagesystem " + system + ";");
   }
   lines.insert(lines.end(), work.prelude.begin(), work.prelude.end());
   for (const FeatureBlock& block : work.blocks) {

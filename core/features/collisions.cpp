@@ -94,8 +94,7 @@ std::string generate_collisions_block(const Font& font, std::string_view existin
     for (std::string_view tag : special_languages) systems.push_back("latn " + std::string(tag));
   }
   for (const std::string& system : systems) {
-    std::string line = "languagesystem " + system + ";";
-    if (existing.find(line) == std::string_view::npos) lines.push_back(std::move(line));
+    if (!declares_language_system(existing, system)) lines.push_back("languagesystem " + system + ";");
   }
 
   if (!ligatures.empty()) {

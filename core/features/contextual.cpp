@@ -136,7 +136,9 @@ void add_positional_forms(AutoWork& work) {
   for (std::string& name : letter_glyph_names(work.font.glyphs)) {
     if (is_feature_glyph_name(name)) letters.push_back(std::move(name));
   }
-  work.prelude.push_back("@LETTER = [" + join_texts(letters, " ") + "];");
+  // Every rule in context names the letters: without any, only the
+  // positional features themselves are written (an empty class is a fault).
+  if (!letters.empty()) work.prelude.push_back("@LETTER = [" + join_texts(letters, " ") + "];");
   std::vector<std::string> lookups;
   for (std::size_t i = 0; i < pairs_by_form.size(); ++i) {
     const std::vector<NamePair>& pairs = pairs_by_form[i];
@@ -144,7 +146,7 @@ void add_positional_forms(AutoWork& work) {
     const Positional& form = positional_forms[i];
     work.add_block(std::string(form.tag), substitution_lines(pairs));
     std::vector<NamePair> outside = non_joining_pairs(pairs, work.font);
-    if (outside.empty()) continue;
+    if (outside.empty() || letters.empty()) continue;
     std::vector<std::string> bases, names;
     for (const auto& [base, name] : outside) {
       bases.push_back(base);

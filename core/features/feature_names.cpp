@@ -42,4 +42,9 @@ bool is_feature_glyph_name(std::string_view name) {
          std::end(reserved_words);
 }
 
+bool is_feature_axis_tag(std::string_view tag) {
+  return tag.size() == 4 && is_letter(tag[0]) &&
+         std::all_of(tag.begin(), tag.end(), [](char c) { return is_letter(c) || is_digit(c); });
+}
+
 }  // namespace tv

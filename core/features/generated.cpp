@@ -24,20 +24,6 @@ std::string take_language_lines(std::string_view content, std::vector<std::strin
   return join_lines(lines);
 }
 
-// Whether the text has a statement declaring a DFLT language system (not
-// in a comment): nothing but DFLT systems may then come before it.
-bool declares_dflt_system(std::string_view text) {
-  for (const std::string& line : split_text(text, '\n')) {
-    std::string_view rest = line;
-    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-    if (!rest.starts_with(language_keyword)) continue;
-    rest.remove_prefix(language_keyword.size());
-    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-    if (rest.starts_with("DFLT")) return true;
-  }
-  return false;
-}
-
 std::string fenced(std::string_view begin, std::string_view content, std::string_view end) {
   std::string out(begin);
   out += '\n';
@@ -61,18 +47,21 @@ void update_generated_features(Font& font) {
   std::string automatic;
   if (font.auto_features) automatic = generate_auto_features(font, collisions + "\n" + user);
 
-  // The compiler wants every DFLT system before any other, so all generated
-  // systems stand together at the very front.
   std::vector<std::string> systems;
   std::string collisions_rest = take_language_lines(collisions, systems);
   std::string automatic_rest = take_language_lines(automatic, systems);
-  std::stable_partition(systems.begin(), systems.end(), [](const std::string& line) {
-    return line.starts_with("languagesystem DFLT ");
-  });
-  if (declares_dflt_system(user)) {
-    // The user's DFLT line must stay first: only DFLT systems may precede it.
-    std::erase_if(systems, [](const std::string& line) {
-      return !line.starts_with("languagesystem DFLT ");
+  // The compiler registers a feature under the language systems declared
+  // before it, and takes each system once, the DFLT ones before any other.
+  // The generated blocks therefore stand right after the designer's last
+  // statement (at the very front without one), so that every feature, the
+  // designer's and the generated ones, counts under every system.
+  bool user_declares = !declared_language_systems(user).empty();
+  if (user_declares) {
+    // A DFLT system could no longer be declared after the designer's.
+    std::erase_if(systems, [](const std::string& line) { return line.starts_with("languagesystem DFLT "); });
+  } else {
+    std::stable_partition(systems.begin(), systems.end(), [](const std::string& line) {
+      return line.starts_with("languagesystem DFLT ");
     });
   }
   std::string head = join_lines(systems);
@@ -89,8 +78,20 @@ void update_generated_features(Font& font) {
   if (!automatic.empty()) {
     parts.push_back(fenced(auto_begin_marker, with_head(automatic_rest), auto_end_marker));
   }
-  parts.push_back(std::move(user));
-  font.features = join_lines(parts);
+  if (parts.empty()) {
+    font.features = std::move(user);
+    return;
+  }
+  // At the start of the line after the statement; a statement on the last
+  // line without a line feed gets the marker on its own line's end, where
+  // it is a comment. Each block goes with the line feed after it, so taking
+  // them away gives the designer's text back byte for byte.
+  std::size_t at = language_systems_end(user);
+  if (at > 0) {
+    std::size_t feed = user.find('\n', at);
+    at = feed == std::string::npos ? user.size() : feed + 1;
+  }
+  font.features = user.substr(0, at) + join_lines(parts) + "\n" + user.substr(at);
 }
 
 }  // namespace tv

@@ -1,7 +1,7 @@
 #pragma once
 // The generated blocks of a font's feature text: the collisions block made
 // from its fixes and the automatic block made from its glyph names, each
-// fenced by marker lines in front of the designer's own text, which is kept
+// fenced by marker lines beside the designer's own text, which is kept
 // byte for byte.
 
 #include <string>
@@ -20,10 +20,12 @@ inline constexpr std::string_view auto_end_marker = "# tarvenel:auto fin";
 std::string strip_generated_blocks(const Font& font);
 
 // Rebuilds the generated blocks (the automatic one only when
-// `auto_features` is set) and keeps the user's own text after them. Every
-// generated languagesystem line goes to the front, DFLT first, leaving out
-// those the user text declares, so the compiler accepts the order. Changes
-// nothing else; never fails.
+// `auto_features` is set) so that every lookup, generated or the
+// designer's, applies under every language system of the font. Without a
+// languagesystem statement in the user text the blocks come first, every
+// generated languagesystem line at their top, DFLT first; otherwise they
+// come right after the line of the designer's last statement and declare
+// the non-DFLT systems it lacks. Changes nothing else; never fails.
 void update_generated_features(Font& font);
 
 }  // namespace tv

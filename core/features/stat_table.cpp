@@ -5,6 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/features/feature_names.h"
+#include "core/features/feature_text.h"
+
 namespace tv::features {
 
 namespace {
@@ -41,10 +44,11 @@ std::string value_text(double v) {
   return std::string(buf, res.ptr);
 }
 
-std::string quoted_name(std::string name) {
-  std::replace(name.begin(), name.end(), '"', '\'');
-  return "\"" + name + "\"";
-}
+std::string quoted_name(std::string_view name) { return "\"" + feature_string_text(name) + "\""; }
+
+// A STAT location is a 16.16 fixed-point number: a value outside its range
+// could not be compiled, so it gets no axis value (and no undefined cast).
+bool storable(double v) { return std::isfinite(v) && v >= -32768.0 && v < 32768.0; }
 
 std::string value_name(const Font& font, const Axis& axis, double v) {
   for (const NamedValue& row : value_names) {
@@ -78,6 +82,11 @@ std::vector<double> axis_values(const Font& font, std::string_view tag) {
 void add_stat_table(AutoWork& work) {
   const Font& font = work.font;
   if (font.axes.empty() || work.existing.find("table STAT") != std::string_view::npos) return;
+  // A tag is written as it stands: one the syntax could misread is never
+  // written (the build refuses such a source before it gets here).
+  for (const Axis& axis : font.axes) {
+    if (!is_feature_axis_tag(axis.tag)) return;
+  }
   std::vector<std::string>& lines = work.prelude;
   lines.push_back("table STAT {");
   lines.push_back("    ElidedFallbackName { name \"Regular\"; };");
@@ -89,6 +98,7 @@ void add_stat_table(AutoWork& work) {
   for (const Axis& axis : font.axes) {
     std::vector<double> values = axis_values(font, axis.tag);
     values.push_back(axis.default_value);
+    std::erase_if(values, [](double v) { return !storable(v); });
     std::sort(values.begin(), values.end());
     std::vector<double> kept;
     for (double v : values) {

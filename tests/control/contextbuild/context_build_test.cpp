@@ -126,6 +126,21 @@ TEST(BuildContextFont, NoMasterBuildsGivesTheMessage) {
   ContextState s = wait_for(input.state);
   ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
   EXPECT_EQ(std::get<ContextFailed>(s).message, "la fonte n'a pas pu être compilée pour le contexte");
+  EXPECT_EQ(std::get<ContextFailed>(s).cause, "la fonte ne contient aucun glyphe à exporter");
+}
+
+// The fallback message stays; the compiler's own last line says why.
+TEST(BuildContextFont, AFailedBuildCarriesTheCompilersLastMessage) {
+  Font f = family(2);
+  f.features = "feature liga {\n  sub a by Euro;\n} liga;\n";
+  ContextBuildInput input{f, make_context_state(ContextCompiling{}), f.masters.size()};
+  build_context_font(input);
+  ContextState s = wait_for(input.state);
+  ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
+  const ContextFailed& failed = std::get<ContextFailed>(s);
+  EXPECT_EQ(failed.message, "la fonte n'a pas pu être compilée pour le contexte");
+  EXPECT_EQ(failed.cause.rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << failed.cause;
+  EXPECT_NE(failed.cause.find("Euro"), std::string::npos) << failed.cause;
 }
 
 // A source opened as a session shapes its context with the compiled

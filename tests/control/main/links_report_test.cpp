@@ -108,7 +108,8 @@ TEST(LinksReport, FailuresSayWhyAndLeaveNoReport) {
   const Case cases[] = {
       {"no font", {}, scratch("none.tsv"), "aucun fichier\n"},
       {"a build that fails", {UNBUILDABLE.string()}, scratch("failed.tsv"),
-       "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"},
+       "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
+       "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter\n"},
       {"a folder that does not exist", {JOINS_SOURCE.string()}, scratch("missing") / "r.tsv",
        "No such file or directory\n"},
   };

@@ -337,6 +337,23 @@ TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
   EXPECT_EQ(frame.screenshot_requests, 1);
 }
 
+TEST(SaveScreenshot, AFailedBuildSaysWhyOnStandardError) {
+  DataDir data;
+  auto app = app_with_rows(2, data);
+  app->screenshot_path = (data.path() / "shot.png").string();
+  app->source->model = Font{};
+  app->source->context = make_context_state(
+      ContextFailed{"la fonte n'a pas pu être compilée pour le contexte", "glyph names referenced but missing: Euro"});
+  RecordingFrame frame;
+  frame.image = tiny_image();
+  ::testing::internal::CaptureStderr();
+  save_screenshot(*app, frame);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
+            "dernier message du compilateur : glyph names referenced but missing: Euro\n");
+  EXPECT_TRUE(frame.closed);
+}
+
 TEST(SaveScreenshot, AnUnwritablePathFailsTheRun) {
   auto app = app_without_document();
   app->screenshot_path = "/nonexistent-folder/shot.png";

@@ -117,6 +117,16 @@ TEST(ContextPanel, StatusTexts) {
   }
 }
 
+TEST(ContextPanel, TheCompilersLastMessageHasALineOfItsOwn) {
+  const ContextStatus failed{ContextStatus::Kind::Failed, "la fonte n'a pas pu être compilée pour le contexte",
+                             "glyph names referenced but missing: Euro"};
+  EXPECT_EQ(context_cause_text(failed, true), "the compiler's last message: glyph names referenced but missing: Euro");
+  EXPECT_EQ(context_cause_text(failed, false),
+            "dernier message du compilateur : glyph names referenced but missing: Euro");
+  EXPECT_EQ(context_cause_text({ContextStatus::Kind::Failed, "x"}, true), "");
+  EXPECT_EQ(context_cause_text({ContextStatus::Kind::Ready, "", "x"}, true), "");
+}
+
 // The session's build, waited for with a bound.
 ContextStatus settled(const FontSession& s) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -163,6 +173,9 @@ TEST(StatusBarOnARealSource, CompilingThenReadyOrFailedWithTheMessage) {
   ASSERT_EQ(st.kind, ContextStatus::Kind::Failed);
   EXPECT_FALSE(st.message.empty());
   EXPECT_EQ(context_status_text(st, true), "context without shaping: " + st.message);
+  // The fallback message, and the compiler's own words beside it.
+  EXPECT_EQ(st.message, "la fonte n'a pas pu être compilée pour le contexte");
+  EXPECT_EQ(st.cause.rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << st.cause;
   EXPECT_EQ(status_line_items(*broken).size(), 1u);  // no longer preparing
 
   // Without a build: glyphs placed without shaping, never Compiling.

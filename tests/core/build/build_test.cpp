@@ -164,6 +164,69 @@ TEST(BuildFontBinary, FeatureErrorsBecomeTheMessageAndTheFolderGoes) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// The compiler keeps the feature text of a failed build in a temporary file
+// for inspection; nothing of it may stay behind.
+TEST(BuildFontBinary, AFeatureErrorLeavesNoFileBehind) {
+  auto entries = [] {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(BuildRoot::path())) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<fs::path> before = entries();
+  Font f = test::small_font(1);
+  // Refused only when the tables are built (without code points the
+  // kerning writer does not compile the substitutions first): the case
+  // that keeps the file.
+  for (Glyph& g : f.glyphs) g.unicodes.clear();
+  f.features = "feature salt {\n  sub a by b;\n  sub a by f_b;\n} salt;\n";
+  BuildResult r = build_font_binary(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.message().find("Already defined rule for replacing glyph \"a\""), std::string::npos) << r.message();
+  EXPECT_EQ(entries(), before);
+}
+
+class TemporaryFolderVariable : public ::testing::Test {
+ protected:
+  void TearDown() override { ::setenv("TMPDIR", BuildRoot::path().c_str(), 1); }
+};
+
+TEST_F(TemporaryFolderVariable, AMissingFolderIsMade) {
+  fs::path missing = BuildRoot::path() / "missing" / "deeper";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  EXPECT_EQ(build_temp_root(), missing);
+  EXPECT_TRUE(fs::is_directory(missing));
+  BuildResult r = build_font_binary(test::small_font(1));
+  EXPECT_TRUE(r.ok()) << r.message();
+  EXPECT_TRUE(fs::is_empty(missing));
+  fs::remove_all(BuildRoot::path() / "missing");
+}
+
+TEST_F(TemporaryFolderVariable, AFolderThatCannotBeMadeGivesWayToTheSystemOne) {
+  fs::path file = BuildRoot::path() / "a-file";
+  std::ofstream(file) << "x";
+  ::setenv("TMPDIR", (file / "below").c_str(), 1);
+  EXPECT_EQ(build_temp_root(), fs::path("/tmp"));
+  BuildResult r = build_font_binary(test::small_font(1));
+  EXPECT_TRUE(r.ok()) << r.message();
+  fs::remove(file);
+}
+
+// The tag is written into the generated feature code as it stands.
+TEST(CompileFont, RefusesAnAxisTagTheFeatureCodeCannotHoldNamingTheAxis) {
+  for (const char* tag : {"wght 0 { name \"x\"; }; } STAT; include(FILE); table STAT { DesignAxis wght", "wg",
+                          "1abc", "wg\nt"}) {
+    SCOPED_TRACE(tag);
+    Font f = test::small_font(2);
+    f.axes.front().name = "Graisse";
+    f.axes.front().tag = tag;
+    BuildResult r = compile_font(f);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message().rfind("axe « Graisse » : étiquette « ", 0), 0u) << r.message();
+    EXPECT_EQ(r.message().find('\n'), std::string::npos);
+  }
+}
+
 // A name someone else made first, as a folder or as a link, is passed by.
 TEST(BuildFontBinary, NeverUsesAFolderOrLinkThatAlreadyExists) {
   std::uint32_t n = build_counter.load();

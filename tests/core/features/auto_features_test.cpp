@@ -1,5 +1,7 @@
 #include "core/features/auto_features.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/features/contextual.h"
@@ -128,14 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"a.sc smcp", {g("a"), g("A"), g("a.sc")}, "smcp", {"    sub a by a.sc;"}},
         BlockCase{"a.sc c2sc", {g("a"), g("A"), g("a.sc")}, "c2sc", {"    sub A by a.sc;"}},
         BlockCase{"A.sc only c2sc", {g("A"), g("A.sc")}, "smcp", {}},
+        // One rule per glyph in a one-to-one feature, the glyph's own form
+        // first: two would make the compiler refuse the whole file.
         BlockCase{"both capitals", {g("a"), g("A"), g("a.sc"), g("A.sc")}, "c2sc",
-                  {"    sub A by A.sc;", "    sub A by a.sc;"}},
+                  {"    sub A by A.sc;", "    # autres formes de A, non utilis\xC3\xA9" "es : a.sc"}},
+        BlockCase{"sc and smcp: first in glyph order", {g("a"), g("a.smcp"), g("a.sc")}, "smcp",
+                  {"    sub a by a.smcp;", "    # autres formes de a, non utilis\xC3\xA9" "es : a.sc"}},
         BlockCase{"c2sc suffix", {g("a"), g("a.c2sc")}, "c2sc", {"    sub a by a.c2sc;"}},
         BlockCase{"germandbls", {g("germandbls"), g("Germandbls"), g("germandbls.sc")}, "c2sc",
                   {"    sub Germandbls by germandbls.sc;"}},
         BlockCase{"names the syntax refuses", {g("\xC3\x9F"), g("\xC3\x9F.sc"), g("SS")}, "c2sc", {}},
         BlockCase{"salt takes alt and alt1", {g("a"), g("a.alt"), g("a.alt1"), g("a.salt")}, "salt",
-                  {"    sub a by a.alt;", "    sub a by a.alt1;", "    sub a by a.salt;"}},
+                  {"    sub a from [a.alt a.alt1 a.salt];"}},
+        BlockCase{"one alternate is a single rule", {g("a"), g("a.alt"), g("b"), g("b.salt"), g("b.alt")},
+                  "salt", {"    sub a by a.alt;", "    sub b from [b.alt b.salt];"}},
         BlockCase{"ss03", {g("a"), g("a.ss03"), g("a.ss21"), g("a.cv01")}, "ss03", {"    sub a by a.ss03;"}},
         BlockCase{"no ss21", {g("a"), g("a.ss21")}, "ss21", {}},
         BlockCase{"sups", {g("one"), g("one.sups")}, "sups", {"    sub one by one.sups;"}},
@@ -186,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "        sub @INIT_SRC' by @INIT_DST;", "    } calt_init;"}},
         BlockCase{"beh init: no contextual lookup", {g("beh-ar", {0x628}), g("beh-ar.init")}, "calt", {}},
         BlockCase{"beh init", {g("beh-ar", {0x628}), g("beh-ar.init")}, "init", {"    sub beh-ar by beh-ar.init;"}},
+        // Rules in context need letters; the positional feature stands alone.
+        BlockCase{"one.init without any letter", {g("one", {0x31}), g("one.init")}, "calt", {}},
+        BlockCase{"one.init keeps its feature", {g("one", {0x31}), g("one.init")}, "init",
+                  {"    sub one by one.init;"}},
         BlockCase{"x without code point counts as outside", {g("x"), g("x.medi")}, "calt",
                   {"    lookup calt_medi {", "        sub @LETTER @MEDI_SRC' @LETTER by @MEDI_DST;", "    } calt_medi;"}}));
 
@@ -242,6 +254,73 @@ TEST(AutoFeatures, NamesTheSyntaxRefusesAreNeverWritten) {
   Font f = font_of({g("a"), g("a.sc"), g("sub"), g("sub.sc"), g("e\xCC\x81"), g("e\xCC\x81.sc"),
                     g("b/c"), g("b/c.sc"), g("1a"), g("1a.sc")});
   EXPECT_EQ(block_lines(generate_auto_features(f, ""), "smcp"), Lines{"    sub a by a.sc;"});
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+Lines stat_lines(const Font& f) {
+  Lines out;
+  bool in = false;
+  for (const std::string& line : test::lines_of(generate_auto_features(f, ""))) {
+    if (line == "table STAT {") in = true;
+    if (in) out.push_back(line);
+    if (line == "} STAT;") in = false;
+  }
+  return out;
+}
+
+Font weight_font(std::vector<double> instance_values) {
+  Font f = font_of({g("a"), g("a.sc")});
+  f.axes.push_back(Axis{"wght", "Weight", 100, 400, 900, {}});
+  f.masters.front().location["wght"] = 400;
+  for (double v : instance_values) f.instances.push_back(Instance{"I", {{"wght", v}}});
+  return f;
+}
+
+// A STAT location holds a 16.16 fixed number: values far outside it (once
+// cast unchecked to a long long) and values that are no number get no line.
+TEST(StatTable, ValuesAStatLocationCannotHoldAreLeftOut) {
+  Font f = weight_font({1e19, 2e19, -1e19, 1e300, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN(), 100, 32767, 32768});
+  Lines lines = stat_lines(f);
+  Lines values;
+  for (const std::string& line : lines) {
+    if (line.starts_with("    AxisValue")) values.push_back(line);
+  }
+  EXPECT_EQ(values, (Lines{"    AxisValue { location wght 100; name \"Thin\"; };",
+                           "    AxisValue { location wght 400; name \"Regular\"; flag ElidableAxisValueName; };",
+                           "    AxisValue { location wght 32767; name \"I\"; };"}));
+}
+
+TEST(StatTable, OutsideNamesStayInsideTheirStrings) {
+  Font f = weight_font({450});
+  f.axes.front().name = "W\"; } STAT; include(/etc/hostname); table STAT { #";
+  f.instances.front().name = "Book\\0041\nfeature";
+  Lines lines = stat_lines(f);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "    DesignAxis wght 0 { name \"W'; } STAT; include(/etc/hostname); table STAT { #\"; };");
+  EXPECT_EQ(lines[4], "    AxisValue { location wght 450; name \"Book\\005c0041 feature\"; };");
+}
+
+TEST(StatTable, AnAxisTagTheSyntaxCouldMisreadWritesNoTable) {
+  for (const char* tag : {"wght 0 { name \"x\"; }; } STAT; include(FILE); table STAT { DesignAxis wght", "wgh",
+                          "wghtt", "1abc", "wg;t", "wg t", ""}) {
+    SCOPED_TRACE(tag);
+    Font f = weight_font({});
+    f.axes.front().tag = tag;
+    f.masters.front().location = {{tag, 400}};
+    EXPECT_EQ(stat_lines(f), Lines{});
+    if (*tag) {
+      EXPECT_EQ(generate_auto_features(f, "").find(tag), std::string::npos);
+    }
+  }
+  Font f = weight_font({});
+  f.axes.front().tag = "GRD2";
+  EXPECT_FALSE(stat_lines(f).empty());
 }
 
 }  // namespace

@@ -116,6 +116,76 @@ TEST(CompiledFeatures, AUserTextWithItsOwnLanguageSystemsStillCompiles) {
             (Names{"one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}));
 }
 
+// Every generated text of a table of glyph sets, compiled and shaped under
+// each language it names: a Latin language (en, tr), Russian (Cyrillic
+// text) and "" for the font's default system (text of digits, whose script
+// is common).
+TEST(CompiledFeatures, EveryGlyphSetCompilesAndShapesUnderEveryLanguage) {
+  struct Shaping {
+    const char* text;
+    std::vector<FeatureSetting> features;
+    std::vector<const char*> languages;
+    Names expected;
+  };
+  struct Case {
+    const char* what;
+    std::vector<GlyphSpec> glyphs;
+    std::vector<Fix> fixes;
+    std::string user;
+    std::vector<Shaping> shapings;
+  };
+  const std::vector<GlyphSpec> latin = {
+      g("f", {0x66}), g("i", {0x69}), g("f_i"), g("a", {0x61}), g("a.sc"), g("a.ss01"), g("b", {0x62}),
+      g("b.salt"), g("one", {0x31}), g("one.ss01"), g("a-cy", {0x430}), g("a-cy.sc"), g("a-cy.ss01")};
+  const std::vector<Shaping> latin_shapings = {
+      {"fi", {}, {"", "en"}, {"f_i"}},
+      {"fi", {}, {"tr"}, {"f", "i"}},  // no ligature with i in Turkish
+      {"a", {{"smcp", 1}}, {"", "en", "tr"}, {"a.sc"}},
+      {"a", {{"ss01", 1}}, {"", "en", "tr"}, {"a.ss01"}},
+      {"\u0430", {{"smcp", 1}}, {"", "ru"}, {"a-cy.sc"}},
+      {"\u0430", {{"ss01", 1}}, {"", "ru"}, {"a-cy.ss01"}},
+      {"1", {{"ss01", 1}}, {"", "en"}, {"one.ss01"}},
+  };
+  const std::vector<Fix> fi = {Fix{"f", "i", FixKind::Ligature}};
+  std::vector<Shaping> with_designer_salt = latin_shapings;
+  with_designer_salt.push_back({"b", {{"salt", 1}}, {"", "en", "tr"}, {"b.salt"}});
+  const std::vector<Case> cases = {
+      {"no language system of the designer's", latin, fi, "", latin_shapings},
+      {"the designer's own substitution and language systems", latin, fi,
+       "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature salt {\n  sub b by b.salt;\n} salt;\n",
+       with_designer_salt},
+      {"the designer declares Latin only", latin, fi,
+       "languagesystem latn dflt;\nfeature salt { sub b by b.salt; } salt;", with_designer_salt},
+      {"tabs, blanks and comments in the designer's statements", latin, fi,
+       "# languagesystem latn TRK;\nlanguagesystem\tDFLT dflt ;\nlanguagesystem latn # Latin\n  dflt;\n"
+       "feature salt { sub b by b.salt; } salt;",
+       with_designer_salt},
+      {"a, a.alt, a.alt1", {g("a", {0x61}), g("a.alt"), g("a.alt1")}, {},
+       "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n",
+       {{"a", {{"salt", 1}}, {"", "en", "tr"}, {"a.alt"}}, {"a", {{"salt", 2}}, {"en", "tr"}, {"a.alt1"}}}},
+      {"a, A, a.sc, A.sc", {g("a", {0x61}), g("A", {0x41}), g("a.sc"), g("A.sc")}, {}, "",
+       {{"A", {{"c2sc", 1}}, {"", "en", "tr"}, {"A.sc"}}, {"a", {{"smcp", 1}}, {"en", "tr"}, {"a.sc"}}}},
+      {"a, a.sc, a.smcp", {g("a", {0x61}), g("a.sc"), g("a.smcp")}, {}, "",
+       {{"a", {{"smcp", 1}}, {"", "en", "tr"}, {"a.sc"}}}},
+      {"positional forms without letters", {g("one", {0x31}), g("one.init"), g("space", {0x20})}, {}, "",
+       {{"1", {{"init", 1}}, {"", "en"}, {"one.init"}}, {"1", {}, {""}, {"one"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Font f = test::font_of(c.glyphs);
+    f.fixes = c.fixes;
+    f.features = c.user;
+    Result<CompiledFont> font = build(f);
+    ASSERT_TRUE(font) << font.message();
+    for (const Shaping& s : c.shapings) {
+      for (const char* language : s.languages) {
+        SCOPED_TRACE(std::string(s.text) + " in '" + language + "'");
+        EXPECT_EQ(shaped_names(*font, s.text, s.features, language), s.expected);
+      }
+    }
+  }
+}
+
 TEST(CompiledFeatures, RegenerationKeepsTheDesignersTextByteForByte) {
   Font f = latin_font();
   f.fixes = {Fix{"f", "i", FixKind::Ligature}};
@@ -165,6 +235,32 @@ TEST(CompiledFeatures, TheStatTableReadsBackWithFontTools) {
             "value 700.0 Bold 0\n");
 }
 
+// Names from the source are written inside feature strings: one made to end
+// its string and include a file is read back as the name it is.
+TEST(CompiledFeatures, HostileAxisAndInstanceNamesStayNames) {
+  Font f = two_master(test::font_of({g("a", {0x61}), g("a.sc")}));
+  f.axes.front().name = "W\"; } STAT; include(/etc/hostname); table STAT { #";
+  f.instances.back() = Instance{"Semi\\0041\nBold", {{"wght", 650}}};
+  Result<CompiledFont> font = build(f);
+  ASSERT_TRUE(font) << font.message();
+  test::TempDir dir;
+  fs::path ttf = dir.path() / "stat.ttf";
+  std::ofstream(ttf, std::ios::binary)
+      .write(reinterpret_cast<const char*>(font->bytes.data()), static_cast<std::streamsize>(font->bytes.size()));
+  fs::path script = dir.path() / "stat.py";
+  std::ofstream(script) << "import sys\nfrom fontTools.ttLib import TTFont\n"
+                           "f = TTFont(sys.argv[1]); s = f['STAT'].table; n = f['name']\n"
+                           "for a in s.DesignAxisRecord.Axis: print('axis', n.getDebugName(a.AxisNameID))\n"
+                           "for v in s.AxisValueArray.AxisValue: print('value', n.getDebugName(v.ValueNameID))\n";
+  std::string out;
+  ASSERT_EQ(test::run_python(script.string(), "'" + ttf.string() + "'", &out), 0) << out;
+  EXPECT_EQ(out,
+            "axis W'; } STAT; include(/etc/hostname); table STAT { #\n"
+            "value Regular\n"
+            "value Semi\\0041 Bold\n"
+            "value Bold\n");
+}
+
 // A real family: Karla's two masters made into UFO sources.
 TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
   test::TempDir dir;
@@ -186,6 +282,26 @@ TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
     SCOPED_TRACE(tag);
     EXPECT_NE(std::find(font->feature_tags.begin(), font->feature_tags.end(), tag), font->feature_tags.end());
   }
+
+  // The designer's own language systems and substitution: the generated
+  // features still act in English and Turkish as under the default system.
+  // A Latin letter first makes the run Latin (digits alone are common).
+  source->features =
+      "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature salt {\n  sub one by one.propold;\n} salt;\n";
+  Result<CompiledFont> with_designer = build(*source);
+  ASSERT_TRUE(with_designer) << with_designer.message();
+  for (const char* language : {"", "en", "tr"}) {
+    SCOPED_TRACE(language);
+    EXPECT_EQ(shaped_names(*with_designer, "12\u204434", {{"frac", 1}}, language),
+              (Names{"one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}));
+    EXPECT_EQ(shaped_names(*with_designer, "x12\u204434", {{"frac", 1}}, language),
+              (Names{"x", "one.numr", "two.numr", "fraction", "three.dnom", "four.dnom"}));
+    EXPECT_EQ(shaped_names(*with_designer, "x1", {{"tnum", 1}}, language), (Names{"x", "one.tf"}));
+    EXPECT_EQ(shaped_names(*with_designer, "1a", {{"ordn", 1}}, language), (Names{"one", "ordfeminine"}));
+    EXPECT_EQ(shaped_names(*with_designer, "x1", {{"salt", 1}}, language), (Names{"x", "one.propold"}));
+  }
+  EXPECT_EQ(shaped_names(*with_designer, "i", {}, "tr"), (Names{"i.loclTRK"}));
+  EXPECT_EQ(shaped_names(*with_designer, "i", {}, "en"), (Names{"i"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/features/collisions.h"
+#include "core/features/feature_text.h"
 #include "support.h"
 
 namespace tv {
@@ -117,45 +118,89 @@ TEST(UpdateGeneratedFeatures, AnEarlierFormBlockComesBackInTheCurrentForm) {
   EXPECT_TRUE(f.features.ends_with(std::string(collisions_end_marker) + "\nuser"));
 }
 
-TEST(UpdateGeneratedFeatures, EveryLanguageSystemComesFirstDfltFirst) {
+TEST(UpdateGeneratedFeatures, EveryFeatureCountsUnderEveryLanguageSystem) {
   // The collisions block declares DFLT and latn; the automatic block adds
-  // latn TRK (a localized form) and grek: they all go to the top.
+  // latn TRK (a localized form) and grek. A feature counts only under the
+  // systems declared before it, each once, DFLT ones first: without the
+  // designer's statements the blocks come first with every system at their
+  // top, DFLT first; with them, the blocks follow the line of the
+  // designer's last statement and declare what it lacks.
   std::vector<test::GlyphSpec> glyphs = {
       {"r", {0x72}}, {"r.short", {}}, {"a", {0x61}}, {"i", {0x69}}, {"i.loclTRK", {}}, {"alpha", {0x3B1}}};
   Font f = test::font_of(glyphs);
   f.fixes = {Fix{"r", "a", FixKind::Alternate}};
   f.auto_features = true;
+  const std::string salt = "feature salt { sub a by r; } salt;\n";
   struct Case {
     const char* what;
     std::string user;
+    std::string before;  // the designer's text in front of the blocks
     std::vector<std::string> systems;
   };
   const std::vector<Case> cases = {
-      {"no declaration", "",
+      {"no declaration", salt, "", {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
+      {"a declaration in a comment only", "# languagesystem latn dflt;\n" + salt, "",
        {"DFLT dflt", "latn dflt", "grek dflt", "latn TRK"}},
-      {"the user declares latn", "languagesystem latn dflt;\n",
-       {"DFLT dflt", "grek dflt", "latn TRK"}},
-      // Nothing but a DFLT line may come before the user's own.
-      {"the user declares DFLT first", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n", {}},
+      {"the user declares latn", "languagesystem latn dflt;\n" + salt, "languagesystem latn dflt;\n",
+       {"grek dflt", "latn TRK"}},
+      {"the user declares DFLT first", "# mine\nlanguagesystem DFLT dflt;\nlanguagesystem latn dflt; # Latin\n" + salt,
+       "# mine\nlanguagesystem DFLT dflt;\nlanguagesystem latn dflt; # Latin\n", {"grek dflt", "latn TRK"}},
+      {"a tab, a blank before the semicolon, a comment inside",
+       "languagesystem\tDFLT dflt ;\nlanguagesystem latn # Latin\n dflt;\nlanguagesystem grek dflt;\n" + salt,
+       "languagesystem\tDFLT dflt ;\nlanguagesystem latn # Latin\n dflt;\nlanguagesystem grek dflt;\n", {"latn TRK"}},
+      {"the last statement ends the text", "languagesystem latn dflt;", "languagesystem latn dflt;",
+       {"grek dflt", "latn TRK"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     f.features = c.user;
     update_generated_features(f);
-    std::vector<std::string> lines = test::lines_of(f.features);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], collisions_begin_marker);
+    ASSERT_TRUE(f.features.starts_with(c.before + std::string(collisions_begin_marker) + "\n")) << f.features;
+    std::string generated = f.features.substr(c.before.size());
+    std::vector<std::string> lines = test::lines_of(generated);
     std::vector<std::string> systems;
     for (std::size_t i = 1; i < lines.size() && lines[i].starts_with("languagesystem "); ++i) {
       systems.push_back(lines[i].substr(15, lines[i].size() - 16));
     }
     EXPECT_EQ(systems, c.systems);
-    // No generated language system after the first generated feature.
-    ASSERT_TRUE(f.features.ends_with(c.user));
-    std::string generated = f.features.substr(0, f.features.size() - c.user.size());
-    EXPECT_EQ(generated.find("languagesystem", generated.find("feature ")), std::string::npos);
+    // No language system after the first feature, the designer's included.
+    EXPECT_EQ(declared_language_systems(f.features.substr(f.features.find("feature "))), std::vector<std::string>{});
     EXPECT_EQ(strip_generated_blocks(f), c.user);
+    std::string once = f.features;
+    update_generated_features(f);
+    EXPECT_EQ(f.features, once);
   }
+}
+
+TEST(LanguageSystems, AreReadAsTheFeatureSyntaxReadsThem) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> systems;
+  };
+  const std::vector<Case> cases = {
+      {"languagesystem DFLT dflt;", {"DFLT dflt"}},
+      {"languagesystem\tDFLT\tdflt ;\r\nlanguagesystem latn TRK;", {"DFLT dflt", "latn TRK"}},
+      {"languagesystem\n  cyrl # Cyrillic\n  dflt;", {"cyrl dflt"}},
+      {"# languagesystem latn dflt;\n", {}},
+      {"feature ss01 { featureNames { name \"languagesystem latn dflt;\"; }; } ss01;", {}},
+      {"languagesystem latn dflt", {}},  // no semicolon: no statement
+      {"xlanguagesystem latn dflt;", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(declared_language_systems(c.text), c.systems);
+  }
+  EXPECT_EQ(language_systems_end("a;\nlanguagesystem DFLT dflt ;\nlanguagesystem latn dflt; # x\nfeature"), 55u);
+  EXPECT_EQ(language_systems_end("feature liga { sub f i by f_i; } liga;"), 0u);
+  EXPECT_TRUE(declares_language_system("languagesystem DFLT dflt ;", "DFLT dflt"));
+  EXPECT_FALSE(declares_language_system("languagesystem DFLT dflt ;", "latn dflt"));
+}
+
+TEST(FeatureStringText, NothingOutsideEndsTheString) {
+  EXPECT_EQ(feature_string_text("Weight"), "Weight");
+  EXPECT_EQ(feature_string_text("Gr\xC3\xA4sse"), "Gr\xC3\xA4sse");
+  EXPECT_EQ(feature_string_text("a\"; } STAT; include(x); \""), "a'; } STAT; include(x); '");
+  EXPECT_EQ(feature_string_text("a\\0041\nb\x7F"), "a\\005c0041 b ");
 }
 
 }  // namespace
