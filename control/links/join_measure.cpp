@@ -150,10 +150,6 @@ std::optional<JoinGap> find_gap(const OutlinePath& first, const OutlinePath& sec
   return nearest_points(t1, t2);
 }
 
-}  // namespace
-
-namespace {
-
 // The point `distance` along the contour from `from` on edge `edge`, ahead
 // (forward) or behind, walking across vertices, and the direction of the
 // edge it lands on. A contour shorter than the walk ends where it ran out.
@@ -186,10 +182,6 @@ ContourStep walk_contour(const Polyline& contour, std::size_t edge, Point from, 
   return {forward ? cur + dir * step : cur - dir * step, dir};
 }
 
-}  // namespace
-
-namespace {
-
 // Which sides of the crossing, behind and ahead along the contour, show
 // white beside it.
 struct WhiteSides {
@@ -218,8 +210,9 @@ WhiteSides white_sides(const FlatOutline& first, const FlatOutline& second,
 std::pair<std::size_t, double> seen_edge(const Polyline& contour, const WindowSegment& e,
                                          double t, WhiteSides sides) {
   const std::size_t n = contour.size();
-  if (t <= 0.0 && sides.behind && !sides.ahead) return {(e.edge + n - 1) % n, 1.0};
-  if (t >= 1.0 && sides.ahead && !sides.behind) return {(e.edge + 1) % n, 0.0};
+  constexpr double kAtVertex = 1e-9;
+  if (t <= kAtVertex && sides.behind && !sides.ahead) return {(e.edge + n - 1) % n, 1.0};
+  if (t >= 1.0 - kAtVertex && sides.ahead && !sides.behind) return {(e.edge + 1) % n, 0.0};
   return {e.edge, t};
 }
 
