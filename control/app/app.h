@@ -32,6 +32,17 @@ struct CachedOutline;  // a row's outline and fill mesh at one master
 struct ContextLine;    // a cell's shaped sample and context text
 struct JoinMeasure;    // how a pair's two letters meet at one master
 
+// One glyph cell as drawn: its rectangle and its placement, in screen
+// points (x right, y down): a font point (x, y) is drawn at
+// (origin_x + scale·x, origin_y − scale·y).
+struct DrawnCell {
+  std::string name;
+  std::size_t master = 0;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double scale = 1.0;
+  double origin_x = 0.0, origin_y = 0.0;
+};
+
 // (row name, master index, previous-version flag, flattening step: 0 for
 // the normal view, each further step halving the tolerance as it zooms in)
 struct MeshKey {
@@ -117,6 +128,11 @@ struct App {
   // Why a screenshot run must end with a failure once its picture is
   // written (the font it was given did not open, say).
   std::optional<std::string> run_failure;
+  // A screenshot run that also writes where each cell of its picture lies:
+  // the cells drawn in this frame, and those of the frame captured.
+  bool cell_geometry = false;
+  std::vector<DrawnCell> drawn_cells;
+  std::vector<DrawnCell> captured_cells;
   std::vector<std::string> key_script;
   std::uint32_t script_frames = 0;
   std::optional<std::string> pending_export;

@@ -73,6 +73,7 @@ std::unique_ptr<App> app_new(AppContext& context, const CliOptions& options,
   app->lang = app->settings.lang == Language::En;
   app->joins_mode = options.joins_mode;
   app->screenshot_path = options.screenshot_path;
+  app->cell_geometry = options.cell_geometry && options.screenshot_path;
   app->key_script = options.key_script;
   app->pending_export = options.export_path;
   app->dialogs = context.make_dialogs();

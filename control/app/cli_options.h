@@ -42,6 +42,7 @@ struct CliOptions {
   std::vector<std::string> key_script;          // --keys=
   std::optional<std::string> export_path;       // --export=
   std::optional<std::string> screenshot_path;   // --screenshot=
+  bool cell_geometry = false;                   // --cell-geometry
   std::optional<std::string> report_path;       // --links-report=
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tv {
 namespace {
@@ -10,8 +11,9 @@ namespace {
 constexpr double kParallel = 1e-12;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kProbeOffset = 0.75;
+// How far along each contour from a crossing the probes look, whatever the
+// flattening: a notch of 30° opens wider than the offset by then.
 constexpr double kProbeReach = 1.5;
-constexpr double kProbeRoom = 0.3;
 
 bool finite_path(const OutlinePath& path) {
   for (const PathElement& e : path.elements) {
@@ -87,6 +89,45 @@ std::optional<JoinGap> nearest_points(const std::vector<WindowSegment>& t1,
   return std::nullopt;
 }
 
+// Where the two source curves really cross, near the crossing of their
+// flattened edges: Newton steps from the edges' parameters. A crossing the
+// steps do not settle on, or one that runs off, keeps the flattened point.
+struct TrueCrossing {
+  Point point;
+  double u = 0.0;  // parameter on the first curve
+  double v = 0.0;  // on the second
+  bool refined = false;
+};
+
+constexpr double kRefineReach = 1.0;  // units from the flattened crossing
+
+TrueCrossing refine_crossing(const SegmentOrigin& a, double u, const SegmentOrigin& b, double v,
+                             Point flat) {
+  TrueCrossing out{flat, u, v, false};
+  for (int i = 0; i < 24; ++i) {
+    const Point f = point_at(a.segment, u) - point_at(b.segment, v);
+    if (length(f) < 1e-10) break;
+    const Point da = derivative_at(a.segment, u);
+    const Point db = derivative_at(b.segment, v) * -1.0;
+    const double det = cross(da, db);
+    if (!(std::abs(det) > 1e-12)) return out;
+    const Point rhs = f * -1.0;
+    u = std::clamp(u + cross(rhs, db) / det, 0.0, 1.0);
+    v = std::clamp(v + cross(da, rhs) / det, 0.0, 1.0);
+  }
+  const Point p = point_at(a.segment, u);
+  if (!(length(p - point_at(b.segment, v)) < 1e-7) || !(length(p - flat) <= kRefineReach))
+    return out;
+  return {p, u, v, true};
+}
+
+// The unit tangent of `s` at u; `fallback` where the curve has no direction.
+Point curve_tangent(const BezierSegment& s, double u, Point fallback) {
+  const Point d = derivative_at(s, u);
+  const double len = length(d);
+  return len >= 1e-9 ? d * (1.0 / len) : fallback;
+}
+
 std::vector<WindowSegment> all_edges(const FlatOutline& f) {
   const double inf = std::numeric_limits<double>::infinity();
   return segments_in_window(f.polylines, {-inf, -inf, inf, inf});
@@ -109,23 +150,77 @@ std::optional<JoinGap> find_gap(const OutlinePath& first, const OutlinePath& sec
   return nearest_points(t1, t2);
 }
 
+// The point `distance` along the contour from `from` on edge `edge`, ahead
+// (forward) or behind, walking across vertices, and the direction of the
+// edge it lands on. A contour shorter than the walk ends where it ran out.
+struct ContourStep {
+  Point at;
+  Point dir;
+};
+
+ContourStep walk_contour(const Polyline& contour, std::size_t edge, Point from, double distance,
+                         bool forward) {
+  const std::size_t n = contour.size();
+  auto edge_dir = [&](std::size_t k) {
+    const Point d = contour[(k + 1) % n] - contour[k];
+    const double len = length(d);
+    return len >= 1e-12 ? d * (1.0 / len) : d;
+  };
+  Point cur = from;
+  std::size_t k = edge;
+  for (std::size_t steps = 0; steps <= n; ++steps) {
+    const Point stop = forward ? contour[(k + 1) % n] : contour[k];
+    const double room = length(stop - cur);
+    if (distance <= room) break;
+    distance -= room;
+    cur = stop;
+    k = forward ? (k + 1) % n : (k + n - 1) % n;
+  }
+  const Point dir = edge_dir(k);
+  const double room = length((forward ? contour[(k + 1) % n] : contour[k]) - cur);
+  const double step = std::min(distance, room);
+  return {forward ? cur + dir * step : cur - dir * step, dir};
+}
+
+// Which sides of the crossing, behind and ahead along the contour, show
+// white beside it.
+struct WhiteSides {
+  bool behind = false;
+  bool ahead = false;
+  bool any() const { return behind || ahead; }
+};
+
+WhiteSides white_sides(const FlatOutline& first, const FlatOutline& second,
+                       const Polyline& contour, std::size_t edge, Point hit) {
+  WhiteSides out;
+  if (contour.size() < 2 || edge >= contour.size()) return out;
+  for (const bool forward : {false, true}) {
+    const ContourStep s = walk_contour(contour, edge, hit, kProbeReach, forward);
+    const Point n = Point{-s.dir.y, s.dir.x} * kProbeOffset;
+    const bool white =
+        !inside_union(s.at + n, first, second) || !inside_union(s.at - n, first, second);
+    (forward ? out.ahead : out.behind) = white;
+  }
+  return out;
+}
+
+// The edge and edge parameter whose direction the crossing is seen along: a
+// crossing at a vertex with white on one side only takes the edge on that
+// side, the other one running into ink.
+std::pair<std::size_t, double> seen_edge(const Polyline& contour, const WindowSegment& e,
+                                         double t, WhiteSides sides) {
+  const std::size_t n = contour.size();
+  constexpr double kAtVertex = 1e-9;
+  if (t <= kAtVertex && sides.behind && !sides.ahead) return {(e.edge + n - 1) % n, 1.0};
+  if (t >= 1.0 - kAtVertex && sides.ahead && !sides.behind) return {(e.edge + 1) % n, 0.0};
+  return {e.edge, t};
+}
+
 }  // namespace
 
-bool probe_blend(const FlatOutline& first, const FlatOutline& second, Point start, Point end,
-                 Point hit) {
-  Point dir = end - start;
-  const double len = length(dir);
-  if (len >= 1e-12) dir = dir * (1.0 / len);
-  const Point n = Point{-dir.y, dir.x} * kProbeOffset;
-  const double behind = length(hit - start);
-  if (behind >= kProbeRoom) {
-    const Point b = hit - dir * std::min(behind, kProbeReach);
-    if (!inside_union(b + n, first, second) || !inside_union(b - n, first, second)) return true;
-  }
-  const double ahead = length(end - hit);
-  if (ahead < kProbeRoom) return false;
-  const Point a = hit + dir * std::min(ahead, kProbeReach);
-  return !inside_union(a + n, first, second) || !inside_union(a - n, first, second);
+bool probe_blend(const FlatOutline& first, const FlatOutline& second, const Polyline& contour,
+                 std::size_t edge, Point hit) {
+  return white_sides(first, second, contour, edge, hit).any();
 }
 
 JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, double units_per_em) {
@@ -170,13 +265,26 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
         const double s = cross(d, tb) / c;
         const double r = cross(d, ta) / c;
         if (s < 0.0 || s > 1.0 || r < 0.0 || r > 1.0) continue;
-        const Point p = a.start + ta * s;
-        side1.push_back({p, a.polyline, length(p - a.start) + arcs1[a.polyline].at[a.edge]});
-        side2.push_back({p, b.polyline, length(p - b.start) + arcs2[b.polyline].at[b.edge]});
-        if (!probe_blend(f1, f2, a.start, a.end, p) || !probe_blend(f1, f2, b.start, b.end, p))
-          continue;
-        const Point u1 = segment_tangent(f1, a.polyline, a.edge, s);
-        const Point u2 = segment_tangent(f2, b.polyline, b.edge, r);
+        const Point flat = a.start + ta * s;
+        side1.push_back({flat, a.polyline, length(flat - a.start) + arcs1[a.polyline].at[a.edge]});
+        side2.push_back({flat, b.polyline, length(flat - b.start) + arcs2[b.polyline].at[b.edge]});
+        const Polyline& pa = f1.polylines[a.polyline];
+        const Polyline& pb = f2.polylines[b.polyline];
+        const WhiteSides wa = white_sides(f1, f2, pa, a.edge, flat);
+        if (!wa.any()) continue;
+        const WhiteSides wb = white_sides(f1, f2, pb, b.edge, flat);
+        if (!wb.any()) continue;
+        const auto [ea, sa] = seen_edge(pa, a, s, wa);
+        const auto [eb, rb] = seen_edge(pb, b, r, wb);
+        const SegmentOrigin& oa = f1.origins[a.polyline][ea];
+        const SegmentOrigin& ob = f2.origins[b.polyline][eb];
+        const TrueCrossing t = refine_crossing(oa, oa.t0 + sa * (oa.t1 - oa.t0), ob,
+                                               ob.t0 + rb * (ob.t1 - ob.t0), flat);
+        const Point p = t.point;
+        const Point chord1 = segment_tangent(f1, a.polyline, ea, sa);
+        const Point chord2 = segment_tangent(f2, b.polyline, eb, rb);
+        const Point u1 = t.refined ? curve_tangent(oa.segment, t.u, chord1) : chord1;
+        const Point u2 = t.refined ? curve_tangent(ob.segment, t.v, chord2) : chord2;
         const double angle = std::acos(std::min(std::abs(dot(u1, u2)), 1.0)) * kDegreesPerRadian;
         const bool merged = std::any_of(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
           return std::hypot(h.x - p.x, h.y - p.y) <= kHitMergeRadius;

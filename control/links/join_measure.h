@@ -3,6 +3,7 @@
 // between them, the visible crossings and their angles, and the deeper knot
 // of the two sides. The document gives the two outlines already placed.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct JoinHit {
 struct JoinMeasure {
   std::optional<JoinGap> gap;  // only when the outlines neither cross nor overlap
   std::optional<JoinKnot> knot;
-  std::vector<JoinHit> hits;  // visible crossings, no two within 1 unit
+  std::vector<JoinHit> hits;  // visible crossings of the curves, no two within 1 unit
   double max_angle = 0.0;     // over every visible crossing, merged ones too
   bool ligature = false;
 
@@ -57,9 +58,11 @@ inline constexpr double kLeastGap = 0.5;
 // not a finite number gives the empty measure.
 JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, double units_per_em);
 
-// Whether the crossing `hit` on the edge start..end lies on the pair's
-// silhouette: white on one side of the edge just behind or ahead of it.
-bool probe_blend(const FlatOutline& first, const FlatOutline& second, Point start, Point end,
-                 Point hit);
+// Whether the crossing `hit` on edge `edge` of `contour` (a polyline of
+// `first` or `second`) lies on the pair's silhouette: white beside the
+// contour a fixed distance behind or ahead of it along the contour, across
+// vertices, so that the answer does not follow where the flattening fell.
+bool probe_blend(const FlatOutline& first, const FlatOutline& second, const Polyline& contour,
+                 std::size_t edge, Point hit);
 
 }  // namespace tv

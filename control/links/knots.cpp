@@ -57,12 +57,17 @@ std::optional<JoinKnot> classify_join_side(const std::vector<Polyline>& this_sid
         const ContourCrossing& cj = crossings[run + (wraps ? 0 : i + 1)];
         const double stretch = wraps ? arcs.perimeter - ci.arc + cj.arc : cj.arc - ci.arc;
         if (!(stretch > kShortestStretch && stretch <= knot_scale)) continue;
-        // In point order, also for the stretch that wraps past point 0.
+        // In contour order: the stretch that wraps past point 0 runs from
+        // the end of the polyline on into its start.
         vertices.clear();
-        for (std::size_t k = 0; k < pl.size(); ++k) {
-          const double a = arcs.at[k];
-          if (wraps ? (a > ci.arc || a < cj.arc) : (a > ci.arc && a < cj.arc))
-            vertices.push_back(pl[k]);
+        if (wraps) {
+          for (std::size_t k = 0; k < pl.size(); ++k)
+            if (arcs.at[k] > ci.arc) vertices.push_back(pl[k]);
+          for (std::size_t k = 0; k < pl.size(); ++k)
+            if (arcs.at[k] < cj.arc) vertices.push_back(pl[k]);
+        } else {
+          for (std::size_t k = 0; k < pl.size(); ++k)
+            if (arcs.at[k] > ci.arc && arcs.at[k] < cj.arc) vertices.push_back(pl[k]);
         }
         if (vertices.empty() || !visible(vertices, cj.point, first, second)) continue;
         Box box = point_box(vertices.front());

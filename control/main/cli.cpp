@@ -161,6 +161,8 @@ CliParse parse_command_line(const std::vector<std::string>& args) {
       o.export_path = std::string(value);
     } else if (with_value("--screenshot=")) {
       o.screenshot_path = std::string(value);
+    } else if (arg == "--cell-geometry") {
+      o.cell_geometry = true;
     } else if (with_value("--links-report=")) {
       o.report_path = std::string(value);
     } else if (starts_with(arg, "--")) {

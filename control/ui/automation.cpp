@@ -14,6 +14,7 @@
 #include "control/ui/frame.h"
 #include "control/ui/keys.h"
 #include "control/view/canvas.h"
+#include "control/ui/cell_geometry.h"
 #include "control/ui/png.h"
 
 namespace tv {
@@ -170,6 +171,7 @@ void save_screenshot(App& app, UiFrame& frame) {
     if (!app.screenshot_wait_since) app.screenshot_wait_since = now;
     if (waiting.empty()) {
       frame.request_screenshot();
+      keep_captured_cells(app);
     } else if (now - *app.screenshot_wait_since >= kScreenshotWaitLimit) {
       // The view will not complete in any reasonable time: the picture as
       // it stands, and a run that says so.
@@ -177,6 +179,7 @@ void save_screenshot(App& app, UiFrame& frame) {
       std::snprintf(limit, sizeof limit, "%.0f", kScreenshotWaitLimit);
       app.run_failure = "vue incomplète après " + std::string(limit) + " s : " + waiting;
       frame.request_screenshot();
+      keep_captured_cells(app);
     } else {
       app.screenshot_frames = kScreenshotFrame - 1;  // try again next frame
       waiting_for_build = app.key_script.empty() && !app.pending_export && app.source &&
@@ -186,6 +189,7 @@ void save_screenshot(App& app, UiFrame& frame) {
   // Painting every frame while only the build is awaited would take more CPU
   // than the build itself: the housekeeping step's waiting rate is enough.
   if (!waiting_for_build) frame.request_repaint();
+  end_cell_frame(app);
   std::optional<RgbaImage> image = frame.take_screenshot();
   if (!image) return;
   // The picture shows the context unshaped; standard error says why.
@@ -197,6 +201,8 @@ void save_screenshot(App& app, UiFrame& frame) {
         std::fprintf(stderr, "dernier message du compilateur : %s\n", status.cause.c_str());
     }
   }
+  if (std::optional<std::string> cells = save_captured_cells(app); cells && !app.run_failure)
+    app.run_failure = cells;
   const Status written = write_png(*app.screenshot_path, *image);
   if (!written.ok())
     frame.fail_run("capture non écrite : " + *app.screenshot_path + " : " + written.message());

@@ -312,6 +312,9 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
   result.cursor = cell_input_step(app, in, a);
   const CellView v = cell_view(app, a);
   const Vec2 o = v.origin();
+  if (app.cell_geometry)
+    app.drawn_cells.push_back({a.name, a.master, a.rect.min.x, a.rect.min.y, a.rect.max.x,
+                               a.rect.max.y, v.s, v.r.x - v.s * v.c.x, v.r.y + v.s * v.c.y});
 
   const double advance = glyph_advance(*app.source, a.name, a.master).value_or(0.0);
   const std::vector<MetricLabel> labels =

@@ -61,13 +61,6 @@ void on_combine(GLdouble coords[3], void*[4], GLfloat[4], void** result, void* d
 
 void on_error(GLenum, void* data) { static_cast<TessOutput*>(data)->failed = true; }
 
-// Our own flattening: segment counts from the curve's second differences,
-// so the chord error stays within the tolerance.
-std::size_t curve_segments(double second_difference, double tolerance) {
-  const double n = std::ceil(std::sqrt(second_difference / tolerance));
-  if (!(n >= 1.0)) return 1;
-  return static_cast<std::size_t>(std::min(n, 1000.0));
-}
 
 // Every contour's points one after another, as the tessellator takes them;
 // `ends[i]` is one past the last point of contour i.
@@ -99,7 +92,7 @@ void flatten_for_fill(const OutlinePath& path, double tolerance, FlatContours& o
       case PathVerb::Quad: {
         if (!open) break;
         const Point c = e.pts[0], p = e.pts[1];
-        const std::size_t n = curve_segments(length(last - 2.0 * c + p) / 4.0, tolerance);
+        const std::size_t n = quad_chords(last, c, p, tolerance);
         for (std::size_t i = 1; i <= n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1.0 - t;
           out.points.push_back(i == n ? p : last * (u * u) + c * (2.0 * u * t) + p * (t * t));
@@ -110,8 +103,7 @@ void flatten_for_fill(const OutlinePath& path, double tolerance, FlatContours& o
       case PathVerb::Cubic: {
         if (!open) break;
         const Point c1 = e.pts[0], c2 = e.pts[1], p = e.pts[2];
-        const double m = std::max(length(last - 2.0 * c1 + c2), length(c1 - 2.0 * c2 + p));
-        const std::size_t n = curve_segments(0.75 * m, tolerance);
+        const std::size_t n = cubic_chords(last, c1, c2, p, tolerance);
         for (std::size_t i = 1; i <= n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1.0 - t;
           out.points.push_back(i == n ? p
@@ -248,6 +240,27 @@ PlacedMesh place_outline_mesh(const OutlineMesh& mesh, Rgba color, float origin_
   }
   placed.indices = mesh.indices;
   return placed;
+}
+
+namespace {
+
+// Our own flattening: chord counts from the curve's second differences, so
+// the chord error stays within the tolerance.
+std::size_t curve_chords(double bend, double tolerance) {
+  const double n = std::ceil(std::sqrt(bend / tolerance));
+  if (!(n >= 1.0)) return 1;
+  return static_cast<std::size_t>(std::min(n, 1000.0));
+}
+
+}  // namespace
+
+std::size_t quad_chords(Point p0, Point c, Point p, double tolerance) {
+  return curve_chords(length(p0 - 2.0 * c + p) / 4.0, tolerance);
+}
+
+std::size_t cubic_chords(Point p0, Point c1, Point c2, Point p, double tolerance) {
+  const double m = std::max(length(p0 - 2.0 * c1 + c2), length(c1 - 2.0 * c2 + p));
+  return curve_chords(0.75 * m, tolerance);
 }
 
 }  // namespace tv

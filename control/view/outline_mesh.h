@@ -37,6 +37,12 @@ struct CachedOutline {
 // More entries than this and the next insertion empties the cache first.
 inline constexpr std::size_t kOutlineCacheLimit = 1500;
 
+// How many equal steps of t keep the chords of a quadratic or a cubic
+// within `tolerance` of it (1 to 1000, 1 for a curve that is not finite).
+// Fills and strokes flatten by the same count, so they meet on screen.
+std::size_t quad_chords(Point p0, Point c, Point p, double tolerance);
+std::size_t cubic_chords(Point p0, Point c1, Point c2, Point p, double tolerance);
+
 // Every subpath filled as closed, non-zero rule; curves flattened within
 // `tolerance` (at least 0.001). Never fails: an outline that cannot be
 // filled (a coordinate not finite in single precision) gives an empty mesh.

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+
+#include "control/view/outline_mesh.h"
 
 namespace tv {
 
 namespace {
 
-// NaN when the polygon is not finite: such a curve emits no point.
-double stroke_segments(double polygon_length, double tolerance) {
-  const double n = std::ceil(0.8 * std::sqrt(polygon_length / tolerance));
-  if (std::isnan(n)) return n;
-  return std::clamp(n, 1.0, 64.0);
+// No chord for a curve that is not finite; otherwise the fill's count, so
+// the line keeps to the curve however large it is on screen.
+bool finite_curve(std::initializer_list<Point> pts) {
+  for (Point p : pts)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
 }
 
 float stroke_tolerance(float factor, float scale) {
@@ -39,11 +43,10 @@ void flatten_for_stroke(const OutlinePath& path, FlattenSink& sink, double toler
         break;
       case PathVerb::Quad: {
         const Point p0 = current, c = e.pts[0], p = e.pts[1];
-        const double n = stroke_segments(length(c - p0) + length(p - c), tol);
-        if (!std::isnan(n)) {
-          const int count = static_cast<int>(n);
-          for (int i = 1; i <= count; ++i) {
-            const double t = static_cast<double>(i) / n, u = 1.0 - t;
+        if (finite_curve({p0, c, p})) {
+          const std::size_t count = quad_chords(p0, c, p, tol);
+          for (std::size_t i = 1; i <= count; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(count), u = 1.0 - t;
             sink.on_event({K::Line, i == count ? p : p * (t * t) + c * (2.0 * u * t) + p0 * (u * u)});
           }
         }
@@ -52,12 +55,10 @@ void flatten_for_stroke(const OutlinePath& path, FlattenSink& sink, double toler
       }
       case PathVerb::Cubic: {
         const Point p0 = current, c1 = e.pts[0], c2 = e.pts[1], p = e.pts[2];
-        const double n =
-            stroke_segments(length(c1 - p0) + length(c2 - c1) + length(p - c2), tol);
-        if (!std::isnan(n)) {
-          const int count = static_cast<int>(n);
-          for (int i = 1; i <= count; ++i) {
-            const double t = static_cast<double>(i) / n, u = 1.0 - t;
+        if (finite_curve({p0, c1, c2, p})) {
+          const std::size_t count = cubic_chords(p0, c1, c2, p, tol);
+          for (std::size_t i = 1; i <= count; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(count), u = 1.0 - t;
             sink.on_event({K::Line, i == count ? p
                                                : p * (t * t * t) + c2 * (3.0 * u * t * t) +
                                                      c1 * (3.0 * u * u * t) + p0 * (u * u * u)});

@@ -22,8 +22,9 @@ class FlattenSink {
   virtual void on_event(const FlattenEvent& e) = 0;
 };
 
-// Curves become at most 64 lines each, counted from the control polygon's
-// length; tolerance in font units, at least 0.001.
+// Curves become lines within `tolerance` font units (at least 0.001) by
+// the fill's own count, so the lines follow the fill's edge at any zoom; a
+// curve with a coordinate that is not finite gives none.
 void flatten_for_stroke(const OutlinePath& path, FlattenSink& sink, double tolerance);
 
 struct StrokePlacement {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -186,15 +187,118 @@ TEST(AnalyzeJoin, TheSameOutlinesGiveTheSameMeasure) {
   EXPECT_EQ(analyze_join(a, b, 1000), first);
 }
 
-TEST(ProbeBlend, WhiteBesideTheEdgeNearTheCrossing) {
+TEST(ProbeBlend, WhiteBesideTheContourNearTheCrossing) {
   const FlatOutline square = flatten_outline(box(0, 0, 100, 100), 0.5);
+  const Polyline& contour = square.polylines[0];  // (0,0) (100,0) (100,100) (0,100)
   const FlatOutline none;
-  // Along the square's top edge: white above it.
-  EXPECT_TRUE(probe_blend(square, none, {100, 100}, {0, 100}, {50, 100}));
-  // A line through the middle of the square: ink on both sides.
-  EXPECT_FALSE(probe_blend(square, none, {10, 50}, {90, 50}, {50, 50}));
-  // An edge too short for any probe.
-  EXPECT_FALSE(probe_blend(square, none, {50, 100}, {50.2, 100}, {50.1, 100}));
+  // On the square's top edge: white above it.
+  EXPECT_TRUE(probe_blend(square, none, contour, 2, {50, 100}));
+  // The same edge under a cover: ink on both sides.
+  const FlatOutline cover = flatten_outline(box(-10, 90, 110, 110), 0.5);
+  EXPECT_FALSE(probe_blend(square, cover, contour, 2, {50, 100}));
+  // A crossing 0.1 from a corner: the probe walks round it onto the next
+  // edge, where there is white beside the contour all the same.
+  EXPECT_TRUE(probe_blend(square, none, contour, 2, {99.9, 100}));
+}
+
+OutlinePath rotated(const OutlinePath& path, double degrees) {
+  const double c = std::cos(degrees * rad), s = std::sin(degrees * rad);
+  OutlinePath out = path;
+  for (PathElement& e : out.elements)
+    for (Point& p : e.pts) p = {c * p.x - s * p.y, s * p.x + c * p.y};
+  return out;
+}
+
+TEST(AnalyzeJoin, ANotchIsSeenWhereverTheVerticesFall) {
+  // A spike rising out of a bar: its right side leaves the bar's top at
+  // (0, 0) at 35°, a V-notch of white between them; its left side comes in
+  // at 10°. Both crossed edges carry a vertex `near` units either side of
+  // the crossing, as a flattening may put them.
+  const double c35 = std::cos(35 * rad), s35 = std::sin(35 * rad);
+  const double t10 = std::tan(10 * rad), t35 = std::tan(35 * rad);
+  const double apex_x = 200 * t10 / (t35 - t10);
+  const Point apex{apex_x, apex_x * t35};
+  for (const double near : {0.2, 0.6, 1.0, 5.0}) {
+    for (const double turn : {0.0, 127.0}) {
+      SCOPED_TRACE(testing::Message() << near << " units from a vertex, turned " << turn);
+      const OutlinePath bar_with_ticks =
+          polygon({{-300, -40}, {300, -40}, {300, 0}, {near, 0}, {-near, 0}, {-300, 0}});
+      const OutlinePath spike =
+          polygon({{-40 * c35, -40 * s35}, {-near * c35, -near * s35}, {near * c35, near * s35},
+                   apex, {-250, -50 * t10}});
+      const JoinMeasure m =
+          analyze_join(rotated(bar_with_ticks, turn), rotated(spike, turn), 1000);
+      EXPECT_NEAR(m.max_angle, 35, 1e-6);
+      EXPECT_TRUE(measure_suspect(m, false, 1000));
+      const Point notch = rotated(polygon({{0, 0}, {1, 0}, {0, 1}}), turn).elements[0].pts[0];
+      EXPECT_TRUE(std::any_of(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
+        return std::hypot(h.x - notch.x, h.y - notch.y) < 1e-6 && std::abs(h.angle - 35) < 1e-6;
+      }));
+      EXPECT_FALSE(m.knot);
+    }
+  }
+}
+
+// Where the curve `s` crosses the vertical line x = `x`, by bisection on a
+// fine sampling of x(t): the reference for the stored crossings.
+std::vector<Point> vertical_crossings(const BezierSegment& s, double x) {
+  std::vector<Point> out;
+  constexpr int kSamples = 1000;
+  auto fx = [&](double t) { return point_at(s, t).x - x; };
+  for (int i = 0; i < kSamples; ++i) {
+    double lo = double(i) / kSamples, hi = double(i + 1) / kSamples;
+    if ((fx(lo) < 0) == (fx(hi) < 0)) continue;
+    for (int k = 0; k < 60; ++k) {
+      const double mid = (lo + hi) / 2;
+      ((fx(lo) < 0) == (fx(mid) < 0) ? lo : hi) = mid;
+    }
+    out.push_back(point_at(s, (lo + hi) / 2));
+  }
+  return out;
+}
+
+TEST(AnalyzeJoin, CrossingsAreWhereTheCurvesCross) {
+  // A circle of four cubics and a square whose sides each cross it twice,
+  // away from the vertices of the flattened circle.
+  constexpr double r = 1000, k = 0.5522847498 * r;
+  OutlinePath circle;
+  circle.move_to({r, 0});
+  circle.cubic_to({r, k}, {k, r}, {0, r});
+  circle.cubic_to({-k, r}, {-r, k}, {-r, 0});
+  circle.cubic_to({-r, -k}, {-k, -r}, {0, -r});
+  circle.cubic_to({k, -r}, {r, -k}, {r, 0});
+  circle.close();
+  for (const double half : {800.0, 737.0}) {
+    SCOPED_TRACE(half);
+    const OutlinePath square = box(-half, -half, half, half);
+    // The reference: each cubic against each side, x = ±half directly and
+    // y = ±half by symmetry (swap the axes).
+    std::vector<Point> exact;
+    Point from{r, 0};
+    for (std::size_t i = 1; i < circle.elements.size() - 1; ++i) {
+      const PathElement& e = circle.elements[i];
+      const BezierSegment s = BezierSegment::cubic(from, e.pts[0], e.pts[1], e.pts[2]);
+      const BezierSegment swapped = BezierSegment::cubic(
+          {from.y, from.x}, {e.pts[0].y, e.pts[0].x}, {e.pts[1].y, e.pts[1].x},
+          {e.pts[2].y, e.pts[2].x});
+      for (const double x : {-half, half}) {
+        for (Point p : vertical_crossings(s, x)) exact.push_back(p);
+        for (Point p : vertical_crossings(swapped, x)) exact.push_back({p.y, p.x});
+      }
+      from = e.pts[2];
+    }
+    ASSERT_EQ(exact.size(), 8u);
+    for (const bool circle_first : {true, false}) {
+      const JoinMeasure m = circle_first ? analyze_join(circle, square, 1000)
+                                         : analyze_join(square, circle, 1000);
+      ASSERT_EQ(m.hits.size(), 8u);
+      for (const JoinHit& h : m.hits) {
+        double best = 1e9;
+        for (Point p : exact) best = std::min(best, std::hypot(h.x - p.x, h.y - p.y));
+        EXPECT_LT(best, 0.01) << h.x << ", " << h.y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "control/links/join_measure.h"
+#include "shapes.h"
+
 namespace tv {
 namespace {
 
@@ -71,6 +74,42 @@ TEST(ClassifyJoinSide, DepthIsTheDistanceFromTheOtherOutline) {
   // Ink on both sides of the stretch: not visible, no knot.
   const FlatOutline covering = outline_of({{{-10, -10}, {200, -10}, {200, 50}, {-10, 50}}});
   EXPECT_FALSE(classify_join_side(side, below, crossings, 120, outline_of(side), covering));
+}
+
+
+// A spike of the second letter reaching down 18 units into the first; its
+// point 0 is the buried tip, so the stretch between the two crossings at
+// the first letter's edge wraps past point 0. In contour order its middle
+// is the tip, in ink on both sides; the spike stands 500 units tall, far
+// more than a knot, above the edge.
+TEST(ClassifyJoinSide, AStretchWrappingPastPointZeroIsTakenInContourOrder) {
+  const std::vector<Point> spike{{100, 82},  {101, 90},  {102, 99.5}, {101, 600},
+                                 {99, 600},  {98, 99.5}, {99, 90}};
+  const OutlinePath first = test::box(0, 0, 200, 100);
+  for (std::size_t start = 0; start < spike.size(); ++start) {
+    SCOPED_TRACE(start);
+    OutlinePath second;
+    for (std::size_t k = 0; k < spike.size(); ++k) {
+      const Point p = spike[(start + k) % spike.size()];
+      if (k == 0)
+        second.move_to(p);
+      else
+        second.line_to(p);
+    }
+    second.close();
+    const JoinMeasure m = analyze_join(first, second, 1000);
+    EXPECT_FALSE(m.knot);
+    EXPECT_EQ(m.hits.size(), 2u);
+  }
+  // A real knot across point 0 stays: a stub standing 50 units out of the
+  // first letter, point 0 in the middle of its top.
+  const OutlinePath stub =
+      test::polygon({{100, 150}, {90, 150}, {90, 80}, {110, 80}, {110, 150}});
+  const JoinMeasure m = analyze_join(first, stub, 1000);
+  ASSERT_TRUE(m.knot);
+  EXPECT_NEAR(m.knot->depth, 50, 1e-9);
+  // Of the three top vertices at that depth, the first in contour order.
+  EXPECT_EQ(m.knot->position, (Point{110, 150}));
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST(ParseCommandLine, EveryRuleOfTheTable) {
          EXPECT_EQ(p.options.pass_number, 18446744073709551615ull);
        }},
       {"pass overflow", {"--pass=18446744073709551616"}, [](const CliParse& p) { EXPECT_FALSE(p.options.pass_number); }},
+      {"cell geometry", {"--cell-geometry"}, [](const CliParse& p) { EXPECT_TRUE(p.options.cell_geometry); }},
       {"flags", {"--new-pass", "--points", "--show-old", "--fix", "--links"}, [](const CliParse& p) {
          EXPECT_TRUE(p.options.new_pass);
          EXPECT_TRUE(p.options.points);

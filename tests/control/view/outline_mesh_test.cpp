@@ -4,6 +4,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "control/app/app.h"
 #include "control/view/outline_stroke.h"
 #include "core/compiled/compiled_font.h"
+#include "core/geom/bezier.h"
 #include "recording_painter.h"
 #include "view_fixture.h"
 
@@ -230,34 +232,95 @@ struct EventLog : FlattenSink {
   void on_event(const FlattenEvent& e) override { events.push_back(e); }
 };
 
-TEST(FlattenForStroke, SegmentCountsFromTheControlPolygon) {
+TEST(FlattenForStroke, EveryCurveEndsAtItsEndPoint) {
   struct Case {
     const char* what;
     OutlinePath path;
     double tolerance;
-    std::size_t lines;
   };
-  OutlinePath c100;  // control polygon 100 long
+  OutlinePath c100;
   c100.move_to({0, 0});
-  c100.cubic_to({30, 0}, {70, 0}, {100, 0});
-  OutlinePath huge;
-  huge.move_to({0, 0});
-  huge.cubic_to({1e6, 0}, {0, 0}, {0, 0});
+  c100.cubic_to({30, 40}, {70, -40}, {100, 0});
   OutlinePath dot;
   dot.move_to({5, 5});
   dot.quad_to({5, 5}, {5, 5});
   const std::vector<Case> cases = {
-      {"100 units at tolerance 1", c100, 1.0, 8},
-      {"a million units at 156.25", huge, 156.25, 64},
-      {"coinciding quadratic", dot, 1.0, 1},
-      {"tolerance 0 is 0.001", c100, 0.0, 64},
+      {"a cubic", c100, 1.0},
+      {"coinciding quadratic", dot, 1.0},
+      {"tolerance 0", c100, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EventLog log;
     flatten_for_stroke(c.path, log, c.tolerance);
-    ASSERT_EQ(log.events.size(), c.lines + 1);
+    ASSERT_GE(log.events.size(), 2u);
     EXPECT_EQ(log.events.back().p, c.path.elements.back().pts[c.path.elements.back().verb == PathVerb::Cubic ? 2 : 1]);
+  }
+  // A tolerance of 0 is taken as 0.001.
+  EventLog zero, least;
+  flatten_for_stroke(c100, zero, 0.0);
+  flatten_for_stroke(c100, least, 0.001);
+  EXPECT_EQ(zero.events, least.events);
+  EventLog one;
+  flatten_for_stroke(dot, one, 1.0);
+  EXPECT_EQ(one.events.size(), 2u);  // the move and a single line
+}
+
+// The largest distance, in pixels, from the curve (sampled finely) to the
+// painted lines.
+double farthest_from_lines(const BezierSegment& curve, const std::vector<Vec2>& line,
+                           double ox, double oy, double scale) {
+  double worst = 0;
+  for (int i = 0; i <= 4000; ++i) {
+    const Point q = point_at(curve, i / 4000.0);
+    const Point s{ox + scale * q.x, oy - scale * q.y};
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+      const Point a{line[k].x, line[k].y}, b{line[k + 1].x, line[k + 1].y};
+      const Point d = b - a;
+      const double l2 = dot(d, d);
+      const double t = l2 > 0 ? std::clamp(dot(s - a, d) / l2, 0.0, 1.0) : 0.0;
+      best = std::min(best, length(s - (a + d * t)));
+    }
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+TEST(PaintOutlineStroke, LinesKeepToLargeCurvesWhenZoomedIn) {
+  // Curves a thousand units long at ×40 are tens of thousands of pixels:
+  // the outline and the ghost must still stay within their tolerance of
+  // them (0.15 and 0.2 px), as the fill does.
+  struct Case {
+    const char* what;
+    BezierSegment curve;
+  };
+  const Case cases[] = {
+      {"a quarter circle of 1000 units",
+       BezierSegment::cubic({1000, 0}, {1000, 552.3}, {552.3, 1000}, {0, 1000})},
+      {"an S of 1500 units", BezierSegment::cubic({0, 0}, {1500, 0}, {-500, 900}, {1000, 900})},
+      {"a wide quadratic", BezierSegment::quad({0, 0}, {700, 1400}, {1400, 0})},
+  };
+  for (const Case& c : cases) {
+    for (const double scale : {1.0, 40.0}) {
+      SCOPED_TRACE(testing::Message() << c.what << " ×" << scale);
+      OutlinePath path;
+      path.move_to(c.curve.pts[0]);
+      if (c.curve.kind == SegmentKind::Cubic)
+        path.cubic_to(c.curve.pts[1], c.curve.pts[2], c.curve.pts[3]);
+      else
+        path.quad_to(c.curve.pts[1], c.curve.pts[2]);
+      // Placed so that the screen coordinates stay small enough for floats
+      // to hold them to a hundredth of a pixel.
+      const double ox = -scale * 500, oy = scale * 500;
+      RecordingPainter solid, dashed;
+      paint_outline_stroke(solid, path, 1, {}, ox, oy, scale);
+      paint_ghost_stroke(dashed, path, 1.5f, {}, ox, oy, scale);
+      ASSERT_EQ(solid.ops.size(), 1u);
+      ASSERT_EQ(dashed.ops.size(), 1u);
+      EXPECT_LE(farthest_from_lines(c.curve, solid.ops[0].points, ox, oy, scale), 0.15 + 0.01);
+      EXPECT_LE(farthest_from_lines(c.curve, dashed.ops[0].points, ox, oy, scale), 0.2 + 0.01);
+    }
   }
 }
 

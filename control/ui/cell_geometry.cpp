@@ -1,0 +1,50 @@
+#include "control/ui/cell_geometry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tv {
+
+std::string cell_geometry_path(const std::string& screenshot_path) {
+  return screenshot_path + ".cells.tsv";
+}
+
+std::string cell_geometry_text(const std::vector<DrawnCell>& cells) {
+  std::string out = "glyph\tmaster\tleft\ttop\tright\tbottom\tscale\torigin_x\torigin_y\n";
+  char buf[256];
+  for (const DrawnCell& c : cells) {
+    std::snprintf(buf, sizeof buf, "\t%zu\t%.9g\t%.9g\t%.9g\t%.9g\t%.17g\t%.17g\t%.17g\n",
+                  c.master, c.x0, c.y0, c.x1, c.y1, c.scale, c.origin_x, c.origin_y);
+    out += c.name;
+    out += buf;
+  }
+  return out;
+}
+
+Status write_cell_geometry(const std::string& path, const std::vector<DrawnCell>& cells) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return Failure{std::strerror(errno)};
+  const std::string text = cell_geometry_text(cells);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int saved_errno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) return Failure{std::strerror(written ? errno : saved_errno)};
+  return ok_status();
+}
+
+void keep_captured_cells(App& app) {
+  if (app.cell_geometry) app.captured_cells = app.drawn_cells;
+}
+
+void end_cell_frame(App& app) { app.drawn_cells.clear(); }
+
+std::optional<std::string> save_captured_cells(const App& app) {
+  if (!app.cell_geometry || !app.screenshot_path) return std::nullopt;
+  const std::string path = cell_geometry_path(*app.screenshot_path);
+  const Status written = write_cell_geometry(path, app.captured_cells);
+  if (written.ok()) return std::nullopt;
+  return "géométrie des cellules non écrite : " + path + " : " + written.message();
+}
+
+}  // namespace tv
