@@ -178,16 +178,14 @@ void draw_filter_bar(App& app, const Rect& row) {
   // Go to: Enter jumps, and the box keeps its text and the focus.
   flow.at(ImGui::GetFrameHeight());
   ImGui::SetNextItemWidth(170);
-  if (app.focus_goto) {
-    focus_next_widget();
-    app.focus_goto = false;
-  }
+  if (app.focus_goto) focus_next_widget_once("##goto");
   const std::string hint(goto_hint(app.joins_mode, en));
   bool entered = false;
   {
     StateColors colors("##goto");
     entered = ImGui::InputTextWithHint("##goto", hint.c_str(), &app.goto_text,
                                        ImGuiInputTextFlags_EnterReturnsTrue);
+    if (ImGui::IsItemActive() && !entered) app.focus_goto = false;
   }
   if (entered) {
     go_to(app, app.goto_text);

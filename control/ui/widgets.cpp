@@ -1,6 +1,7 @@
 #include "control/ui/widgets.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "control/ui/draw.h"
 
@@ -236,6 +237,13 @@ void section_heading(const Palette& p, std::string_view text) {
 void focus_next_widget() {
   ImGui::SetWindowFocus();
   ImGui::SetKeyboardFocusHere();
+}
+
+void focus_next_widget_once(const char* id) {
+  // A field that has the keyboard already is left alone: asked again, the
+  // toolkit would start its edit afresh.
+  if (ImGui::GetActiveID() == ImGui::GetID(id)) return;
+  focus_next_widget();
 }
 
 float logo_text_width(float h) {

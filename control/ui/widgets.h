@@ -44,6 +44,9 @@ void section_heading(const Palette& p, std::string_view text);
 // toolkit moves the focus only within the window it is focused on, so the
 // panel is focused first (it stays where it lies).
 void focus_next_widget();
+// The same for the field `id` of the current window, unless it has the
+// keyboard already; called each frame until it has.
+void focus_next_widget_once(const char* id);
 
 enum class TextAlign { Start = 0, Center = 1, End = 2 };
 

@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <string_view>
 
 #include "control/app/app.h"
 #include "control/app/app_new.h"
@@ -23,6 +25,7 @@
 #include "control/ui/automation.h"
 #include "control/ui/desktop_dialogs.h"
 #include "control/ui/fonts.h"
+#include "control/ui/keys.h"
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
 #include "control/ui/png.h"
@@ -227,9 +230,18 @@ class WindowFrame : public UiFrame {
 
   // UiFrame
   FrameInput& input() override { return input_; }
-  bool text_field_focused() override { return ImGui::GetIO().WantTextInput; }
+  bool text_field_focused() override {
+    // The field active at the end of last frame; the toolkit's own flag
+    // follows it a frame later.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) || ImGui::GetIO().WantTextInput;
+  }
   void begin_panels() override {
-    later_ = defer_quick_releases(input_);
+    FrameInput released = defer_quick_releases(input_);
+    later_.events = std::move(input_.held);
+    input_.held.clear();
+    later_.events.insert(later_.events.end(), std::make_move_iterator(released.events.begin()),
+                         std::make_move_iterator(released.events.end()));
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& e : input_.events) {
       if (e.kind == InputKind::Text) {
@@ -290,6 +302,7 @@ class WindowFrame : public UiFrame {
     dropped_.clear();
   }
   FrameInput& pending_input() { return input_; }
+  bool input_waiting() const { return !later_.events.empty() || !input_.held.empty(); }
   // The person's pointer takes over from the script's.
   void real_pointer_used() { scripted_pointer_.reset(); }
   std::vector<std::string>& dropped() { return dropped_; }
@@ -322,6 +335,35 @@ class WindowFrame : public UiFrame {
   std::optional<RgbaImage> screenshot_;
   std::optional<std::string> failure_;
 };
+
+// What a frame draws, to tell whether the next one would differ.
+std::size_t draw_data_hash(const ImDrawData& data) {
+  std::size_t h = 0;
+  const auto mix = [&h](const void* bytes, std::size_t size) {
+    const std::size_t part =
+        std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
+    h ^= part + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  };
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    const ImDrawList& list = *data.CmdLists[i];
+    mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& c : list.CmdBuffer) {
+      const float clip[4] = {c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w};
+      const std::uintptr_t texture = reinterpret_cast<std::uintptr_t>(c.TextureId);
+      const unsigned counts[3] = {c.ElemCount, c.IdxOffset, c.VtxOffset};
+      mix(clip, sizeof clip);
+      mix(&texture, sizeof texture);
+      mix(counts, sizeof counts);
+    }
+  }
+  return h;
+}
+
+// Enough for a menu to fit its content and a field to take the focus; a
+// picture that changes every frame (a cursor, a progress bar) is left to
+// its own repaint requests.
+constexpr int kMaxSettlingFrames = 12;
 
 void set_icon(SDL_Window* window) {
   Result<RgbaImage> icon = decode_png_rgba(asset_bytes(Asset::WindowIcon));
@@ -415,6 +457,8 @@ Status run_window(WindowStart start) {
   Multisample multisample(true);
   WindowFrame frame(window);
   int quiet_frames = 0;  // frames still drawn after an event, for the toolkit's hover states
+  std::size_t last_picture = 0;
+  int settling_frames = 0;
   while (!frame.close_requested()) {
     const double wait = std::max(0.0, frame.repaint_at() - frame.now());
     frame.start_frame();
@@ -434,7 +478,11 @@ Status run_window(WindowStart start) {
           frame.real_pointer_used();
         ImGui_ImplSDL2_ProcessEvent(&event);
       }
-      quiet_frames = 2;
+      quiet_frames = std::max(quiet_frames, 2);
+      settling_frames = 0;
+      // A press or release of a button gets a frame of its own: what is
+      // typed after a click that opens a field waits for that field.
+      if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) break;
       got = SDL_PollEvent(&event);
     }
     if (frame.close_requested()) break;
@@ -446,6 +494,19 @@ Status run_window(WindowStart start) {
     update_frame(*app, frame);
     if (!frame.began()) frame.begin_panels();
     ImGui::Render();
+    // Frames go on while the picture still changes (a popup fitting its
+    // content, a field taking the focus, a hover state), then the loop
+    // sleeps until the next event.
+    const std::size_t picture = draw_data_hash(*ImGui::GetDrawData());
+    if (picture != last_picture && settling_frames < kMaxSettlingFrames) {
+      quiet_frames = std::max(quiet_frames, 1);
+      ++settling_frames;
+    } else if (picture == last_picture) {
+      settling_frames = 0;
+    }
+    last_picture = picture;
+    if (frame.input_waiting() || keyboard_belongs_to_a_field(*app, false))
+      quiet_frames = std::max(quiet_frames, 1);
     // Nobody sees the frames of a screenshot run but the one captured, and
     // painting them in software costs more than the background build.
     if (app->screenshot_path && !frame.screenshot_wanted()) continue;

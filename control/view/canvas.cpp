@@ -1,6 +1,7 @@
 #include "control/view/canvas.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 #include <unicode/uchar.h>
 
@@ -598,10 +599,10 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     const Vec2 at = mark_note_editor_origin(*badge, badge_cell_right, ya, yb);
     ImGui::SetCursorScreenPos({at.x, at.y});
     ImGui::SetNextItemWidth(kMarkNoteWidth);
-    if (app.focus_mark_note) {
+    // The request stands until the field has the keyboard, so that nothing
+    // typed right after the click is read as a review key.
+    if (app.focus_mark_note && ImGui::GetActiveID() != ImGui::GetID("##mark-note"))
       ImGui::SetKeyboardFocusHere();
-      app.focus_mark_note = false;
-    }
     // Padding that brings the field to its full height in any font size.
     const float pad = std::max(0.0f, (kMarkNoteHeight - ImGui::GetFontSize()) * 0.5f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {6.0f, pad});
@@ -610,9 +611,12 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     const bool changed =
         ImGui::InputTextWithHint("##mark-note", hint.c_str(), &app.mark_note_text);
     const bool deactivated = ImGui::IsItemDeactivated();
+    if (ImGui::IsItemActive()) app.focus_mark_note = false;
     overlays_now.push_back({{at.x, at.y}, {at.x + kMarkNoteWidth, at.y + kMarkNoteHeight}});
     ImGui::PopStyleVar();
     apply_mark_note_edit(app, row, changed, deactivated);
+  } else if (!app.selected_mark) {
+    app.focus_mark_note = false;  // no field to take the keyboard
   }
   overlays_last.swap(overlays_now);
   overlays_now.clear();

@@ -153,9 +153,10 @@ TEST_F(FilterBarFrames, EnterInTheGoToBoxJumpsAndKeepsTheBox) {
   frame(*app);  // the panels appear
   app->focus_goto = true;
   frame(*app);
-  EXPECT_FALSE(app->focus_goto);
+  EXPECT_TRUE(app->focus_goto);  // asked, not yet given: the keys are the box's
   frame(*app);  // the toolkit gives the focus a frame after it is asked
   EXPECT_NE(ImGui::GetActiveID(), 0u);
+  EXPECT_FALSE(app->focus_goto);
   ImGui::GetIO().AddInputCharactersUTF8("G3");
   frame(*app);
   EXPECT_EQ(app->goto_text, "G3");
