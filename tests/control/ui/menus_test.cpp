@@ -93,10 +93,13 @@ TEST(Menus, StopComparingNeedsPreviousVersionPaths) {
   auto app = app_with_rows(2, data);
   // A comparison document without paths in the pass: nothing to stop.
   app->compare_source = FontSession{};
+  int found = 0;
   for (const MenuEntry& e : file_menu_entries(*app))
     if (e.sets == &TopBarRequests::stop_comparing) {
+      ++found;
       EXPECT_FALSE(e.enabled);
     }
+  EXPECT_EQ(found, 1);
 }
 
 TEST(Menus, EveryCommandSetsItsOwnRequest) {
