@@ -24,6 +24,7 @@
 #include "control/ui/assets.h"
 #include "control/ui/automation.h"
 #include "control/ui/desktop_dialogs.h"
+#include "control/ui/draw.h"
 #include "control/ui/fonts.h"
 #include "control/ui/keys.h"
 #include "control/ui/frame.h"
@@ -365,6 +366,99 @@ std::size_t draw_data_hash(const ImDrawData& data) {
 // its own repaint requests.
 constexpr int kMaxSettlingFrames = 12;
 
+// A box drawn in the window itself, for desktops where neither the
+// toolkit's box nor a dialog tool opens. It runs in a toolkit context of its
+// own, so that it can be asked from the middle of a frame.
+std::optional<int> window_message_box(SDL_Window* window, SDL_GLContext gl, const char* glsl,
+                                      bool light, const MessageBox& box) {
+  if (box.buttons.empty()) return std::nullopt;
+  ImGuiContext* outer = ImGui::GetCurrentContext();
+  // The window's fonts, shared: the interface's font table points into them.
+  ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+  const ImTextureID texture = fonts->TexID;
+  ImGuiContext* inner = ImGui::CreateContext(fonts);
+  ImGui::SetCurrentContext(inner);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init(glsl);
+  io.FontDefault = font_for(UiFamily::Proportional, 12.5f);
+  apply_theme(light);
+  const Palette palette = theme_palette(light);
+
+  std::optional<int> answer;
+  bool quit = false;
+  while (!answer) {
+    SDL_Event event;
+    bool got = SDL_WaitEventTimeout(&event, 250);
+    while (got) {
+      if (event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        quit = true;
+        answer = box.cancel_button;
+      } else if (event.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_ESCAPE) answer = box.cancel_button;
+        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) answer = box.default_button;
+      } else if (event.type != SDL_TEXTINPUT && event.type != SDL_KEYUP) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+      }
+      got = SDL_PollEvent(&event);
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const ImVec2 display = io.DisplaySize;
+    const float width = std::min(460.0f, std::max(display.x - 40.0f, 200.0f));
+    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(width, 0));
+    ImGui::Begin("##box", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::TextUnformatted(box.title.c_str());
+    ImGui::Separator();
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(box.text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(0, 8));
+    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+      if (i > 0) ImGui::SameLine();
+      const bool marked = static_cast<int>(i) == box.default_button;
+      if (marked) ImGui::PushStyleColor(ImGuiCol_Button, u32(palette[kAccent]));
+      if (marked) ImGui::PushStyleColor(ImGuiCol_Text, u32(palette[kOnAccent]));
+      // The label shown as it is; the index keeps the buttons apart.
+      const std::string label = box.buttons[i] + "###button" + std::to_string(i);
+      if (ImGui::Button(label.c_str())) answer = static_cast<int>(i);
+      if (marked) ImGui::PopStyleColor(2);
+    }
+    ImGui::End();
+    ImGui::Render();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    const Rgba clear = palette[kCanvasBg];
+    glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(window);
+  }
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(inner);
+  ImGui::SetCurrentContext(outer);
+  fonts->SetTexID(texture);  // the box's renderer dropped its own copy
+  if (quit) {
+    // The window's own loop ends on it too.
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+  }
+  return answer;
+}
+
 void set_icon(SDL_Window* window) {
   Result<RgbaImage> icon = decode_png_rgba(asset_bytes(Asset::WindowIcon));
   if (!icon.ok()) return;  // no icon then
@@ -451,8 +545,15 @@ Status run_window(WindowStart start) {
   WindowAppContext context(window);
   std::unique_ptr<App> app = create_app(context, start.options);
   App* state = app.get();
-  if (DesktopDialogs* dialogs = context.dialogs())
+  if (DesktopDialogs* dialogs = context.dialogs()) {
     dialogs->set_notice_sink([state](const std::string& text) { set_notice(*state, text); });
+    const SDL_GLContext gl = opened->context;
+    const char* glsl = opened->glsl;
+    dialogs->add_message_box_layer([window, gl, glsl, state](const MessageBox& box) {
+      if (state->screenshot_path) return std::optional<int>();  // nobody to answer
+      return window_message_box(window, gl, glsl, state->settings.theme == Theme::Light, box);
+    });
+  }
 
   Multisample multisample(true);
   WindowFrame frame(window);
