@@ -8,6 +8,7 @@
 #include "control/app/entries.h"
 #include "control/app/passes.h"
 #include "control/review/settings.h"
+#include "control/ui/draw.h"
 #include "control/ui/panels.h"
 #include "support.h"
 
@@ -242,6 +243,62 @@ TEST(FrameLayout, PanelsTakeTheirEdgesInOrder) {
   const FrameLayout tiny = frame_layout(100, 60, true);  // never negative
   EXPECT_EQ(tiny.central.h, 0);
   EXPECT_EQ(tiny.side.w, 100);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// The horizontal extent on screen of what a window draws at height y: its
+// triangles' vertices of that colour near that row, cut by the clip rectangle they are
+// drawn with.
+std::pair<float, float> drawn_span_at(const char* window, float y, ImU32 color) {
+  float lo = 1e9f, hi = -1e9f;
+  const ImDrawData& data = *ImGui::GetDrawData();
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    const ImDrawList& list = *data.CmdLists[i];
+    if (list._OwnerName == nullptr || std::string_view(list._OwnerName) != window) continue;
+    for (const ImDrawCmd& c : list.CmdBuffer) {
+      for (unsigned k = 0; k < c.ElemCount; ++k) {
+        const ImDrawVert& v = list.VtxBuffer[c.VtxOffset + list.IdxBuffer[c.IdxOffset + k]];
+        // A line's quad reaches its fringe, 1.5 points either side.
+        if (std::abs(v.pos.y - y) > 2.0f || v.col != color) continue;
+        lo = std::min(lo, std::max(v.pos.x, c.ClipRect.x));
+        hi = std::max(hi, std::min(v.pos.x, c.ClipRect.z));
+      }
+    }
+  }
+  return {lo, hi};
+}
+
+TEST(Panels, SeparatorRulesRunFromEdgeToEdge) {
+  for (const float width : {980.0f, 1600.0f}) {
+    SCOPED_TRACE(width);
+    DataDir data;
+    Toolkit toolkit(width, 640);
+    auto app = app_with_rows(3, data);
+    RecordingFrame frame;
+    frame.width = width;
+    frame.height = 640;
+    run_frame(*app, frame);
+    const FrameLayout l = frame_layout(width, 640, true);
+    struct Rule {
+      const char* window;
+      float y;
+    };
+    const Rule rules[] = {{"##top", l.top.bottom() - 0.5f},
+                          {"##filter", l.filter.bottom() - 0.5f},
+                          {"##command", l.command.y + 0.5f},
+                          {"##status", l.status.y + 0.5f}};
+    for (const Rule& r : rules) {
+      SCOPED_TRACE(r.window);
+      const auto [lo, hi] = drawn_span_at(r.window, r.y, u32((*app->palette)[kBorder]));
+      EXPECT_LE(lo, 0.0f);
+      EXPECT_GE(hi, width - 1);
+    }
+  }
 }
 
 }  // namespace
