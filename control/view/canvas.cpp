@@ -303,13 +303,15 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   painter.text(info, FontFamily::Monospace, 11.0f, {x0, y0 + 30.0f}, TextAnchor::LeftTop,
                col.muted_text);
   float y = y0 + 52.0f;
+  // In mark mode the line is kept even before the first mark, so that a
+  // new mark does not move the cells under the pointer.
   if (e && !e->m.empty()) {
     const std::string line = std::string(tr(en, "Repères", "Marks")) + std::string(sep(en)) +
                              joined(mark_labels(e->m, 0), "  ·  ");
     painter.text_wrapped(line, FontFamily::Monospace, 11.0f, {x0, y - 4.0f}, TextAnchor::LeftTop,
                          right_edge - x0, col.attention);
-    y += 18.0f;
   }
+  if ((e && !e->m.empty()) || app.mark_mode) y += 18.0f;
   if (app.review.current > 0 || app.compare_source) {
     y = draw_comparison_band(app, painter, col, x0, right_edge, y, item.name, sense);
   }
@@ -410,9 +412,12 @@ void draw_zoom_strip(App& app, Painter& painter, float right, float ya, const Bu
   if (out) set_canvas_zoom(app, app.zoom / 1.5f);
 }
 
-Vec2 mark_note_editor_origin(Vec2 badge, float cell_right, float ya, float yb) {
+Vec2 mark_note_editor_origin(Vec2 badge, float cell_left, float cell_right, float ya, float yb) {
   float x = badge.x + 21.0f;
   if (x + kMarkNoteWidth > cell_right - 6.0f) x = badge.x - 21.0f - kMarkNoteWidth;
+  // A cell narrower than the field on both sides: the field covers the
+  // badge rather than leave the cell, where its text would not be seen.
+  x = std::max(x, cell_left + 6.0f);
   const float y = std::clamp(badge.y - 14.0f, ya + 6.0f, yb - 34.0f);
   return {x, y};
 }
@@ -522,7 +527,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
 
   const ImGuiIO& io = ImGui::GetIO();
   std::optional<Vec2> badge;
-  float badge_cell_right = 0.0f;
+  float badge_cell_left = 0.0f, badge_cell_right = 0.0f;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const std::size_t m = shown[i];
     const float xi = x0 + static_cast<float>(i) * (w + 12.0f);
@@ -578,6 +583,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (r.selected_badge) {
       badge = r.selected_badge;
+      badge_cell_left = xi;
       badge_cell_right = xi + w;
     }
     if (i + 1 == shown.size()) {
@@ -596,7 +602,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     }
   }
   if (badge && app.selected_mark) {
-    const Vec2 at = mark_note_editor_origin(*badge, badge_cell_right, ya, yb);
+    const Vec2 at = mark_note_editor_origin(*badge, badge_cell_left, badge_cell_right, ya, yb);
     ImGui::SetCursorScreenPos({at.x, at.y});
     ImGui::SetNextItemWidth(kMarkNoteWidth);
     // The request stands until the field has the keyboard, so that nothing
