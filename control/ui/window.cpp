@@ -361,6 +361,19 @@ std::size_t draw_data_hash(const ImDrawData& data) {
   return h;
 }
 
+// Whether a window of the toolkit is still hidden or sizing itself to its
+// content: a popup's first frame draws nothing new.
+bool toolkit_laying_out() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (const ImGuiWindow* w : g.Windows) {
+    if (!w->Active && !w->WasActive) continue;
+    if (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+        w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0)
+      return true;
+  }
+  return g.NavWindowingTarget != nullptr;
+}
+
 // Enough for a menu to fit its content and a field to take the focus; a
 // picture that changes every frame (a cursor, a progress bar) is left to
 // its own repaint requests.
@@ -599,7 +612,7 @@ Status run_window(WindowStart start) {
     // content, a field taking the focus, a hover state), then the loop
     // sleeps until the next event.
     const std::size_t picture = draw_data_hash(*ImGui::GetDrawData());
-    if (picture != last_picture && settling_frames < kMaxSettlingFrames) {
+    if ((picture != last_picture || toolkit_laying_out()) && settling_frames < kMaxSettlingFrames) {
       quiet_frames = std::max(quiet_frames, 1);
       ++settling_frames;
     } else if (picture == last_picture) {
