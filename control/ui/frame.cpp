@@ -99,7 +99,9 @@ void update_frame(App& app, UiFrame& frame) {
   if (run_ctrl_shortcuts(app, ctrl)) frame.request_close();
   // Escape closes an open menu first; without keyboard navigation the
   // toolkit would not.
-  const bool close_menus = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
+  const bool close_menus =
+      ImGui::GetCurrentContext() &&
+      ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
       take_escape(frame.input());
   const bool field_focused = frame.text_field_focused();
   if (app.source && !field_focused && keyboard_belongs_to_a_field(app, false)) {
@@ -113,7 +115,7 @@ void update_frame(App& app, UiFrame& frame) {
   }
 
   frame.begin_panels();
-  if (close_menus) ImGui::ClosePopupToLevel(0, true);
+  if (close_menus && ImGui::GetCurrentContext()) ImGui::ClosePopupToLevel(0, true);
   const auto [width, height] = frame.window_size();
   {
     const Palette& p = *app.palette;
