@@ -433,6 +433,8 @@ namespace {
 // What lies over the cells and takes the pointer before them, as the last
 // frame laid it out: toolkit hit-testing only, never application state.
 std::vector<ScreenRect> overlays_last, overlays_now;
+// Frames in a row in which the selected mark had no note field drawn.
+int frames_without_editor = 0;
 
 }  // namespace
 
@@ -621,8 +623,11 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     overlays_now.push_back({{at.x, at.y}, {at.x + kMarkNoteWidth, at.y + kMarkNoteHeight}});
     ImGui::PopStyleVar();
     apply_mark_note_edit(app, row, changed, deactivated);
-  } else if (!app.selected_mark) {
-    app.focus_mark_note = false;  // no field to take the keyboard
+    frames_without_editor = 0;
+  } else if (!app.selected_mark || ++frames_without_editor > 2) {
+    // No field to take the keyboard: a new mark's badge shows the frame
+    // after the click, a mark out of sight never.
+    app.focus_mark_note = false;
   }
   overlays_last.swap(overlays_now);
   overlays_now.clear();
