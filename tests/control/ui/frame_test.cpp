@@ -94,6 +94,8 @@ TEST(UpdateFrame, AFieldAskedToOpenTakesWhatIsTypedFromThatFrameOn) {
        [](const App& a) { return a.mark_note_text; }, "corner" + later},
       {"mark note after a click", nullptr, "corner",
        [](const App& a) { return a.mark_note_text; }, "corner" + later},
+      {"note box after a click", nullptr, "qnote",
+       [](const App& a) { return a.note_text; }, "qnote" + later},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,17 +108,23 @@ TEST(UpdateFrame, AFieldAskedToOpenTakesWhatIsTypedFromThatFrameOn) {
     if (c.ask) {
       c.ask(*app);
     } else {
-      // A click in mark mode on the cell: the mark comes with the release.
-      app->mark_mode = true;
+      // A click in mark mode on the cell (the mark comes with the release),
+      // or in the note box; the window gives a click a frame of its own.
+      const bool mark = std::string_view(c.what).starts_with("mark");
+      app->mark_mode = mark;
+      const FrameLayout l = frame_layout(frame.width, frame.height, true);
       ImGuiIO& io = ImGui::GetIO();
-      io.MousePos = {450, 400};
+      io.MousePos = mark ? ImVec2(450, 400) : ImVec2(600, l.command.y + l.command.h / 2);
       for (bool down : {false, true, false}) {
         io.MouseDown[0] = down;
         run_frame(*app, frame);
       }
-      ASSERT_NE(find_entry(*app, 0), nullptr);
-      ASSERT_EQ(find_entry(*app, 0)->m.size(), 1u);
+      if (mark) {
+        ASSERT_NE(find_entry(*app, 0), nullptr);
+        ASSERT_EQ(find_entry(*app, 0)->m.size(), 1u);
+      }
       app->mark_mode = false;  // as before the click, for the checks below
+      io.MousePos = ImVec2(-1, -1);
     }
     const std::size_t marks_before = find_entry(*app, 0) ? find_entry(*app, 0)->m.size() : 0;
     frame.next_input(typed(c.first));
