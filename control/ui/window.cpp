@@ -337,6 +337,8 @@ class WindowFrame : public UiFrame {
   std::optional<std::string> failure_;
 };
 
+constexpr std::size_t kHashedVertices = 1 << 16;
+
 // What a frame draws, to tell whether the next one would differ.
 std::size_t draw_data_hash(const ImDrawData& data) {
   std::size_t h = 0;
@@ -347,8 +349,17 @@ std::size_t draw_data_hash(const ImDrawData& data) {
   };
   for (int i = 0; i < data.CmdListsCount; ++i) {
     const ImDrawList& list = *data.CmdLists[i];
-    mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
-    mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    // A large mesh (a zoomed outline) is sampled: what settles is the
+    // interface around it.
+    const std::size_t n = static_cast<std::size_t>(list.VtxBuffer.Size);
+    if (n <= kHashedVertices) {
+      mix(list.VtxBuffer.Data, n * sizeof(ImDrawVert));
+      mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    } else {
+      for (std::size_t k = 0; k < n; k += n / kHashedVertices + 1)
+        mix(&list.VtxBuffer.Data[k], sizeof(ImDrawVert));
+      mix(&n, sizeof n);
+    }
     for (const ImDrawCmd& c : list.CmdBuffer) {
       const float clip[4] = {c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w};
       const std::uintptr_t texture = reinterpret_cast<std::uintptr_t>(c.TextureId);
