@@ -41,8 +41,9 @@ class Dialogs {
       const std::array<std::string, 3>& buttons) = 0;
   // Yes and No buttons; true only for Yes.
   virtual bool ask_yes_no(std::string_view title, std::string_view text) = 0;
-  // The same with No as the answer of the Return key too, for a question
-  // whose Yes is rarely meant.
+  // The same for a question whose Yes is rarely meant. The desktop's boxes
+  // answer No to Return in every question; this one says so to the fakes
+  // of the tests.
   virtual bool ask_yes_no_default_no(std::string_view title, std::string_view text) {
     return ask_yes_no(title, text);
   }

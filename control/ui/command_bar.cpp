@@ -86,10 +86,9 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
   const float h = ImGui::GetFrameHeight();
   ImGui::SetCursorScreenPos(v2(x, cy - h / 2));
   ImGui::SetNextItemWidth(note_box_width(row.right() - x));
-  if (app.focus_note) {
-    focus_next_widget();
-    app.focus_note = false;
-  }
+  // The request stands until the box has the keyboard: until then no key
+  // is a review key.
+  if (app.focus_note) focus_next_widget_once("##note");
   const std::string hint(
       tr(en, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)"));
   bool enter = false;
@@ -99,6 +98,7 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
     enter = ImGui::InputTextWithHint("##note", hint.c_str(), &app.note_text,
                                      ImGuiInputTextFlags_EnterReturnsTrue);
     edited = ImGui::IsItemEdited();
+    if (ImGui::IsItemActive()) app.focus_note = false;
   }
   if (edited) apply_note(app);
   if (enter) action = std::string(kActionNext);

@@ -175,73 +175,171 @@ void spawn_detached(const std::vector<std::string>& argv) {
     }
 }
 
-DesktopDialogs::DesktopDialogs(void* parent) : parent_(parent) {}
+std::optional<int> sdl_message_box(void* parent, const MessageBox& box) {
+  const int n = static_cast<int>(box.buttons.size());
+  std::vector<SDL_MessageBoxButtonData> data(box.buttons.size());
+  for (int i = 0; i < n; ++i) {
+    data[i].flags = 0;
+    if (i == box.default_button) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i == box.cancel_button) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data[i].buttonid = i;
+    data[i].text = box.buttons[i].c_str();
+  }
+  SDL_MessageBoxData m{};
+  m.flags = box.error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+  m.window = static_cast<SDL_Window*>(parent);
+  m.title = box.title.c_str();
+  m.message = box.text.c_str();
+  m.numbuttons = n;
+  m.buttons = data.data();
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&m, &chosen) != 0) return std::nullopt;
+  // Closed by the window manager: as Escape.
+  if (chosen < 0 || chosen >= n) return box.cancel_button;
+  return chosen;
+}
+
+std::vector<std::string> message_box_command(DialogTool tool, const MessageBox& box) {
+  const std::size_t n = box.buttons.size();
+  const auto label = [&](int i) { return box.buttons[static_cast<std::size_t>(i)]; };
+  if (tool == DialogTool::Zenity) {
+    std::vector<std::string> argv = {"zenity", "--title=" + box.title, "--text=" + box.text,
+                                     "--no-markup"};
+    if (n <= 1) {
+      argv.insert(argv.begin() + 1, box.error ? "--error" : "--warning");
+      if (n == 1) argv.push_back("--ok-label=" + label(0));
+      return argv;
+    }
+    // The question: OK is the first button that is not the cancel one,
+    // Cancel the cancel one, and any third an extra button.
+    argv.insert(argv.begin() + 1, "--question");
+    const int ok = box.cancel_button == 0 ? 1 : 0;
+    argv.push_back("--ok-label=" + label(ok));
+    argv.push_back("--cancel-label=" + label(box.cancel_button));
+    for (int i = 0; i < static_cast<int>(n); ++i)
+      if (i != ok && i != box.cancel_button) argv.push_back("--extra-button=" + label(i));
+    if (box.default_button == box.cancel_button) argv.push_back("--default-cancel");
+    return argv;
+  }
+  if (n <= 1) return {"kdialog", "--title", box.title, box.error ? "--error" : "--sorry", box.text};
+  // kdialog's yes, no and cancel; Escape is its cancel, or its no with two.
+  std::vector<std::string> argv = {"kdialog", "--title", box.title};
+  const int yes = box.cancel_button == 0 ? 1 : 0;
+  if (n == 2) {
+    argv.insert(argv.end(), {"--warningyesno", box.text, "--yes-label", label(yes), "--no-label",
+                             label(box.cancel_button)});
+  } else {
+    int no = 0;
+    while (no == yes || no == box.cancel_button) ++no;
+    argv.insert(argv.end(), {"--warningyesnocancel", box.text, "--yes-label", label(yes),
+                             "--no-label", label(no), "--cancel-label", label(box.cancel_button)});
+  }
+  return argv;
+}
+
+std::optional<int> message_box_answer(DialogTool tool, const MessageBox& box, const ToolRun& run) {
+  const int n = static_cast<int>(box.buttons.size());
+  if (n <= 1) {
+    if (run.exit_code < 0 || run.exit_code > 1) return std::nullopt;
+    return 0;
+  }
+  const int first = box.cancel_button == 0 ? 1 : 0;
+  if (tool == DialogTool::Zenity) {
+    if (run.exit_code == 0) return first;
+    if (run.exit_code != 1) return std::nullopt;
+    // An extra button prints its label; Cancel and closing print nothing.
+    for (const std::string& line : output_paths(run.output))
+      for (int i = 0; i < n; ++i)
+        if (i != first && i != box.cancel_button && line == box.buttons[i]) return i;
+    return box.cancel_button;
+  }
+  if (run.exit_code == 0) return first;
+  if (n == 2 && run.exit_code == 1) return box.cancel_button;
+  if (n > 2 && run.exit_code == 1) {
+    int no = 0;
+    while (no == first || no == box.cancel_button) ++no;
+    return no;
+  }
+  if (n > 2 && run.exit_code == 2) return box.cancel_button;
+  return std::nullopt;
+}
+
+std::optional<int> tool_message_box(const MessageBox& box) {
+  // Without a display the tool fails in a way that reads as a "no".
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland)) return std::nullopt;
+  for (DialogTool tool : {DialogTool::Zenity, DialogTool::KDialog}) {
+    if (!find_on_path(tool == DialogTool::Zenity ? "zenity" : "kdialog")) continue;
+    return message_box_answer(tool, box, run_tool(message_box_command(tool, box)));
+  }
+  return std::nullopt;
+}
+
+DesktopDialogs::DesktopDialogs(void* parent) : parent_(parent) {
+  layers_ = {[parent](const MessageBox& box) { return sdl_message_box(parent, box); },
+             tool_message_box};
+}
 
 void DesktopDialogs::set_notice_sink(std::function<void(const std::string&)> sink) {
   notice_sink_ = std::move(sink);
 }
 
+void DesktopDialogs::tell(const std::string& text) {
+  if (notice_sink_) {
+    notice_sink_(text);
+  } else {
+    std::cerr << text << '\n';
+  }
+}
+
+std::optional<int> DesktopDialogs::show_box(const MessageBox& box) {
+  // Before the window, nothing turns a request to end into an event, and
+  // a box waited on must not outlive it.
+  if (!parent_) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+  for (const MessageBoxLayer& layer : layers_)
+    if (const std::optional<int> answer = layer(box)) return answer;
+  return std::nullopt;
+}
+
 void DesktopDialogs::show_error(std::string_view title, std::string_view text) {
-  const std::string t(title), m(text);
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, t.c_str(), m.c_str(),
-                               static_cast<SDL_Window*>(parent_)) != 0)
-    std::cerr << m << '\n';
+  MessageBox box{true, std::string(title), std::string(text), {"OK"}, 0, 0};
+  if (!show_box(box)) std::cerr << text << '\n';
 }
 
 std::optional<std::string> DesktopDialogs::ask_warning(std::string_view title,
                                                        std::string_view text,
                                                        const std::array<std::string, 3>& buttons) {
-  const std::string t(title), m(text);
-  SDL_MessageBoxButtonData data[3];
-  for (int i = 0; i < 3; ++i) {
-    data[i].flags = 0;
-    data[i].buttonid = i;
-    data[i].text = buttons[i].c_str();
-  }
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_WARNING;
-  box.window = static_cast<SDL_Window*>(parent_);
-  box.title = t.c_str();
-  box.message = m.c_str();
-  box.numbuttons = 3;
-  box.buttons = data;
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-    std::cerr << m << '\n';
+  // The last button is the one that does nothing now.
+  MessageBox box{false, std::string(title), std::string(text),
+                 {buttons[0], buttons[1], buttons[2]}, 2, 2};
+  const std::optional<int> answer = show_box(box);
+  if (!answer) {
+    std::cerr << text << '\n';
     return std::nullopt;
   }
-  if (chosen < 0 || chosen > 2) return std::nullopt;
-  return buttons[chosen];
+  return buttons[static_cast<std::size_t>(*answer)];
 }
 
 bool DesktopDialogs::ask_yes_no(std::string_view title, std::string_view text) {
-  return ask_yes_or_no(title, text, true);
+  // A question before a change: Return, Escape and closing the box all keep
+  // things as they are.
+  MessageBox box{false, std::string(title), std::string(text),
+                 {english_ ? "No" : "Non", english_ ? "Yes" : "Oui"}, 0, 0};
+  const std::optional<int> answer = show_box(box);
+  if (!answer) {
+    tell(english_ ? "The question could not be asked: nothing was changed."
+                  : "La question n'a pas pu être posée : rien n'a été changé.");
+    return false;
+  }
+  return *answer == 1;
 }
 
 bool DesktopDialogs::ask_yes_no_default_no(std::string_view title, std::string_view text) {
-  return ask_yes_or_no(title, text, false);
-}
-
-bool DesktopDialogs::ask_yes_or_no(std::string_view title, std::string_view text,
-                                   bool return_says_yes) {
-  const std::string t(title), m(text);
-  SDL_MessageBoxButtonData data[2] = {
-      {static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT |
-                           (return_says_yes ? 0 : SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT)),
-       0, english_ ? "No" : "Non"},
-      {static_cast<Uint32>(return_says_yes ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0), 1,
-       english_ ? "Yes" : "Oui"},
-  };
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_WARNING;
-  box.window = static_cast<SDL_Window*>(parent_);
-  box.title = t.c_str();
-  box.message = m.c_str();
-  box.numbuttons = 2;
-  box.buttons = data;
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) return false;
-  return chosen == 1;
+  return ask_yes_no(title, text);
 }
 
 std::optional<DialogTool> DesktopDialogs::tool() {

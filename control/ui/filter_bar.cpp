@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 
 #include "control/app/app.h"
 #include "control/app/entries.h"
@@ -23,6 +24,12 @@ namespace {
 
 
 constexpr float kSpacing = 8;
+constexpr const char* kMoreLabel = "»";
+
+FilterBarPlacement& last_placement() {
+  static FilterBarPlacement placement;
+  return placement;
+}
 constexpr float kProgressWidth = 330;
 
 // Where the bar's items go, left to right, each centred vertically.
@@ -171,16 +178,14 @@ void draw_filter_bar(App& app, const Rect& row) {
   // Go to: Enter jumps, and the box keeps its text and the focus.
   flow.at(ImGui::GetFrameHeight());
   ImGui::SetNextItemWidth(170);
-  if (app.focus_goto) {
-    focus_next_widget();
-    app.focus_goto = false;
-  }
+  if (app.focus_goto) focus_next_widget_once("##goto");
   const std::string hint(goto_hint(app.joins_mode, en));
   bool entered = false;
   {
     StateColors colors("##goto");
     entered = ImGui::InputTextWithHint("##goto", hint.c_str(), &app.goto_text,
                                        ImGuiInputTextFlags_EnterReturnsTrue);
+    if (ImGui::IsItemActive() && !entered) app.focus_goto = false;
   }
   if (entered) {
     go_to(app, app.goto_text);
@@ -209,25 +214,88 @@ void draw_filter_bar(App& app, const Rect& row) {
   }
   bar_separator(p, flow);
 
-  int id = 0;
-  for (const StatusChoice& c : status_filter_choices(app))
-    if (toggle(p, flow, c.label, app.status_filter == c.value, id++, {}))
-      choose_status_filter(app, c.value);
-  bar_separator(p, flow);
-
-  if (toggle(p, flow, "Points", app.settings.points, id++, "P"))
-    app.settings.points = !app.settings.points;
+  // The switches, in their order; those that do not fit before the limit
+  // go, in the same order, to the "»" menu at the end of the row.
+  struct Switch {
+    std::string label;
+    bool on;
+    std::string hover;     // the bar's tooltip
+    std::string shortcut;  // the menu's key column
+    bool group_start;      // a separator goes before it in the bar
+    std::function<void()> flip;
+  };
+  std::vector<Switch> switches;
+  for (const StatusChoice& c : status_filter_choices(app)) {
+    const ReviewFilter value = c.value;
+    switches.push_back({c.label, app.status_filter == c.value, {}, {}, false,
+                        [&app, value] { choose_status_filter(app, value); }});
+  }
+  switches.push_back({"Points", app.settings.points, "P", "P", true,
+                      [&app] { app.settings.points = !app.settings.points; }});
   const std::string mark_hover =
       "R · " + std::string(tr(en, "un clic sur le dessin pose un cercle et sa note",
                               "a click on the drawing drops a circle and its note"));
-  if (toggle(p, flow, std::string(tr(en, "Repère", "Mark")), app.mark_mode, id++, mark_hover)) {
-    app.mark_mode = !app.mark_mode;
-    app.selected_mark.reset();
+  switches.push_back({std::string(tr(en, "Repère", "Mark")), app.mark_mode, mark_hover, "R", false,
+                      [&app] {
+                        app.mark_mode = !app.mark_mode;
+                        app.selected_mark.reset();
+                      }});
+  switches.push_back({std::string(tr(en, "Contexte", "Context")), app.settings.context, {}, {},
+                      false, [&app] { app.settings.context = !app.settings.context; }});
+
+  const float pad = 2 * ImGui::GetStyle().FramePadding.x;
+  const auto width_of = [&](const std::string& label) {
+    return text_width(label, text_style("Button")) + pad;
+  };
+  const float more_w = width_of(kMoreLabel) + kSpacing + 1 + kSpacing;
+  const float limit_x = row.x + limit;
+  float need = 0;
+  for (const Switch& sw : switches) need += width_of(sw.label) + kSpacing + (sw.group_start ? 1 + kSpacing : 0);
+  const bool all_fit = flow.x + need <= limit_x;
+  FilterBarPlacement placement;
+  std::size_t shown = 0;
+  int id = 0;
+  for (; shown < switches.size(); ++shown) {
+    const Switch& sw = switches[shown];
+    const float w = width_of(sw.label) + (sw.group_start ? 1 + kSpacing : 0);
+    if (!all_fit && flow.x + w + kSpacing + more_w > limit_x) break;
+    if (sw.group_start) bar_separator(p, flow);
+    const float x0 = flow.x;
+    const bool clicked = toggle(p, flow, sw.label, sw.on, id++, sw.hover);
+    placement.bar.push_back({sw.label, Rect{x0, row.y + (row.h - 22) / 2, flow.x - kSpacing - x0, 22}});
+    if (clicked) sw.flip();
   }
-  if (toggle(p, flow, std::string(tr(en, "Contexte", "Context")), app.settings.context, id++, {}))
-    app.settings.context = !app.settings.context;
+  if (shown < switches.size()) {
+    bar_separator(p, flow);
+    bool any_on = false;
+    for (std::size_t i = shown; i < switches.size(); ++i) any_on = any_on || switches[i].on;
+    const float x0 = flow.x;
+    const bool clicked = toggle(p, flow, kMoreLabel, any_on, id++,
+                                std::string(tr(en, "Autres filtres et réglages",
+                                               "More filters and switches")));
+    placement.more = Rect{x0, row.y + (row.h - 22) / 2, flow.x - kSpacing - x0, 22};
+    if (clicked) ImGui::OpenPopup("##more");
+    if (ImGui::BeginPopup("##more")) {
+      for (std::size_t i = shown; i < switches.size(); ++i) {
+        const Switch& sw = switches[i];
+        if (sw.group_start && i > shown) ImGui::Separator();
+        ImGui::PushID(static_cast<int>(i));
+        const bool chosen = ImGui::MenuItem((sw.label + "###switch").c_str(),
+                                            sw.shortcut.empty() ? nullptr : sw.shortcut.c_str(),
+                                            sw.on);
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        placement.menu.push_back({sw.label, Rect{a.x, a.y, b.x - a.x, b.y - a.y}});
+        ImGui::PopID();
+        if (chosen) sw.flip();
+      }
+      ImGui::EndPopup();
+    }
+  }
+  last_placement() = std::move(placement);
   ImGui::PopClipRect();
 }
+
+const FilterBarPlacement& last_filter_bar_placement() { return last_placement(); }
 
 void filter_bar_panel(App& app, const Rect& bar) {
   // The panel's rule is the frame's; the row lies inside the margins.

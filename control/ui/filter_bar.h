@@ -47,6 +47,18 @@ GroupChoice group_menu_contents(const std::vector<GlyphGroup>& group_ids,
 // The go-to box's hint in the review mode.
 std::string_view goto_hint(bool joins, bool english);
 
+// Where the last frame put the switches: in the bar, in the "»" menu of
+// those that did not fit (while it is open), and the menu's button.
+struct FilterBarPlacement {
+  struct Placed {
+    std::string label;
+    Rect rect;
+  };
+  std::vector<Placed> bar, menu;
+  std::optional<Rect> more;
+};
+const FilterBarPlacement& last_filter_bar_placement();
+
 // The bar's content, over the panel `bar` (its margins inside).
 void filter_bar_panel(App& app, const Rect& bar);
 void draw_filter_bar(App& app, const Rect& row);

@@ -1,6 +1,7 @@
 #include "control/ui/frame.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <memory>
@@ -97,12 +98,25 @@ void update_frame(App& app, UiFrame& frame) {
 
   const CtrlShortcuts ctrl = read_ctrl_shortcuts(frame.input());
   if (run_ctrl_shortcuts(app, ctrl)) frame.request_close();
-  if (app.source && !frame.text_field_focused()) {
+  // Escape closes an open menu first; without keyboard navigation the
+  // toolkit would not.
+  const bool close_menus =
+      ImGui::GetCurrentContext() &&
+      ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
+      take_escape(frame.input());
+  const bool field_focused = frame.text_field_focused();
+  if (app.source && !field_focused && keyboard_belongs_to_a_field(app, false)) {
+    // The field asked for takes the keyboard during this frame and would
+    // lose what is typed in it: it gets it next frame.
+    hold_typing(frame.input());
+  } else if (app.source && !field_focused) {
+    hold_input_after_field_key(frame.input());
     const SingleKeys keys = read_single_keys(frame.input());
     apply_single_keys(app, keys, frame.input());
   }
 
   frame.begin_panels();
+  if (close_menus && ImGui::GetCurrentContext()) ImGui::ClosePopupToLevel(0, true);
   const auto [width, height] = frame.window_size();
   {
     const Palette& p = *app.palette;

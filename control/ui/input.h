@@ -39,6 +39,10 @@ inline InputEvent pointer_event(InputKind kind, float x, float y) {
 
 struct FrameInput {
   std::vector<InputEvent> events;
+  // Kept for the next frame, ahead of what arrives then: what follows a
+  // key that opens a field is typed into that field, which takes the
+  // keyboard only once it is drawn.
+  std::vector<InputEvent> held;
 };
 
 inline InputEvent key_down(int key, Modifiers mods = {}, std::string produced = {}) {

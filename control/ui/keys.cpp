@@ -86,6 +86,41 @@ SingleKeys read_single_keys(FrameInput& input) {
   return k;
 }
 
+bool take_escape(FrameInput& input) {
+  return take(input, [](const InputEvent& e) { return plain_key(e, {SDLK_ESCAPE}); });
+}
+
+void hold_input_after_field_key(FrameInput& input) {
+  auto& events = input.events;
+  const auto opens_field = [](const InputEvent& e) {
+    return e.kind == InputKind::KeyDown && plain_key(e, {SDLK_n, SDLK_SLASH, SDLK_KP_DIVIDE}, "/");
+  };
+  auto it = std::find_if(events.begin(), events.end(), opens_field);
+  if (it == events.end()) return;
+  ++it;
+  // The key's own character stays, to be taken out with the key.
+  if (it != events.end() && it->kind == InputKind::Text &&
+      (it->text == "/" || it->text == "n" || it->text == "N"))
+    ++it;
+  input.held.insert(input.held.end(), std::make_move_iterator(it),
+                    std::make_move_iterator(events.end()));
+  events.erase(it, events.end());
+}
+
+void hold_typing(FrameInput& input) {
+  std::vector<InputEvent> kept;
+  for (InputEvent& e : input.events) {
+    const bool typing =
+        e.kind == InputKind::KeyDown || e.kind == InputKind::KeyUp || e.kind == InputKind::Text;
+    (typing ? input.held : kept).push_back(std::move(e));
+  }
+  input.events = std::move(kept);
+}
+
+bool keyboard_belongs_to_a_field(const App& app, bool field_focused) {
+  return field_focused || app.focus_note || app.focus_goto || app.focus_mark_note;
+}
+
 void set_zoom(App& app, float zoom) {
   app.zoom = std::clamp(zoom, kZoomMin, kZoomMax);
   if (!(app.zoom > 1.0001f)) {

@@ -41,6 +41,16 @@ struct SingleKeys {
 SingleKeys read_single_keys(FrameInput& input);
 // The effects, in their fixed order; L drops the others.
 void apply_single_keys(App& app, const SingleKeys& keys, FrameInput& input);
+// Removes the presses of Escape; true when there was one.
+bool take_escape(FrameInput& input);
+// Moves what follows the first press of N or "/" (the keys that open a
+// field) into `held`, so that it reaches the field and not the review.
+void hold_input_after_field_key(FrameInput& input);
+// Moves every key press, release and typed text into `held`.
+void hold_typing(FrameInput& input);
+// Whether a text field has the keyboard, or has been asked to take it and
+// is not drawn yet: from the request on, no press is a review key.
+bool keyboard_belongs_to_a_field(const App& app, bool field_focused);
 
 inline constexpr float kZoomStep = 1.5f;
 inline constexpr float kZoomMin = 1.0f;

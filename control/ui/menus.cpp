@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "control/app/app.h"
@@ -212,7 +213,7 @@ void draw_recent_menu(App& app, TopBarRequests& requests) {
     const std::vector<std::string>& paths = app.settings.recent[i];
     const RecentLabels labels = recent_labels(paths);
     ImGui::PushID(static_cast<int>(i));
-    const bool chosen = ImGui::MenuItem(labels.names.c_str());
+    const bool chosen = literal_selectable(labels.names, "##recent");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", labels.hover.c_str());
     ImGui::PopID();
     if (chosen) requests.open_recent = paths;
@@ -257,7 +258,13 @@ void draw_styles_menu(App& app, TopBarRequests& requests) {
   for (std::size_t m = 0; m < app.source->masters.size(); ++m) {
     bool on = std::find(shown.begin(), shown.end(), m) != shown.end();
     ImGui::PushID(static_cast<int>(m));
-    if (menu_check_box(app.source->masters[m].name.c_str(), &on)) requests.style_shown = m;
+    // The box without a label, the master's name beside it as it is.
+    bool changed = menu_check_box("##style", &on);
+    ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
+    const std::string& name = app.source->masters[m].name;
+    ImGui::TextUnformatted(name.data(), name.data() + name.size());
+    if (ImGui::IsItemClicked()) changed = true;
+    if (changed) requests.style_shown = m;
     ImGui::PopID();
   }
 }
@@ -276,6 +283,12 @@ void draw_language_menu(App& app, TopBarRequests& requests) {
   if (ImGui::Selectable("English", app.lang)) requests.language = true;
 }
 
+float help_key_width(const std::vector<HelpShortcut>& shortcuts) {
+  float w = 56;
+  for (const HelpShortcut& s : shortcuts) w = std::max(w, text_width(s.key, kMono11) + 12);
+  return std::ceil(w);
+}
+
 void draw_help_menu(App& app, TopBarRequests& requests) {
   reserve_width(kHelpMenuWidth);
   const Palette& p = *app.palette;
@@ -287,15 +300,17 @@ void draw_help_menu(App& app, TopBarRequests& requests) {
                small, p[kTextMuted]);
   menu_separator();
   const UiFont body = text_style("Body");
-  for (const HelpShortcut& s : help_shortcuts(en)) {
-    // The key in a 56 × 18 box, then its description.
+  const std::vector<HelpShortcut> shortcuts = help_shortcuts(en);
+  const float key_w = help_key_width(shortcuts);
+  for (const HelpShortcut& s : shortcuts) {
+    // The key in its box, as wide as the widest key, then its description.
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(56, 18));
+    ImGui::Dummy(ImVec2(key_w, 18));
     ImDrawList& d = *ImGui::GetWindowDrawList();
-    d.AddRectFilled(at, ImVec2(at.x + 56, at.y + 18), u32(p[kControlBg]), 3);
-    d.AddRect(at, ImVec2(at.x + 56, at.y + 18), u32(p[kBorder]), 3);
-    paint_aligned_text(d, TextAlign::Center, TextAlign::Center, s.key, kMono11, at.x + 28,
-                       at.y + 9, 52, p[kTextStrong]);
+    d.AddRectFilled(at, ImVec2(at.x + key_w, at.y + 18), u32(p[kControlBg]), 3);
+    d.AddRect(at, ImVec2(at.x + key_w, at.y + 18), u32(p[kBorder]), 3);
+    paint_aligned_text(d, TextAlign::Center, TextAlign::Center, s.key, kMono11, at.x + key_w / 2,
+                       at.y + 9, key_w - 4, p[kTextStrong]);
     ImGui::SameLine(0, 10);
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x,
                                      at.y + (18 - line_height(body)) / 2));

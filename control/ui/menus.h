@@ -47,6 +47,8 @@ struct HelpShortcut {
   std::string_view description;
 };
 std::vector<HelpShortcut> help_shortcuts(bool english);
+// The width of the Help menu's key boxes: the widest key fits whole.
+float help_key_width(const std::vector<HelpShortcut>& shortcuts);
 // "Tarvenel Control 1.2.0 · " and the maker.
 std::string help_title();
 

@@ -91,7 +91,10 @@ void begin_panel(std::string_view id, const Rect& rect, Rgba fill, Rgba separato
       b = {rect.right() - 0.5f, rect.bottom()};
       break;
   }
+  // Edge to edge: the window clips its drawing inside its margins.
+  d->PushClipRect(ImVec2(rect.x, rect.y), ImVec2(rect.right(), rect.bottom()), false);
   rule(*d, a, b, u32(separator), 1.0f);
+  d->PopClipRect();
 }
 
 void begin_central_panel(const Rect& rect, Rgba fill) {

@@ -250,29 +250,31 @@ ActionSlot draw_review_page(App& app, const StatusCounts& counts) {
 
 namespace {
 
-// The rows of a document in byte order of their names; kept for the
-// document whose rows it was made from.
-struct SortedRows {
-  const SessionItem* data = nullptr;
-  std::size_t size = 0;
-  std::string first, last;
-  std::vector<std::size_t> order;
-};
+// Whether `order` lists every row once, in byte order of the names.
+bool sorts_rows(const std::vector<std::size_t>& order, const std::vector<SessionItem>& rows) {
+  if (order.size() != rows.size()) return false;
+  std::vector<bool> seen(rows.size(), false);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    if (i >= rows.size() || seen[i]) return false;
+    seen[i] = true;
+    if (k > 0 && rows[order[k - 1]].name > rows[i].name) return false;
+  }
+  return true;
+}
 
+// The rows in byte order of their names. The last order is kept while it
+// still sorts the rows, checked each time: another document, a reload or a
+// renamed row never reuses a stale one.
 const std::vector<std::size_t>& rows_by_name(const std::vector<SessionItem>& rows) {
-  static SortedRows cache;
-  if (cache.data != rows.data() || cache.size != rows.size() ||
-      (!rows.empty() && (cache.first != rows.front().name || cache.last != rows.back().name))) {
-    cache.data = rows.data();
-    cache.size = rows.size();
-    cache.first = rows.empty() ? std::string() : rows.front().name;
-    cache.last = rows.empty() ? std::string() : rows.back().name;
-    cache.order.resize(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) cache.order[i] = i;
-    std::stable_sort(cache.order.begin(), cache.order.end(),
+  static std::vector<std::size_t> order;
+  if (!sorts_rows(order, rows)) {
+    order.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return rows[a].name < rows[b].name; });
   }
-  return cache.order;
+  return order;
 }
 
 }  // namespace

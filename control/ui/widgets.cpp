@@ -1,6 +1,7 @@
 #include "control/ui/widgets.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "control/ui/draw.h"
 
@@ -236,6 +237,25 @@ void section_heading(const Palette& p, std::string_view text) {
 void focus_next_widget() {
   ImGui::SetWindowFocus();
   ImGui::SetKeyboardFocusHere();
+}
+
+bool literal_selectable(std::string_view text, const char* id) {
+  const ImVec2 size(ImGui::CalcTextSize(text.data(), text.data() + text.size(), false).x, 0);
+  // As wide as the text for the menu's width, highlighted across it.
+  const bool chosen =
+      ImGui::Selectable(id, false, static_cast<int>(ImGuiSelectableFlags_SpanAvailWidth), size);
+  const ImVec2 at = ImGui::GetItemRectMin();
+  const float h = ImGui::GetItemRectSize().y;
+  ImGui::RenderText(ImVec2(at.x, at.y + (h - ImGui::GetTextLineHeight()) / 2), text.data(),
+                    text.data() + text.size(), false);
+  return chosen;
+}
+
+void focus_next_widget_once(const char* id) {
+  // A field that has the keyboard already is left alone: asked again, the
+  // toolkit would start its edit afresh.
+  if (ImGui::GetActiveID() == ImGui::GetID(id)) return;
+  focus_next_widget();
 }
 
 float logo_text_width(float h) {

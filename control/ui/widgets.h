@@ -40,10 +40,18 @@ Response caption_label(const Palette& p, std::string_view text);
 bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size_t& selected);
 void section_heading(const Palette& p, std::string_view text);
 
+// A selectable row showing `text` as it is: the toolkit cuts a label at
+// "##", and names from outside (files, masters) may hold it. `id` names
+// the row (it starts with "##").
+bool literal_selectable(std::string_view text, const char* id);
+
 // Gives the keyboard focus to the next widget of the current panel. The
 // toolkit moves the focus only within the window it is focused on, so the
 // panel is focused first (it stays where it lies).
 void focus_next_widget();
+// The same for the field `id` of the current window, unless it has the
+// keyboard already; called each frame until it has.
+void focus_next_widget_once(const char* id);
 
 enum class TextAlign { Start = 0, Center = 1, End = 2 };
 

@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <string_view>
 
 #include "control/app/app.h"
 #include "control/app/app_new.h"
@@ -22,7 +24,9 @@
 #include "control/ui/assets.h"
 #include "control/ui/automation.h"
 #include "control/ui/desktop_dialogs.h"
+#include "control/ui/draw.h"
 #include "control/ui/fonts.h"
+#include "control/ui/keys.h"
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
 #include "control/ui/png.h"
@@ -227,9 +231,18 @@ class WindowFrame : public UiFrame {
 
   // UiFrame
   FrameInput& input() override { return input_; }
-  bool text_field_focused() override { return ImGui::GetIO().WantTextInput; }
+  bool text_field_focused() override {
+    // The field active at the end of last frame; the toolkit's own flag
+    // follows it a frame later.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) || ImGui::GetIO().WantTextInput;
+  }
   void begin_panels() override {
-    later_ = defer_quick_releases(input_);
+    FrameInput released = defer_quick_releases(input_);
+    later_.events = std::move(input_.held);
+    input_.held.clear();
+    later_.events.insert(later_.events.end(), std::make_move_iterator(released.events.begin()),
+                         std::make_move_iterator(released.events.end()));
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& e : input_.events) {
       if (e.kind == InputKind::Text) {
@@ -290,6 +303,7 @@ class WindowFrame : public UiFrame {
     dropped_.clear();
   }
   FrameInput& pending_input() { return input_; }
+  bool input_waiting() const { return !later_.events.empty() || !input_.held.empty(); }
   // The person's pointer takes over from the script's.
   void real_pointer_used() { scripted_pointer_.reset(); }
   std::vector<std::string>& dropped() { return dropped_; }
@@ -322,6 +336,152 @@ class WindowFrame : public UiFrame {
   std::optional<RgbaImage> screenshot_;
   std::optional<std::string> failure_;
 };
+
+constexpr std::size_t kHashedVertices = 1 << 16;
+
+// What a frame draws, to tell whether the next one would differ.
+std::size_t draw_data_hash(const ImDrawData& data) {
+  std::size_t h = 0;
+  const auto mix = [&h](const void* bytes, std::size_t size) {
+    const std::size_t part =
+        std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
+    h ^= part + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  };
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    const ImDrawList& list = *data.CmdLists[i];
+    // A large mesh (a zoomed outline) is sampled: what settles is the
+    // interface around it.
+    const std::size_t n = static_cast<std::size_t>(list.VtxBuffer.Size);
+    if (n <= kHashedVertices) {
+      mix(list.VtxBuffer.Data, n * sizeof(ImDrawVert));
+      mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    } else {
+      for (std::size_t k = 0; k < n; k += n / kHashedVertices + 1)
+        mix(&list.VtxBuffer.Data[k], sizeof(ImDrawVert));
+      mix(&n, sizeof n);
+    }
+    for (const ImDrawCmd& c : list.CmdBuffer) {
+      const float clip[4] = {c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w};
+      const std::uintptr_t texture = reinterpret_cast<std::uintptr_t>(c.TextureId);
+      const unsigned counts[3] = {c.ElemCount, c.IdxOffset, c.VtxOffset};
+      mix(clip, sizeof clip);
+      mix(&texture, sizeof texture);
+      mix(counts, sizeof counts);
+    }
+  }
+  return h;
+}
+
+// Whether a window of the toolkit is still hidden or sizing itself to its
+// content: a popup's first frame draws nothing new.
+bool toolkit_laying_out() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (const ImGuiWindow* w : g.Windows) {
+    if (!w->Active && !w->WasActive) continue;
+    if (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+        w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0)
+      return true;
+  }
+  return g.NavWindowingTarget != nullptr;
+}
+
+// Enough for a menu to fit its content and a field to take the focus; a
+// picture that changes every frame (a cursor, a progress bar) is left to
+// its own repaint requests.
+constexpr int kMaxSettlingFrames = 12;
+
+// A box drawn in the window itself, for desktops where neither the
+// toolkit's box nor a dialog tool opens. It runs in a toolkit context of its
+// own, so that it can be asked from the middle of a frame.
+std::optional<int> window_message_box(SDL_Window* window, SDL_GLContext gl, const char* glsl,
+                                      bool light, const MessageBox& box) {
+  if (box.buttons.empty()) return std::nullopt;
+  ImGuiContext* outer = ImGui::GetCurrentContext();
+  // The window's fonts, shared: the interface's font table points into them.
+  ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+  const ImTextureID texture = fonts->TexID;
+  ImGuiContext* inner = ImGui::CreateContext(fonts);
+  ImGui::SetCurrentContext(inner);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init(glsl);
+  io.FontDefault = font_for(UiFamily::Proportional, 12.5f);
+  apply_theme(light);
+  const Palette palette = theme_palette(light);
+
+  std::optional<int> answer;
+  bool quit = false;
+  while (!answer) {
+    SDL_Event event;
+    bool got = SDL_WaitEventTimeout(&event, 250);
+    while (got) {
+      if (event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        quit = true;
+        answer = box.cancel_button;
+      } else if (event.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_ESCAPE) answer = box.cancel_button;
+        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) answer = box.default_button;
+      } else if (event.type != SDL_TEXTINPUT && event.type != SDL_KEYUP) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+      }
+      got = SDL_PollEvent(&event);
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const ImVec2 display = io.DisplaySize;
+    const float width = std::min(460.0f, std::max(display.x - 40.0f, 200.0f));
+    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(width, 0));
+    ImGui::Begin("##box", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::TextUnformatted(box.title.c_str());
+    ImGui::Separator();
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(box.text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(0, 8));
+    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+      if (i > 0) ImGui::SameLine();
+      const bool marked = static_cast<int>(i) == box.default_button;
+      if (marked) ImGui::PushStyleColor(ImGuiCol_Button, u32(palette[kAccent]));
+      if (marked) ImGui::PushStyleColor(ImGuiCol_Text, u32(palette[kOnAccent]));
+      // The label shown as it is; the index keeps the buttons apart.
+      const std::string label = box.buttons[i] + "###button" + std::to_string(i);
+      if (ImGui::Button(label.c_str())) answer = static_cast<int>(i);
+      if (marked) ImGui::PopStyleColor(2);
+    }
+    ImGui::End();
+    ImGui::Render();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    const Rgba clear = palette[kCanvasBg];
+    glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(window);
+  }
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(inner);
+  ImGui::SetCurrentContext(outer);
+  fonts->SetTexID(texture);  // the box's renderer dropped its own copy
+  if (quit) {
+    // The window's own loop ends on it too.
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+  }
+  return answer;
+}
 
 void set_icon(SDL_Window* window) {
   Result<RgbaImage> icon = decode_png_rgba(asset_bytes(Asset::WindowIcon));
@@ -409,12 +569,21 @@ Status run_window(WindowStart start) {
   WindowAppContext context(window);
   std::unique_ptr<App> app = create_app(context, start.options);
   App* state = app.get();
-  if (DesktopDialogs* dialogs = context.dialogs())
+  if (DesktopDialogs* dialogs = context.dialogs()) {
     dialogs->set_notice_sink([state](const std::string& text) { set_notice(*state, text); });
+    const SDL_GLContext gl = opened->context;
+    const char* glsl = opened->glsl;
+    dialogs->add_message_box_layer([window, gl, glsl, state](const MessageBox& box) {
+      if (state->screenshot_path) return std::optional<int>();  // nobody to answer
+      return window_message_box(window, gl, glsl, state->settings.theme == Theme::Light, box);
+    });
+  }
 
   Multisample multisample(true);
   WindowFrame frame(window);
   int quiet_frames = 0;  // frames still drawn after an event, for the toolkit's hover states
+  std::size_t last_picture = 0;
+  int settling_frames = 0;
   while (!frame.close_requested()) {
     const double wait = std::max(0.0, frame.repaint_at() - frame.now());
     frame.start_frame();
@@ -434,7 +603,11 @@ Status run_window(WindowStart start) {
           frame.real_pointer_used();
         ImGui_ImplSDL2_ProcessEvent(&event);
       }
-      quiet_frames = 2;
+      quiet_frames = std::max(quiet_frames, 2);
+      settling_frames = 0;
+      // A press or release of a button gets a frame of its own: what is
+      // typed after a click that opens a field waits for that field.
+      if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) break;
       got = SDL_PollEvent(&event);
     }
     if (frame.close_requested()) break;
@@ -446,6 +619,19 @@ Status run_window(WindowStart start) {
     update_frame(*app, frame);
     if (!frame.began()) frame.begin_panels();
     ImGui::Render();
+    // Frames go on while the picture still changes (a popup fitting its
+    // content, a field taking the focus, a hover state), then the loop
+    // sleeps until the next event.
+    const std::size_t picture = draw_data_hash(*ImGui::GetDrawData());
+    if ((picture != last_picture || toolkit_laying_out()) && settling_frames < kMaxSettlingFrames) {
+      quiet_frames = std::max(quiet_frames, 1);
+      ++settling_frames;
+    } else if (picture == last_picture) {
+      settling_frames = 0;
+    }
+    last_picture = picture;
+    if (frame.input_waiting() || keyboard_belongs_to_a_field(*app, false))
+      quiet_frames = std::max(quiet_frames, 1);
     // Nobody sees the frames of a screenshot run but the one captured, and
     // painting them in software costs more than the background build.
     if (app->screenshot_path && !frame.screenshot_wanted()) continue;

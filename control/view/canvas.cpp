@@ -1,6 +1,7 @@
 #include "control/view/canvas.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 #include <unicode/uchar.h>
 
@@ -302,13 +303,15 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   painter.text(info, FontFamily::Monospace, 11.0f, {x0, y0 + 30.0f}, TextAnchor::LeftTop,
                col.muted_text);
   float y = y0 + 52.0f;
+  // In mark mode the line is kept even before the first mark, so that a
+  // new mark does not move the cells under the pointer.
   if (e && !e->m.empty()) {
     const std::string line = std::string(tr(en, "Repères", "Marks")) + std::string(sep(en)) +
                              joined(mark_labels(e->m, 0), "  ·  ");
     painter.text_wrapped(line, FontFamily::Monospace, 11.0f, {x0, y - 4.0f}, TextAnchor::LeftTop,
                          right_edge - x0, col.attention);
-    y += 18.0f;
   }
+  if ((e && !e->m.empty()) || app.mark_mode) y += 18.0f;
   if (app.review.current > 0 || app.compare_source) {
     y = draw_comparison_band(app, painter, col, x0, right_edge, y, item.name, sense);
   }
@@ -409,9 +412,12 @@ void draw_zoom_strip(App& app, Painter& painter, float right, float ya, const Bu
   if (out) set_canvas_zoom(app, app.zoom / 1.5f);
 }
 
-Vec2 mark_note_editor_origin(Vec2 badge, float cell_right, float ya, float yb) {
+Vec2 mark_note_editor_origin(Vec2 badge, float cell_left, float cell_right, float ya, float yb) {
   float x = badge.x + 21.0f;
   if (x + kMarkNoteWidth > cell_right - 6.0f) x = badge.x - 21.0f - kMarkNoteWidth;
+  // A cell narrower than the field on both sides: the field covers the
+  // badge rather than leave the cell, where its text would not be seen.
+  x = std::max(x, cell_left + 6.0f);
   const float y = std::clamp(badge.y - 14.0f, ya + 6.0f, yb - 34.0f);
   return {x, y};
 }
@@ -427,6 +433,8 @@ namespace {
 // What lies over the cells and takes the pointer before them, as the last
 // frame laid it out: toolkit hit-testing only, never application state.
 std::vector<ScreenRect> overlays_last, overlays_now;
+// Frames in a row in which the selected mark had no note field drawn.
+int frames_without_editor = 0;
 
 }  // namespace
 
@@ -521,7 +529,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
 
   const ImGuiIO& io = ImGui::GetIO();
   std::optional<Vec2> badge;
-  float badge_cell_right = 0.0f;
+  float badge_cell_left = 0.0f, badge_cell_right = 0.0f;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const std::size_t m = shown[i];
     const float xi = x0 + static_cast<float>(i) * (w + 12.0f);
@@ -577,6 +585,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (r.selected_badge) {
       badge = r.selected_badge;
+      badge_cell_left = xi;
       badge_cell_right = xi + w;
     }
     if (i + 1 == shown.size()) {
@@ -595,13 +604,13 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     }
   }
   if (badge && app.selected_mark) {
-    const Vec2 at = mark_note_editor_origin(*badge, badge_cell_right, ya, yb);
+    const Vec2 at = mark_note_editor_origin(*badge, badge_cell_left, badge_cell_right, ya, yb);
     ImGui::SetCursorScreenPos({at.x, at.y});
     ImGui::SetNextItemWidth(kMarkNoteWidth);
-    if (app.focus_mark_note) {
+    // The request stands until the field has the keyboard, so that nothing
+    // typed right after the click is read as a review key.
+    if (app.focus_mark_note && ImGui::GetActiveID() != ImGui::GetID("##mark-note"))
       ImGui::SetKeyboardFocusHere();
-      app.focus_mark_note = false;
-    }
     // Padding that brings the field to its full height in any font size.
     const float pad = std::max(0.0f, (kMarkNoteHeight - ImGui::GetFontSize()) * 0.5f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {6.0f, pad});
@@ -610,9 +619,15 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     const bool changed =
         ImGui::InputTextWithHint("##mark-note", hint.c_str(), &app.mark_note_text);
     const bool deactivated = ImGui::IsItemDeactivated();
+    if (ImGui::IsItemActive()) app.focus_mark_note = false;
     overlays_now.push_back({{at.x, at.y}, {at.x + kMarkNoteWidth, at.y + kMarkNoteHeight}});
     ImGui::PopStyleVar();
     apply_mark_note_edit(app, row, changed, deactivated);
+    frames_without_editor = 0;
+  } else if (!app.selected_mark || ++frames_without_editor > 2) {
+    // No field to take the keyboard: a new mark's badge shows the frame
+    // after the click, a mark out of sight never.
+    app.focus_mark_note = false;
   }
   overlays_last.swap(overlays_now);
   overlays_now.clear();

@@ -70,9 +70,9 @@ void draw_zoom_strip(App& app, Painter& painter, float right, float ya,
                      const ButtonSense& sense = {});
 
 // Top-left corner of the mark-note editor for a badge at `badge`: right of
-// it, or left when it would pass the cell's right edge; kept inside the
-// outline area from `ya` to `yb`.
-Vec2 mark_note_editor_origin(Vec2 badge, float cell_right, float ya, float yb);
+// it, or left when it would pass the cell's right edge, never left of the
+// cell's left edge; kept inside the outline area from `ya` to `yb`.
+Vec2 mark_note_editor_origin(Vec2 badge, float cell_left, float cell_right, float ya, float yb);
 inline constexpr float kMarkNoteWidth = 240.0f;
 inline constexpr float kMarkNoteHeight = 28.0f;
 

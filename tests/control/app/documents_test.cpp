@@ -427,10 +427,29 @@ TEST(CloseDocument, SavesAndKeepsTheReview) {
   // Nothing reads out of range without a document.
   EXPECT_TRUE(shown_masters(*app).empty());
   EXPECT_FALSE(default_master_index(*app));
-  approve_and_next(*app);
-  go_back(*app);
-  toggle_fix(*app);
-  new_pass(*app);
+  // The review commands without a document change nothing, in memory or on disk.
+  const std::string kept = app->review_file;
+  const std::size_t passes = app->review.passes.size();
+  const auto statuses = app->review.passes.empty() ? 0 : app->review.passes[0].st.size();
+  struct Command {
+    const char* what;
+    void (*run)(App&);
+  };
+  const Command commands[] = {{"approve", [](App& a) { approve_and_next(a); }},
+                              {"back", [](App& a) { go_back(a); }},
+                              {"to fix", [](App& a) { toggle_fix(a); }},
+                              {"new pass", [](App& a) { new_pass(a); }}};
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    c.run(*app);
+    EXPECT_FALSE(app->source);
+    EXPECT_FALSE(app->review_changed);
+    EXPECT_EQ(app->position, 0u);
+    EXPECT_EQ(app->review.passes.size(), passes);
+    EXPECT_EQ(app->review.passes.empty() ? 0 : app->review.passes[0].st.size(), statuses);
+    EXPECT_EQ(load_review(kept)->passes.size(), 1u);
+    EXPECT_EQ(load_review(kept)->passes[0].st.size(), 1u);
+  }
 }
 
 TEST(Dialogs, OpenAndFolderDialogsLeadToOpenPaths) {

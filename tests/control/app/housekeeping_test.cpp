@@ -143,17 +143,24 @@ TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
 
 TEST(Housekeeping, OffersAKeptExportOnTheThirdFrame) {
   TempDataDir data;
-  auto app = app_with(make_session(numbered_rows(1)), data);
+  auto log = std::make_shared<testing_app::DialogLog>();
+  auto app = app_with(make_session(numbered_rows(1)), data, log);
   app->rescued_export = "/tmp/x.json";
   FakeFrame f;
   frame(*app, f, 1.0);
   frame(*app, f, 1.1);
   EXPECT_EQ(app->rescued_export, "/tmp/x.json");
+  EXPECT_TRUE(log->questions.empty());  // not before the window stands
   frame(*app, f, 1.2);
   EXPECT_FALSE(app->rescued_export);
   EXPECT_EQ(app->rescue_frames, 3u);
+  // The question was put, once, naming the kept file.
+  ASSERT_EQ(log->questions.size(), 1u);
+  EXPECT_NE(log->questions[0].find("pendant l'export"), std::string::npos) << log->questions[0];
+  EXPECT_NE(log->questions[0].find("x.json"), std::string::npos) << log->questions[0];
   frame(*app, f, 1.3);
   EXPECT_EQ(app->rescue_frames, 3u);
+  EXPECT_EQ(log->questions.size(), 1u);
 }
 
 // A designspace is reloaded when one of its UFOs changes, though the

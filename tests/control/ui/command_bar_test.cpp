@@ -100,9 +100,10 @@ TEST_F(CommandBarFrames, TypingANoteMarksTheRowAndEnterGoesOn) {
   frame(*app, ImVec2(-1, -1), false);  // the panels appear
   app->focus_note = true;
   frame(*app, ImVec2(-1, -1), false);
-  EXPECT_FALSE(app->focus_note);
+  EXPECT_TRUE(app->focus_note);  // asked, not yet given: the keys are the box's
   frame(*app, ImVec2(-1, -1), false);  // the focus comes a frame after it is asked
   EXPECT_NE(ImGui::GetActiveID(), 0u);
+  EXPECT_FALSE(app->focus_note);
   ImGui::GetIO().AddInputCharactersUTF8(" ");
   frame(*app, ImVec2(-1, -1), false);
   EXPECT_EQ(entry_status_of_row(*app, 0), "ok");  // blank: still approved

@@ -153,9 +153,10 @@ TEST_F(FilterBarFrames, EnterInTheGoToBoxJumpsAndKeepsTheBox) {
   frame(*app);  // the panels appear
   app->focus_goto = true;
   frame(*app);
-  EXPECT_FALSE(app->focus_goto);
+  EXPECT_TRUE(app->focus_goto);  // asked, not yet given: the keys are the box's
   frame(*app);  // the toolkit gives the focus a frame after it is asked
   EXPECT_NE(ImGui::GetActiveID(), 0u);
+  EXPECT_FALSE(app->focus_goto);
   ImGui::GetIO().AddInputCharactersUTF8("G3");
   frame(*app);
   EXPECT_EQ(app->goto_text, "G3");
@@ -174,6 +175,92 @@ TEST_F(FilterBarFrames, EnterInTheGoToBoxJumpsAndKeepsTheBox) {
   EXPECT_EQ(app->goto_text, "G3x");
   frame(*app);
   EXPECT_NE(ImGui::GetActiveID(), 0u);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// At the smallest window, in both languages and both modes, every switch of
+// the bar is reached: clicked where it is drawn, or in the "»" menu of those
+// that did not fit, and the click does what the switch says.
+TEST(FilterBarAtTheSmallestWindow, EverySwitchIsReachedAndWorks) {
+  for (const bool en : {false, true}) {
+    for (const bool joins : {false, true}) {
+      SCOPED_TRACE(std::string(en ? "en" : "fr") + (joins ? " joins" : " glyphs"));
+      DataDir data;
+      Toolkit toolkit(980, 640);
+      auto app = app_with_rows(4, data);
+      app->lang = en;
+      app->joins_mode = joins;
+      RecordingFrame window;
+      window.width = 980;
+      window.height = 640;
+      ImGuiIO& io = ImGui::GetIO();
+      const auto frame = [&](ImVec2 at, bool down) {
+        io.MousePos = at;
+        io.MouseDown[0] = down;
+        update_frame(*app, window);
+        ImGui::Render();
+      };
+      const auto click = [&](const Rect& r) {
+        const ImVec2 at(r.x + r.w / 2, r.y + r.h / 2);
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+        frame(ImVec2(-1, -1), false);
+      };
+      frame(ImVec2(-1, -1), false);
+      frame(ImVec2(-1, -1), false);
+
+      std::vector<std::string> expected;
+      for (const StatusChoice& c : status_filter_choices(*app)) expected.push_back(c.label);
+      expected.push_back("Points");
+      expected.push_back(en ? "Mark" : "Repère");
+      expected.push_back(en ? "Context" : "Contexte");
+      // The bar must not stop short of the controls it can show.
+      EXPECT_LE(last_filter_bar_placement().bar.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& label = expected[i];
+        SCOPED_TRACE(label);
+        const ReviewFilter filter_before = app->status_filter;
+        const bool points = app->settings.points, mark = app->mark_mode,
+                   context = app->settings.context;
+        std::optional<Rect> at;
+        for (const auto& placed : last_filter_bar_placement().bar)
+          if (placed.label == label) at = placed.rect;
+        if (at) {
+          EXPECT_LE(at->right(), 980.0f - 10 - 330);  // left of the progress
+        }
+        if (!at) {
+          ASSERT_TRUE(last_filter_bar_placement().more);
+          click(*last_filter_bar_placement().more);
+          for (const auto& placed : last_filter_bar_placement().menu)
+            if (placed.label == label) at = placed.rect;
+          ASSERT_TRUE(at) << "neither in the bar nor in its menu";
+          EXPECT_LE(at->right(), 980.0f);
+          EXPECT_LE(at->bottom(), 640.0f);
+        }
+        click(*at);
+        if (i < expected.size() - 3) {
+          const ReviewFilter wanted = status_filter_choices(*app)[i].value;
+          if (wanted != filter_before) {
+            EXPECT_EQ(app->status_filter, wanted);
+          }
+          choose_status_filter(*app, ReviewFilter::All);
+        } else if (label == "Points") {
+          EXPECT_NE(app->settings.points, points);
+        } else if (i == expected.size() - 2) {
+          EXPECT_NE(app->mark_mode, mark);
+        } else {
+          EXPECT_NE(app->settings.context, context);
+        }
+        frame(ImVec2(-1, -1), false);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,13 @@ TEST(Menus, StopComparingNeedsPreviousVersionPaths) {
   auto app = app_with_rows(2, data);
   // A comparison document without paths in the pass: nothing to stop.
   app->compare_source = FontSession{};
+  int found = 0;
   for (const MenuEntry& e : file_menu_entries(*app))
     if (e.sets == &TopBarRequests::stop_comparing) {
+      ++found;
       EXPECT_FALSE(e.enabled);
     }
+  EXPECT_EQ(found, 1);
 }
 
 TEST(Menus, EveryCommandSetsItsOwnRequest) {
@@ -241,6 +245,50 @@ TEST_F(MenuFrames, PointsLeavesTheViewMenuOpenJoinsClosesIt) {
   click(*app, entry(0, 0, true));  // Letter joins
   EXPECT_EQ(requests.mode, std::optional<bool>(true));
   EXPECT_FALSE(menu_open());
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// What a frame's widgets show as text, as the toolkit's log records it.
+std::string shown_text(const std::function<void()>& draw) {
+  ImGui::LogToBuffer();
+  draw();
+  std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+  ImGui::LogFinish();
+  return text;
+}
+
+TEST(Menus, NamesFromOutsideAreShownAsTheyAre) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = ui_test::app_with_rows(2, data, {"Regular", "Bold ## draft 2"});
+  app->settings.recent = {{"/fonts/Bold ## draft.ufo"}, {"/fonts/a###b.ttf"}};
+  TopBarRequests requests;
+  toolkit.begin_window();
+  const std::string text = shown_text([&] {
+    draw_styles_menu(*app, requests);
+    draw_recent_menu(*app, requests);
+  });
+  toolkit.end_window();
+  for (const char* name : {"Regular", "Bold ## draft 2", "Bold ## draft.ufo", "a###b.ttf"})
+    EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;
+}
+
+TEST(Menus, HelpKeysFitTheirBoxes) {
+  Toolkit toolkit;
+  for (const bool en : {false, true}) {
+    std::vector<HelpShortcut> shortcuts = help_shortcuts(en);
+    shortcuts.push_back({"Ctrl + molette", "zoom"});  // the longest a key may read
+    const float w = help_key_width(shortcuts);
+    for (const HelpShortcut& s : shortcuts) {
+      SCOPED_TRACE(std::string(s.key));
+      EXPECT_LE(text_width(s.key, UiFont{11.0f, UiFamily::Monospace}), w - 4);  // what the box gives its text
+    }
+  }
 }
 
 }  // namespace

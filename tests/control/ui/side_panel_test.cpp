@@ -198,3 +198,31 @@ TEST(GlyphList, AStyleRowOfTheFontPageHidesItsColumn) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(RowStatuses, FollowRowsRenamedInPlace) {
+  ui_test::DataDir data;
+  auto app = ui_test::app_with_rows(4, data);
+  std::vector<SessionItem>& rows = app->source->rows;
+  // Same storage, size and end names before and after: only the middle moves.
+  const std::vector<std::pair<std::string, std::string>> steps = {{"c", "b"}, {"b", "c"}};
+  rows[0].name = "a";
+  rows[3].name = "d";
+  Pass& pass = app->review.passes[app->review.current];
+  pass.st["b"] = Entry{std::string(kStatusFix), {}, {}};
+  for (const auto& [one, two] : steps) {
+    SCOPED_TRACE(one + two);
+    rows[1].name = one;
+    rows[2].name = two;
+    const std::vector<RowStatus> st = row_statuses(*app);
+    ASSERT_EQ(st.size(), 4u);
+    EXPECT_EQ(st[1], one == "b" ? RowStatus::Fix : RowStatus::None);
+    EXPECT_EQ(st[2], two == "b" ? RowStatus::Fix : RowStatus::None);
+    EXPECT_EQ(st[0], RowStatus::None);
+  }
+}
+
+}  // namespace
+}  // namespace tv

@@ -131,6 +131,7 @@ class RecordingFrame : public UiFrame {
   std::optional<std::string> failure;
   float width = 1200, height = 800;
   double time = 0;
+  bool feed_toolkit = false;  // the typed text goes to the toolkit
 
   double input_time() override { return time; }
   std::vector<std::string> dropped_files() override { return {}; }
@@ -138,10 +139,25 @@ class RecordingFrame : public UiFrame {
   void request_repaint_after(double) override {}
   std::int64_t monotonic_ns() override { return 0; }
   FrameInput& input() override { return events; }
-  bool text_field_focused() override { return focused; }
+  bool text_field_focused() override {
+    if (focused || !feed_toolkit) return focused;
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+  }
   void begin_panels() override {
     began = true;
-    if (ImGui::GetCurrentContext()) ImGui::NewFrame();
+    if (!ImGui::GetCurrentContext()) return;
+    // What the update left reaches the widgets, as in the window.
+    if (feed_toolkit)
+      for (const InputEvent& e : events.events)
+        if (e.kind == InputKind::Text) ImGui::GetIO().AddInputCharactersUTF8(e.text.c_str());
+    ImGui::NewFrame();
+  }
+  // The next frame's input: what the update held back, then `typed`.
+  void next_input(std::vector<InputEvent> typed) {
+    events.events = std::move(events.held);
+    events.held.clear();
+    for (InputEvent& e : typed) events.events.push_back(std::move(e));
   }
   void request_close() override { closed = true; }
   void open_url(const std::string& url) override { urls.push_back(url); }

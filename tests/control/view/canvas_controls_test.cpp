@@ -220,8 +220,12 @@ TEST(MarkNoteEditorOrigin, BesideTheBadgeWithinTheCell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(mark_note_editor_origin(c.badge, 600.0f, c.ya, c.yb), c.want);
+    EXPECT_EQ(mark_note_editor_origin(c.badge, 20.0f, 600.0f, c.ya, c.yb), c.want);
   }
+  // A cell from 20 to 300: no room on the right of a badge at 100, none on
+  // its left either; the field stays in the cell, over the badge.
+  EXPECT_EQ(mark_note_editor_origin({100, 300}, 20.0f, 300.0f, 100, 500), (Vec2{26, 286}));
+  EXPECT_EQ(mark_note_editor_origin({290, 300}, 20.0f, 300.0f, 100, 500), (Vec2{29, 286}));
 }
 
 TEST(ApplyMarkNoteEdit, StoresTheTextAndClosesOnLostFocus) {

@@ -187,3 +187,30 @@ TEST_F(CanvasFrames, NoRowToShowHandsTheCardItsTitleAndCountsInACentredRegion) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST_F(CanvasFrames, TheFirstMarkDoesNotMoveTheCells) {
+  App app = app_with(make_source({{"a"}}));
+  sync_view_to_row(app);
+  app.mark_mode = true;
+  const auto cells_top = [&] {
+    float y = 0;
+    frame({-1, -1}, false, [&] {
+      const ImVec2 a = ImGui::GetCursorScreenPos();
+      const ImVec2 avail = ImGui::GetContentRegionAvail();
+      ImGuiPainter painter(*ImGui::GetWindowDrawList(), FontChooser{});
+      y = draw_row_header(app, painter, {{a.x, a.y}, {a.x + avail.x, a.y + avail.y}}, 0);
+    });
+    return y;
+  };
+  const float before = cells_top();
+  add_mark(app, 0, "", 50, 50);
+  EXPECT_EQ(cells_top(), before);
+  add_mark(app, 0, "", 80, 50);
+  EXPECT_EQ(cells_top(), before);
+}
+
+}  // namespace
+}  // namespace tv
