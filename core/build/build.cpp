@@ -13,6 +13,7 @@
 #include "core/build/interpolation.h"
 #include "core/build/ufo_export.h"
 #include "core/model/design_space.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
@@ -65,6 +66,9 @@ Result<fs::path> make_build_folder(const fs::path& root) {
 }
 
 BuildResult build_font_binary(const Font& font, BuildRoute route) {
+  // Whatever made the font, numbers past these bounds overflow the curve
+  // conversion's recursion and component trees past them never end.
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   bool any_exported = false;
   for (const Glyph& g : font.glyphs) {
     if (g.export_) {
@@ -90,6 +94,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
 
 BuildResult compile_font(const Font& font, BuildRoute route) {
   if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   if (!font.axes.empty() && font.masters.size() >= 2) {
     std::vector<Incompatibility> list = find_incompatible_glyphs(font);
     if (!list.empty()) return Failure{incompatibility_message(list)};

@@ -5,6 +5,7 @@
 
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
@@ -242,6 +243,7 @@ Result<Font> load_ufo(const std::filesystem::path& folder) {
   info_from_fontinfo(font, *ufo);
   import_ufo_glyphs(font, *ufo, "m01");
   fill_missing_layers(font);
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   return font;
 }
 
