@@ -23,8 +23,9 @@ inline constexpr double max_brush_number = 1e6;
 inline constexpr std::size_t max_nodes_per_layer = 200'000;
 // Leaves of one layer's component tree, each repeated use counted.
 inline constexpr std::uint64_t max_component_expansion = 1u << 16;
-// Levels of nested components below a layer.
-inline constexpr unsigned max_component_nesting = 9;
+// Levels of nested components below a layer; the canvas draws nine of
+// them, a source may hold a few more.
+inline constexpr unsigned max_component_nesting = 32;
 // Sources of one designspace document.
 inline constexpr std::size_t max_designspace_sources = 256;
 // Bytes of one file: a native document, and each file of a UFO.

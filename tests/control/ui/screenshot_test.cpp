@@ -335,6 +335,27 @@ TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
       << r.err;
 }
 
+// A scripted run whose review cannot be saved (its folder is a file) must
+// not look like a success, and the marks it made are kept in a rescue copy.
+TEST_F(Screenshot, ASaveThatFailsEndsTheRunWithAFailureAndARescueCopy) {
+  const std::filesystem::path given = data.path() / "given";
+  const std::filesystem::path tmp = data.path() / "tmp";
+  std::filesystem::create_directories(given);
+  std::filesystem::create_directories(tmp);
+  std::ofstream(given / "revues") << "not a folder";
+  const ProgramRun r = run({kProgram, kSample, "--data=" + given.string(), "--screenshot=" + out("s.png"),
+                            "--size=1000x700", "--keys=x"},
+                           true, {{"TMPDIR", tmp.string()}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("revue non enregistrée : "), std::string::npos) << r.err;
+  std::string rescued;
+  for (const auto& f : std::filesystem::directory_iterator(tmp)) {
+    if (f.path().filename().string().find(".sauvetage-") == std::string::npos) continue;
+    rescued = read_text(f.path());
+  }
+  EXPECT_NE(rescued.find("\"space\": {\n          \"s\": \"fix\""), std::string::npos) << rescued;
+}
+
 TEST_F(Screenshot, UnderAnXServerOfItsOwn) {
   if (!find_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string shot = out("xvfb.png");

@@ -49,9 +49,8 @@ Font fan_tree(int levels, int fan) {
   return font_of(std::move(glyphs));
 }
 
-// Trees that the drawing walk cuts short are refused before a build, at
-// once and in little memory whatever their size; the trees it draws whole
-// pass, and cycles are left to the walks that handle them.
+// Trees past the bounds are refused before a build, at once and in little
+// memory whatever their size; cycles are left to the walks that handle them.
 TEST(SourceBounds, ComponentTrees) {
   struct Case {
     const char* what;
@@ -60,10 +59,12 @@ TEST(SourceBounds, ComponentTrees) {
   };
   std::vector<Glyph> cycle = {glyph("a", {"b"}), glyph("b", {"a", "a"}), glyph("c", {"c"})};
   const Case cases[] = {
-      {"40 levels of two", fan_tree(40, 2), "glyphe « g0 » : composants imbriqués sur plus de 9 niveaux"},
-      {"a chain 100000 deep", fan_tree(100000, 1), "glyphe « g0 » : composants imbriqués sur plus de 9 niveaux"},
-      {"9 levels, drawn whole", fan_tree(9, 3), ""},
-      {"10 levels", fan_tree(10, 1), "glyphe « g0 » : composants imbriqués sur plus de 9 niveaux"},
+      {"40 levels of two", fan_tree(40, 2), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
+      {"a chain 100000 deep", fan_tree(100000, 1), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
+      {"9 levels of three", fan_tree(9, 3), ""},
+      {"32 levels", fan_tree(32, 1), ""},
+      {"33 levels", fan_tree(33, 1), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
+      {"17 levels of two (2^17 leaves)", fan_tree(17, 2), "glyphe « g0 » : plus de 65536 composants une fois développés"},
       {"4 levels of 16 (65536 leaves)", fan_tree(4, 16), "glyphe « g0 » : plus de 65536 composants une fois développés"},
       {"4 levels of 15", fan_tree(4, 15), ""},
       {"cycles", font_of(cycle), ""},
