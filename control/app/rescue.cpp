@@ -17,6 +17,7 @@
 #include "control/app/notice.h"
 #include "control/review/store.h"
 #include "control/source/path_text.h"
+#include "core/base/file_read.h"
 
 namespace tv {
 
@@ -33,13 +34,14 @@ bool process_runs(std::uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// A marker is a short regular file; anything else in its place (a FIFO
+// would hold the start) is no marker.
+constexpr std::uint64_t kMarkerMaxBytes = 1 << 16;
+
 std::optional<std::string> read_marker(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  Result<std::string> text = read_regular_file(path, kMarkerMaxBytes);
+  if (!text) return std::nullopt;
+  return std::move(text).value();
 }
 
 // The canonical place of an export a marker names, when it is a regular

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/file_read.h"
 #include "core/base/utf8.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/json/writer.h"
@@ -24,6 +25,9 @@ namespace tv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far past any review: a thousand passes of every glyph of a large font.
+constexpr std::uint64_t kMaxReviewBytes = std::uint64_t{1} << 30;
 
 // The value of an environment variable, none when unset.
 std::optional<std::string> env(const char* name) {
@@ -261,10 +265,11 @@ std::optional<Review> load_review(const fs::path& path, ReviewLoad& load) {
 
   std::optional<Review> review;
   {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in && (text << in.rdbuf()) && !in.bad()) {
-      std::string bytes = std::move(text).str();
+    // Only a regular file of a bounded size: a FIFO put in its place would
+    // hold the opening, a device would be read without end.
+    Result<std::string> read = read_regular_file(path, kMaxReviewBytes);
+    if (read.ok()) {
+      std::string bytes = std::move(read).value();
       load.seen = fnv1a64(bytes);
       if (is_valid_utf8(bytes)) {
         bool unknown_members = false;

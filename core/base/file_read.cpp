@@ -70,9 +70,9 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
   return read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes);
 }
 
-bool is_regular_file_path(const std::filesystem::path& path) {
+bool names_special_file(const std::filesystem::path& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace tv

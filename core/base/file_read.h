@@ -18,7 +18,8 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, std::uint
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// Whether the path names a regular file (links followed), without opening it.
-bool is_regular_file_path(const std::filesystem::path& path);
+// Whether the path names something that is neither a regular file nor a
+// folder (a FIFO, a device, a socket; links followed), without opening it.
+bool names_special_file(const std::filesystem::path& path);
 
 }  // namespace tv
