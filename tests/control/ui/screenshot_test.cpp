@@ -356,6 +356,38 @@ TEST_F(Screenshot, ASaveThatFailsEndsTheRunWithAFailureAndARescueCopy) {
   EXPECT_NE(rescued.find("\"space\": {\n          \"s\": \"fix\""), std::string::npos) << rescued;
 }
 
+// SIGTERM and SIGINT end an interactive session through its closing, which
+// saves the review, and say so in the exit status.
+TEST_F(Screenshot, StopSignalsEndTheProgram) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
+      ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDERR_FILENO);
+      ::execl(kProgram.c_str(), kProgram.c_str(), kSample.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(::kill(pid, sig), 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "still running after the signal";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+  }
+}
+
 TEST_F(Screenshot, UnderAnXServerOfItsOwn) {
   if (!find_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string shot = out("xvfb.png");
