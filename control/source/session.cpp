@@ -117,7 +117,8 @@ Result<FontSession> session_of_source(Result<Font> read, const std::filesystem::
   s.modified = {latest_modification_time(path)};
   s.context = make_context_state(ContextCompiling{});
   rebuild_glyph_rows(s, source_glyph_list(font));
-  if (start_build) start_context_build(font, s.context);
+  // One build at a time per source: a reload supersedes the older ones.
+  if (start_build) start_context_build(font, s.context, path_text(path));
   else publish_context_state(*s.context, ContextFailed{});
   return s;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/source/build_queue.h"
 #include "control/source/session.h"
 #include "control/source/shaping.h"
 #include "core/build/ufo_export.h"
@@ -151,6 +152,44 @@ TEST(BuildContextFont, OpenedSourceShapesItsLigatureWithTheCompiledFont) {
     EXPECT_EQ((*glyphs)[0].advance, 500 + 50 * m);
   }
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// An editor that saves every two seconds reloads the source as often: ten
+// reloads in a row leave one build running and one waiting, never more,
+// the ones passed over fail at once and the last one is built.
+TEST(QueueContextBuild, TenReloadsInARowLeaveAtMostOneBuild) {
+  const std::string document = "/tmp/dix-rechargements.designspace";
+  const Font model = family(2);
+  std::vector<SharedContextState> states;
+  for (int i = 0; i < 10; ++i) {
+    states.push_back(make_context_state(ContextCompiling{}));
+    start_context_build(model, states.back(), document);
+    const ContextBuildCounts counts = context_builds_of(document);
+    EXPECT_EQ(counts.running, 1u);
+    EXPECT_LE(counts.waiting, 1u);
+  }
+  ContextState last = wait_for(states.back());
+  EXPECT_NE(ready(last), nullptr);
+  // The first was running when the others came: it finished.
+  EXPECT_NE(ready(wait_for(states.front())), nullptr);
+  for (std::size_t i = 1; i + 1 < states.size(); ++i) {
+    SCOPED_TRACE(i);
+    ContextState s = wait_for(states[i]);
+    ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
+    EXPECT_EQ(std::get<ContextFailed>(s).message, kSupersededBuild);
+  }
+  // Nothing is left of the document's builds, and no thread keeps a state.
+  for (int i = 0; i < 500 && context_builds_of(document).running > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(context_builds_of(document).running, 0u);
+  for (const SharedContextState& s : states) EXPECT_EQ(s.use_count(), 1);
 }
 
 }  // namespace
