@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "control/review/settings.h"
 #include "helpers.h"
 
 namespace tv {
@@ -379,6 +380,21 @@ pid_t dead_pid() {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return pid;
+}
+
+// A FIFO or a device in place of a review or of the settings would hold
+// the start or be read without end: each reads as absent, at once.
+TEST(LoadReview, FifosAndDevicesReadAsAbsent) {
+  TempDataDir tmp;
+  ASSERT_EQ(::mkfifo((tmp.path() / "settings.json").c_str(), 0600), 0);
+  EXPECT_EQ(load_settings(), default_settings());
+  const fs::path fifo = tmp.path() / "r.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ReviewLoad load;
+  load.read_only = true;
+  EXPECT_FALSE(load_review(fifo, load));
+  fs::create_symlink("/dev/zero", tmp.path() / "z.json");
+  EXPECT_FALSE(load_review(tmp.path() / "z.json", load));
 }
 
 TEST(SaveReview, MakesTheReviewFolderAgainWhenItWasRemoved) {
