@@ -109,23 +109,29 @@ class Trees {
   struct Size {
     std::uint64_t leaves = 0;
     unsigned depth = 0;
+    // How much the tree's transformations may enlarge a coordinate: the
+    // largest product of their linear parts' norms along a branch.
+    double gain = 1.0;
   };
 
   Size of(const Layer& layer, unsigned level = 0) {
     auto found = done_.find(&layer);
     if (found != done_.end()) return found->second;
-    if (level > max_component_nesting) return Size{1, 1};
+    if (level > max_component_nesting) return Size{1, 1, 1.0};
     // A layer met again while it is being measured closes a cycle, which
     // counts as nothing here.
-    if (std::find(open_.begin(), open_.end(), &layer) != open_.end()) return Size{};
+    if (std::find(open_.begin(), open_.end(), &layer) != open_.end()) return Size{0, 0, 0.0};
     open_.push_back(&layer);
-    Size size{1, 0};
+    Size size{1, 0, 1.0};
     for (const Component& c : layer.components) {
       const Layer* base = base_layer(c);
       if (!base) continue;
       const Size sub = of(*base, level + 1);
       size.leaves = std::min<std::uint64_t>(size.leaves + sub.leaves, max_component_expansion + 1);
       size.depth = std::max(size.depth, sub.depth + 1);
+      const Xform& x = c.xform;
+      const double norm = std::max(std::fabs(x[0]) + std::fabs(x[2]), std::fabs(x[1]) + std::fabs(x[3]));
+      size.gain = std::min(std::max(size.gain, norm * sub.gain), 1e300);
     }
     open_.pop_back();
     done_.emplace(&layer, size);
@@ -175,6 +181,11 @@ std::optional<std::string> source_bounds_fault(const Font& font) {
       if (size.depth > max_component_nesting) {
         return named(g, "composants imbriqués sur plus de " +
                             std::to_string(max_component_nesting) + " niveaux");
+      }
+      if (!(size.gain <= max_component_scale)) {
+        return named(g, "composants agrandis plus de " +
+                            std::to_string(static_cast<long long>(max_component_scale)) +
+                            " fois une fois composés");
       }
       if (size.leaves > max_component_expansion) {
         return named(g, "plus de " + std::to_string(max_component_expansion) +

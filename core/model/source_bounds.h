@@ -15,7 +15,8 @@ namespace tv {
 
 // Any coordinate, offset, advance and radius of a glyph, in font units.
 inline constexpr double max_source_coordinate = 1e6;
-// The four linear numbers of a component's transformation.
+// The four linear numbers of a component's transformation, and how much
+// nested components may enlarge their base once composed.
 inline constexpr double max_component_scale = 1e3;
 // Every number of a brush, and the pressure and end angle of a stroke node.
 inline constexpr double max_brush_number = 1e6;

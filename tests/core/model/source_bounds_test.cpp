@@ -49,6 +49,19 @@ Font fan_tree(int levels, int fan) {
   return font_of(std::move(glyphs));
 }
 
+// s0 uses s1 scaled by scales[0], s1 uses s2 scaled by scales[1], ...
+Font scaled_chain(const std::vector<double>& scales) {
+  std::vector<Glyph> glyphs;
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    Glyph g = glyph("s" + std::to_string(i), {"s" + std::to_string(i + 1)});
+    Xform& x = g.layers.at("m01").components[0].xform;
+    x[0] = x[3] = scales[i];
+    glyphs.push_back(std::move(g));
+  }
+  glyphs.push_back(glyph("s" + std::to_string(scales.size())));
+  return font_of(std::move(glyphs));
+}
+
 // Trees past the bounds are refused before a build, at once and in little
 // memory whatever their size; cycles are left to the walks that handle them.
 TEST(SourceBounds, ComponentTrees) {
@@ -68,6 +81,9 @@ TEST(SourceBounds, ComponentTrees) {
       {"4 levels of 16 (65536 leaves)", fan_tree(4, 16), "glyphe « g0 » : plus de 65536 composants une fois développés"},
       {"4 levels of 15", fan_tree(4, 15), ""},
       {"cycles", font_of(cycle), ""},
+      {"scaled by 1000 twice", scaled_chain({1000, 1000}), "glyphe « s0 » : composants agrandis plus de 1000 fois une fois composés"},
+      {"scaled by 10 and 0.1, ten times", scaled_chain({10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1}), ""},
+      {"scaled by 2, ten times", scaled_chain(std::vector<double>(10, 2.0)), "glyphe « s0 » : composants agrandis plus de 1000 fois une fois composés"},
   };
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
