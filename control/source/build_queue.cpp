@@ -6,12 +6,15 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tv {
 namespace {
 
 struct DocumentBuilds {
   std::unique_ptr<ContextBuildInput> waiting;
+  // The states of the inputs the waiting one replaced.
+  std::vector<SharedContextState> passed_over;
 };
 
 std::mutex queue_mutex;
@@ -22,13 +25,19 @@ std::map<std::string, DocumentBuilds, std::less<>>& documents() {
   return *all;
 }
 
-void fail_superseded(std::unique_ptr<ContextBuildInput> input) {
-  if (input && input->state) publish_context_state(*input->state, ContextFailed{kSupersededBuild});
-}
-
 void document_thread(std::string document, ContextBuildInput input) {
+  std::vector<SharedContextState> also;
   for (;;) {
     build_context_font(input);
+    if (!also.empty()) {
+      ContextState outcome = ContextFailed{};
+      {
+        auto guard = input.state->lock();
+        outcome = *guard;
+      }
+      for (const SharedContextState& state : also) publish_context_state(*state, outcome);
+      also.clear();
+    }
     input = ContextBuildInput{};  // the model's copy goes before the next
     std::lock_guard<std::mutex> lock(queue_mutex);
     auto it = documents().find(document);
@@ -38,26 +47,25 @@ void document_thread(std::string document, ContextBuildInput input) {
     }
     input = std::move(*it->second.waiting);
     it->second.waiting.reset();
+    also = std::move(it->second.passed_over);
+    it->second.passed_over.clear();
   }
 }
 
 }  // namespace
 
 void queue_context_build(const std::string& document, ContextBuildInput input) {
-  std::unique_ptr<ContextBuildInput> superseded;
-  bool start = false;
+  std::unique_ptr<ContextBuildInput> replaced;  // its model goes outside the lock
   {
     std::lock_guard<std::mutex> lock(queue_mutex);
     auto [it, fresh] = documents().try_emplace(document);
-    if (fresh) {
-      start = true;
-    } else {
-      superseded = std::move(it->second.waiting);
+    if (!fresh) {
+      replaced = std::move(it->second.waiting);
+      if (replaced && replaced->state) it->second.passed_over.push_back(replaced->state);
       it->second.waiting = std::make_unique<ContextBuildInput>(std::move(input));
+      return;
     }
   }
-  fail_superseded(std::move(superseded));  // outside the lock: publishing takes another
-  if (!start) return;
   SharedContextState state = input.state;
   try {
     std::thread(document_thread, document, std::move(input)).detach();

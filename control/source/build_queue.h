@@ -11,14 +11,12 @@
 
 namespace tv {
 
-// The message a build superseded before it started publishes.
-inline constexpr char kSupersededBuild[] = "construction remplacée par une plus récente";
-
 // Builds `input` on a thread of the document's own. While a build of the
-// document runs, the input waits in its place, replacing (and failing with
-// kSupersededBuild) the one that waited there: the running build finishes,
-// publishing into a state its closed session no longer reads, then the
-// newest input is built.
+// document runs, the input waits in its place, replacing the one that
+// waited there: that one's model is dropped at once, and its state later
+// receives the outcome of the newest input, a build of the same document.
+// The running build finishes into its own state, which a reloaded
+// session no longer reads.
 void queue_context_build(const std::string& document, ContextBuildInput input);
 
 struct ContextBuildCounts {

@@ -1,6 +1,7 @@
 #include "control/source/context_build.h"
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ namespace {
 
 // An editor that saves every two seconds reloads the source as often: ten
 // reloads in a row leave one build running and one waiting, never more,
-// the ones passed over fail at once and the last one is built.
+// and every state gets a font: the first its own, the others the last's.
 TEST(QueueContextBuild, TenReloadsInARowLeaveAtMostOneBuild) {
   const std::string document = "/tmp/dix-rechargements.designspace";
   const Font model = family(2);
@@ -174,21 +175,28 @@ TEST(QueueContextBuild, TenReloadsInARowLeaveAtMostOneBuild) {
     EXPECT_EQ(counts.running, 1u);
     EXPECT_LE(counts.waiting, 1u);
   }
-  ContextState last = wait_for(states.back());
-  EXPECT_NE(ready(last), nullptr);
-  // The first was running when the others came: it finished.
-  EXPECT_NE(ready(wait_for(states.front())), nullptr);
+  const ContextState last = wait_for(states.back());
+  ASSERT_NE(ready(last), nullptr);
+  const ContextState first = wait_for(states.front());
+  EXPECT_NE(ready(first), nullptr);
+  // Those passed over share the last one's font: only builds that were
+  // running when a reload came are built on their own.
+  std::set<const ContextFont*> distinct = {ready(first), ready(last)};
   for (std::size_t i = 1; i + 1 < states.size(); ++i) {
     SCOPED_TRACE(i);
-    ContextState s = wait_for(states[i]);
-    ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
-    EXPECT_EQ(std::get<ContextFailed>(s).message, kSupersededBuild);
+    const ContextState s = wait_for(states[i]);
+    EXPECT_NE(ready(s), nullptr);
+    distinct.insert(ready(s));
   }
+  EXPECT_LE(distinct.size(), 3u);  // the first, the last, at most one between on a slow machine
   // Nothing is left of the document's builds, and no thread keeps a state.
   for (int i = 0; i < 500 && context_builds_of(document).running > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(context_builds_of(document).running, 0u);
+  for (int i = 0; i < 500 && states.back().use_count() > 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   for (const SharedContextState& s : states) EXPECT_EQ(s.use_count(), 1);
 }
 
