@@ -21,6 +21,7 @@
 #include "control/links/glyph_groups.h"
 #include "control/review/review.h"
 #include "control/review/settings.h"
+#include "control/review/store.h"
 #include "control/source/session.h"
 #include "core/geom/point.h"
 
@@ -79,6 +80,9 @@ struct App {
   // The review file's bytes as read, while they hold members a newer
   // version wrote: kept aside once, before the first save drops them.
   std::optional<std::string> review_newer_original;
+  // What this instance last read or wrote there, so that a save notices
+  // another instance's.
+  ReviewSaves review_saves;
 
   // Settings and language.
   Settings settings;

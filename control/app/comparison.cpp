@@ -13,6 +13,8 @@
 #include "control/review/store.h"
 #include "control/source/outlines.h"
 #include "control/source/path_text.h"
+#include "core/base/file_read.h"
+#include "core/model/source_bounds.h"
 #include "core/ufo/designspace.h"
 
 namespace tv {
@@ -67,13 +69,12 @@ fs::path common_ancestor(const fs::path& a, const fs::path& b) {
   return out;
 }
 
+// Only a regular file: a FIFO or a device named on the command line must
+// neither hold the start nor be read without end.
 Result<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Failure{path_text(path) + " : " + std::strerror(errno)};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Failure{path_text(path) + " : " + std::strerror(errno)};
-  return text.str();
+  Result<std::string> text = read_regular_file(path, max_xml_file_bytes);
+  if (!text) return Failure{path_text(path) + " : " + text.message()};
+  return text;
 }
 
 std::string xml_unescape(std::string_view s) {

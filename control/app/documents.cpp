@@ -47,6 +47,7 @@ void load_document_review(App& app, const FontSession& session) {
   load.read_only = !writes;
   std::optional<Review> review = load_review(file, load);
   app.review_newer_original = std::move(load.newer_original);
+  app.review_saves = ReviewSaves{load.seen, {}};
   std::error_code ec;
   if (!review && !writes && std::filesystem::exists(file, ec))
     std::cerr << "revue illisible laissée en place : " << path_text(file) << '\n';
@@ -204,11 +205,15 @@ void persist_review(App& app) {
       saved = Failure{kept.message()};
     }
   }
-  if (saved.ok()) saved = save_review(app.review, app.review_file);
+  if (saved.ok()) saved = save_review(app.review, app.review_file, &app.review_saves);
   app.last_save_time = app.frame_time;
   if (saved.ok()) {
     app.review_changed = false;
     app.save_failure.reset();
+    if (!app.review_saves.other_kept.empty())
+      notify(app, std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
+                                 "Review changed by another instance, its version kept as")) +
+                      " " + path_text(app.review_saves.other_kept));
     return;
   }
   // The change stays unsaved: the next save time tries again, and the

@@ -10,20 +10,21 @@
 #include "control/app/documents.h"
 #include "control/app/notice.h"
 #include "control/review/export_document.h"
+#include "core/base/file_read.h"
 #include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
 namespace {
 
+// Only a regular file, of a bounded size: a FIFO would hold the start and
+// a device give bytes without end.
 Result<std::string> read_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Failure{std::strerror(errno)};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return Failure{std::strerror(errno)};
-  std::string text = buffer.str();
+  Result<std::string> read = read_regular_file(path, max_native_file_bytes);
+  if (!read) return read.failure();
+  std::string text = std::move(read).value();
   if (!is_valid_utf8(text)) return Failure{"le fichier n'est pas du texte UTF-8"};
   return text;
 }

@@ -18,6 +18,7 @@
 #include "control/app/notice.h"
 #include "control/review/store.h"
 #include "control/source/path_text.h"
+#include "core/base/file_read.h"
 
 namespace tv {
 
@@ -43,6 +44,16 @@ std::optional<std::string> read_all(const fs::path& path) {
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return text.str();
+}
+
+// A marker is a short regular file; anything else in its place (a FIFO
+// would hold the start) is no marker.
+constexpr std::uint64_t kMarkerMaxBytes = 1 << 16;
+
+std::optional<std::string> read_marker(const fs::path& path) {
+  Result<std::string> text = read_regular_file(path, kMarkerMaxBytes);
+  if (!text) return std::nullopt;
+  return std::move(text).value();
 }
 
 // The canonical place of an export a marker names, when it is a regular
@@ -93,7 +104,7 @@ std::optional<std::string> find_rescued_export() {
     const bool old = !time_ec && time <= now && now - time >= std::chrono::hours(1);
     if (*pid != own_pid && process_runs(*pid) && !old) continue;  // an export in progress
 
-    const std::optional<std::string> named = read_all(marker);
+    const std::optional<std::string> named = read_marker(marker);
     std::error_code remove_ec;
     fs::remove(marker, remove_ec);
     if (!named || !kept_export(*named, exports)) continue;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "control/review/store.h"
+#include "core/base/file_read.h"
 #include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
 #include "core/json/writer.h"
@@ -189,11 +190,10 @@ std::optional<Settings> parse_settings_text(std::string_view text) {
 
 Settings load_settings() {
   // Reading creates no folder: a run that may not write leaves none behind.
-  std::ifstream in(data_dir_location() / "settings.json", std::ios::binary);
-  if (!in) return default_settings();
-  std::ostringstream text;
-  if (!(text << in.rdbuf()) || in.bad()) return default_settings();
-  const std::string& bytes = text.str();
+  // Only a short regular file: a FIFO in its place would hold the start.
+  Result<std::string> read = read_regular_file(data_dir_location() / "settings.json", 1 << 20);
+  if (!read) return default_settings();
+  const std::string& bytes = *read;
   if (!is_valid_utf8(bytes)) return default_settings();
   return parse_settings_text(bytes).value_or(default_settings());
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/file_read.h"
 #include "core/base/utf8.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/json/writer.h"
@@ -24,6 +26,9 @@ namespace tv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far past any review: a thousand passes of every glyph of a large font.
+constexpr std::uint64_t kMaxReviewBytes = std::uint64_t{1} << 30;
 
 // The value of an environment variable, none when unset.
 std::optional<std::string> env(const char* name) {
@@ -104,8 +109,24 @@ int write_new_file(const fs::path& path, std::string_view text) {
     }
     done += static_cast<std::size_t>(n);
   }
+  // Synced before the caller renames it into place: otherwise a power loss
+  // can leave the new name on an empty file.
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
   if (::close(fd) != 0) return errno;
   return 0;
+}
+
+// The whole file, none when it does not exist or cannot be read.
+std::optional<std::string> file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  if (!(text << in.rdbuf()) && in.bad()) return std::nullopt;
+  return std::move(text).str();
 }
 
 // The names a file set aside from `path` may take: the original's name, why
@@ -241,12 +262,16 @@ std::optional<Review> load_review(const fs::path& path, ReviewLoad& load) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
 
+  if (!load.read_only) remove_stale_temporaries(path);
+
   std::optional<Review> review;
   {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in && (text << in.rdbuf()) && !in.bad()) {
-      std::string bytes = std::move(text).str();
+    // Only a regular file of a bounded size: a FIFO put in its place would
+    // hold the opening, a device would be read without end.
+    Result<std::string> read = read_regular_file(path, kMaxReviewBytes);
+    if (read.ok()) {
+      std::string bytes = std::move(read).value();
+      load.seen = fnv1a64(bytes);
       if (is_valid_utf8(bytes)) {
         bool unknown_members = false;
         Result<Review> parsed = parse_review_text(bytes, &unknown_members);
@@ -257,7 +282,10 @@ std::optional<Review> load_review(const fs::path& path, ReviewLoad& load) {
   }
   if (!review) {
     if (load.read_only) return std::nullopt;
-    if (auto moved = keep_aside(path)) load.kept_aside = *moved;
+    if (auto moved = keep_aside(path)) {
+      load.kept_aside = *moved;
+      load.seen.reset();
+    }
     return std::nullopt;
   }
   if (review->passes.empty()) {
@@ -281,8 +309,59 @@ Result<fs::path> keep_original_aside(const fs::path& path, std::string_view byte
   return Failure{system_error(target, error)};
 }
 
-Status save_review(const Review& review, const fs::path& path) {
-  return write_through_temporary(path, review_to_json(review));
+Status save_review(const Review& review, const fs::path& path, ReviewSaves* saves) {
+  // The folder may have been removed while the review was open.
+  create_folder(path.parent_path());
+  const std::string text = review_to_json(review);
+  if (saves) {
+    saves->other_kept.clear();
+    std::optional<std::string> now = file_bytes(path);
+    std::optional<std::uint64_t> hash;
+    if (now) hash = fnv1a64(*now);
+    if (hash && hash != saves->seen && *hash != fnv1a64(text)) {
+      // Another instance saved its own work here: both are kept.
+      fs::path target = aside_name(path, "autre-instance", 1);
+      int error = write_new_file(target, *now);
+      for (int i = 2; i < kAsideAttempts && error == EEXIST; ++i) {
+        target = aside_name(path, "autre-instance", i);
+        error = write_new_file(target, *now);
+      }
+      if (error != 0) {
+        if (error != EEXIST) ::unlink(target.c_str());
+        return Failure{system_error(target, error)};
+      }
+      saves->other_kept = target;
+    }
+  }
+  Status saved = write_through_temporary(path, text);
+  if (saved.ok() && saves) saves->seen = fnv1a64(text);
+  return saved;
+}
+
+void remove_stale_temporaries(const fs::path& path) {
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string prefix = path.filename().native() + ".tmp-";
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& e : it) {
+    const std::string name = e.path().filename().native();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // <pid>-<count>, digits only.
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
+    if (rest.find_first_not_of("0123456789-") != std::string::npos ||
+        rest.find('-', dash + 1) != std::string::npos || dash > 9) {
+      continue;
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    // A live process (this one or another instance) may be writing it.
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(e.path());
+  }
+  for (const fs::path& p : stale) ::unlink(p.c_str());
 }
 
 namespace {

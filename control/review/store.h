@@ -53,6 +53,20 @@ struct ReviewLoad {
   // (a newer version wrote them). A save drops those members: hand the
   // bytes to keep_original_aside before the first save.
   std::optional<std::string> newer_original;
+  // Out: the hash (fnv1a64) of the bytes found, none when there was no
+  // file; hand it to save_review's ReviewSaves so that a save notices
+  // another writer.
+  std::optional<std::uint64_t> seen;
+};
+
+// What one process knows of its review file across saves.
+struct ReviewSaves {
+  // In and out: the hash of the bytes this process last read or wrote
+  // there; none when it found no file.
+  std::optional<std::uint64_t> seen;
+  // Out: where the version another writer had saved there since went,
+  // <name>.autre-instance-<timestamp> beside it; empty when none did.
+  std::filesystem::path other_kept;
 };
 
 // The review stored at `path`, or none when the file is missing or rejected
@@ -77,14 +91,22 @@ Result<std::filesystem::path> keep_original_aside(const std::filesystem::path& p
 Status write_whole_file(const std::filesystem::path& path, std::string_view text);
 
 // Saves through write_through_temporary, so that a reader sees the old or
-// the new review, never a part. On failure the old file is untouched and the
-// message says what failed.
-Status save_review(const Review& review, const std::filesystem::path& path);
+// the new review, never a part, making the review's folder again when it
+// was removed. On failure the old file is untouched and the message says
+// what failed. With `saves`, a file whose bytes are no longer those last
+// read or written (another instance saved meanwhile) is first copied aside
+// (see ReviewSaves); when that copy cannot be written nothing is saved.
+Status save_review(const Review& review, const std::filesystem::path& path,
+                   ReviewSaves* saves = nullptr);
+
+// Removes the temporary files <name>.tmp-<process>-<count> that a process
+// no longer running left beside `path` (killed during a save).
+void remove_stale_temporaries(const std::filesystem::path& path);
 
 // Writes the whole text to a temporary file of its own beside `path`
-// (<path>.tmp-<process>-<count>, created exclusively), then renames it over
-// `path`: readers see the old file or the new one, and two writers never mix
-// their bytes. On failure `path` is untouched, the temporary file is gone and
+// (<path>.tmp-<process>-<count>, created exclusively), synced to the disk,
+// then renames it over `path`: readers see the old file or the new one, even
+// after a power loss, and two writers never mix their bytes. On failure `path` is untouched, the temporary file is gone and
 // the message names `path` and the system's reason.
 Status write_through_temporary(const std::filesystem::path& path, std::string_view text);
 

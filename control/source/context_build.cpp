@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "control/source/build_queue.h"
 #include "core/build/build.h"
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
@@ -77,11 +78,15 @@ void build_context_font(const ContextBuildInput& input) {
 
 void context_build_thread_main(ContextBuildInput input) { build_context_font(input); }
 
-void start_context_build(const Font& model, SharedContextState state) {
+void start_context_build(const Font& model, SharedContextState state, const std::string& document) {
   ContextBuildInput input;
   input.model = model;
   input.state = state;
   input.master_count = model.masters.size();
+  if (!document.empty()) {
+    queue_context_build(document, std::move(input));
+    return;
+  }
   try {
     std::thread(context_build_thread_main, std::move(input)).detach();
   } catch (const std::system_error&) {

@@ -2,6 +2,7 @@
 // The background build of a source document's context font.
 
 #include <cstddef>
+#include <string>
 
 #include "control/source/context.h"
 #include "core/model/font.h"
@@ -17,8 +18,11 @@ struct ContextBuildInput {
 };
 
 // Hands a copy of the model and the second share of the state to a
-// detached build thread, which publishes Ready or Failed once.
-void start_context_build(const Font& model, SharedContextState state);
+// detached build thread, which publishes Ready or Failed once. With a
+// document (its source path), the build takes its turn among that
+// document's (see build_queue.h): a newer one supersedes it.
+void start_context_build(const Font& model, SharedContextState state,
+                         const std::string& document = {});
 
 // One variable font when the masters interpolate, else one font per master;
 // publishes the outcome into the input's state. Runs on the build thread.

@@ -15,11 +15,13 @@
 #include "control/source/context_build.h"
 #include "control/source/font_tables.h"
 #include "control/source/path_text.h"
+#include "core/base/file_read.h"
 #include "core/base/utf8.h"
 #include "core/compiled/sfnt_directory.h"
 #include "core/compiled/tag.h"
 #include "core/glyphdata/glyph_names.h"
 #include "core/glyphs/glyphs_import.h"
+#include "core/model/source_bounds.h"
 #include "core/native/reader.h"
 #include "core/ufo/designspace_import.h"
 #include "core/ufo/ufo_import.h"
@@ -58,6 +60,9 @@ Result<Font> read_source(const std::filesystem::path& path, std::string_view ext
   if (ext == "ufo") return load_ufo(path);
   if (ext == "glyphs" || ext == "glyphspackage") return load_glyphs_file(path);
   if (ext == "designspace") return load_designspace(path);
+  // The reader follows a pipe until its writer comes; the window must not
+  // wait for one.
+  if (names_special_file(path)) return Failure{"n'est pas un fichier ordinaire"};
   return load_font_file(path);  // tarvenel, mondrevel
 }
 
@@ -108,31 +113,20 @@ Result<FontSession> session_of_source(Result<Font> read, const std::filesystem::
   s.modified = {source_modification_time(path)};
   s.context = make_context_state(ContextCompiling{});
   rebuild_glyph_rows(s, source_glyph_list(font));
-  if (start_build) start_context_build(font, s.context);
+  // One build at a time per source: a reload supersedes the older ones.
+  if (start_build) start_context_build(font, s.context, path_text(path));
   else publish_context_state(*s.context, ContextFailed{});
   return s;
 }
 
 // ---------------------------------------------------------------- compiled fonts
 
+// Only a regular file, of a bounded size: /dev/zero named as a font would
+// otherwise be read until memory runs out.
 Result<Bytes> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Failure{std::strerror(errno)};
-  Bytes bytes;
-  std::uint8_t buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return Failure{std::strerror(err)};
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return bytes;
+  Result<std::string> read = read_regular_file(path, max_native_file_bytes);
+  if (!read) return read.failure();
+  return Bytes(read->begin(), read->end());
 }
 
 std::optional<std::span<const std::uint8_t>> table(const SfntDirectory& dir, const char* tag) {

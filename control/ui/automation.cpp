@@ -208,8 +208,15 @@ void save_screenshot(App& app, UiFrame& frame) {
     frame.fail_run("capture non écrite : " + *app.screenshot_path + " : " + written.message());
   else if (app.run_failure)
     frame.fail_run(*app.run_failure);
-  if (std::getenv("TARVENEL_CONTROL_DATA")) persist_review(app);
-  app.review_changed = false;
+  if (std::getenv("TARVENEL_CONTROL_DATA")) {
+    persist_review(app);
+    // A review that could not be saved stays marked as changed, so that
+    // the closing writes its rescue copy, and the run ends in failure.
+    if (app.review_changed && app.save_failure)
+      frame.fail_run("revue non enregistrée : " + *app.save_failure);
+  } else {
+    app.review_changed = false;  // a run without a data folder writes no review
+  }
   frame.request_close();
 }
 

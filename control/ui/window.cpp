@@ -30,6 +30,7 @@
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
 #include "control/ui/png.h"
+#include "control/ui/stop_signals.h"
 #include "control/ui/theme.h"
 #include "control/ui/wordmark.h"
 
@@ -78,6 +79,10 @@ FrameInput defer_quick_releases(FrameInput& input) {
 }
 
 namespace {
+
+// How long the closing may take after SIGTERM or SIGINT before the process
+// is ended without it.
+constexpr double kStopGraceSeconds = 10.0;
 
 // The framebuffer functions beyond OpenGL 1.1, taken from the driver.
 struct GlFramebuffers {
@@ -543,6 +548,7 @@ Status run_window(WindowStart start) {
   setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return Failure{SDL_GetError()};
+  install_stop_signals(kStopGraceSeconds);
   Result<GlWindow> opened =
       open_gl_window(static_cast<int>(start.width), static_cast<int>(start.height));
   if (!opened.ok()) {
@@ -658,6 +664,12 @@ Status run_window(WindowStart start) {
   SDL_GL_DeleteContext(opened->context);
   SDL_DestroyWindow(window);
   SDL_Quit();
+  if (const int sig = stop_signal_received()) {
+    // Asked to stop: the review went its way in on_window_close. The
+    // detached builds may still run: no static destructors under them.
+    std::fflush(nullptr);
+    std::_Exit(128 + sig);
+  }
   if (failure) {
     // A screenshot run that wrote nothing must not look like a success. The
     // detached builds may still run: no static destructors under them.

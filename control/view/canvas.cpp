@@ -101,15 +101,21 @@ std::string no_decimals(double v) {
   return buf;
 }
 
+// A glyph may be given any number of code points: the header shows the
+// first few and the count of the others, so that a frame costs the same
+// for a million.
+constexpr std::size_t kCodePointsShown = 8;
+
 std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
   if (cps.empty()) return std::string(tr(en, "non codé", "unencoded"));
   std::string out;
-  for (std::uint32_t c : cps) {
+  for (std::size_t i = 0; i < cps.size() && i < kCodePointsShown; ++i) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "U+%04X", c);
+    std::snprintf(buf, sizeof buf, "U+%04X", cps[i]);
     if (!out.empty()) out += ' ';
     out += buf;
   }
+  if (cps.size() > kCodePointsShown) out += " … (+" + std::to_string(cps.size() - kCodePointsShown) + ")";
   return out;
 }
 

@@ -111,4 +111,10 @@ void ImGuiPainter::push_clip(ScreenRect r) { list_.PushClipRect(iv(r.min), iv(r.
 
 void ImGuiPainter::pop_clip() { list_.PopClipRect(); }
 
+ScreenRect ImGuiPainter::visible_rect() const {
+  const ImVec2 a = list_.GetClipRectMin();
+  const ImVec2 b = list_.GetClipRectMax();
+  return ScreenRect{{a.x, a.y}, {b.x, b.y}};
+}
+
 }  // namespace tv

@@ -38,6 +38,7 @@ class ImGuiPainter : public Painter {
   bool has_glyph(char32_t c) override;
   void push_clip(ScreenRect r) override;
   void pop_clip() override;
+  ScreenRect visible_rect() const override;
 
  private:
   ImFont* font(FontFamily f, float size) const;

@@ -80,14 +80,23 @@ class Painter {
   // Clips are intersected with the current one until popped.
   virtual void push_clip(ScreenRect r) = 0;
   virtual void pop_clip() = 0;
+  // What may be seen of what is painted: the current clip where the
+  // painter knows it, else a rectangle past any screen.
+  virtual ScreenRect visible_rect() const;
 };
+
+// Past the largest window the system opens, on every side.
+inline constexpr ScreenRect kLargestScreenRect{{-32768.0f, -32768.0f}, {65536.0f, 65536.0f}};
 
 // The box of a text of `size` placed at `at` by `anchor`.
 ScreenRect anchored_rect(Vec2 at, TextAnchor anchor, Vec2 size);
 
 // The dashes of a polyline: pieces of `dash` length separated by `gap`,
-// the pattern shifted by `offset` and carried across vertices.
+// the pattern shifted by `offset` and carried across vertices. Only the
+// dashes inside `visible` are given, cut at its edges; the pattern keeps
+// its phase across what is left out.
 std::vector<std::vector<Vec2>> dash_polyline(const std::vector<Vec2>& points, float dash,
-                                             float gap, float offset);
+                                             float gap, float offset,
+                                             ScreenRect visible = kLargestScreenRect);
 
 }  // namespace tv

@@ -15,6 +15,7 @@
 #include "core/features/feature_names.h"
 #include "core/features/feature_text.h"
 #include "core/model/design_space.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
@@ -75,6 +76,9 @@ Result<fs::path> make_build_folder(const fs::path& root) {
 }
 
 BuildResult build_font_binary(const Font& font, BuildRoute route) {
+  // Whatever made the font, numbers past these bounds overflow the curve
+  // conversion's recursion and component trees past them never end.
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   bool any_exported = false;
   for (const Glyph& g : font.glyphs) {
     if (g.export_) {
@@ -100,6 +104,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
 
 BuildResult compile_font(const Font& font, BuildRoute route) {
   if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   for (const Axis& axis : font.axes) {
     // The tag is written into the feature code as it stands.
     if (!is_feature_axis_tag(axis.tag)) {

@@ -9,6 +9,7 @@
 #include "core/geom/path.h"
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
@@ -361,6 +362,7 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
   font.features = std::move(features);
 
   rebuild_glyph_index(font);
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   return font;
 }
 

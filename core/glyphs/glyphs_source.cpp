@@ -8,7 +8,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "core/base/file_read.h"
 #include "core/glyphs/plist.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
@@ -20,18 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Only a regular file, and never past the bound of a source file: a FIFO
+// or a device named in a package must not hold or flood the reader.
 std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0) return std::nullopt;
-  text.resize(static_cast<std::size_t>(size));
-  in.seekg(0, std::ios::beg);
-  in.read(text.data(), size);
-  if (!in) return std::nullopt;
-  return text;
+  Result<std::string> bytes = read_regular_file(path, max_native_file_bytes);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
 }
 
 std::string_view trim(std::string_view s) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/model/source_bounds.h"
 #include "core/native/base64.h"
 #include "core/native/record_reader.h"
 
@@ -450,6 +451,7 @@ Result<Font> parse_font_text(std::string_view text) {
   Font font;
   bool read = native::read_value(r, font) && r.finish();
   if (!read || !r.ok()) return Failure{r.fault_text()};
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   if (font.masters.empty()) font.masters.push_back(default_master());
   font.glyph_index = GlyphIndex{};
   index_glyph_names(font.glyph_index, font.glyphs, 0);
@@ -467,7 +469,12 @@ Result<Font> parse_checked_text(std::string_view text) {
   return parse_font_text(text);
 }
 
-// Files that report no size (pipes, /proc) are read piece by piece.
+std::string too_large() {
+  return "fichier trop grand (au plus " + std::to_string(max_native_file_bytes) + " octets)";
+}
+
+// A pipe reports no size to map: it is read piece by piece, never past the
+// bound.
 Result<Font> read_and_parse(int fd) {
   std::string text;
   char buffer[1 << 16];
@@ -478,6 +485,7 @@ Result<Font> read_and_parse(int fd) {
       return system_failure(errno);
     }
     if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > max_native_file_bytes) return Failure{too_large()};
     text.append(buffer, static_cast<std::size_t>(n));
   }
   return parse_checked_text(text);
@@ -486,7 +494,8 @@ Result<Font> read_and_parse(int fd) {
 }  // namespace
 
 Result<Font> load_font_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO's open does not wait before the kind of file is known.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return system_failure(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -494,7 +503,25 @@ Result<Font> load_font_file(const std::filesystem::path& path) {
     ::close(fd);
     return system_failure(e);
   }
-  if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+  if (S_ISFIFO(st.st_mode)) {
+    // A pipe is read once its writer comes, as a shell's redirection gives it.
+    ::close(fd);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return system_failure(errno);
+    Result<Font> font = read_and_parse(fd);
+    ::close(fd);
+    return font;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A device such as /dev/zero gives bytes without end; a folder none.
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? system_failure(EISDIR) : Failure{"n'est pas un fichier ordinaire"};
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > max_native_file_bytes) {
+    ::close(fd);
+    return Failure{too_large()};
+  }
+  if (st.st_size <= 0) {
     Result<Font> font = read_and_parse(fd);
     ::close(fd);
     return font;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/model/design_space.h"
+#include "core/model/source_bounds.h"
 #include "core/ufo/ufo_import.h"
 #include "core/ufo/xml_text.h"
 
@@ -70,6 +71,10 @@ Result<Font> load_designspace(const fs::path& path) {
   Result<Designspace> parsed = parse_designspace(*text);
   if (!parsed) return Failure{"failed to deserialize designspace: " + parsed.message()};
   const Designspace& ds = *parsed;
+  if (ds.sources.size() > max_designspace_sources) {
+    return Failure{"designspace de " + std::to_string(ds.sources.size()) + " sources (au plus " +
+                   std::to_string(max_designspace_sources) + ")"};
+  }
 
   fs::path base = path.parent_path();
   if (base.empty()) base = ".";
@@ -156,6 +161,7 @@ Result<Font> load_designspace(const fs::path& path) {
   }
 
   fill_missing_layers(font);
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   return font;
 }
 

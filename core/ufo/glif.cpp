@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
 #include "core/geom/path.h"
+#include "core/model/source_bounds.h"
 #include "core/ufo/plist_xml.h"
 #include "core/ufo/xml_text.h"
 
@@ -22,14 +25,30 @@ bool is(const pugi::xml_node& node, const char* name) { return std::strcmp(node.
 struct GlifReader {
   std::string_view text;
   int format = 2;
+  std::string glyph_name;
 
   Failure fault(const pugi::xml_node& node, std::string_view message) const {
     return Failure{at_node(text, node, message)};
   }
 
-  // A required or defaulted finite number attribute.
+  // A number past what later steps can bear, naming the glyph.
+  Failure out_of_bounds(const pugi::xml_node& node, const char* attr, double v,
+                        double limit) const {
+    auto shown = [](double n) {
+      char buffer[32];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
+      return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+    };
+    return fault(node, "glyphe " + guillemets(glyph_name) + " : attribut " + guillemets(attr) +
+                           " hors limites (" + shown(v) + " ; au plus ±" +
+                           std::to_string(static_cast<long long>(limit)) + ")");
+  }
+
+  // A required or defaulted finite number attribute, at most `limit` away
+  // from zero.
   Result<double> number(const pugi::xml_node& node, const char* attr,
-                        std::optional<double> fallback) const {
+                        std::optional<double> fallback,
+                        double limit = max_source_coordinate) const {
     pugi::xml_attribute a = node.attribute(attr);
     if (!a) {
       if (fallback) return *fallback;
@@ -40,6 +59,7 @@ struct GlifReader {
       return fault(node, "attribut " + guillemets(attr) + " : nombre fini attendu, trouvé " +
                              guillemets(a.value()));
     }
+    if (std::fabs(*v) > limit) return out_of_bounds(node, attr, *v, limit);
     return *v;
   }
 
@@ -79,6 +99,9 @@ struct GlifReader {
       if (!v) {
         return fault(node, "attribut " + guillemets(name) + " : nombre fini attendu, trouvé " +
                                guillemets(attr.value()));
+      }
+      if (std::fabs(*v) > max_source_coordinate) {
+        return out_of_bounds(node, name, *v, max_source_coordinate);
       }
       *out = *v;
     }
@@ -124,7 +147,8 @@ struct GlifReader {
         comp.base = base.value();
         const char* names[6] = {"xScale", "xyScale", "yxScale", "yScale", "xOffset", "yOffset"};
         for (int i = 0; i < 6; ++i) {
-          Result<double> v = number(c, names[i], identity_xform[i]);
+          Result<double> v = number(c, names[i], identity_xform[i],
+                                    i < 4 ? max_component_scale : max_source_coordinate);
           if (!v) return v.failure();
           comp.xform[i] = *v;
         }
@@ -143,6 +167,7 @@ struct GlifReader {
     pugi::xml_attribute name = root.attribute("name");
     if (!name || !*name.value()) return fault(root, "glyphe sans attribut " + guillemets("name"));
     g.name = name.value();
+    glyph_name = g.name;
     if (pugi::xml_attribute f = root.attribute("format")) {
       std::string_view v = f.value();
       if (v == "1") format = 1;
@@ -237,7 +262,7 @@ Result<UfoGlyph> parse_glif(std::string_view text) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = parse_xml(doc, text);
   if (!parsed) return Failure{xml_fault(text, parsed)};
-  GlifReader reader{text};
+  GlifReader reader{text, 2, {}};
   return reader.glyph(doc.document_element());
 }
 
@@ -247,7 +272,7 @@ Result<UfoGlyph> read_glif_file(const std::filesystem::path& path) {
 
 Result<UfoGlyph> read_glif_file_at(int dir_fd, const std::filesystem::path& dir,
                                    const std::string& name) {
-  Result<std::string> bytes = read_file_bytes_at(dir_fd, name.c_str());
+  Result<std::string> bytes = read_file_bytes_at(dir_fd, name.c_str(), max_glif_file_bytes);
   auto shown = [&] { return (dir / name).string(); };
   if (!bytes) return Failure{shown() + " : " + bytes.message()};
   {
@@ -255,12 +280,12 @@ Result<UfoGlyph> read_glif_file_at(int dir_fd, const std::filesystem::path& dir,
     // fault is parsed again from a fresh copy for its line and column.
     pugi::xml_document doc;
     if (parse_xml_in_place(doc, *bytes)) {
-      GlifReader reader{std::string_view()};
+      GlifReader reader{std::string_view(), 2, {}};
       Result<UfoGlyph> glyph = reader.glyph(doc.document_element());
       if (glyph) return glyph;
     }
   }
-  Result<std::string> again = read_file_bytes_at(dir_fd, name.c_str());
+  Result<std::string> again = read_file_bytes_at(dir_fd, name.c_str(), max_glif_file_bytes);
   if (!again) return Failure{shown() + " : " + again.message()};
   return at(shown(), parse_glif(*again));
 }

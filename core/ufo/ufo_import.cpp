@@ -5,6 +5,7 @@
 
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
@@ -179,7 +180,11 @@ void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_i
     if (layer.find(name)) order.push_back(std::move(name));
   }
   {
-    std::unordered_set<std::string_view> listed(order.begin(), order.end());
+    // The set views the layer's names, not the order list's: appending to
+    // the list moves its strings and would leave views into freed memory.
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(order.size());
+    for (const std::string& name : order) listed.insert(layer.find(name)->name);
     // The layer's glyphs are already in byte order of their names.
     for (const UfoGlyph& g : layer.glyphs) {
       if (!listed.count(g.name)) order.push_back(g.name);
@@ -238,6 +243,7 @@ Result<Font> load_ufo(const std::filesystem::path& folder) {
   info_from_fontinfo(font, *ufo);
   import_ufo_glyphs(font, *ufo, "m01");
   fill_missing_layers(font);
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   return font;
 }
 

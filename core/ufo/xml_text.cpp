@@ -1,5 +1,7 @@
 #include "core/ufo/xml_text.h"
 
+#include "core/base/file_read.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,47 +13,12 @@
 
 namespace tv::ufo_detail {
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  return read_file_bytes_at(AT_FDCWD, path.c_str());
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  return read_regular_file(path, max_bytes);
 }
 
-Result<std::string> read_file_bytes_at(int dir_fd, const char* name) {
-  // One open, one fstat and, for a file that keeps its size, one read: a
-  // UFO is thousands of files. Asking one byte more than the size tells a
-  // file that grew meanwhile from one read to its end.
-  int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Failure{std::strerror(errno)};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return Failure{std::strerror(e)};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A folder, or a device that could be read forever.
-    ::close(fd);
-    return Failure{S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "n'est pas un fichier ordinaire"};
-  }
-  std::string bytes;
-  bytes.resize((st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() + 4096);
-    const std::size_t wanted = bytes.size() - used;
-    ssize_t n = ::read(fd, bytes.data() + used, wanted);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return Failure{std::strerror(e)};
-    }
-    used += static_cast<std::size_t>(n);
-    // A regular file gives less than asked only at its end.
-    if (n == 0 || static_cast<std::size_t>(n) < wanted) break;
-  }
-  ::close(fd);
-  bytes.resize(used);
-  return bytes;
+Result<std::string> read_file_bytes_at(int dir_fd, const char* name, std::uint64_t max_bytes) {
+  return read_regular_file_at(dir_fd, name, max_bytes);
 }
 
 std::string text_position(std::string_view text, std::ptrdiff_t offset) {

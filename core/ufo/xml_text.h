@@ -12,15 +12,20 @@
 #include <pugixml.hpp>
 
 #include "core/base/result.h"
+#include "core/model/source_bounds.h"
 
 namespace tv::ufo_detail {
 
 // The file's bytes, or the system's description of why they cannot be read.
-Result<std::string> read_file_bytes(const std::filesystem::path& path);
+// Only a regular file of at most `max_bytes` is read; a device or a FIFO is
+// refused before it could block or give bytes without end.
+Result<std::string> read_file_bytes(const std::filesystem::path& path,
+                                    std::uint64_t max_bytes = max_xml_file_bytes);
 
 // The same for `name` relative to the open folder `dir_fd` (AT_FDCWD: the
 // working folder), which spares the walk of the whole path per file.
-Result<std::string> read_file_bytes_at(int dir_fd, const char* name);
+Result<std::string> read_file_bytes_at(int dir_fd, const char* name,
+                                       std::uint64_t max_bytes = max_xml_file_bytes);
 
 // "ligne L, colonne C" of a byte offset (lines from 1, columns in bytes
 // from 1); empty for an offset outside the text.

@@ -1,10 +1,12 @@
 #include "control/source/context_build.h"
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "control/source/build_queue.h"
 #include "control/source/session.h"
 #include "control/source/shaping.h"
 #include "core/build/ufo_export.h"
@@ -166,6 +168,51 @@ TEST(BuildContextFont, OpenedSourceShapesItsLigatureWithTheCompiledFont) {
     EXPECT_EQ((*glyphs)[0].advance, 500 + 50 * m);
   }
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// An editor that saves every two seconds reloads the source as often: ten
+// reloads in a row leave one build running and one waiting, never more,
+// and every state gets a font: the first its own, the others the last's.
+TEST(QueueContextBuild, TenReloadsInARowLeaveAtMostOneBuild) {
+  const std::string document = "/tmp/dix-rechargements.designspace";
+  const Font model = family(2);
+  std::vector<SharedContextState> states;
+  for (int i = 0; i < 10; ++i) {
+    states.push_back(make_context_state(ContextCompiling{}));
+    start_context_build(model, states.back(), document);
+    const ContextBuildCounts counts = context_builds_of(document);
+    EXPECT_EQ(counts.running, 1u);
+    EXPECT_LE(counts.waiting, 1u);
+  }
+  const ContextState last = wait_for(states.back());
+  ASSERT_NE(ready(last), nullptr);
+  const ContextState first = wait_for(states.front());
+  EXPECT_NE(ready(first), nullptr);
+  // Those passed over share the last one's font: only builds that were
+  // running when a reload came are built on their own.
+  std::set<const ContextFont*> distinct = {ready(first), ready(last)};
+  for (std::size_t i = 1; i + 1 < states.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ContextState s = wait_for(states[i]);
+    EXPECT_NE(ready(s), nullptr);
+    distinct.insert(ready(s));
+  }
+  EXPECT_LE(distinct.size(), 3u);  // the first, the last, at most one between on a slow machine
+  // Nothing is left of the document's builds, and no thread keeps a state.
+  for (int i = 0; i < 500 && context_builds_of(document).running > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(context_builds_of(document).running, 0u);
+  for (int i = 0; i < 500 && states.back().use_count() > 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (const SharedContextState& s : states) EXPECT_EQ(s.use_count(), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "control/review/settings.h"
 #include "helpers.h"
 
 namespace tv {
@@ -397,6 +398,109 @@ TEST(WriteUserFile, EachKindOfPlace) {
   EXPECT_EQ(failed.message(), (dir / "folder").string() + " : " + std::strerror(EISDIR));
   for (const auto& e : fs::directory_iterator(dir))  // no temporary file left
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::folder_names;
+using testing::read_bytes;
+using testing::TempDataDir;
+using testing::write_bytes;
+
+// The pid of a process that has ended and been reaped.
+pid_t dead_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+// A FIFO or a device in place of a review or of the settings would hold
+// the start or be read without end: each reads as absent, at once.
+TEST(LoadReview, FifosAndDevicesReadAsAbsent) {
+  TempDataDir tmp;
+  ASSERT_EQ(::mkfifo((tmp.path() / "settings.json").c_str(), 0600), 0);
+  EXPECT_EQ(load_settings(), default_settings());
+  const fs::path fifo = tmp.path() / "r.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ReviewLoad load;
+  load.read_only = true;
+  EXPECT_FALSE(load_review(fifo, load));
+  fs::create_symlink("/dev/zero", tmp.path() / "z.json");
+  EXPECT_FALSE(load_review(tmp.path() / "z.json", load));
+}
+
+TEST(SaveReview, MakesTheReviewFolderAgainWhenItWasRemoved) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "revues" / "r.json";
+  Review r = new_review("F", {"/f.ufo"});
+  ASSERT_TRUE(save_review(r, path).ok());
+  fs::remove_all(tmp.path() / "revues");
+  r.passes[0].pos = "seconde";
+  ASSERT_TRUE(save_review(r, path).ok());
+  EXPECT_EQ(load_review(path), r);
+}
+
+// A kill during a save leaves its temporary file: the next opening of the
+// review removes those of ended processes, never one a live process may
+// still be writing, nor other files.
+TEST(LoadReview, RemovesTheTemporaryFilesOfEndedProcesses) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+  const std::string dead = "r.json.tmp-" + std::to_string(dead_pid()) + "-3";
+  const std::string live = "r.json.tmp-" + std::to_string(::getpid()) + "-9";
+  const std::string other = "autre.json.tmp-" + std::to_string(dead_pid()) + "-1";
+  const std::string odd = "r.json.tmp-x-1";
+  for (const std::string& name : {dead, live, other, odd}) write_bytes(tmp.path() / name, "{");
+  ASSERT_TRUE(load_review(path));
+  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"r.json", live, other, odd}));
+}
+
+// Two instances on one review: the second save finds the first one's bytes
+// where it read its own, keeps them under a name of their own and says so.
+TEST(SaveReview, NoticesAnotherInstancesSaveAndKeepsBoth) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+  ReviewLoad a_load, b_load;
+  std::optional<Review> a = load_review(path, a_load);
+  std::optional<Review> b = load_review(path, b_load);
+  ASSERT_TRUE(a && b);
+  ReviewSaves a_saves{a_load.seen, {}};
+  ReviewSaves b_saves{b_load.seen, {}};
+
+  a->passes[0].pos = "travail de A";
+  ASSERT_TRUE(save_review(*a, path, &a_saves).ok());
+  EXPECT_TRUE(a_saves.other_kept.empty());
+  const std::string a_bytes = read_bytes(path);
+
+  b->passes[0].pos = "travail de B";
+  ASSERT_TRUE(save_review(*b, path, &b_saves).ok());
+  ASSERT_FALSE(b_saves.other_kept.empty());
+  EXPECT_EQ(b_saves.other_kept.parent_path(), tmp.path());
+  EXPECT_EQ(b_saves.other_kept.filename().string().rfind("r.json.autre-instance-", 0), 0u);
+  EXPECT_EQ(read_bytes(b_saves.other_kept), a_bytes);
+  EXPECT_EQ(load_review(path), b);
+
+  // B's next save finds its own bytes: nothing more is kept aside.
+  b->passes[0].pos = "encore B";
+  ASSERT_TRUE(save_review(*b, path, &b_saves).ok());
+  EXPECT_TRUE(b_saves.other_kept.empty());
+  EXPECT_EQ(folder_names(tmp.path()).size(), 2u);
+
+  // A file that another instance created after this one found none.
+  const fs::path fresh = tmp.path() / "n.json";
+  ReviewSaves none;
+  write_bytes(fresh, a_bytes);
+  ASSERT_TRUE(save_review(*b, fresh, &none).ok());
+  EXPECT_FALSE(none.other_kept.empty());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "control/source/font_tables.h"
 #include "core/ufo/ufo_import.h"
 #include "support.h"
@@ -63,6 +65,29 @@ TEST(OpenFontSession, EveryErrorText) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message(), c.message);
   }
+}
+
+// A device would be read without end and a FIFO would hold the opening
+// until a writer came: both are refused at once, whatever the extension.
+TEST(OpenFontSession, RefusesDevicesAndFifos) {
+  const fs::path dir = test::scratch_dir() / "special";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::create_symlink("/dev/zero", dir / "zero.ttf");
+  fs::create_symlink("/dev/zero", dir / "zero.tarvenel");
+  ASSERT_EQ(::mkfifo((dir / "fifo.otf").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo.tarvenel").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo.glyphs").c_str(), 0600), 0);
+  for (const char* name : {"zero.ttf", "fifo.otf"}) {
+    Result<FontSession> r = open_font_session({dir / name}, false);
+    ASSERT_FALSE(r.ok()) << name;
+    EXPECT_EQ(r.message(), (dir / name).string() + " : n'est pas un fichier ordinaire");
+  }
+  for (const char* name : {"zero.tarvenel", "fifo.tarvenel", "fifo.glyphs"}) {
+    Result<FontSession> r = open_font_session({dir / name}, false);
+    ASSERT_FALSE(r.ok()) << name;
+  }
+  EXPECT_EQ(open_font_session({dir / "fifo.tarvenel"}, false).message(), "n'est pas un fichier ordinaire");
 }
 
 std::vector<std::uint8_t> file_bytes(const fs::path& path) {

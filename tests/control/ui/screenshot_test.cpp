@@ -335,6 +335,59 @@ TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
       << r.err;
 }
 
+// A scripted run whose review cannot be saved (its folder is a file) must
+// not look like a success, and the marks it made are kept in a rescue copy.
+TEST_F(Screenshot, ASaveThatFailsEndsTheRunWithAFailureAndARescueCopy) {
+  const std::filesystem::path given = data.path() / "given";
+  const std::filesystem::path tmp = data.path() / "tmp";
+  std::filesystem::create_directories(given);
+  std::filesystem::create_directories(tmp);
+  std::ofstream(given / "revues") << "not a folder";
+  const ProgramRun r = run({kProgram, kSample, "--data=" + given.string(), "--screenshot=" + out("s.png"),
+                            "--size=1000x700", "--keys=x"},
+                           true, {{"TMPDIR", tmp.string()}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("revue non enregistrée : "), std::string::npos) << r.err;
+  std::string rescued;
+  for (const auto& f : std::filesystem::directory_iterator(tmp)) {
+    if (f.path().filename().string().find(".sauvetage-") == std::string::npos) continue;
+    rescued = read_text(f.path());
+  }
+  EXPECT_NE(rescued.find("\"space\": {\n          \"s\": \"fix\""), std::string::npos) << rescued;
+}
+
+// SIGTERM and SIGINT end an interactive session through its closing, which
+// saves the review, and say so in the exit status.
+TEST_F(Screenshot, StopSignalsEndTheProgram) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
+      ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDERR_FILENO);
+      ::execl(kProgram.c_str(), kProgram.c_str(), kSample.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(::kill(pid, sig), 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "still running after the signal";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+  }
+}
+
 TEST_F(Screenshot, UnderAnXServerOfItsOwn) {
   if (!find_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string shot = out("xvfb.png");

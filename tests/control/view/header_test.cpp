@@ -25,6 +25,28 @@ const PaintOp* badge_text(const RecordingPainter& p) {
   return nullptr;
 }
 
+// A cmap may give one glyph any number of code points: the label shows the
+// first eight and counts the others, and stays short for a million.
+TEST(DrawRowHeader, CodeLabelOfManyCodePointsIsCapped) {
+  struct Case {
+    std::size_t count;
+    std::string label;
+  };
+  const Case cases[] = {
+      {8, "U+0041 U+0042 U+0043 U+0044 U+0045 U+0046 U+0047 U+0048"},
+      {9, "U+0041 U+0042 U+0043 U+0044 U+0045 U+0046 U+0047 U+0048 … (+1)"},
+      {1'100'000, "U+0041 U+0042 U+0043 U+0044 U+0045 U+0046 U+0047 U+0048 … (+1099992)"},
+  };
+  for (const Case& c : cases) {
+    App app = app_with(make_source({{"g"}}));
+    std::vector<std::uint32_t>& cps = app.source->rows[0].code_points;
+    for (std::size_t i = 0; i < c.count; ++i) cps.push_back(static_cast<std::uint32_t>(0x41 + i));
+    RecordingPainter p;
+    draw_row_header(app, p, kCanvas, 0);
+    EXPECT_NE(p.find_text(c.label), nullptr) << c.count;
+  }
+}
+
 TEST(DrawRowHeader, CharactersShownOnlyWhenVisible) {
   struct Case {
     const char* what;

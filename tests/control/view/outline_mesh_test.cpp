@@ -357,6 +357,59 @@ TEST(DashPolyline, ThePatternRunsOnAcrossVertices) {
   EXPECT_EQ(dashes[2], (std::vector<Vec2>{{10, 6}, {10, 10}}));
 }
 
+// Against the definition: a point at distance s along the line lies in a
+// dash when (s + offset) mod (dash + gap) < dash. Only the visible part is
+// given, whatever the line's length, and the phase holds across what is cut.
+TEST(DashPolyline, OnlyTheVisiblePartKeepingThePhase) {
+  struct Case {
+    const char* what;
+    Vec2 a, b;
+    float offset;
+    double visible_length;  // worked out by hand from the rectangle's sides
+  };
+  const ScreenRect visible{{0, 0}, {800, 600}};
+  const Case cases[] = {
+      {"inside", {10, 10}, {790, 10}, 0, 780},
+      {"from far left", {-1e9f, 300}, {400, 300}, 3, 400},
+      {"across, both ends far", {300, -1.3e8f}, {300, 1.3e9f}, 0, 600},
+      {"diagonal in from outside", {-500, -500}, {700, 700}, 5.5f, 600 * std::sqrt(2.0)},
+      {"missing the rectangle", {-1e9f, -5}, {1e9f, -5}, 0, 0},
+  };
+  const double dash = 6, gap = 5, period = dash + gap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto dashes = dash_polyline({c.a, c.b}, 6, 5, c.offset, visible);
+    const double dx = double(c.b.x) - c.a.x, dy = double(c.b.y) - c.a.y;
+    const double len = std::hypot(dx, dy);
+    // Visible length of the line, from the rectangle's own sides.
+    double covered = 0;
+    for (const auto& d : dashes) {
+      ASSERT_GE(d.size(), 2u);
+      for (const Vec2& p : d) {
+        EXPECT_GE(p.x, visible.min.x - 0.01f);
+        EXPECT_LE(p.x, visible.max.x + 0.01f);
+        EXPECT_GE(p.y, visible.min.y - 0.01f);
+        EXPECT_LE(p.y, visible.max.y + 0.01f);
+      }
+      const double l = std::hypot(double(d.back().x) - d.front().x, double(d.back().y) - d.front().y);
+      EXPECT_LE(l, dash + 0.01);
+      covered += l;
+      // The middle of each dash is inside a dash by the definition.
+      const double mx = (double(d.front().x) + d.back().x) / 2, my = (double(d.front().y) + d.back().y) / 2;
+      const double s = std::hypot(mx - c.a.x, my - c.a.y);
+      const double phase = std::fmod(s + c.offset, period);
+      // Far from the origin float positions carry about 100 px of error.
+      if (len < 1e4) {
+        EXPECT_LT(phase, dash + 0.01) << "dash at " << s;
+      }
+    }
+    const double vis = c.visible_length;
+    const double expected = vis * dash / period;
+    EXPECT_NEAR(covered, expected, 2 * dash + vis * 1e-3) << "visible " << vis;
+    EXPECT_LE(dashes.size(), static_cast<std::size_t>(vis / period) + 2);
+  }
+}
+
 }  // namespace
 }  // namespace tv
 

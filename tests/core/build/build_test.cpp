@@ -154,6 +154,20 @@ TEST(BuildFontBinary, NoExportedGlyphTouchesNothing) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// A model past the source bounds (made by code, not a reader) never reaches
+// the compiler, whose curve conversion recurses without end on it.
+TEST(BuildFontBinary, RefusesModelsPastTheSourceBounds) {
+  Font f = test::small_font(2);
+  f.glyphs[0].layers.begin()->second.contours[0].nodes[0].x = 1e308;
+  std::uint32_t before = build_counter.load();
+  for (BuildResult r : {build_font_binary(f), compile_font(f)}) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message().rfind("glyphe « " + f.glyphs[0].name + " » : coordonnée hors limites", 0), 0u)
+        << r.message();
+  }
+  EXPECT_EQ(build_counter.load(), before);
+}
+
 TEST(BuildFontBinary, FeatureErrorsBecomeTheMessageAndTheFolderGoes) {
   Font f = test::small_font(1);
   f.features = "feature liga {\n  sub f b by nothere;\n} liga;\n";

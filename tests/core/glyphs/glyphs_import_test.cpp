@@ -588,5 +588,32 @@ TEST(GlyphsImport, PackageGlyphsFollowTheOrderThenTheirFileNames) {
   EXPECT_EQ(names, (std::vector<std::string>{"z", "a", "b"}));
 }
 
+// Numbers past what the later steps can bear refuse the whole file,
+// naming the glyph, as the other readers do.
+TEST(LoadGlyphsText, RefusesHostileNumbersNamingTheGlyph) {
+  auto with_layer = [](const std::string& layer) {
+    return v3("glyphs = ({glyphname = a; layers = ({layerId = A; " + layer + "});});\n");
+  };
+  struct Case {
+    std::string text;
+    std::string fault;  // empty: read
+  };
+  const Case cases[] = {
+      {with_layer("width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(1e308,0,l),(0,9,l));});"),
+       "glyphe « a » : coordonnée hors limites (1e+308 ; au plus ±1000000)"},
+      {with_layer("width = 1e300;"), "glyphe « a » : chasse hors limites (1e+300 ; au plus ±1000000)"},
+      {with_layer("width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(1000000,0,l),(0,-1000000,l));});"), ""},
+  };
+  for (const Case& c : cases) {
+    Result<Font> r = load_glyphs_text(c.text, "x.glyphs");
+    if (c.fault.empty()) {
+      EXPECT_TRUE(r.ok()) << r.message();
+    } else {
+      ASSERT_FALSE(r.ok()) << c.text;
+      EXPECT_EQ(r.message(), c.fault);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tv

@@ -1201,3 +1201,57 @@ TEST(LoadFontFile, ReadsAFontFromAPipe) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// Numbers that the readers accept as JSON but that later steps cannot bear
+// (a cubic-to-quadratic recursion that overflows the stack, a brush that
+// never converges): the whole source is refused, the message naming the
+// glyph and the number; at the bound itself the source still reads.
+TEST(ParseFontText, RefusesHostileNumbersNamingTheGlyph) {
+  auto node = [](std::string_view members) {
+    return with_contour(R"({"closed": true, "nodes": [{"x": 0, "y": 0, "kind": "Line"}, {"kind": "Line", )" +
+                        std::string(members) + "}]}");
+  };
+  struct Case {
+    std::string text;
+    std::string fault;  // empty: the font reads
+  };
+  const std::vector<Case> cases = {
+      {node(R"("x": 1e308, "y": 0)"), "glyphe « g » : coordonnée hors limites (1e+308 ; au plus ±1000000)"},
+      {node(R"("x": 0, "y": -1e308)"), "glyphe « g » : coordonnée hors limites (-1e+308 ; au plus ±1000000)"},
+      {node(R"("x": 1000000.5, "y": 0)"), "glyphe « g » : coordonnée hors limites (1000000.5 ; au plus ±1000000)"},
+      {node(R"("x": -1000000, "y": 1000000)"), ""},
+      {node(R"("x": 0, "y": 0, "w": 1e308)"), "glyphe « g » : pression d'un nœud hors limites (1e+308 ; au plus ±1000000)"},
+      {node(R"("x": 0, "y": 0, "cap": -1e300)"), "glyphe « g » : angle d'extrémité d'un nœud hors limites (-1e+300 ; au plus ±1000000)"},
+      {with_layer(R"({"width": 1e12})"), "glyphe « g » : chasse hors limites (1e+12 ; au plus ±1000000)"},
+      {with_layer(R"({"ink": {"min": 1e308}})"), "glyphe « g » : nombre du pinceau Pinceau hors limites (1e+308 ; au plus ±1000000)"},
+      {with_layer(R"({"ink": {"name": "Fou", "gamma": -1e308}})"), "glyphe « g » : nombre du pinceau Fou hors limites (-1e+308 ; au plus ±1000000)"},
+      {with_contour(R"({"nodes": [], "closed": false, "ink": {"melt": 1e200}})"), "glyphe « g » : nombre du pinceau Pinceau hors limites (1e+200 ; au plus ±1000000)"},
+      {with_layer(R"({"components": [{"base": "x", "xform": [1e300, 0, 0, 1, 0, 0]}]})"), "glyphe « g » : échelle du composant x hors limites (1e+300 ; au plus ±1000)"},
+      {with_layer(R"({"components": [{"base": "x", "xform": [1, 0, 0, 1, 0, 2e6]}]})"), "glyphe « g » : décalage du composant x hors limites (2e+06 ; au plus ±1000000)"},
+      {with_layer(R"({"anchors": [{"name": "top", "x": 1e9, "y": 0}]})"), "glyphe « g » : ancre top hors limites (1e+09 ; au plus ±1000000)"},
+      {R"({"glyphs": [{"name": "q", "liquid": [[[[10, 20, 1e307]]]]}]})", "glyphe « q » : rayon hors limites (1e+307 ; au plus ±1000000)"},
+  };
+  for (const Case& c : cases) {
+    Result<Font> r = parse_font_text(c.text);
+    if (c.fault.empty()) {
+      EXPECT_TRUE(r.ok()) << c.text << "\n" << r.message();
+    } else {
+      ASSERT_FALSE(r.ok()) << c.text;
+      EXPECT_EQ(r.message(), c.fault) << c.text;
+    }
+  }
+}
+
+// A device gives bytes without end and is refused before any is read; a
+// FIFO is still read as a pipe (above).
+TEST(LoadFontFile, RefusesDevices) {
+  Result<Font> zero = load_font_file("/dev/zero");
+  ASSERT_FALSE(zero.ok());
+  EXPECT_EQ(zero.message(), "n'est pas un fichier ordinaire");
+}
+
+}  // namespace
+}  // namespace tv

@@ -186,5 +186,26 @@ TEST(LoadDesignspace, FailsWithItsFixedMessages) {
   EXPECT_EQ(missing.message(), "failed to read designspace file: No such file or directory");
 }
 
+// Each source is a whole UFO read from disk: past the bound the document is
+// refused before any is read.
+TEST(LoadDesignspace, RefusesTooManySources) {
+  TempDir dir;
+  write_ufo(dir.path() / "A.ufo", {{"a", ""}});
+  std::string sources;
+  for (int i = 0; i < 257; ++i) sources += "<source filename=\"A.ufo\"/>";
+  write_file(dir.path() / "d.designspace", document(sources));
+  Result<Font> r = load_designspace(dir.path() / "d.designspace");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message(), "designspace de 257 sources (au plus 256)");
+
+  // A source's glyph past the coordinate bound refuses the whole document.
+  write_ufo(dir.path() / "B.ufo", {{"far", "<advance width=\"2e6\"/>"}});
+  write_file(dir.path() / "d.designspace", document("<source filename=\"B.ufo\"/>"));
+  Result<Font> far = load_designspace(dir.path() / "d.designspace");
+  ASSERT_FALSE(far.ok());
+  EXPECT_NE(far.message().find("glyphe « far » : attribut « width » hors limites"), std::string::npos)
+      << far.message();
+}
+
 }  // namespace
 }  // namespace tv

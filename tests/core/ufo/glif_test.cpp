@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tests/core/ufo/support.h"
 
 namespace tv {
@@ -132,6 +134,63 @@ TEST(ReadGlifFile, FaultsKeepTheirPositionAndNameTheFile) {
     EXPECT_EQ(r.message(), (dir.path() / "a.glif").string() + " : " + parse_glif(text).message());
     EXPECT_NE(r.message().find("ligne "), std::string::npos);
   }
+}
+
+// Finite numbers past what the later steps can bear are refused by the
+// reader, naming the glyph; the bound itself still reads.
+TEST(ParseGlif, RefusesHostileNumbersNamingTheGlyph) {
+  struct Case {
+    std::string text;
+    const char* message;  // null: the glyph reads
+  };
+  auto point = [](const char* attrs) {
+    return glif("a", std::string("<outline><contour>\n<point ") + attrs + "/></contour></outline>");
+  };
+  const Case cases[] = {
+      {point(R"(x="1e308" y="0")"), "ligne 4, colonne 1 : glyphe « a » : attribut « x » hors limites (1e+308 ; au plus ±1000000)"},
+      {point(R"(x="0" y="-1e308")"), "glyphe « a » : attribut « y » hors limites (-1e+308 ; au plus ±1000000)"},
+      {point(R"(x="1000000.5" y="0")"), "attribut « x » hors limites (1000000.5 ; au plus ±1000000)"},
+      {point(R"(x="-1000000" y="1000000")"), nullptr},
+      {glif("a", R"(<advance width="1e9"/>)"), "glyphe « a » : attribut « width » hors limites (1e+09"},
+      {glif("a", R"(<anchor x="1" y="-1e300"/>)"), "glyphe « a » : attribut « y » hors limites"},
+      {glif("a", R"(<outline><component base="b" xScale="1e300"/></outline>)"), "attribut « xScale » hors limites (1e+300 ; au plus ±1000)"},
+      {glif("a", R"(<outline><component base="b" yxScale="-1001"/></outline>)"), "attribut « yxScale » hors limites"},
+      {glif("a", R"(<outline><component base="b" yOffset="3e6"/></outline>)"), "attribut « yOffset » hors limites (3e+06 ; au plus ±1000000)"},
+      {glif("a", R"(<outline><component base="b" xScale="1000" yOffset="1e6"/></outline>)"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<UfoGlyph> r = parse_glif(c.text);
+    if (!c.message) {
+      EXPECT_TRUE(r.ok()) << r.message();
+      continue;
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+  }
+}
+
+// A FIFO in place of a glif would hold the open until a writer comes, and
+// a file past the bound would be parsed for seconds: both are refused at once.
+TEST(ReadGlifFile, RefusesFifosDevicesAndHugeFiles) {
+  testing::TempDir dir;
+  const std::filesystem::path fifo = dir.path() / "fifo.glif";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Result<UfoGlyph> r = read_glif_file(fifo);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.message(), fifo.string() + " : n'est pas un fichier ordinaire");
+
+  Result<UfoGlyph> zero = read_glif_file("/dev/zero");
+  ASSERT_FALSE(zero.ok());
+  EXPECT_NE(zero.message().find("n'est pas un fichier ordinaire"), std::string::npos);
+
+  // Sparse: the size alone refuses it, nothing is read.
+  const std::filesystem::path huge = dir.path() / "huge.glif";
+  testing::write_file(huge, glif("a", ""));
+  std::filesystem::resize_file(huge, (std::uintmax_t{16} << 20) + 1);
+  Result<UfoGlyph> big = read_glif_file(huge);
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.message(), huge.string() + " : fichier trop grand (au plus 16777216 octets)");
 }
 
 std::string file_text(const std::filesystem::path& path) {

@@ -164,6 +164,45 @@ TEST(ImportUfoGlyphs, OrdersByteWiseWithoutAGlyphOrder) {
   EXPECT_EQ(names(*r), (std::vector<std::string>{"A.sc", "B", "a", "b"}));
 }
 
+// Orders that list only some of the layer's glyphs make the list grow while
+// the listed names are looked up; under the sanitizer build a lookup into
+// moved strings is reported at once.
+TEST(ImportUfoGlyphs, GlyphOrderTable) {
+  const std::string long_a = "a.alternate.with.a.long.name";
+  const std::string long_b = "b.alternate.with.a.long.name";
+  struct Case {
+    std::vector<std::string> order;  // public.glyphOrder, or none when empty
+    std::vector<std::string> expect;
+  };
+  const std::vector<std::string> layer = {"B", "a", "b", long_a, long_b, "c"};
+  const std::vector<Case> cases = {
+      {{}, {"B", "a", long_a, "b", long_b, "c"}},
+      {{"c"}, {"c", "B", "a", long_a, "b", long_b}},
+      {{long_b, "x", "a"}, {long_b, "a", "B", long_a, "b", "c"}},
+      {{"a", "a", long_a}, {"a", long_a, "B", "b", long_b, "c"}},  // a name listed twice stays once
+      {{"x", "y"}, {"B", "a", long_a, "b", long_b, "c"}},
+      {{"c", "b", long_b, long_a, "a", "B"}, {"c", "b", long_b, long_a, "a", "B"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::map<std::string, std::string> glyphs;
+    for (const std::string& n : layer) glyphs[n] = "";
+    std::map<std::string, std::string> files;
+    if (!c.order.empty()) {
+      std::string items;
+      for (const std::string& n : c.order) items += "<string>" + n + "</string>";
+      files["lib.plist"] =
+          plist("<dict><key>public.glyphOrder</key><array>" + items + "</array></dict>");
+    }
+    Result<Font> r = load_ufo(write_ufo(dir.path(), glyphs, files));
+    ASSERT_TRUE(r.ok()) << r.message();
+    std::string shown;
+    for (const std::string& n : c.order) shown += n + " ";
+    EXPECT_EQ(names(*r), c.expect) << "order: " << shown;
+    for (const Glyph& g : r->glyphs) EXPECT_EQ(g.layers.count("m01"), 1u) << g.name;
+  }
+}
+
 TEST(ImportUfoGlyphs, MergesASecondUfoLikeADesignspaceSource) {
   TempDir dir;
   auto first = read_ufo(write_ufo(dir.path() / "1.ufo", {{"a", "<unicode hex=\"61\"/>"}},

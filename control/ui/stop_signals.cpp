@@ -1,0 +1,66 @@
+#include "control/ui/stop_signals.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace tv {
+namespace {
+
+std::atomic<int> received{0};
+int wake_fds[2] = {-1, -1};
+
+// Only async-signal-safe calls here.
+void on_stop_signal(int sig) {
+  if (received.exchange(sig) != 0) ::_exit(128 + sig);
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_fds[1], &byte, 1);
+}
+
+void watchdog(double grace_seconds) {
+  char byte = 0;
+  for (;;) {
+    const ssize_t n = ::read(wake_fds[0], &byte, 1);
+    if (n == 1) break;
+    if (n < 0 && errno == EINTR) continue;
+    return;  // the pipe is gone: nothing more to watch
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  std::this_thread::sleep_for(std::chrono::duration<double>(grace_seconds));
+  // The main thread is stuck: the review saved last is what stays.
+  const int sig = received.load();
+  std::fprintf(stderr, "arrêt forcé après le signal %d\n", sig);
+  std::fflush(nullptr);
+  ::_exit(128 + sig);
+}
+
+}  // namespace
+
+void install_stop_signals(double grace_seconds) {
+  if (wake_fds[0] >= 0) return;
+  if (::pipe2(wake_fds, O_CLOEXEC) != 0) return;
+  try {
+    std::thread(watchdog, grace_seconds).detach();
+  } catch (...) {
+    return;  // SDL's own handlers stay
+  }
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+int stop_signal_received() { return received.load(); }
+
+}  // namespace tv

@@ -1,0 +1,115 @@
+#include "core/model/source_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tv {
+namespace {
+
+Node at(double x, double y) {
+  Node n;
+  n.x = x;
+  n.y = y;
+  return n;
+}
+
+Glyph glyph(std::string name, std::vector<std::string> bases = {}) {
+  Glyph g;
+  g.name = std::move(name);
+  Layer l;
+  l.width = 500;
+  Contour c;
+  c.closed = true;
+  c.nodes = {at(0, 0), at(100, 0), at(100, 100)};
+  l.contours.push_back(c);
+  for (std::string& b : bases) l.components.push_back(Component{std::move(b), identity_xform});
+  g.layers.emplace("m01", std::move(l));
+  return g;
+}
+
+Font font_of(std::vector<Glyph> glyphs) {
+  Font f = default_font();
+  f.glyphs = std::move(glyphs);
+  rebuild_glyph_index(f);
+  return f;
+}
+
+// g0 uses g1 `fan` times, g1 uses g2 as often, ... down to g{levels}.
+Font fan_tree(int levels, int fan) {
+  std::vector<Glyph> glyphs;
+  for (int i = 0; i < levels; ++i) {
+    glyphs.push_back(glyph("g" + std::to_string(i),
+                           std::vector<std::string>(static_cast<std::size_t>(fan), "g" + std::to_string(i + 1))));
+  }
+  glyphs.push_back(glyph("g" + std::to_string(levels)));
+  return font_of(std::move(glyphs));
+}
+
+// s0 uses s1 scaled by scales[0], s1 uses s2 scaled by scales[1], ...
+Font scaled_chain(const std::vector<double>& scales) {
+  std::vector<Glyph> glyphs;
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    Glyph g = glyph("s" + std::to_string(i), {"s" + std::to_string(i + 1)});
+    Xform& x = g.layers.at("m01").components[0].xform;
+    x[0] = x[3] = scales[i];
+    glyphs.push_back(std::move(g));
+  }
+  glyphs.push_back(glyph("s" + std::to_string(scales.size())));
+  return font_of(std::move(glyphs));
+}
+
+// Trees past the bounds are refused before a build, at once and in little
+// memory whatever their size; cycles are left to the walks that handle them.
+TEST(SourceBounds, ComponentTrees) {
+  struct Case {
+    const char* what;
+    Font font;
+    std::string fault;  // empty: accepted
+  };
+  std::vector<Glyph> cycle = {glyph("a", {"b"}), glyph("b", {"a", "a"}), glyph("c", {"c"})};
+  const Case cases[] = {
+      {"40 levels of two", fan_tree(40, 2), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
+      {"a chain 100000 deep", fan_tree(100000, 1), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
+      {"9 levels of three", fan_tree(9, 3), ""},
+      {"32 levels", fan_tree(32, 1), ""},
+      {"33 levels", fan_tree(33, 1), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
+      {"17 levels of two (2^17 leaves)", fan_tree(17, 2), "glyphe « g0 » : plus de 65536 composants une fois développés"},
+      {"4 levels of 16 (65536 leaves)", fan_tree(4, 16), "glyphe « g0 » : plus de 65536 composants une fois développés"},
+      {"4 levels of 15", fan_tree(4, 15), ""},
+      {"cycles", font_of(cycle), ""},
+      {"scaled by 1000 twice", scaled_chain({1000, 1000}), "glyphe « s0 » : composants agrandis plus de 1000 fois une fois composés"},
+      {"scaled by 10 and 0.1, ten times", scaled_chain({10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1}), ""},
+      {"scaled by 2, ten times", scaled_chain(std::vector<double>(10, 2.0)), "glyphe « s0 » : composants agrandis plus de 1000 fois une fois composés"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::string> fault = source_bounds_fault(c.font);
+    EXPECT_EQ(fault.value_or(""), c.fault) << c.what;
+    // Generous: the check must not walk the expanded tree.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+  }
+}
+
+TEST(SourceBounds, NodesPerLayerCountContoursAndBackground) {
+  Font f = font_of({glyph("big")});
+  Layer& l = f.glyphs[0].layers.at("m01");
+  l.contours[0].nodes.assign(150'000, at(1, 1));
+  l.background = l.contours;
+  EXPECT_EQ(source_bounds_fault(f).value_or(""), "glyphe « big » : plus de 200000 points dans un calque");
+  l.background[0].nodes.resize(50'000);
+  EXPECT_FALSE(source_bounds_fault(f));
+}
+
+// NaN cannot come from the readers but can from arithmetic on a model.
+TEST(SourceBounds, NotANumberIsRefused) {
+  Font f = font_of({glyph("n")});
+  f.glyphs[0].layers.at("m01").contours[0].nodes[1].x = std::nan("");
+  EXPECT_EQ(source_bounds_fault(f).value_or(""), "glyphe « n » : coordonnée hors limites (nan ; au plus ±1000000)");
+}
+
+}  // namespace
+}  // namespace tv
