@@ -96,9 +96,11 @@ struct Fitter {
         split = i;
       }
     }
+    // An edge is a chord of the shape the points lie on, so its middle is
+    // held to the whole accuracy (twice the inner tolerance), not half.
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const Point mid = point_at(trial.segment, 0.5 * (u[i] + u[i + 1]));
-      const double d = distance_to_edge(mid, pts[i], pts[i + 1]);
+      const double d = 0.5 * distance_to_edge(mid, pts[i], pts[i + 1]);
       if (d > worst) {
         worst = d;
         split = i == 0 ? 1 : i;
@@ -190,11 +192,13 @@ struct Fitter {
     Trial best{least_squares(pts, u, t0, t1), 0.0, 1};
     measure(pts, u, best);
     const bool optimising = mode == CurveFitMode::Optimising;
-    const int passes = optimising ? 16 : 4;
+    const int passes = optimising ? 16 : 12;
     // Subdivision refines only a near miss; optimising always tries.
-    if (!optimising && best.error > 4.0 * accuracy) return best;
+    if (!optimising && best.error > 40.0 * accuracy) return best;
     Trial current = best;
-    for (int pass = 0; pass < passes && best.error > accuracy; ++pass) {
+    // Refined past the accuracy: a fit that only just meets it strays by the
+    // whole accuracy between the checked points.
+    for (int pass = 0; pass < passes && best.error > 0.5 * accuracy; ++pass) {
       if (!budget.spend(3 * n)) return std::nullopt;
       for (std::size_t i = 1; i + 1 < n; ++i) {
         const Point d = point_at(current.segment, u[i]) - pts[i];
@@ -207,21 +211,82 @@ struct Fitter {
       current = Trial{least_squares(pts, u, t0, t1), 0.0, 1};
       measure(pts, u, current);
       if (current.error < best.error) best = current;
-      if (current.error > before * 0.999) break;  // no longer improving
+      if (current.error > before * 1.5) break;  // diverging
     }
     return best;
+  }
+
+  // A stretch of a run: its first and last point, the tangents there and
+  // whether they are corners.
+  struct Stretch {
+    std::size_t a, b;
+    Point ta, tb;
+    bool ca, cb;
+  };
+
+  // Cutting where a fit strays most leaves uneven pieces; neighbours that
+  // fit as one are joined again, so that a circle takes four arcs, not six.
+  bool join(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made) {
+    for (bool joined = true; joined && done.size() >= 2;) {
+      joined = false;
+      for (std::size_t i = 0; i + 1 < done.size(); ++i) {
+        const Stretch& l = done[i];
+        const Stretch& r = done[i + 1];
+        if (made[i].kind == SegmentKind::Line && made[i + 1].kind == SegmentKind::Line) continue;
+        const std::optional<Trial> trial = fit(pts.subspan(l.a, r.b - l.a + 1), l.ta, r.tb, l.ca && r.cb);
+        if (!trial) return false;
+        if (trial->error > accuracy) continue;
+        done[i] = {l.a, r.b, l.ta, r.tb, l.ca, r.cb};
+        made[i] = trial->segment;
+        done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        joined = true;
+      }
+    }
+    // Then one piece fewer, cut evenly by length, while that fits.
+    while (done.size() >= 2) {
+      const std::size_t a = done.front().a, b = done.back().b;
+      const std::size_t count = done.size() - 1;
+      std::vector<double> arc(b - a + 1, 0.0);
+      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + length(pts[i] - pts[i - 1]);
+      std::vector<std::size_t> cut{a};
+      for (std::size_t j = 1; j < count; ++j) {
+        const double want = arc.back() * static_cast<double>(j) / static_cast<double>(count);
+        std::size_t k = cut.back() + 1;
+        while (k < b && arc[k - a] < want) ++k;
+        if (k >= b) break;
+        cut.push_back(k);
+      }
+      cut.push_back(b);
+      if (cut.size() != count + 1) break;
+      std::vector<Stretch> even;
+      std::vector<BezierSegment> fitted;
+      bool fits = true;
+      for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
+        const std::size_t s = cut[j], e = cut[j + 1];
+        const Point ts = j == 0 ? done.front().ta : through_tangent(pts[s - 1], pts[s], pts[s + 1]);
+        const Point te = j + 2 == cut.size() ? done.back().tb : through_tangent(pts[e - 1], pts[e], pts[e + 1]);
+        const bool cs = j == 0 && done.front().ca, ce = j + 2 == cut.size() && done.back().cb;
+        const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
+        if (!trial) return false;
+        fits = trial->error <= accuracy;
+        even.push_back({s, e, ts, te, cs, ce});
+        fitted.push_back(trial->segment);
+      }
+      if (!fits) break;
+      done = std::move(even);
+      made = std::move(fitted);
+    }
+    return true;
   }
 
   // A run between corners (or round a loop without any) in subdivision
   // mode: fit, cut at the worst point, fit both halves.
   bool subdivide(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
                  std::vector<BezierSegment>& out) {
-    struct Stretch {
-      std::size_t a, b;
-      Point ta, tb;
-      bool ca, cb;
-    };
     std::vector<Stretch> todo{{0, pts.size() - 1, t0, t1, corner0, corner1}};
+    std::vector<Stretch> done;
+    std::vector<BezierSegment> made;
     while (!todo.empty()) {
       const Stretch s = todo.back();
       todo.pop_back();
@@ -229,7 +294,8 @@ struct Fitter {
       const std::optional<Trial> trial = fit(part, s.ta, s.tb, s.ca && s.cb);
       if (!trial) return false;
       if (trial->error <= accuracy || part.size() <= 2) {
-        out.push_back(trial->segment);
+        done.push_back(s);
+        made.push_back(trial->segment);
         continue;
       }
       const std::size_t k = s.a + trial->split;
@@ -237,6 +303,8 @@ struct Fitter {
       todo.push_back({k, s.b, tk, s.tb, false, s.cb});  // after the first half
       todo.push_back({s.a, k, s.ta, tk, s.ca, false});
     }
+    if (!join(pts, done, made)) return false;
+    out.insert(out.end(), made.begin(), made.end());
     return true;
   }
 
@@ -253,6 +321,8 @@ struct Fitter {
       (void)start;
       return through_tangent(pts[k - 1], pts[k], pts[k + 1]);
     };
+    std::vector<Stretch> done;
+    std::vector<BezierSegment> made;
     std::size_t s = 0;
     while (s < last) {
       auto attempt = [&](std::size_t e) {
@@ -262,8 +332,9 @@ struct Fitter {
       std::optional<Trial> whole = attempt(last);
       if (!whole) return false;
       if (whole->error <= accuracy) {
-        out.push_back(whole->segment);
-        return true;
+        done.push_back({s, last, tangent_at(s, true), tangent_at(last, false), s == 0 && corner0, corner1});
+        made.push_back(whole->segment);
+        break;
       }
       std::size_t good = s + 1;
       std::optional<Trial> good_trial = attempt(good);
@@ -290,9 +361,13 @@ struct Fitter {
           bad = mid;
         }
       }
-      out.push_back(good_trial->segment);
+      done.push_back({s, good, tangent_at(s, true), tangent_at(good, false), s == 0 && corner0,
+                      good == last && corner1});
+      made.push_back(good_trial->segment);
       s = good;
     }
+    if (!join(pts, done, made)) return false;
+    out.insert(out.end(), made.begin(), made.end());
     return true;
   }
 
@@ -383,11 +458,13 @@ double turning_angle(std::span<const Point> polygon, std::size_t i) {
 
 Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings& settings) {
   Fitter fitter;
-  fitter.accuracy = std::max(settings.accuracy, 1e-6);
+  // Every stretch is fitted to half the accuracy asked, so that the curves
+  // stay within it between the points checked too, and after rounding.
+  fitter.accuracy = 0.5 * std::max(settings.accuracy, 1e-6);
   fitter.mode = settings.mode;
   fitter.budget.left = settings.budget;
   CurveFit result;
-  const TracedFlattening flat = flatten_traced(polygons, 0.25 * fitter.accuracy);
+  const TracedFlattening flat = flatten_traced(polygons, 0.5 * fitter.accuracy);
   for (const TracedRing& ring : flat.rings) {
     std::vector<Point> pts;
     pts.reserve(ring.points.size());

@@ -150,56 +150,25 @@ std::vector<Point> polygon_of(const OutlinePath& path) {
   return out;
 }
 
-// One pass of evening out: soft bends chamfered at a quarter of their
-// edges, sharp corners and chamfers kept straight, smooth runs densified
-// with four-point interpolating midpoints.
-std::vector<Point> refine(const std::vector<Point>& p) {
-  const std::size_t n = p.size();
-  std::vector<char> sharp(n, 0), soft(n, 0);
-  for (std::size_t j = 0; j < n; ++j) {
-    const Point prev = p[(j + n - 1) % n];
-    const Point next = p[(j + 1) % n];
-    const double la = length(p[j] - prev);
-    const double lb = length(next - p[j]);
-    const double a = turning_angle(p, j);
-    sharp[j] = la >= 3.0 && a >= 1.0 && lb >= 3.0;
-    soft[j] = (la < 6.0 || lb < 6.0) && !sharp[j] && a >= 0.35;
-  }
-  auto pulled = [](Point far, Point to, double limit) {
-    const double d = length(far - to);
-    if (d > limit && d > 1e-9) return to + (far - to) * (limit / d);
-    return far;
-  };
-  std::vector<Point> out;
-  out.reserve(2 * n);
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::size_t k = (j + 1) % n;
-    const Point a = p[j];
-    const Point b = p[k];
-    const Point d = b - a;
-    out.push_back(soft[j] ? a + d * 0.25 : a);
-    if (sharp[j] || sharp[k] || soft[j] || soft[k]) {
-      out.push_back(a + d * 0.5);
-      if (soft[k]) out.push_back(a + d * 0.75);
-    } else {
-      const double reach = length(d);
-      const Point pp = pulled(p[(j + n - 1) % n], a, reach);
-      const Point qq = pulled(p[(j + 2) % n], b, reach);
-      out.push_back((9.0 * a + 9.0 * b - pp - qq) * (1.0 / 16.0));
-    }
-  }
-  return out;
-}
-
-// Step 7: the thinned polygon; empty when fewer than 3 points survive.
+// Step 7: the polygon thinned within `tolerance`, its long edges cut into
+// pieces of at most 6 units so that the fit sees where the straight parts
+// run; empty when fewer than 3 points survive. (Smoothing the polygon here
+// moved it by up to several units off the silhouette near its corners.)
 std::vector<Point> thin(const std::vector<Point>& polygon, double tolerance) {
+  constexpr double longest_edge = 6.0;
   std::vector<Point> p = simplify_polygon(polygon, tolerance);
   if (p.size() < 3) return {};
-  for (int pass = 0; pass < 3 && p.size() >= 4; ++pass) p = refine(p);
-  p = simplify_polygon(p, 0.3);
+  std::vector<Point> dense;
+  dense.reserve(p.size() * 2);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const Point a = p[i], b = p[(i + 1) % p.size()];
+    const double parts = std::ceil(length(b - a) / longest_edge);
+    const int n = parts >= 1.0 && parts < 1e6 ? static_cast<int>(parts) : 1;
+    for (int k = 0; k < n; ++k) dense.push_back(lerp(a, b, static_cast<double>(k) / n));
+  }
   std::vector<Point> kept;
-  kept.reserve(p.size());
-  for (Point q : p) {
+  kept.reserve(dense.size());
+  for (Point q : dense) {
     if (kept.empty() || length(q - kept.back()) >= 0.5) kept.push_back(q);
   }
   if (kept.size() >= 3 && length(kept.back() - kept.front()) < 0.5) kept.pop_back();
@@ -344,11 +313,146 @@ void write_svg(const char* folder, const OutlinePath& polygon, const OutlinePath
   if (out) out << svg;  // a failed write changes nothing
 }
 
-// Every node rounded to the nearest integer, halves away from zero.
-void round_nodes(Contour& c) {
-  for (Node& n : c.nodes) {
-    n.x = std::round(n.x);
-    n.y = std::round(n.y);
+// The turn in radians from direction a to direction b; 0 for a vanishing one.
+double turn_between(Point a, Point b) {
+  const double la = length(a), lb = length(b);
+  if (la < 1e-9 || lb < 1e-9) return 0.0;
+  return std::acos(std::clamp(dot(a, b) / (la * lb), -1.0, 1.0));
+}
+
+Point rounded(Point p) { return {std::round(p.x), std::round(p.y)}; }
+
+// The integer point near from + t·dir, t within [lo, hi], that lies nearest
+// the line through `from` along `dir` (then nearest t = want).
+Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
+  const Point d = dir * (1.0 / std::max(length(dir), 1e-12));
+  Point best = rounded(from + d * want);
+  double best_off = std::abs(cross(best - from, d)), best_len = std::abs(dot(best - from, d) - want);
+  for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+    const Point q = from + d * t;
+    for (double x : {std::floor(q.x), std::ceil(q.x)}) {
+      for (double y : {std::floor(q.y), std::ceil(q.y)}) {
+        const Point c{x, y};
+        const double along = dot(c - from, d);
+        if (along < 0.5) continue;
+        const double off = std::abs(cross(c - from, d));
+        const double miss = std::abs(along - want);
+        if (off < best_off - 1e-9 || (off < best_off + 1e-9 && miss < best_len)) {
+          best = c;
+          best_off = off;
+          best_len = miss;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// Integer coordinates for every node and handle, chosen so that a node whose
+// handles were in line keeps them in line (a straight neighbour gives the
+// line), and a straight segment that was nearly upright or level is made
+// exactly so. Plain rounding would bend such nodes by up to several degrees.
+void round_keeping_smooth(std::vector<EditNode>& nodes) {
+  const std::size_t n = nodes.size();
+  if (n == 0) return;
+  constexpr double smooth_turn = 10.0 * 3.14159265358979323846 / 180.0;
+  std::vector<EditNode> exact = nodes;
+  auto before = [&](const std::vector<EditNode>& v, std::size_t k) {
+    return v[k].handle_in ? *v[k].handle_in : v[(k + n - 1) % n].at();
+  };
+  auto after = [&](const std::vector<EditNode>& v, std::size_t k) {
+    return v[k].handle_out ? *v[k].handle_out : v[(k + 1) % n].at();
+  };
+  std::vector<char> smooth(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const EditNode& e = exact[k];
+    if (!e.handle_in && !e.handle_out) continue;
+    smooth[k] = turn_between(e.at() - before(exact, k), after(exact, k) - e.at()) < smooth_turn;
+  }
+  for (EditNode& e : nodes) {
+    const Point p = rounded(e.at());
+    e.x = p.x;
+    e.y = p.y;
+  }
+  // Straight segments: upright or level when they nearly are. The line goes
+  // where it was on average; halfway between two units, to the side away
+  // from the ink (its right), so that snapping never eats into a stem.
+  auto snapped = [](double mean, bool up) {
+    const double f = mean - std::floor(mean);
+    if (std::abs(f - 0.5) < 0.25) return up ? std::ceil(mean) : std::floor(mean);
+    return std::round(mean);
+  };
+  for (std::size_t k = 0; k < n && n >= 2; ++k) {
+    EditNode& a = nodes[k];
+    EditNode& b = nodes[(k + 1) % n];
+    if (a.handle_out || b.handle_in) continue;
+    const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const EditNode& xa = exact[k];
+    const EditNode& xb = exact[(k + 1) % n];
+    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx) {
+      a.x = b.x = snapped(0.5 * (xa.x + xb.x), b.y > a.y);
+    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy) {
+      a.y = b.y = snapped(0.5 * (xa.y + xb.y), b.x < a.x);
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    EditNode& e = nodes[k];
+    const EditNode& x = exact[k];
+    const Point at = e.at();
+    if (e.handle_in) e.handle_in = rounded(*x.handle_in + (at - x.at()));
+    if (e.handle_out) e.handle_out = rounded(*x.handle_out + (at - x.at()));
+    if (!smooth[k]) continue;
+    const double l_in = length(before(exact, k) - x.at());
+    const double l_out = length(after(exact, k) - x.at());
+    auto range = [](double l) {
+      const double spread = std::min(0.1 * l + 1.0, 3.0);
+      return std::pair{std::max(l - spread, 0.5), l + spread};
+    };
+    if (!e.handle_in || !e.handle_out) {
+      // One side straight: its line sets the direction of the other handle.
+      const Point line = e.handle_in ? nodes[(k + 1) % n].at() - at : at - nodes[(k + n - 1) % n].at();
+      if (length(line) < 1e-9) continue;
+      if (e.handle_out) {
+        const auto [lo, hi] = range(l_out);
+        e.handle_out = handle_on_line(at, line, lo, hi, l_out);
+      } else {
+        const auto [lo, hi] = range(l_in);
+        e.handle_in = handle_on_line(at, -line, lo, hi, l_in);
+      }
+      continue;
+    }
+    // Two handles: try the integer points along the out tangent, each with
+    // the in handle nearest its own line, and keep the straightest pair.
+    const Point d = (x.at() - before(exact, k)) * (1.0 / std::max(l_in, 1e-12)) +
+                    (after(exact, k) - x.at()) * (1.0 / std::max(l_out, 1e-12));
+    if (length(d) < 1e-9) continue;
+    const Point u = d * (1.0 / length(d));
+    const auto [lo, hi] = range(l_out);
+    const auto [lo_in, hi_in] = range(l_in);
+    // Within a quarter degree, the pair nearest the exact handles wins.
+    constexpr double straight = 0.25 * 3.14159265358979323846 / 180.0;
+    auto cost = [&](Point in, Point out) {
+      const double turn = turn_between(at - in, out - at);
+      const double moved = length(in - *x.handle_in - (at - x.at())) + length(out - *x.handle_out - (at - x.at()));
+      return turn <= straight ? moved : 1e6 * turn + moved;
+    };
+    double best = cost(*e.handle_in, *e.handle_out);
+    for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+      const Point q = at + u * t;
+      for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
+        for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
+          const Point out{cx, cy};
+          if (dot(out - at, u) < 0.5) continue;
+          const Point in = handle_on_line(at, at - out, lo_in, hi_in, l_in);
+          const double c = cost(in, out);
+          if (c < best - 1e-12) {
+            best = c;
+            e.handle_in = in;
+            e.handle_out = out;
+          }
+        }
+      }
+    }
   }
 }
 
@@ -366,6 +470,33 @@ void profile_step(std::string_view label, std::chrono::steady_clock::time_point 
       now < start ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
   const std::string line = "encrage · " + std::string(label) + " : " + std::to_string(ms) + " ms\n";
   std::fputs(line.c_str(), stderr);
+}
+
+double silhouette_accuracy(double step, double min_thickness) {
+  return std::min(std::max(0.25 * step, 1.6), std::max(0.1 * min_thickness, 1.6));
+}
+
+std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, double accuracy) {
+  std::vector<Contour> out;
+  for (const Contour& c : contours) {
+    OutlinePath path;
+    append_contour_path(c, path);
+    CurveFitSettings settings;
+    settings.accuracy = accuracy;
+    settings.corner_angle = subdivision_corner_angle;
+    settings.mode = CurveFitMode::Subdivision;
+    Result<CurveFit> fit = fit_curves(path, settings);
+    std::vector<Contour> made = fit ? contours_from_path(fit->path) : std::vector<Contour>{c};
+    for (Contour& m : made) {
+      m.closed = true;
+      std::vector<EditNode> edit = contour_to_edit_nodes(m);
+      round_keeping_smooth(edit);
+      m = edit_nodes_to_contour(edit, true);
+      clean_polygon(m);
+      out.push_back(std::move(m));
+    }
+  }
+  return out;
 }
 
 double fit_deviation(std::span<const Point> polygon, const OutlinePath& fit) {
@@ -451,9 +582,13 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
   // it counts as 0, which leaves the floors of 0.8 and 0.5.
   const double s = std::isfinite(step) ? step : 0.0;
   const double m = std::isfinite(min_thickness) ? min_thickness : 0.0;
-  const double accuracy = std::min(std::max(0.25 * s, 0.8), std::max(0.1 * m, 0.8));
-  const double thinning = std::min(accuracy, std::max(0.15 * m, 0.5));
-  const double deviation_limit = std::max(3.0 * accuracy, 2.0);
+  const double accuracy = silhouette_accuracy(s, m);
+  // The fit works to half the accuracy (and 2 units at most), and thins the
+  // polygon by a quarter of that, so that rounding to whole units still
+  // leaves the outline within half the accuracy of the sweep.
+  const double goal = std::min(0.5 * accuracy, 2.0);
+  const double thinning = 0.25 * goal;
+  const double deviation_limit = std::max(accuracy, 2.0);
 
   for (const OutlinePath& silhouette : silhouettes) {
     std::vector<Point> p = thin(polygon_of(silhouette), thinning);
@@ -475,9 +610,9 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     std::optional<OutlinePath> first;
     if (for_build && p.size() <= optimised_point_limit && optimised_fit_allowed) {
-      first = fit_on_worker(polygon, accuracy);
+      first = fit_on_worker(polygon, goal);
     }
-    if (!first) first = fit_here(polygon, accuracy, subdivision_corner_angle);
+    if (!first) first = fit_here(polygon, goal, subdivision_corner_angle);
 
     const CheckGrid grid = check_grid(polygon);
     const bool tracing = env_set("TARVENEL_INK_TRACE");
@@ -496,7 +631,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     OutlinePath accepted = std::move(*first);
     if (!verdict.accepted) {
-      OutlinePath retry = fit_here(polygon, accuracy, retry_corner_angle);
+      OutlinePath retry = fit_here(polygon, goal, retry_corner_angle);
       const Verdict again = judge(p, retry, grid, deviation_limit, tracing);
       if (tracing) {
         const std::string line = "   reprise avec plus d'angles : écart " + fixed1(again.deviation) +
@@ -513,7 +648,9 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     }
 
     for (Contour& c : contours_from_path(accepted)) {
-      round_nodes(c);
+      std::vector<EditNode> edit = contour_to_edit_nodes(c);
+      round_keeping_smooth(edit);
+      c = edit_nodes_to_contour(edit, true);
       clean_polygon(c);
       result.push_back(std::move(c));
     }

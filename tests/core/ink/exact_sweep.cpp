@@ -592,7 +592,7 @@ ExactInk exact_layer_ink(const Layer& layer, double h) {
   return ink_of(scene, h, melt);
 }
 
-double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink) {
+double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink, Point* where) {
   std::vector<Point> edge;
   for (const auto& ring : rings_of(outline, 0.05)) edge.insert(edge.end(), ring.begin(), ring.end());
   std::vector<Point> border;
@@ -614,8 +614,17 @@ double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink
   if (edge.empty() || border.empty()) return inf;
   const PointGrid to_border(border), to_edge(edge);
   double d = 0.0;
-  for (Point p : edge) d = std::max(d, to_border.nearest(p));
-  for (Point p : border) d = std::max(d, to_edge.nearest(p));
+  Point at{};
+  for (const auto& [pts, grid] : {std::pair{&edge, &to_border}, std::pair{&border, &to_edge}}) {
+    for (Point p : *pts) {
+      const double e = grid->nearest(p);
+      if (e > d) {
+        d = e;
+        at = p;
+      }
+    }
+  }
+  if (where != nullptr) *where = at;
   return d;
 }
 

@@ -47,8 +47,9 @@ ExactInk exact_stroke_ink(const Contour& stroke, const Brush& brush, double h = 
 ExactInk exact_layer_ink(const Layer& layer, double h = 0.25);
 
 // Hausdorff distance between the boundary of `outline` (closed contours,
-// their curves sampled every 0.1 unit) and the boundary of the ink.
-double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink);
+// their curves sampled every 0.05 unit) and the boundary of the ink; `where`,
+// when given, receives the point where it is reached.
+double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink, Point* where = nullptr);
 
 // The area, in square units, that one of the two covers and the other not
 // (outline filled by the non-zero rule), measured on the ink's rows.
