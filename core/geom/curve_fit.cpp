@@ -47,6 +47,40 @@ Point through_tangent(Point before, Point at, Point after) {
   return t;
 }
 
+// The direction of the curve through point k of a run of points, judged
+// from the points within `reach` on either side (the same distance both
+// ways, within the run): the edges next to a point of a faceted polygon
+// stray by the facets' turn, a chord across several of them does not.
+Point wide_tangent(std::span<const Point> pts, std::size_t k, double reach) {
+  const std::size_t n = pts.size();
+  if (n < 3 || k == 0 || k + 1 >= n) return k + 1 < n ? unit(pts[k + 1] - pts[k]) : unit(pts[k] - pts[k - 1]);
+  double back = 0.0, ahead = 0.0;
+  std::size_t i = k, j = k;
+  while (true) {
+    const bool can_back = i > 0, can_ahead = j + 1 < n;
+    if (!can_back || !can_ahead) break;
+    if (back >= reach && ahead >= reach) break;
+    if (back <= ahead) {
+      back += length(pts[i] - pts[i - 1]);
+      --i;
+    } else {
+      ahead += length(pts[j + 1] - pts[j]);
+      ++j;
+    }
+  }
+  // Even the two sides out, so that the chord is parallel to the curve.
+  while (back > ahead && i < k && back - length(pts[i + 1] - pts[i]) >= ahead) {
+    back -= length(pts[i + 1] - pts[i]);
+    ++i;
+  }
+  while (ahead > back && j > k && ahead - length(pts[j] - pts[j - 1]) >= back) {
+    ahead -= length(pts[j] - pts[j - 1]);
+    --j;
+  }
+  const Point t = unit(pts[j] - pts[i]);
+  return t == Point{} ? through_tangent(pts[k - 1], pts[k], pts[k + 1]) : t;
+}
+
 Point second_derivative(const BezierSegment& c, double t) {
   const auto& p = c.pts;
   const Point a = p[2] - 2.0 * p[1] + p[0];
@@ -79,6 +113,8 @@ struct Trial {
 
 struct Fitter {
   double accuracy = 1.0;
+  // How far on either side of a point its direction is judged from.
+  double reach() const { return std::max(4.0 * accuracy, 3.0); }
   CurveFitMode mode = CurveFitMode::Subdivision;
   Budget budget;
 
@@ -90,7 +126,18 @@ struct Fitter {
     double worst = 0.0;
     std::size_t split = n / 2;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      const double d = length(point_at(trial.segment, u[i]) - pts[i]);
+      // The distance to the curve, not to the point at the parameter: a few
+      // Newton steps from the parameter find the nearest point.
+      double t = u[i];
+      for (int step = 0; step < 3; ++step) {
+        const Point d = point_at(trial.segment, t) - pts[i];
+        const Point d1 = derivative_at(trial.segment, t);
+        const Point d2 = second_derivative(trial.segment, t);
+        const double den = dot(d1, d1) + dot(d, d2);
+        if (std::abs(den) <= tiny) break;
+        t = std::clamp(t - dot(d, d1) / den, 0.0, 1.0);
+      }
+      const double d = std::min(length(point_at(trial.segment, t) - pts[i]), length(point_at(trial.segment, u[i]) - pts[i]));
       if (d > worst) {
         worst = d;
         split = i;
@@ -100,7 +147,12 @@ struct Fitter {
     // held to the whole accuracy (twice the inner tolerance), not half.
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const Point mid = point_at(trial.segment, 0.5 * (u[i] + u[i + 1]));
-      const double d = 0.5 * distance_to_edge(mid, pts[i], pts[i + 1]);
+      // Near the edge or its neighbours: the parameters only approximate
+      // where along the curve each point falls.
+      double d = distance_to_edge(mid, pts[i], pts[i + 1]);
+      if (i > 0) d = std::min(d, distance_to_edge(mid, pts[i - 1], pts[i]));
+      if (i + 2 < n) d = std::min(d, distance_to_edge(mid, pts[i + 1], pts[i + 2]));
+      d *= 0.5;
       if (d > worst) {
         worst = d;
         split = i == 0 ? 1 : i;
@@ -243,10 +295,9 @@ struct Fitter {
         joined = true;
       }
     }
-    // Then one piece fewer, cut evenly by length, while that fits.
-    while (done.size() >= 2) {
+    // Then the fewest pieces cut evenly by length that fit, when fewer.
+    for (std::size_t count = 1; count < done.size(); ++count) {
       const std::size_t a = done.front().a, b = done.back().b;
-      const std::size_t count = done.size() - 1;
       std::vector<double> arc(b - a + 1, 0.0);
       for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + length(pts[i] - pts[i - 1]);
       std::vector<std::size_t> cut{a};
@@ -258,14 +309,14 @@ struct Fitter {
         cut.push_back(k);
       }
       cut.push_back(b);
-      if (cut.size() != count + 1) break;
+      if (cut.size() != count + 1) continue;
       std::vector<Stretch> even;
       std::vector<BezierSegment> fitted;
       bool fits = true;
       for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
         const std::size_t s = cut[j], e = cut[j + 1];
-        const Point ts = j == 0 ? done.front().ta : through_tangent(pts[s - 1], pts[s], pts[s + 1]);
-        const Point te = j + 2 == cut.size() ? done.back().tb : through_tangent(pts[e - 1], pts[e], pts[e + 1]);
+        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, reach());
+        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, reach());
         const bool cs = j == 0 && done.front().ca, ce = j + 2 == cut.size() && done.back().cb;
         const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
         if (!trial) return false;
@@ -273,9 +324,10 @@ struct Fitter {
         even.push_back({s, e, ts, te, cs, ce});
         fitted.push_back(trial->segment);
       }
-      if (!fits) break;
+      if (!fits) continue;
       done = std::move(even);
       made = std::move(fitted);
+      break;
     }
     return true;
   }
@@ -299,7 +351,7 @@ struct Fitter {
         continue;
       }
       const std::size_t k = s.a + trial->split;
-      const Point tk = through_tangent(pts[k - 1], pts[k], pts[k + 1]);
+      const Point tk = wide_tangent(pts, k, reach());
       todo.push_back({k, s.b, tk, s.tb, false, s.cb});  // after the first half
       todo.push_back({s.a, k, s.ta, tk, s.ca, false});
     }
@@ -319,7 +371,7 @@ struct Fitter {
       if (k == 0) return t0;
       if (k == last) return t1;
       (void)start;
-      return through_tangent(pts[k - 1], pts[k], pts[k + 1]);
+      return wide_tangent(pts, k, reach());
     };
     std::vector<Stretch> done;
     std::vector<BezierSegment> made;
@@ -414,7 +466,10 @@ struct Fitter {
       if (corners.empty()) {
         pts.assign(ring.begin(), ring.end());
         pts.push_back(ring[0]);
-        const Point t = through_tangent(ring[n - 1], ring[0], ring[1]);
+        // The seam's direction from the points on both sides of it.
+        std::vector<Point> around(ring.end() - static_cast<std::ptrdiff_t>(n / 2), ring.end());
+        around.insert(around.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n - n / 2));
+        const Point t = wide_tangent(around, n / 2, reach());
         if (!run(pts, t, t, false, false, segments)) return false;
       } else {
         start = ring[corners[0]];

@@ -150,13 +150,55 @@ std::vector<Point> polygon_of(const OutlinePath& path) {
   return out;
 }
 
+// A turn of more than about 70° within 4 units (the round end of a tapered
+// stroke, a unit or two across) becomes one corner where the edges on
+// either side meet: curves that small cannot keep their shape on whole units.
+std::vector<Point> sharpen_tips(std::vector<Point> p) {
+  constexpr double span = 4.0;
+  constexpr double tight = 1.2;
+  const std::size_t n = p.size();
+  if (n < 6) return p;
+  std::vector<char> gone(n, 0);
+  std::vector<Point> moved = p;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (gone[i]) continue;
+    double arc = 0.0, turn = turning_angle(p, i);
+    std::size_t j = i;
+    while (j + 1 < i + n / 2 && turn < tight) {
+      const double step = length(p[(j + 1) % n] - p[j % n]);
+      if (arc + step > span) break;
+      arc += step;
+      ++j;
+      turn += turning_angle(p, j % n);
+    }
+    if (j == i || turn < tight) continue;
+    const Point a0 = p[(i + n - 1) % n], a1 = p[i];
+    const Point b0 = p[j % n], b1 = p[(j + 1) % n];
+    const Point da = a1 - a0, db = b1 - b0;
+    const double den = cross(da, db);
+    Point tip = lerp(a1, b0, 0.5);
+    if (std::abs(den) > 1e-9) {
+      const Point x = a0 + da * (cross(b0 - a0, db) / den);
+      if (length(x - tip) <= span) tip = x;
+    }
+    moved[i] = tip;
+    for (std::size_t k = i + 1; k <= j; ++k) gone[k % n] = 1;
+    i = j;
+  }
+  std::vector<Point> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!gone[i]) out.push_back(moved[i]);
+  }
+  return out.size() >= 3 ? out : p;
+}
+
 // Step 7: the polygon thinned within `tolerance`, its long edges cut into
 // pieces of at most 6 units so that the fit sees where the straight parts
 // run; empty when fewer than 3 points survive. (Smoothing the polygon here
 // moved it by up to several units off the silhouette near its corners.)
 std::vector<Point> thin(const std::vector<Point>& polygon, double tolerance) {
   constexpr double longest_edge = 6.0;
-  std::vector<Point> p = simplify_polygon(polygon, tolerance);
+  std::vector<Point> p = sharpen_tips(simplify_polygon(polygon, tolerance));
   if (p.size() < 3) return {};
   std::vector<Point> dense;
   dense.reserve(p.size() * 2);
@@ -421,34 +463,49 @@ void round_keeping_smooth(std::vector<EditNode>& nodes) {
       }
       continue;
     }
-    // Two handles: try the integer points along the out tangent, each with
-    // the in handle nearest its own line, and keep the straightest pair.
+    // Two handles: try the integer points along the tangent for the longer
+    // handle (whose direction whole units give most finely), each with the
+    // shorter one nearest its line, and keep the straightest pair.
     const Point d = (x.at() - before(exact, k)) * (1.0 / std::max(l_in, 1e-12)) +
                     (after(exact, k) - x.at()) * (1.0 / std::max(l_out, 1e-12));
     if (length(d) < 1e-9) continue;
     const Point u = d * (1.0 / length(d));
-    const auto [lo, hi] = range(l_out);
-    const auto [lo_in, hi_in] = range(l_in);
-    // Within a quarter degree, the pair nearest the exact handles wins.
+    const bool out_longer = l_out >= l_in;
+    const double l_long = out_longer ? l_out : l_in, l_short = out_longer ? l_in : l_out;
+    const Point toward = out_longer ? u : -u;
+    const auto [lo, hi] = range(l_long);
+    // A short handle gives directions coarsely: it may grow by half.
+    const double lo_short = range(l_short).first, hi_short = std::max(range(l_short).second, 1.5 * l_short + 2.0);
+    const Point exact_in = *x.handle_in + (at - x.at()), exact_out = *x.handle_out + (at - x.at());
+    // Within a quarter degree, the pair nearest the exact handles wins; the
+    // node itself may move by a unit.
     constexpr double straight = 0.25 * 3.14159265358979323846 / 180.0;
-    auto cost = [&](Point in, Point out) {
-      const double turn = turn_between(at - in, out - at);
-      const double moved = length(in - *x.handle_in - (at - x.at())) + length(out - *x.handle_out - (at - x.at()));
+    auto cost = [&](Point node, Point in, Point out) {
+      const double turn = turn_between(node - in, out - node);
+      const double moved = length(in - exact_in) + length(out - exact_out) + 2.0 * length(node - at);
       return turn <= straight ? moved : 1e6 * turn + moved;
     };
-    double best = cost(*e.handle_in, *e.handle_out);
-    for (double t = lo; t <= hi + 1e-9; t += 0.5) {
-      const Point q = at + u * t;
-      for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
-        for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
-          const Point out{cx, cy};
-          if (dot(out - at, u) < 0.5) continue;
-          const Point in = handle_on_line(at, at - out, lo_in, hi_in, l_in);
-          const double c = cost(in, out);
-          if (c < best - 1e-12) {
-            best = c;
-            e.handle_in = in;
-            e.handle_out = out;
+    double best = cost(at, *e.handle_in, *e.handle_out);
+    for (double mx : {0.0, -1.0, 1.0}) {
+      for (double my : {0.0, -1.0, 1.0}) {
+        const Point node = at + Point{mx, my};
+        for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+          const Point q = node + toward * t;
+          for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
+            for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
+              const Point far{cx, cy};
+              if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
+              const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
+              const Point in = out_longer ? near : far, out = out_longer ? far : near;
+              const double c = cost(node, in, out);
+              if (c < best - 1e-12) {
+                best = c;
+                e.x = node.x;
+                e.y = node.y;
+                e.handle_in = in;
+                e.handle_out = out;
+              }
+            }
           }
         }
       }
@@ -479,8 +536,17 @@ double silhouette_accuracy(double step, double min_thickness) {
 std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, double accuracy) {
   std::vector<Contour> out;
   for (const Contour& c : contours) {
-    OutlinePath path;
-    append_contour_path(c, path);
+    OutlinePath curved;
+    append_contour_path(c, curved);
+    // As a polygon whose corners, cut off by the bands' arcs, are sharp again.
+    std::vector<Point> ring;
+    for (const TracedRing& r : flatten_traced(curved, 0.1 * accuracy).rings) {
+      for (const TracedPoint& q : r.points) {
+        if (ring.empty() || length(q.p - ring.back()) > 1e-9) ring.push_back(q.p);
+      }
+    }
+    if (ring.size() >= 2 && length(ring.back() - ring.front()) < 1e-9) ring.pop_back();
+    const OutlinePath path = polygon_path(sharpen_tips(std::move(ring)));
     CurveFitSettings settings;
     settings.accuracy = accuracy;
     settings.corner_angle = subdivision_corner_angle;
@@ -587,7 +653,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
   // polygon by a quarter of that, so that rounding to whole units still
   // leaves the outline within half the accuracy of the sweep.
   const double goal = std::min(0.5 * accuracy, 2.0);
-  const double thinning = 0.25 * goal;
+  const double thinning = std::min(0.25 * goal, 0.1);
   const double deviation_limit = std::max(accuracy, 2.0);
 
   for (const OutlinePath& silhouette : silhouettes) {

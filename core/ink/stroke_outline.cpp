@@ -75,10 +75,16 @@ bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double rad
   // again, so that it keeps smooth curves with few nodes; a grown one is
   // left exact for the shrink that follows it, as fitting both would lose
   // ink twice.
-  std::vector<Contour> out = finish_union_contours(*result);
+  std::vector<Contour> out;
   if (mode == OutlineMode::Shrink) {
-    out = fit_outline_curves(out, std::clamp(0.05 * r, 0.5, 2.0));
+    // Fitted from the exact boundary, before anything is rounded.
+    for (const OutlinePath& p : *result) {
+      for (Contour& c : contours_from_path(p)) out.push_back(std::move(c));
+    }
+    out = fit_outline_curves(out, std::clamp(0.02 * r, 0.5, 2.0));
     drop_small_contours(out);
+  } else {
+    out = finish_union_contours(*result);
   }
   orient_contours(out);
   contours = std::move(out);

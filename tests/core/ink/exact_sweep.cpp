@@ -350,8 +350,7 @@ std::vector<Point> hull_of(std::vector<Point> pts) {
 
 double param_of(const Node& n) { return n.w.value_or(1.0); }
 
-void add_stroke(const Contour& stroke, const Brush& brush, Scene& scene) {
-  constexpr double spacing = 0.5;
+void add_stroke(const Contour& stroke, const Brush& brush, Scene& scene, double spacing = 0.5) {
   std::vector<SpinePoint> spine;
   const std::vector<ContourSegment> segs = contour_segments(stroke);
   for (std::size_t si = 0; si < segs.size(); ++si) {
@@ -574,6 +573,31 @@ ExactInk exact_stroke_ink(const Contour& stroke, const Brush& brush, double h) {
   Scene scene;
   add_stroke(stroke, brush, scene);
   return ink_of(scene, h, 0.0);
+}
+
+OutlinePath exact_stroke_pieces(const Contour& stroke, const Brush& brush, double spacing) {
+  Scene scene;
+  add_stroke(stroke, brush, scene, spacing);
+  OutlinePath out;
+  auto add = [&](const std::vector<Point>& poly) {
+    if (poly.size() < 3) return;
+    out.move_to(poly[0]);
+    for (std::size_t i = 1; i < poly.size(); ++i) out.line_to(poly[i]);
+    out.close();
+  };
+  constexpr int sides = 64;
+  const double mean = (1.0 + 1.0 / std::cos(pi / sides)) / 2.0;
+  for (const DiscHull& d : scene.discs) {
+    std::vector<Point> pts;
+    for (int i = 0; i < sides; ++i) {
+      const Point u{std::cos(2 * pi * i / sides), std::sin(2 * pi * i / sides)};
+      pts.push_back(d.c0 + u * (d.r0 * mean));
+      pts.push_back(d.c1 + u * (d.r1 * mean));
+    }
+    add(hull_of(std::move(pts)));
+  }
+  for (const PolyHull& p : scene.polys) add(p.poly);
+  return out;
 }
 
 ExactInk exact_layer_ink(const Layer& layer, double h) {

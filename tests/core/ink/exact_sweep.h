@@ -17,6 +17,7 @@
 #include "core/model/brush.h"
 #include "core/model/contour.h"
 #include "core/model/layer.h"
+#include "core/model/outline_path.h"
 
 namespace tv::test {
 
@@ -40,6 +41,11 @@ double nib_width(const Brush& b, double w);
 
 // One stroke swept by `brush`.
 ExactInk exact_stroke_ink(const Contour& stroke, const Brush& brush, double h = 0.25);
+
+// The stroke's sweep as fine convex pieces for a fitter to unite: the hull
+// of every two consecutive nibs along the spine sampled every `spacing`
+// units, discs as 64-gons of the mean radius (within 0.04 % of the disc).
+OutlinePath exact_stroke_pieces(const Contour& stroke, const Brush& brush, double spacing = 2.0);
 
 // A whole inked layer: every stroke with its own brush or the layer's, the
 // closed contours filled, the union closed by the melt radius
