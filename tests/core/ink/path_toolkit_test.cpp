@@ -433,5 +433,43 @@ TEST(OrientContours, GivesDirectionByDepthAndSortsByArea) {
   EXPECT_NEAR(area(cs[3]), 25, 1e-9);     // island in the hole
 }
 
+// Rounding the union of two slanted, off-grid circles to whole units: plain
+// rounding bends their smooth nodes by degrees; every node that was smooth
+// stays within a quarter degree, and the outline within a unit and a half.
+TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  const Point c1{0.37, 0.71}, c2{131.2, 40.13};
+  const double r = 100.3;
+  OutlinePath a = circle(c1, r);
+  // The second circle turned by 20° about its centre, so that its nodes
+  // fall between whole units.
+  OutlinePath b = circle({0, 0}, r);
+  for (PathElement& e : b.elements) {
+    for (Point& q : e.pts) q = Point{q.x * std::cos(0.35) - q.y * std::sin(0.35), q.x * std::sin(0.35) + q.y * std::cos(0.35)} + c2;
+  }
+  const auto united = union_paths_robust(a, b, BoolOp::Union);
+  ASSERT_TRUE(united);
+  const std::vector<Contour> cs = finish_union_contours(*united);
+  ASSERT_EQ(cs.size(), 1u);
+  expect_integer_nodes(cs[0]);
+  const std::vector<EditNode> nodes = contour_to_edit_nodes(cs[0]);
+  int smooth = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const EditNode& n = nodes[i];
+    const Point in = n.at() - (n.handle_in ? *n.handle_in : nodes[(i + nodes.size() - 1) % nodes.size()].at());
+    const Point out = (n.handle_out ? *n.handle_out : nodes[(i + 1) % nodes.size()].at()) - n.at();
+    const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+    if (turn > 20.0) continue;  // where the circles cross
+    ++smooth;
+    EXPECT_LE(turn, 0.25) << n.x << ", " << n.y;
+  }
+  EXPECT_GE(smooth, 5);
+  for (const PathElement& e : path_of(cs[0]).elements) {
+    if (e.verb == PathVerb::Close) continue;
+    const Point q = e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0];
+    EXPECT_LT(std::min(std::abs(length(q - c1) - r), std::abs(length(q - c2) - r)), 1.5);
+  }
+}
+
 }  // namespace
 }  // namespace tv
