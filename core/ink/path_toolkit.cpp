@@ -223,8 +223,18 @@ int clean_polygon(Contour& contour) {
     }
   }
 
-  // Nodes, one at a time, rescanning after each removal.
+  // Nodes, one at a time. A node goes when it lies on the line through its
+  // neighbours, and so does every node dropped before between them: judged
+  // against the current neighbours alone, a dense curve drifted by units as
+  // one near-collinear point after another went.
   const std::size_t before = nodes.size();
+  std::vector<std::vector<Point>> dropped(nodes.size());  // after each node, in order
+  auto within = [&](Point o, Point q, Point u, double lu) {
+    const Point v = o - q;
+    const double off = lu < degenerate ? length(v) : std::abs(cross(v, u)) / lu;
+    const double t = lu < degenerate ? 0.0 : dot(v, u) / (lu * lu);
+    return off < near_point && t > 0.0 && t < 1.0;
+  };
   auto qualifies = [&](std::size_t k, std::size_t pk, std::size_t rk) {
     const EditNode& p = nodes[k];
     const EditNode& q = nodes[pk];
@@ -236,27 +246,43 @@ int clean_polygon(Contour& contour) {
     if (!(dot(o, u) > 0.0 && dot(u, p.at() - r.at()) < 0.0)) return false;
     const double lu = length(u);
     const double off = lu < degenerate ? length(o) : std::abs(cross(o, u)) / lu;
-    return off < near_point;
+    if (!(off < near_point)) return false;
+    for (const std::vector<Point>* run : {&dropped[pk], &dropped[k]}) {
+      for (Point d : *run) {
+        if (!within(d, q.at(), u, lu)) return false;
+      }
+    }
+    return true;
   };
+  std::size_t from = 1;
   while (nodes.size() >= 3) {
     const std::size_t n = nodes.size();
     std::optional<std::size_t> victim;
     std::size_t pred = 0;
-    if (closed && qualifies(0, n - 1, 1)) {
+    if (closed && from <= 1 && qualifies(0, n - 1, 1)) {
       victim = 0;
       pred = n - 1;
     }
-    for (std::size_t k = 1; !victim && k <= (closed ? n - 1 : n - 2); ++k) {
+    for (std::size_t k = std::max<std::size_t>(from, 1); !victim && k <= (closed ? n - 1 : n - 2); ++k) {
       if (qualifies(k, k - 1, (k + 1) % n)) {
         victim = k;
         pred = k - 1;
       }
     }
+    if (!victim && from > 1) {
+      from = 1;  // the nodes before were judged against neighbours since changed
+      continue;
+    }
     if (!victim) break;
     if (length(nodes[*victim].at() - nodes[pred].at()) < merge_distance) {
       nodes[pred].handle_out = nodes[*victim].handle_out;
     }
+    std::vector<Point>& into = dropped[pred];
+    into.push_back(nodes[*victim].at());
+    into.insert(into.end(), dropped[*victim].begin(), dropped[*victim].end());
     nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(*victim));
+    dropped.erase(dropped.begin() + static_cast<std::ptrdiff_t>(*victim));
+    from = *victim == 0 ? 1 : std::max<std::size_t>(pred, 1);
   }
 
   Contour rebuilt = edit_nodes_to_contour(nodes, closed);

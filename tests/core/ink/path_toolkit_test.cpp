@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/geom/svg_path.h"
 #include "core/geom/winding.h"
@@ -431,6 +432,35 @@ TEST(OrientContours, GivesDirectionByDepthAndSortsByArea) {
   EXPECT_NEAR(area(cs[1]), 900, 1e-9);    // separate, reversed to counter-clockwise
   EXPECT_NEAR(area(cs[2]), -400, 1e-9);   // hole
   EXPECT_NEAR(area(cs[3]), 25, 1e-9);     // island in the hole
+}
+
+// A dense polyline (10,000 nodes of a sine, a unit apart) keeps its shape:
+// each node that goes lies on the line through the nodes that stay, and so
+// does every node that went before it between them.
+TEST(CleanPolygon, DensePolylineDoesNotDrift) {
+  Contour c;
+  c.closed = true;
+  std::vector<Point> wave;
+  for (int i = 0; i < 10000; ++i) {
+    const double x = i;
+    wave.push_back({x, std::round(100.0 * std::sin(x / 300.0) * 4.0) / 4.0});
+  }
+  for (Point p : wave) c.nodes.push_back(make_node(p, NodeKind::Line));
+  c.nodes.push_back(make_node({9999, -300}, NodeKind::Line));
+  c.nodes.push_back(make_node({0, -300}, NodeKind::Line));
+  clean_polygon(c);
+  EXPECT_LT(c.nodes.size(), 2000u);
+  std::vector<Point> kept;
+  for (const Node& n : c.nodes) kept.push_back({n.x, n.y});
+  double worst = 0.0;
+  std::size_t j = 0;
+  for (Point p : wave) {
+    // The kept nodes run along the wave in order; find the edge over p.
+    while (j + 1 < kept.size() && kept[j + 1].x < p.x && kept[j + 1].y > -300) ++j;
+    const Point a = kept[j], b = kept[(j + 1) % kept.size()];
+    worst = std::max(worst, length(p - nearest_on_edge(p, a, b)));
+  }
+  EXPECT_LT(worst, 1.5);
 }
 
 // Rounding the union of two slanted, off-grid circles to whole units: plain
