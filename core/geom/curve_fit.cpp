@@ -15,6 +15,9 @@ namespace {
 
 constexpr double tiny = 1e-9;
 
+// Plain square root: hypot's care for overflow costs a third of a fit.
+inline double norm(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
 struct Budget {
   std::uint64_t left = 0;
   std::uint64_t spent = 0;
@@ -31,11 +34,16 @@ struct Budget {
 };
 
 Point unit(Point v) {
-  const double l = length(v);
+  const double l = norm(v);
   return l < tiny ? Point{} : v * (1.0 / l);
 }
 
-double distance_to_edge(Point p, Point a, Point b) { return length(p - nearest_on_edge(p, a, b)); }
+double distance_to_edge(Point p, Point a, Point b) {
+  const Point ab = b - a;
+  const double l2 = dot(ab, ab);
+  const double t = l2 > 0.0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+  return norm(p - (a + ab * t));
+}
 
 // The direction of the curve through point k of a run: halfway between the
 // edges that meet there, so that the two segments meeting at k join smoothly.
@@ -61,20 +69,20 @@ Point wide_tangent(std::span<const Point> pts, std::size_t k, double reach) {
     if (!can_back || !can_ahead) break;
     if (back >= reach && ahead >= reach) break;
     if (back <= ahead) {
-      back += length(pts[i] - pts[i - 1]);
+      back += norm(pts[i] - pts[i - 1]);
       --i;
     } else {
-      ahead += length(pts[j + 1] - pts[j]);
+      ahead += norm(pts[j + 1] - pts[j]);
       ++j;
     }
   }
   // Even the two sides out, so that the chord is parallel to the curve.
-  while (back > ahead && i < k && back - length(pts[i + 1] - pts[i]) >= ahead) {
-    back -= length(pts[i + 1] - pts[i]);
+  while (back > ahead && i < k && back - norm(pts[i + 1] - pts[i]) >= ahead) {
+    back -= norm(pts[i + 1] - pts[i]);
     ++i;
   }
-  while (ahead > back && j > k && ahead - length(pts[j] - pts[j - 1]) >= back) {
-    ahead -= length(pts[j] - pts[j - 1]);
+  while (ahead > back && j > k && ahead - norm(pts[j] - pts[j - 1]) >= back) {
+    ahead -= norm(pts[j] - pts[j - 1]);
     --j;
   }
   const Point t = unit(pts[j] - pts[i]);
@@ -94,12 +102,12 @@ Point second_derivative(const BezierSegment& c, double t) {
 bool too_wide(const BezierSegment& c) {
   if (c.kind != SegmentKind::Cubic) return false;
   const Point g = c.pts[3] - c.pts[0];
-  const double h = length(g);
+  const double h = norm(g);
   if (h < tiny) return true;
   const Point out = c.pts[1] - c.pts[0];
   const Point in = c.pts[3] - c.pts[2];
-  const double lo = length(out);
-  const double li = length(in);
+  const double lo = norm(out);
+  const double li = norm(in);
   return (lo > tiny && dot(out, g) < -0.2 * lo * h) || (li > tiny && dot(in, g) < -0.2 * li * h);
 }
 
@@ -126,33 +134,36 @@ struct Fitter {
     double worst = 0.0;
     std::size_t split = n / 2;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      // The distance to the curve, not to the point at the parameter: a few
-      // Newton steps from the parameter find the nearest point.
-      double t = u[i];
-      for (int step = 0; step < 3; ++step) {
-        const Point d = point_at(trial.segment, t) - pts[i];
-        const Point d1 = derivative_at(trial.segment, t);
-        const Point d2 = second_derivative(trial.segment, t);
-        const double den = dot(d1, d1) + dot(d, d2);
-        if (std::abs(den) <= tiny) break;
-        t = std::clamp(t - dot(d, d1) / den, 0.0, 1.0);
+      double d = norm(point_at(trial.segment, u[i]) - pts[i]);
+      if (d > worst && d > 0.25 * accuracy) {
+        // The distance to the curve, not to the point at the parameter: a
+        // few Newton steps from the parameter find the nearest point.
+        double t = u[i];
+        for (int step = 0; step < 3; ++step) {
+          const Point e = point_at(trial.segment, t) - pts[i];
+          const Point d1 = derivative_at(trial.segment, t);
+          const Point d2 = second_derivative(trial.segment, t);
+          const double den = dot(d1, d1) + dot(e, d2);
+          if (std::abs(den) <= tiny) break;
+          t = std::clamp(t - dot(e, d1) / den, 0.0, 1.0);
+        }
+        d = std::min(d, norm(point_at(trial.segment, t) - pts[i]));
       }
-      const double d = std::min(length(point_at(trial.segment, t) - pts[i]), length(point_at(trial.segment, u[i]) - pts[i]));
       if (d > worst) {
         worst = d;
         split = i;
       }
     }
     // An edge is a chord of the shape the points lie on, so its middle is
-    // held to the whole accuracy (twice the inner tolerance), not half.
+    // held to the whole accuracy (twice the inner tolerance), not half; it
+    // may lie near the neighbouring edges, as the parameters only
+    // approximate where along the curve each point falls.
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const Point mid = point_at(trial.segment, 0.5 * (u[i] + u[i + 1]));
-      // Near the edge or its neighbours: the parameters only approximate
-      // where along the curve each point falls.
-      double d = distance_to_edge(mid, pts[i], pts[i + 1]);
-      if (i > 0) d = std::min(d, distance_to_edge(mid, pts[i - 1], pts[i]));
-      if (i + 2 < n) d = std::min(d, distance_to_edge(mid, pts[i + 1], pts[i + 2]));
-      d *= 0.5;
+      double d = 0.5 * distance_to_edge(mid, pts[i], pts[i + 1]);
+      if (d <= worst) continue;
+      if (i > 0) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i - 1], pts[i]));
+      if (i + 2 < n) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i + 1], pts[i + 2]));
       if (d > worst) {
         worst = d;
         split = i == 0 ? 1 : i;
@@ -184,7 +195,7 @@ struct Fitter {
       x0 += dot(a1, rest);
       x1 += dot(a2, rest);
     }
-    const double chord = length(p3 - p0);
+    const double chord = norm(p3 - p0);
     double left = chord / 3.0;
     double right = chord / 3.0;
     const double det = c00 * c11 - c01 * c01;
@@ -209,7 +220,7 @@ struct Fitter {
     if (!budget.spend(n)) return std::nullopt;
     const Point a = pts.front();
     const Point b = pts.back();
-    if (straight_ends && length(b - a) >= tiny) {
+    if (straight_ends && norm(b - a) >= tiny) {
       double off = 0.0;
       std::size_t at = n / 2;
       for (std::size_t i = 1; i + 1 < n; ++i) {
@@ -224,7 +235,7 @@ struct Fitter {
     if (n == 2) {
       // Two points: a cubic keeps the joints smooth when it stays close to
       // the edge; otherwise the edge itself, which cannot stray.
-      const double chord = length(b - a);
+      const double chord = norm(b - a);
       Trial t{BezierSegment::cubic(a, a + t0 * (chord / 3.0), b - t1 * (chord / 3.0), b), 0.0, 1};
       for (double s : {0.25, 0.5, 0.75}) {
         t.error = std::max(t.error, distance_to_edge(point_at(t.segment, s), a, b));
@@ -235,7 +246,7 @@ struct Fitter {
     // Chord-length parameters, then Newton steps that move each parameter
     // to the point of the curve nearest its point.
     std::vector<double> u(n, 0.0);
-    for (std::size_t i = 1; i < n; ++i) u[i] = u[i - 1] + length(pts[i] - pts[i - 1]);
+    for (std::size_t i = 1; i < n; ++i) u[i] = u[i - 1] + norm(pts[i] - pts[i - 1]);
     const double total = u.back();
     for (std::size_t i = 1; i < n; ++i) u[i] = total > tiny ? u[i] / total : double(i) / double(n - 1);
     u.back() = 1.0;
@@ -296,10 +307,10 @@ struct Fitter {
       }
     }
     // Then the fewest pieces cut evenly by length that fit, when fewer.
-    for (std::size_t count = 1; count < done.size(); ++count) {
+    for (std::size_t count = done.size() > 3 ? done.size() - 2 : 1; count < done.size(); ++count) {
       const std::size_t a = done.front().a, b = done.back().b;
       std::vector<double> arc(b - a + 1, 0.0);
-      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + length(pts[i] - pts[i - 1]);
+      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
       std::vector<std::size_t> cut{a};
       for (std::size_t j = 1; j < count; ++j) {
         const double want = arc.back() * static_cast<double>(j) / static_cast<double>(count);
@@ -505,8 +516,8 @@ double turning_angle(std::span<const Point> polygon, std::size_t i) {
   if (n < 2 || i >= n) return 0.0;
   const Point in = polygon[i] - polygon[(i + n - 1) % n];
   const Point out = polygon[(i + 1) % n] - polygon[i];
-  const double la = length(in);
-  const double lb = length(out);
+  const double la = norm(in);
+  const double lb = norm(out);
   if (la < 1e-9 || lb < 1e-9) return 0.0;
   return std::acos(std::clamp(dot(in, out) / (la * lb), -1.0, 1.0));
 }
@@ -524,9 +535,9 @@ Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings&
     std::vector<Point> pts;
     pts.reserve(ring.points.size());
     for (const TracedPoint& p : ring.points) {
-      if (pts.empty() || length(p.p - pts.back()) >= tiny) pts.push_back(p.p);
+      if (pts.empty() || norm(p.p - pts.back()) >= tiny) pts.push_back(p.p);
     }
-    while (ring.closed && pts.size() > 1 && length(pts.back() - pts.front()) < tiny) pts.pop_back();
+    while (ring.closed && pts.size() > 1 && norm(pts.back() - pts.front()) < tiny) pts.pop_back();
     if (!fitter.fit_subpath(pts, ring.closed, settings.corner_angle, result.path)) {
       return Failure{"ajustement des courbes abandonné : budget de calcul épuisé"};
     }

@@ -71,7 +71,7 @@ Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
   const Point d = dir * (1.0 / std::max(length(dir), 1e-12));
   Point best = rounded(from + d * want);
   double best_off = std::abs(cross(best - from, d)), best_len = std::abs(dot(best - from, d) - want);
-  for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+  for (double t = lo; t <= hi + 1e-9; t += 1.0) {
     const Point q = from + d * t;
     for (double x : {std::floor(q.x), std::ceil(q.x)}) {
       for (double y : {std::floor(q.y), std::ceil(q.y)}) {
@@ -422,9 +422,13 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       return turn <= straight ? moved : 1e6 * turn + moved;
     };
     double best = cost(at, *e.handle_in, *e.handle_out);
-    for (double mx : {0.0, -1.0, 1.0}) {
-      for (double my : {0.0, -1.0, 1.0}) {
-        const Point node = at + Point{mx, my};
+    const Point moves[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const Point move : moves) {
+      // Moving the node is the last resort: stop once the node in place
+      // (or a smaller move) gives a pair in line.
+      if (best < 1e5 && length(move) > 0.0) break;
+      {
+        const Point node = at + move;
         for (double t = lo; t <= hi + 1e-9; t += 0.5) {
           const Point q = node + toward * t;
           for (double cx : {std::floor(q.x), std::ceil(q.x)}) {

@@ -44,7 +44,9 @@ TEST(InkGoals, FirstPresetMeetsEveryGoalOnEverySpine) {
     EXPECT_LE(r.figures.on_curve, r.allowed);
     EXPECT_LE(r.off, r.limit);
     EXPECT_LE(r.figures.worst_kink, 0.5);
-    if (sp.name == "circle") EXPECT_LE(r.figures.most_segments_in_a_ring, 4);
+    if (sp.name == "circle") {
+      EXPECT_LE(r.figures.most_segments_in_a_ring, 4);
+    }
   }
 }
 
@@ -54,7 +56,9 @@ TEST(InkGoals, EveryPresetKeepsCurvesOnEverySpine) {
       SCOPED_TRACE(b.name + " / " + sp.name);
       const Row r = judge(b, sp);
       // A straight stroke of a broad nib is a polygon by right.
-      if (b.nib == Nib::Round || sp.name != "line" && sp.name != "n stem") EXPECT_GT(r.figures.curves, 0);
+      if (b.nib == Nib::Round || (sp.name != "line" && sp.name != "n stem")) {
+        EXPECT_GT(r.figures.curves, 0);
+      }
     }
   }
 }
