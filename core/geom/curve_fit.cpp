@@ -122,7 +122,7 @@ struct Trial {
 struct Fitter {
   double accuracy = 1.0;
   // How far on either side of a point its direction is judged from.
-  double reach() const { return std::max(4.0 * accuracy, 3.0); }
+  double reach() const { return std::max(10.0 * accuracy, 6.0); }
   CurveFitMode mode = CurveFitMode::Subdivision;
   Budget budget;
 

@@ -71,7 +71,7 @@ Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
   const Point d = dir * (1.0 / std::max(length(dir), 1e-12));
   Point best = rounded(from + d * want);
   double best_off = std::abs(cross(best - from, d)), best_len = std::abs(dot(best - from, d) - want);
-  for (double t = lo; t <= hi + 1e-9; t += 1.0) {
+  for (double t = lo; t <= hi + 1e-9; t += 0.5) {
     const Point q = from + d * t;
     for (double x : {std::floor(q.x), std::ceil(q.x)}) {
       for (double y : {std::floor(q.y), std::ceil(q.y)}) {
@@ -410,8 +410,8 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
     const double l_long = out_longer ? l_out : l_in, l_short = out_longer ? l_in : l_out;
     const Point toward = out_longer ? u : -u;
     const auto [lo, hi] = range(l_long);
-    // A short handle gives directions coarsely: it may grow by half.
-    const double lo_short = range(l_short).first, hi_short = std::max(range(l_short).second, 1.5 * l_short + 2.0);
+    // A short handle gives directions coarsely: it may grow to two and a half times.
+    const double lo_short = range(l_short).first, hi_short = std::max(range(l_short).second, 2.5 * l_short + 2.0);
     const Point exact_in = *x.handle_in + (at - x.at()), exact_out = *x.handle_out + (at - x.at());
     // Within a quarter degree, the pair nearest the exact handles wins; the
     // node itself may move by a unit.
@@ -426,7 +426,7 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
     for (const Point move : moves) {
       // Moving the node is the last resort: stop once the node in place
       // (or a smaller move) gives a pair in line.
-      if (best < 1e5 && length(move) > 0.0) break;
+      if (turn_between(e.at() - *e.handle_in, *e.handle_out - e.at()) <= straight && length(move) > 0.0) break;
       {
         const Point node = at + move;
         for (double t = lo; t <= hi + 1e-9; t += 0.5) {
