@@ -290,21 +290,24 @@ struct Fitter {
   // Cutting where a fit strays most leaves uneven pieces; neighbours that
   // fit as one are joined again, so that a circle takes four arcs, not six.
   bool join(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made) {
-    for (bool joined = true; joined && done.size() >= 2;) {
-      joined = false;
-      for (std::size_t i = 0; i + 1 < done.size(); ++i) {
-        const Stretch& l = done[i];
-        const Stretch& r = done[i + 1];
-        if (made[i].kind == SegmentKind::Line && made[i + 1].kind == SegmentKind::Line) continue;
-        const std::optional<Trial> trial = fit(pts.subspan(l.a, r.b - l.a + 1), l.ta, r.tb, l.ca && r.cb);
-        if (!trial) return false;
-        if (trial->error > accuracy) continue;
-        done[i] = {l.a, r.b, l.ta, r.tb, l.ca, r.cb};
-        made[i] = trial->segment;
-        done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        joined = true;
+    // One sweep: a joined piece is tried again with its next neighbour.
+    for (std::size_t i = 0; i + 1 < done.size();) {
+      const Stretch& l = done[i];
+      const Stretch& r = done[i + 1];
+      if (made[i].kind == SegmentKind::Line && made[i + 1].kind == SegmentKind::Line) {
+        ++i;
+        continue;
       }
+      const std::optional<Trial> trial = fit(pts.subspan(l.a, r.b - l.a + 1), l.ta, r.tb, l.ca && r.cb);
+      if (!trial) return false;
+      if (trial->error > accuracy) {
+        ++i;
+        continue;
+      }
+      done[i] = {l.a, r.b, l.ta, r.tb, l.ca, r.cb};
+      made[i] = trial->segment;
+      done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
     // Then the fewest pieces cut evenly by length that fit, when fewer.
     for (std::size_t count = done.size() > 3 ? done.size() - 2 : 1; count < done.size(); ++count) {

@@ -429,7 +429,7 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       if (turn_between(e.at() - *e.handle_in, *e.handle_out - e.at()) <= straight && length(move) > 0.0) break;
       {
         const Point node = at + move;
-        for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+        for (double t = lo; t <= hi + 1e-9; t += 1.0) {
           const Point q = node + toward * t;
           for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
             for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
