@@ -422,6 +422,7 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       return turn <= straight ? moved : 1e6 * turn + moved;
     };
     double best = cost(at, *e.handle_in, *e.handle_out);
+    if (turn_between(at - *e.handle_in, *e.handle_out - at) <= straight) continue;  // plain rounding will do
     const Point moves[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const Point move : moves) {
       // Moving the node is the last resort: stop once the node in place
