@@ -240,7 +240,7 @@ struct Fitter {
       for (double s : {0.25, 0.5, 0.75}) {
         t.error = std::max(t.error, distance_to_edge(point_at(t.segment, s), a, b));
       }
-      if (t.error > accuracy || too_wide(t.segment)) t = Trial{BezierSegment::line(a, b), 0.0, 1};
+      if (t.error > 4.0 * accuracy || too_wide(t.segment)) t = Trial{BezierSegment::line(a, b), 0.0, 1};
       return t;
     }
     // Chord-length parameters, then Newton steps that move each parameter
