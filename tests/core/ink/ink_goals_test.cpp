@@ -22,16 +22,17 @@ struct Row {
   int allowed = 0;
 };
 
-Row judge(const Brush& b, const test::Spine& sp) {
+Row judge(const Brush& b, const test::Spine& sp, bool against_sweep = true) {
   const std::vector<Contour> got =
       fit_silhouette(test::exact_stroke_pieces(sp.stroke, b, 4.0), false, {}, test::step_of(b), test::thickness_of(b));
   Row r;
   r.figures = test::measure_outline(got);
-  r.off = test::hausdorff_to_ink(got, test::exact_stroke_ink(sp.stroke, b, 0.5));
+  if (against_sweep) r.off = test::hausdorff_to_ink(got, test::exact_stroke_ink(sp.stroke, b, 0.5));
   r.limit = std::min(test::accuracy_of(b) / 2.0, 2.0);
   r.allowed = 2 * sp.designer_nodes(b);
-  std::printf("%-16s %-8s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f)  kink %5.2f°\n", b.name.c_str(),
-              sp.name.c_str(), r.figures.on_curve, r.allowed, r.figures.curves, r.off, r.limit, r.figures.worst_kink);
+  std::printf("%-16s %-8s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f)  kink %5.2f°%s\n", b.name.c_str(),
+              sp.name.c_str(), r.figures.on_curve, r.allowed, r.figures.curves, r.off, r.limit, r.figures.worst_kink,
+              against_sweep ? "" : "  (not measured against the sweep)");
   return r;
 }
 
@@ -54,7 +55,7 @@ TEST(InkGoals, EveryPresetKeepsCurvesOnEverySpine) {
   for (const Brush& b : default_brushes()) {
     for (const test::Spine& sp : test::ordinary_spines()) {
       SCOPED_TRACE(b.name + " / " + sp.name);
-      const Row r = judge(b, sp);
+      const Row r = judge(b, sp, false);
       // A straight stroke of a broad nib is a polygon by right.
       if (b.nib == Nib::Round || (sp.name != "line" && sp.name != "n stem")) {
         EXPECT_GT(r.figures.curves, 0);
