@@ -333,7 +333,12 @@ void drop_specks(std::vector<Contour>& contours) { drop_at_most(contours, 2.0); 
 void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   const std::size_t n = nodes.size();
   if (n == 0) return;
-  constexpr double smooth_turn = 10.0 * 3.14159265358979323846 / 180.0;
+  // Smooth as drawn: a turn this small is what a fitted or designed smooth
+  // node has before rounding; a larger one is a corner the drawing meant
+  // (a real font's soft corner of 3° must not be straightened by units).
+  constexpr double smooth_turn = 2.0 * 3.14159265358979323846 / 180.0;
+  // A handle set in line may move at most this far from where it was.
+  constexpr double handle_reach = 2.0;
   std::vector<EditNode> exact = nodes;
   auto before = [&](const std::vector<EditNode>& v, std::size_t k) {
     return v[k].handle_in ? *v[k].handle_in : v[(k + n - 1) % n].at();
@@ -392,10 +397,12 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       if (length(line) < 1e-9) continue;
       if (e.handle_out) {
         const auto [lo, hi] = range(l_out);
-        e.handle_out = handle_on_line(at, line, lo, hi, l_out);
+        const Point h = handle_on_line(at, line, lo, hi, l_out);
+        if (length(h - (*x.handle_out + (at - x.at()))) <= handle_reach) e.handle_out = h;
       } else {
         const auto [lo, hi] = range(l_in);
-        e.handle_in = handle_on_line(at, -line, lo, hi, l_in);
+        const Point h = handle_on_line(at, -line, lo, hi, l_in);
+        if (length(h - (*x.handle_in + (at - x.at()))) <= handle_reach) e.handle_in = h;
       }
       continue;
     }
@@ -438,6 +445,7 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
               if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
               const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
               const Point in = out_longer ? near : far, out = out_longer ? far : near;
+              if (length(in - exact_in) > handle_reach || length(out - exact_out) > handle_reach) continue;
               const double c = cost(node, in, out);
               if (c < best - 1e-12) {
                 best = c;
