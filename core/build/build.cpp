@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
 #include "core/build/ufo_export.h"
+#include "core/ink/ink_bounds.h"
 #include "core/model/design_space.h"
 
 namespace tv {
@@ -64,6 +66,22 @@ Result<fs::path> make_build_folder(const fs::path& root) {
   return Failure{"dossier de compilation impossible à créer dans " + root.string()};
 }
 
+namespace {
+
+// A point that is not a number would reach the font as such: the build
+// names the first glyph that holds one instead of writing it.
+std::optional<std::string> non_finite_glyph(const Font& font) {
+  for (const Glyph& g : font.glyphs) {
+    if (!g.export_) continue;
+    for (const auto& [key, layer] : g.layers) {
+      if (!layer_is_finite(layer)) return g.name;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 BuildResult build_font_binary(const Font& font, BuildRoute route) {
   bool any_exported = false;
   for (const Glyph& g : font.glyphs) {
@@ -73,6 +91,9 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
     }
   }
   if (!any_exported) return Failure{"la fonte ne contient aucun glyphe à exporter"};
+  if (std::optional<std::string> name = non_finite_glyph(font)) {
+    return Failure{"coordonnée non finie dans le glyphe « " + *name + " » : rien n'est écrit"};
+  }
 
   Result<fs::path> folder = make_build_folder(build_temp_root());
   if (!folder) return folder.failure();
@@ -88,8 +109,10 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   return result;
 }
 
+
 BuildResult compile_font(const Font& font, BuildRoute route) {
   if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};
+
   if (!font.axes.empty() && font.masters.size() >= 2) {
     std::vector<Incompatibility> list = find_incompatible_glyphs(font);
     if (!list.empty()) return Failure{incompatibility_message(list)};

@@ -171,7 +171,7 @@ bool kerning_side_ok(const Font& font, const std::string& side) {
 
 Layer inked(const Font& font, const Glyph& glyph, const Layer& layer) {
   if (!layer.ink) return layer;
-  return font.masters.size() > 1 ? ink_for_export(glyph, layer) : ink_layer(layer);
+  return ink_layer_for_font(glyph, layer, font.masters.size());
 }
 
 // Numbers of the designspace document are single precision.
@@ -595,7 +595,7 @@ UfoGlyph glyph_to_ufo(const Glyph& glyph, const Layer& layer, bool for_compilati
 // are kept apart, so masters drawn with the same nodes keep matching
 // contours.
 Layer ink_for_export(const Glyph& glyph, const Layer& layer) {
-  return expand_strokes(layer, shared_stroke_corners(glyph.layers));
+  return ink_layer_for_font(glyph, layer, std::max<std::size_t>(glyph.layers.size(), 2));
 }
 
 UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilation) {
