@@ -6,8 +6,11 @@
 namespace tv {
 namespace {
 
-double width_in_range(double v) {
-  if (!(v >= 1.0)) return 1.0;  // NaN too
+// A width that is not a number takes the default brush's; one below a
+// unit is a unit.
+double width_in_range(double v, double fallback) {
+  if (std::isnan(v)) return fallback;
+  if (!(v >= 1.0)) return 1.0;
   return std::min(v, max_nib_width);
 }
 
@@ -19,10 +22,11 @@ double zero_or_more(double v, double most) {
 }  // namespace
 
 Brush bounded_brush(const Brush& brush) {
+  static const Brush standard = default_brush();
   Brush b = brush;
-  b.min = width_in_range(brush.min);
-  b.max = width_in_range(brush.max);
-  b.gamma = std::isfinite(brush.gamma) ? std::clamp(brush.gamma, 0.1, 100.0) : 1.0;
+  b.min = width_in_range(brush.min, standard.min);
+  b.max = width_in_range(brush.max, standard.max);
+  b.gamma = std::isfinite(brush.gamma) ? std::clamp(brush.gamma, 0.1, 100.0) : standard.gamma;
   b.taper = zero_or_more(brush.taper, 1e7);
   b.angle = std::isfinite(brush.angle) ? std::fmod(brush.angle, 360.0) : 0.0;
   b.edge = zero_or_more(brush.edge, max_nib_width);

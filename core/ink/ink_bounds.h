@@ -18,16 +18,16 @@ inline constexpr double max_melt_radius = 200.0;
 // Samples of one stroke's spine: past it, the step grows with the length.
 inline constexpr std::size_t max_stroke_samples = 2048;
 // Nodes of one stroke that are inked; the rest of a longer stroke is left out.
-inline constexpr std::size_t max_stroke_nodes = 2048;
+inline constexpr std::size_t max_stroke_nodes = 512;
 // Nib pieces of one layer that the display unites and fits on the calling
 // thread; past it the display shows the pieces as they are.
 inline constexpr std::size_t max_display_pieces = 1500;
 // Nodes farther out than this are no drawing: the stroke is not inked.
 inline constexpr double max_stroke_coordinate = 1e6;
 
-// The brush with every number in range: NaN and negative widths count as 1,
-// widths and the edge are capped, a NaN gamma counts as 1, a NaN or negative
-// taper or melt as 0, a NaN or infinite angle as 0.
+// The brush with every number in range: a NaN width or gamma takes the
+// default brush's, widths below 1 count as 1, widths and the edge are capped,
+// a NaN or negative taper or melt counts as 0, a NaN or infinite angle as 0.
 Brush bounded_brush(const Brush& brush);
 
 // The stroke as the engine inks it: at most max_stroke_nodes nodes, a
