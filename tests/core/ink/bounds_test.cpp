@@ -124,7 +124,7 @@ TEST(InkBounds, WidthAndMeltAreCapped) {
   OutlinePath p;
   for (const Contour& c : l.contours) append_contour_path(c, p);
   const Box b = *path_bounds(p);
-  EXPECT_LE(b.y1 - b.y0, max_nib_width + 2);
+  EXPECT_LE(b.y1 - b.y0, max_nib_width * 1.01);  // a 1e9 width would reach 1e9
 
   // A melt radius beyond the bound melts as the bound does.
   Brush melted = feutre();
