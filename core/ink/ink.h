@@ -44,6 +44,10 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
 // that the canvas knows to draw its layers again.
 std::uint64_t finished_ink_generation();
 
+// Whether the canvas shows the layer as its nib pieces, its full ink still
+// being made.
+bool ink_layer_simplified(const Layer& layer);
+
 // Waits until the background thread has nothing left to ink.
 void wait_for_finished_ink();
 

@@ -22,11 +22,19 @@ double zero_or_more(double v, double most) {
 }  // namespace
 
 Brush bounded_brush(const Brush& brush) {
-  static const Brush standard = default_brush();
   Brush b = brush;
-  b.min = width_in_range(brush.min, standard.min);
-  b.max = width_in_range(brush.max, standard.max);
-  b.gamma = std::isfinite(brush.gamma) ? std::clamp(brush.gamma, 0.1, 100.0) : standard.gamma;
+  if (std::isnan(brush.min) || std::isnan(brush.max) || !std::isfinite(brush.gamma)) {
+    const Brush standard = default_brush();
+    b.min = standard.min;
+    b.max = standard.max;
+    b.gamma = standard.gamma;
+    if (!std::isnan(brush.min)) b.min = brush.min;
+    if (!std::isnan(brush.max)) b.max = brush.max;
+    if (std::isfinite(brush.gamma)) b.gamma = brush.gamma;
+  }
+  b.min = width_in_range(b.min, 1.0);
+  b.max = width_in_range(b.max, 1.0);
+  b.gamma = std::clamp(b.gamma, 0.1, 100.0);
   b.taper = zero_or_more(brush.taper, 1e7);
   b.angle = std::isfinite(brush.angle) ? std::fmod(brush.angle, 360.0) : 0.0;
   b.edge = zero_or_more(brush.edge, max_nib_width);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
@@ -140,6 +141,42 @@ TEST(CompileFont, RefusesGlyphsThatDoNotInterpolate) {
     EXPECT_EQ(r.message().rfind(head, 0), 0u) << r.message();
     EXPECT_EQ(r.message().substr(r.message().size() - c.tail.size()), c.tail);
     EXPECT_EQ(build_counter.load(), before);  // nothing compiled
+  }
+}
+
+TEST(CompileFont, RefusesPointsThatAreNotNumbersNamingTheGlyph) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* why;
+    int masters;
+    bool inked;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"an outline at NaN", 1, false, nan, 0},
+      {"a stroke at infinity", 1, true, 0, inf},
+      {"a stroke at NaN, two masters", 2, true, nan, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Font f = test::small_font(c.masters);
+    Glyph& g = f.glyphs[0];
+    for (auto& [key, layer] : g.layers) {
+      Contour k = test::rectangle(0, 0, 100, 100);
+      if (c.inked) {
+        k.closed = false;
+        layer.ink = default_brushes()[0];
+      }
+      k.nodes[1].x = c.x;
+      k.nodes[1].y = c.y;
+      layer.contours.push_back(k);
+    }
+    const std::uint32_t before = build_counter.load();
+    const BuildResult r = compile_font(f);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), "coordonnée non finie dans le glyphe « " + g.name + " » : rien n'est écrit");
+    EXPECT_EQ(build_counter.load(), before);  // nothing written
   }
 }
 

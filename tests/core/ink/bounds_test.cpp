@@ -182,7 +182,7 @@ TEST(InkBounds, NoInkBeyondACutAtAnyAngle) {
         SCOPED_TRACE(brush.name + " cut " + std::to_string(cut) + "° on a stroke at " + std::to_string(angle) + "°");
         const double a = angle * pi / 180.0;
         const Point from{100, 100};
-        const Point to = from + Point{std::cos(a), std::sin(a)} * 300.0;
+        const Point to = from + Point{std::cos(a), std::sin(a)} * 160.0;
         Contour s = test::line_stroke(from.x, from.y, to.x, to.y);
         s.nodes[0].cap = angle + cut;
         s.nodes[1].cap = angle - cut;
@@ -248,6 +248,30 @@ TEST(InkBounds, CoincidentNodesLeaveNoFlatContour) {
     const Layer built = ink_layer_for_font(g, g.layers.at("a"), masters);
     for (const Contour& c : built.contours) EXPECT_GT(std::abs(test::area(c)), 100.0);
   }
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(InkBounds, PastTheWorkBoundTheCanvasShowsPiecesThenTheBuildsInk) {
+  // About 1,700 steps of the nib: past the bound of one layer.
+  const Layer l = test::inked({test::line_stroke(0, 0, 40000, 0)}, feutre());
+  const std::uint64_t before = finished_ink_generation();
+  const ShownInk first = ink_layer_shown(l, nullptr, 1);
+  EXPECT_TRUE(first.simplified);
+  EXPECT_GT(first.layer.contours.size(), max_display_pieces);
+  EXPECT_TRUE(all_finite(first.layer));
+  wait_for_finished_ink();
+  EXPECT_GT(finished_ink_generation(), before);
+  EXPECT_FALSE(ink_layer_simplified(l));
+  const ShownInk later = ink_layer_shown(l, nullptr, 1);
+  EXPECT_FALSE(later.simplified);
+  EXPECT_EQ(later.layer.contours, ink_layer(l).contours);
+  // Under the bound the canvas never simplifies.
+  EXPECT_FALSE(ink_layer_shown(test::inked({test::s_stroke()}, feutre()), nullptr, 1).simplified);
 }
 
 }  // namespace
