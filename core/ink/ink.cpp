@@ -149,10 +149,14 @@ namespace {
 // A stroke of one on-curve node and no segment, drawn as the nib's dot: a
 // circle of the node's radius, four cubics, the same in every master.
 bool is_dot(const Contour& c) {
-  if (c.closed) return false;
+  if (c.closed || c.nodes.empty()) return false;
   std::size_t on = 0;
-  for (const Node& n : c.nodes) on += n.kind != NodeKind::Off;
-  return on == 1;
+  bool one_point = true;  // nodes all on one spot draw a dot too
+  for (const Node& n : c.nodes) {
+    on += n.kind != NodeKind::Off;
+    one_point = one_point && std::hypot(n.x - c.nodes[0].x, n.y - c.nodes[0].y) < 1e-9;
+  }
+  return on == 1 || (on >= 1 && one_point);
 }
 
 Contour round_dot(const Node& at, double r) {

@@ -247,6 +247,9 @@ TEST(InkBounds, CoincidentNodesLeaveNoFlatContour) {
     SCOPED_TRACE(masters);
     const Layer built = ink_layer_for_font(g, g.layers.at("a"), masters);
     for (const Contour& c : built.contours) EXPECT_GT(std::abs(test::area(c)), 100.0);
+    // The stroke on one spot is a dot of the nib, as the sweep draws it.
+    const test::ExactInk exact = test::exact_layer_ink(g.layers.at("a"), 0.5);
+    EXPECT_LE(test::hausdorff_to_ink(built.contours, exact), 1.5);
   }
 }
 
