@@ -543,10 +543,20 @@ std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bo
   for (const Contour& c : contours) {
     if (c.nodes.empty()) continue;
     if (closed_only) {
-      if (!c.closed) continue;
       std::size_t on_curve = 0;
       for (const Node& n : c.nodes) on_curve += n.kind != NodeKind::Off;
       if (on_curve < 2) continue;
+      if (!c.closed) {
+        // The canvas fills an open contour as if closed by a straight line;
+        // the font holds it so. Controls after its last node draw nothing.
+        if (c.nodes.front().kind == NodeKind::Off) continue;
+        Contour shut = c;
+        while (shut.nodes.back().kind == NodeKind::Off) shut.nodes.pop_back();
+        shut.closed = true;
+        shut.nodes.front().kind = NodeKind::Line;
+        if (std::optional<UfoContour> uc = contour_to_ufo(shut)) out.push_back(std::move(*uc));
+        continue;
+      }
     }
     if (std::optional<UfoContour> uc = contour_to_ufo(c)) out.push_back(std::move(*uc));
   }

@@ -12,6 +12,7 @@
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
+#include "core/geom/path.h"
 #include "support.h"
 
 namespace tv {
@@ -177,6 +178,36 @@ TEST(CompileFont, RefusesPointsThatAreNotNumbersNamingTheGlyph) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message(), "coordonnée non finie dans le glyphe « " + g.name + " » : rien n'est écrit");
     EXPECT_EQ(build_counter.load(), before);  // nothing written
+  }
+}
+
+// The canvas fills an open contour as closed by a straight line, and the
+// font holds the same: an open triangle and a lone dot, in both masters.
+TEST(CompileFont, OpenContoursAreBuiltAsTheCanvasFillsThem) {
+  for (int masters : {1, 2}) {
+    SCOPED_TRACE(masters);
+    Font f = test::small_font(masters);
+    Glyph& g = f.glyphs[0];
+    for (auto& [key, layer] : g.layers) {
+      Contour open = test::rectangle(0, 0, 100, 100);
+      open.closed = false;
+      open.nodes.pop_back();  // three corners: a triangle once closed
+      open.nodes[0].kind = NodeKind::Move;
+      Contour lone = open;
+      lone.nodes.resize(1);
+      layer.contours = {open, lone};
+    }
+    const BuildResult r = compile_font(f);
+    ASSERT_TRUE(r.ok()) << r.message();
+    Result<CompiledFont> font = load_compiled_font(r.value());
+    ASSERT_TRUE(font.ok()) << font.message();
+    std::uint32_t gid = 0;
+    while (font->glyph_names[gid] != g.name) ++gid;
+    const OutlinePath drawn = draw_compiled_glyph(*font, gid, {});
+    std::size_t contours = 0;
+    for (const PathElement& e : drawn.elements) contours += e.verb == PathVerb::Move;
+    EXPECT_EQ(contours, 1u);
+    EXPECT_NEAR(std::abs(path_signed_area(drawn)), 100 * 100 / 2, 1e-6);
   }
 }
 
