@@ -411,17 +411,18 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
     shown.layer.contours = std::move(*done);
     return shown;
   }
-  // The work of one layer is about one piece per step of its strokes: past
-  // the bound it is shown as its pieces, and the build's ink is made apart.
+  // The work of uniting and fitting one layer grows with the elements of its
+  // pieces: past the bound it is shown as its pieces, and the build's ink is
+  // made apart.
   std::vector<StrokePieces> pieces;
   std::size_t count = 0;
   const Brush layer_brush = fit_brush(*layer.ink);
   for (const Contour& c : layer.contours) {
     if (c.closed) continue;
     pieces.push_back(build_stroke_pieces(c, c.ink ? fit_brush(*c.ink) : layer_brush));
-    for (const PathElement& e : pieces.back().pieces.elements) count += e.verb == PathVerb::Move;
+    count += pieces.back().pieces.elements.size();
   }
-  if (count > max_display_pieces) {
+  if (count > max_display_elements) {
     shown.layer = raw_pieces(layer, pieces);
     shown.simplified = true;
     finisher().ask(key, layer, true);

@@ -19,9 +19,10 @@ inline constexpr double max_melt_radius = 200.0;
 inline constexpr std::size_t max_stroke_samples = 2048;
 // Nodes of one stroke that are inked; the rest of a longer stroke is left out.
 inline constexpr std::size_t max_stroke_nodes = 512;
-// Nib pieces of one layer that the display unites and fits on the calling
-// thread; past it the display shows the pieces as they are.
-inline constexpr std::size_t max_display_pieces = 1500;
+// Path elements of one layer's nib pieces that the display unites and fits
+// on the calling thread (about 45 ms of work); past it the display shows the
+// pieces as they are.
+inline constexpr std::size_t max_display_elements = 10000;
 // Nodes farther out than this are no drawing: the stroke is not inked.
 inline constexpr double max_stroke_coordinate = 1e6;
 

@@ -260,12 +260,12 @@ namespace tv {
 namespace {
 
 TEST(InkBounds, PastTheWorkBoundTheCanvasShowsPiecesThenTheBuildsInk) {
-  // About 1,700 steps of the nib: past the bound of one layer.
+  // About 1,700 steps of the nib, some 38,000 elements: past the bound.
   const Layer l = test::inked({test::line_stroke(0, 0, 40000, 0)}, feutre());
   const std::uint64_t before = finished_ink_generation();
   const ShownInk first = ink_layer_shown(l, nullptr, 1);
   EXPECT_TRUE(first.simplified);
-  EXPECT_GT(first.layer.contours.size(), max_display_pieces);
+  EXPECT_GT(first.layer.contours.size(), 1600u);  // one per piece
   EXPECT_TRUE(all_finite(first.layer));
   wait_for_finished_ink();
   EXPECT_GT(finished_ink_generation(), before);
