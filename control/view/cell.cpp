@@ -36,18 +36,6 @@ const SessionMaster* master_of(const App& app, std::size_t master) {
   return &app.source->masters[master];
 }
 
-// Whether the glyph's layer at that master is shown as its nib pieces
-// while its full ink is made apart.
-bool shows_simplified_ink(const App& app, const std::string& name, std::size_t master) {
-  const SessionMaster* m = master_of(app, master);
-  if (!m || !app.source->model) return false;
-  const Font& font = *app.source->model;
-  const std::optional<std::size_t> gi = glyph_index_by_name(font, name);
-  if (!gi) return false;
-  const auto it = font.glyphs[*gi].layers.find(m->id);
-  return it != font.glyphs[*gi].layers.end() && ink_layer_simplified(it->second);
-}
-
 Entry* live_entry(App& app, const std::string& name) {
   Pass* pass = current_pass(app);
   if (!pass) return nullptr;
@@ -380,7 +368,7 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
     painter.text(message, FontFamily::Monospace, 11.0f, v.r, TextAnchor::Center, col.faint_text);
   }
 
-  if (shown && !showing_before && shows_simplified_ink(app, a.name, a.master)) {
+  if (shown && shown->simplified_ink) {
     painter.text(tr(english, "encre simplifiée", "ink simplified"), FontFamily::Monospace, 10.0f,
                  {a.rect.min.x + 6.0f, a.rect.max.y - 8.0f}, TextAnchor::LeftBottom, col.attention);
   }

@@ -299,7 +299,6 @@ struct Finisher {
   std::deque<std::pair<std::uint64_t, Layer>> queue;
   std::unordered_set<std::uint64_t> queued;
   std::unordered_map<std::uint64_t, std::vector<Contour>> done;
-  std::unordered_set<std::uint64_t> simplified;  // shown as pieces until done
   bool busy = false;
   bool started = false;
   std::atomic<std::uint64_t> generation{0};
@@ -317,7 +316,6 @@ struct Finisher {
       if (done.size() > 4096) done.clear();
       done.insert_or_assign(key, std::move(contours));
       queued.erase(key);
-      simplified.erase(key);
       busy = false;
       generation.fetch_add(1);
       if (queue.empty()) idle.notify_all();
@@ -331,14 +329,8 @@ struct Finisher {
     return it->second;
   }
 
-  bool is_simplified(std::uint64_t key) {
+  void ask(std::uint64_t key, const Layer& layer) {
     std::lock_guard<std::mutex> hold(lock);
-    return simplified.count(key) != 0;
-  }
-
-  void ask(std::uint64_t key, const Layer& layer, bool shown_simplified) {
-    std::lock_guard<std::mutex> hold(lock);
-    if (shown_simplified && done.count(key) == 0) simplified.insert(key);
     if (queued.count(key) != 0 || done.count(key) != 0) return;
     if (!started) {
       try {
@@ -358,6 +350,8 @@ struct Finisher {
     idle.wait(hold, [&] { return queue.empty() && !busy; });
   }
 };
+
+thread_local std::uint64_t simplified_shown = 0;
 
 Finisher& finisher() {
   static Finisher* f = new Finisher;  // never freed: see above
@@ -425,7 +419,8 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
   if (count > max_display_elements) {
     shown.layer = raw_pieces(layer, pieces);
     shown.simplified = true;
-    finisher().ask(key, layer, true);
+    finisher().ask(key, layer);
+    ++simplified_shown;
     return shown;
   }
   if (quick_layer(layer)) {
@@ -433,15 +428,13 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
     return shown;
   }
   shown.layer = ink_layer_full(layer, false);
-  finisher().ask(key, layer, false);
+  finisher().ask(key, layer);
   return shown;
 }
 
 std::uint64_t finished_ink_generation() { return finisher().generation.load(); }
 
-bool ink_layer_simplified(const Layer& layer) {
-  return layer.ink && finisher().is_simplified(build_key(layer));
-}
+std::uint64_t simplified_ink_count() { return simplified_shown; }
 
 void wait_for_finished_ink() { finisher().wait(); }
 

@@ -44,9 +44,9 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
 // that the canvas knows to draw its layers again.
 std::uint64_t finished_ink_generation();
 
-// Whether the canvas shows the layer as its nib pieces, its full ink still
-// being made.
-bool ink_layer_simplified(const Layer& layer);
+// How many times this thread was shown a layer as its nib pieces: a drawing
+// during which the count moves shows simplified ink.
+std::uint64_t simplified_ink_count();
 
 // Waits until the background thread has nothing left to ink.
 void wait_for_finished_ink();

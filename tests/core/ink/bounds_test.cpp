@@ -263,15 +263,17 @@ TEST(InkBounds, PastTheWorkBoundTheCanvasShowsPiecesThenTheBuildsInk) {
   // About 1,700 steps of the nib, some 38,000 elements: past the bound.
   const Layer l = test::inked({test::line_stroke(0, 0, 40000, 0)}, feutre());
   const std::uint64_t before = finished_ink_generation();
+  const std::uint64_t shown_before = simplified_ink_count();
   const ShownInk first = ink_layer_shown(l, nullptr, 1);
   EXPECT_TRUE(first.simplified);
+  EXPECT_EQ(simplified_ink_count(), shown_before + 1);
   EXPECT_GT(first.layer.contours.size(), 1600u);  // one per piece
   EXPECT_TRUE(all_finite(first.layer));
   wait_for_finished_ink();
   EXPECT_GT(finished_ink_generation(), before);
-  EXPECT_FALSE(ink_layer_simplified(l));
   const ShownInk later = ink_layer_shown(l, nullptr, 1);
   EXPECT_FALSE(later.simplified);
+  EXPECT_EQ(simplified_ink_count(), shown_before + 1);
   EXPECT_EQ(later.layer.contours, ink_layer(l).contours);
   // Under the bound the canvas never simplifies.
   EXPECT_FALSE(ink_layer_shown(test::inked({test::s_stroke()}, feutre()), nullptr, 1).simplified);
