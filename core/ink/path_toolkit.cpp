@@ -333,12 +333,16 @@ void drop_specks(std::vector<Contour>& contours) { drop_at_most(contours, 2.0); 
 void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   const std::size_t n = nodes.size();
   if (n == 0) return;
-  // Smooth as drawn: a turn this small is what a fitted or designed smooth
-  // node has before rounding; a larger one is a corner the drawing meant
-  // (a real font's soft corner of 3° must not be straightened by units).
-  constexpr double smooth_turn = 2.0 * 3.14159265358979323846 / 180.0;
-  // A handle set in line may move at most this far from where it was.
-  constexpr double handle_reach = 2.0;
+  constexpr double smooth_turn = 10.0 * 3.14159265358979323846 / 180.0;
+  // A handle set in line may slide along its own direction, which keeps the
+  // curve's shape, but move at most this far across it: a real font's soft
+  // corner of 3° on a long handle must stay a corner, not be bent by units.
+  constexpr double handle_reach = 1.5;
+  auto across = [](Point moved, Point exact, Point node) {
+    const Point d = exact - node;
+    const double l = length(d);
+    return l < 1e-9 ? length(moved - exact) : std::abs(cross(moved - exact, d)) / l;
+  };
   std::vector<EditNode> exact = nodes;
   auto before = [&](const std::vector<EditNode>& v, std::size_t k) {
     return v[k].handle_in ? *v[k].handle_in : v[(k + n - 1) % n].at();
@@ -398,11 +402,11 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       if (e.handle_out) {
         const auto [lo, hi] = range(l_out);
         const Point h = handle_on_line(at, line, lo, hi, l_out);
-        if (length(h - (*x.handle_out + (at - x.at()))) <= handle_reach) e.handle_out = h;
+        if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach) e.handle_out = h;
       } else {
         const auto [lo, hi] = range(l_in);
         const Point h = handle_on_line(at, -line, lo, hi, l_in);
-        if (length(h - (*x.handle_in + (at - x.at()))) <= handle_reach) e.handle_in = h;
+        if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach) e.handle_in = h;
       }
       continue;
     }
@@ -445,7 +449,7 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
               if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
               const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
               const Point in = out_longer ? near : far, out = out_longer ? far : near;
-              if (length(in - exact_in) > handle_reach || length(out - exact_out) > handle_reach) continue;
+              if (across(in, exact_in, at) > handle_reach || across(out, exact_out, at) > handle_reach) continue;
               const double c = cost(node, in, out);
               if (c < best - 1e-12) {
                 best = c;
