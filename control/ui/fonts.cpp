@@ -67,9 +67,11 @@ const std::vector<FamilyFaces>& font_families() {
   static const std::vector<FamilyFaces> families = {
       {UiFamily::Proportional, {"sans", "default-sans"}},
       {UiFamily::Monospace, {"mono", "default-mono"}},
-      {UiFamily::Semibold, {"sans-semibold", "sans"}},
-      {UiFamily::MonoMedium, {"mono-medium", "mono"}},
-      {UiFamily::MonoBold, {"mono-bold", "mono"}},
+      // Every face reaches the scripts of the regular one (Arabic and Hebrew
+      // pair titles are semibold), through the same last face.
+      {UiFamily::Semibold, {"sans-semibold", "sans", "default-sans"}},
+      {UiFamily::MonoMedium, {"mono-medium", "mono", "default-mono"}},
+      {UiFamily::MonoBold, {"mono-bold", "mono", "default-mono"}},
       {UiFamily::SerifItalic, {"serif-italic", "sans"}},
   };
   return families;

@@ -54,7 +54,7 @@ BarItem key_hints_item(const App& app) {
       {"Espace", "Space", "valider", "approve"}, {"X", "X", "à corriger", "to fix"},
       {"N", "N", "note", "note"},                {"←", "←", "retour", "back"},
       {"P", "P", "points", "points"},            {"R", "R", "repère", "mark"},
-      {"⌘", "⌘", "molette zoom", "wheel zoom"}, {"/", "/", "aller à", "go to"},
+      {"Ctrl", "Ctrl", "molette zoom", "wheel zoom"}, {"/", "/", "aller à", "go to"},
   };
   std::vector<std::string> hints;
   for (const Hint& h : kHints) hints.push_back(hint(en ? h.key_en : h.key_fr, en ? h.en : h.fr));
