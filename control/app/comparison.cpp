@@ -13,6 +13,7 @@
 #include "control/review/store.h"
 #include "control/source/outlines.h"
 #include "control/source/path_text.h"
+#include "core/base/message.h"
 #include "core/ufo/designspace.h"
 
 namespace tv {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Status io_failure(const fs::path& path, const std::error_code& ec) {
-  return Failure{path_text(path) + " : " + ec.message()};
+  return Failure{path_text(path) + " : " + system_message(ec.value())};
 }
 
 Status copy_one_file(const fs::path& from, const fs::path& to) {
@@ -69,10 +70,10 @@ fs::path common_ancestor(const fs::path& a, const fs::path& b) {
 
 Result<std::string> read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Failure{path_text(path) + " : " + std::strerror(errno)};
+  if (!in) return Failure{path_text(path) + " : " + system_message(errno)};
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) return Failure{path_text(path) + " : " + std::strerror(errno)};
+  if (in.bad()) return Failure{path_text(path) + " : " + system_message(errno)};
   return text.str();
 }
 

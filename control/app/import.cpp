@@ -10,6 +10,7 @@
 #include "control/app/documents.h"
 #include "control/app/notice.h"
 #include "control/review/export_document.h"
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
 
@@ -19,10 +20,10 @@ namespace {
 
 Result<std::string> read_text_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Failure{std::strerror(errno)};
+  if (!in) return Failure{system_message(errno)};
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) return Failure{std::strerror(errno)};
+  if (in.bad()) return Failure{system_message(errno)};
   std::string text = buffer.str();
   if (!is_valid_utf8(text)) return Failure{"le fichier n'est pas du texte UTF-8"};
   return text;

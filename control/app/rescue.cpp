@@ -17,6 +17,7 @@
 #include "control/app/notice.h"
 #include "control/review/store.h"
 #include "control/source/path_text.h"
+#include "core/base/message.h"
 
 namespace tv {
 
@@ -132,7 +133,7 @@ void offer_rescued_export(App& app, const std::string& path) {
       ec.clear();
       fs::copy_file(path, *choice.path, fs::copy_options::overwrite_existing, ec);
       if (ec) {
-        notify(app, *choice.path + " : " + ec.message());
+        notify(app, *choice.path + " : " + system_message(ec.value()));
         return;
       }
     }

@@ -15,11 +15,13 @@
 #include <set>
 #include <thread>
 
+#include "control/app/messages.h"
 #include "control/links/join_verdicts.h"
 #include "control/main/seams.h"
 #include "control/source/pair_rows.h"
 #include "control/source/session.h"
 #include "control/source/shaping.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -75,7 +77,7 @@ std::optional<std::string> write_whole(const std::string& path, const std::strin
   temp += ".tmp-" + std::to_string(::getpid());
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return std::string(std::strerror(errno));
+    if (!f) return system_message(errno);
     f.write(text.data(), static_cast<std::streamsize>(text.size()));
     f.flush();
     if (!f) {
@@ -90,7 +92,7 @@ std::optional<std::string> write_whole(const std::string& path, const std::strin
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    return ec.message();
+    return system_message(ec.value());
   }
   return std::nullopt;
 }
@@ -133,7 +135,7 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   std::vector<std::filesystem::path> paths(font_paths.begin(), font_paths.end());
   Result<FontSession> opened = open_font_session(paths, true);
   if (!opened.ok()) {
-    err << opened.message() << '\n';
+    err << word(opened.message(), false) << '\n';  // the report speaks French
     return 1;
   }
   FontSession session = std::move(opened).value();
@@ -160,7 +162,7 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
     if (entries.empty() && !session.rows.empty()) return 1;
   }
   if (const auto failure = write_whole(report_path, links_report_text(session, entries))) {
-    err << *failure << '\n';
+    err << word(*failure, false) << '\n';
     return 1;
   }
   out << entries.size() << " mesures écrites dans " << report_path << '\n';

@@ -10,6 +10,8 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/export.h"
+#include "control/app/messages.h"
+#include "control/app/notice.h"
 #include "control/source/context.h"
 #include "control/ui/frame.h"
 #include "control/ui/keys.h"
@@ -175,7 +177,8 @@ void save_screenshot(App& app, UiFrame& frame) {
       // it stands, and a run that says so.
       char limit[32];
       std::snprintf(limit, sizeof limit, "%.0f", kScreenshotWaitLimit);
-      app.run_failure = "vue incomplète après " + std::string(limit) + " s : " + waiting;
+      app.run_failure = std::string(tr(app.lang, "vue incomplète après ", "view incomplete after ")) +
+                        limit + " s : " + waiting;
       frame.request_screenshot();
     } else {
       app.screenshot_frames = kScreenshotFrame - 1;  // try again next frame
@@ -190,9 +193,11 @@ void save_screenshot(App& app, UiFrame& frame) {
   if (!image) return;
   const Status written = write_png(*app.screenshot_path, *image);
   if (!written.ok())
-    frame.fail_run("capture non écrite : " + *app.screenshot_path + " : " + written.message());
+    frame.fail_run(word(std::string(tr(app.lang, "capture non écrite", "screenshot not written")) +
+                            " : " + *app.screenshot_path + " : " + written.message(),
+                        app.lang));
   else if (app.run_failure)
-    frame.fail_run(*app.run_failure);
+    frame.fail_run(word(*app.run_failure, app.lang));
   if (std::getenv("TARVENEL_CONTROL_DATA")) persist_review(app);
   app.review_changed = false;
   frame.request_close();

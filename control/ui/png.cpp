@@ -1,5 +1,7 @@
 #include "control/ui/png.h"
 
+#include "core/base/message.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -13,7 +15,7 @@ Status write_png(const std::string& path, const RgbaImage& image) {
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
     return Failure{"image vide ou incomplète"};
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return Failure{std::strerror(errno)};
+  if (!file) return Failure{system_message(errno)};
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -28,7 +30,7 @@ Status write_png(const std::string& path, const RgbaImage& image) {
   const int saved_errno = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written) return Failure{message.empty() ? "écriture PNG impossible" : message};
-  if (!flushed || !closed) return Failure{std::strerror(flushed ? errno : saved_errno)};
+  if (!flushed || !closed) return Failure{system_message(flushed ? errno : saved_errno)};
   return ok_status();
 }
 

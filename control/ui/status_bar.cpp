@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "control/app/app.h"
+#include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/source/session.h"
 #include "control/ui/draw.h"
@@ -46,7 +47,7 @@ void small_label(const std::string& text, Rgba color) {
 
 BarItem key_hints_item(const App& app) {
   const bool en = app.lang;
-  if (app.notice) return {*app.notice, kTextStrong};
+  if (app.notice) return {word(*app.notice, en), kTextStrong};
   if (!app.source) return {std::string(tr(en, "Glissez une fonte sur la fenêtre",
                                           "Drop a font on the window")),
                            kTextMuted};

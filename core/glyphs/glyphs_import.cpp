@@ -1,5 +1,7 @@
 #include "core/glyphs/glyphs_import.h"
 
+#include "core/base/message.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -261,7 +263,7 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
   Font font = default_font();
   font.info = info_from(src, path);
 
-  if (src.masters.empty()) return Failure{"fichier Glyphs sans master"};
+  if (src.masters.empty()) return Failure{message(MessageKey::glyphs_no_master)};
   std::vector<Master> masters;
   masters.reserve(src.masters.size());
   std::unordered_map<std::string, std::string> new_ids;  // file id to model id

@@ -1,5 +1,7 @@
 #include "core/ufo/designspace_import.h"
 
+#include "core/base/message.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -66,9 +68,9 @@ Location location_from_dimensions(std::span<const DsAxis> axes,
 
 Result<Font> load_designspace(const fs::path& path) {
   Result<std::string> text = ufo_detail::read_file_bytes(path);
-  if (!text) return Failure{"failed to read designspace file: " + text.message()};
+  if (!text) return Failure{message(MessageKey::designspace_unreadable, {text.message()})};
   Result<Designspace> parsed = parse_designspace(*text);
-  if (!parsed) return Failure{"failed to deserialize designspace: " + parsed.message()};
+  if (!parsed) return Failure{message(MessageKey::designspace_invalid, {parsed.message()})};
   const Designspace& ds = *parsed;
 
   fs::path base = path.parent_path();
@@ -109,7 +111,7 @@ Result<Font> load_designspace(const fs::path& path) {
     font.masters.push_back(std::move(m));
     import_ufo_glyphs(font, **ufo, id);
   }
-  if (font.masters.empty()) return Failure{"designspace sans source"};
+  if (font.masters.empty()) return Failure{message(MessageKey::designspace_no_source)};
 
   // import_ufo_glyphs left the index current and layer sources add no
   // glyph, so an absent name costs one probe, not a scan of the font.

@@ -1,5 +1,7 @@
 #include "core/ufo/ufo_font.h"
 
+#include "core/base/message.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -150,7 +152,7 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
   const std::vector<PlistEntry>& entries = contents->entries;
   // The glyph files are opened relative to their folder, opened once.
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return fault(dir, std::strerror(errno));
+  if (dir_fd < 0) return fault(dir, system_message(errno));
   struct CloseFolder {
     int fd;
     ~CloseFolder() { ::close(fd); }
@@ -239,8 +241,8 @@ Result<std::vector<LayerEntry>> read_layer_contents(const fs::path& folder, int 
 
 Result<UfoFont> read_ufo(const fs::path& folder) {
   std::error_code ec;
-  if (!fs::exists(folder, ec)) return fault(folder, "dossier introuvable");
-  if (!fs::is_directory(folder, ec)) return fault(folder, "n'est pas un dossier");
+  if (!fs::exists(folder, ec)) return fault(folder, message(MessageKey::folder_missing));
+  if (!fs::is_directory(folder, ec)) return fault(folder, message(MessageKey::not_a_folder));
   UfoFont ufo;
 
   fs::path meta_file = folder / "metainfo.plist";

@@ -1,5 +1,7 @@
 #include "core/ufo/xml_text.h"
 
+#include "core/base/message.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,17 +22,17 @@ Result<std::string> read_file_bytes_at(int dir_fd, const char* name) {
   // UFO is thousands of files. Asking one byte more than the size tells a
   // file that grew meanwhile from one read to its end.
   int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Failure{std::strerror(errno)};
+  if (fd < 0) return Failure{system_message(errno)};
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
-    return Failure{std::strerror(e)};
+    return Failure{system_message(e)};
   }
   if (!S_ISREG(st.st_mode)) {
     // A folder, or a device that could be read forever.
     ::close(fd);
-    return Failure{S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "n'est pas un fichier ordinaire"};
+    return Failure{S_ISDIR(st.st_mode) ? system_message(EISDIR) : message(MessageKey::not_a_regular_file)};
   }
   std::string bytes;
   bytes.resize((st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1);
@@ -43,7 +45,7 @@ Result<std::string> read_file_bytes_at(int dir_fd, const char* name) {
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      return Failure{std::strerror(e)};
+      return Failure{system_message(e)};
     }
     used += static_cast<std::size_t>(n);
     // A regular file gives less than asked only at its end.

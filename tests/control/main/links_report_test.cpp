@@ -107,7 +107,7 @@ TEST(LinksReport, FailuresSayWhyAndLeaveNoReport) {
       {"a build that fails", {UNBUILDABLE.string()}, scratch("failed.tsv"),
        "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"},
       {"a folder that does not exist", {JOINS_SOURCE.string()}, scratch("missing") / "r.tsv",
-       "No such file or directory\n"},
+       "fichier ou dossier introuvable\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -330,7 +330,7 @@ TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
   const ProgramRun r = run({kProgram, "--data=" + data.path().string(),
                      "--screenshot=/nonexistent-folder/shot.png", "--size=1000x700"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("capture non écrite : /nonexistent-folder/shot.png : No such file or directory"),
+  EXPECT_NE(r.err.find("capture non écrite : /nonexistent-folder/shot.png : fichier ou dossier introuvable"),
             std::string::npos)
       << r.err;
 }

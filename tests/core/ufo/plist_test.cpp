@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/ufo/support.h"
+#include "core/base/message.h"
 
 namespace tv {
 
@@ -111,11 +112,11 @@ TEST(ReadPlistFile, StartsEveryFailureWithThePath) {
   testing::TempDir dir;
   Result<PlistValue> missing = read_plist_file(dir.path() / "absent.plist");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), (dir.path() / "absent.plist").string() + " : No such file or directory");
+  EXPECT_EQ(message_outline(missing.message()), (dir.path() / "absent.plist").string() + " : system_missing");
   testing::write_file(dir.path() / "bad.plist", "<plist>\n<integer>x</integer></plist>");
   Result<PlistValue> bad = read_plist_file(dir.path() / "bad.plist");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.message(),
+  EXPECT_EQ(message_outline(bad.message()),
             (dir.path() / "bad.plist").string() + " : ligne 2, colonne 1 : entier illisible : « x »");
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "tests/core/ufo/support.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -259,10 +260,10 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
       {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>../../etc/passwd</string></dict>")}},
        "glyphs/contents.plist", "le glyphe « a » doit désigner un fichier du dossier du calque"},
       {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>a.glif</string></dict>")}},
-       "glyphs/a.glif", "No such file or directory"},
+       "glyphs/a.glif", "system_missing"},
       {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>sub</string></dict>")},
             {"glyphs/sub/x", ""}},
-       "glyphs/sub", "Is a directory"},
+       "glyphs/sub", "system_is_a_folder"},
       {{{"a", "<outline><contour><point x=\"0\" y=\"nan\" type=\"line\"/></contour></outline>"}}, {},
        "glyphs/g0.glif", "ligne 3, colonne 19 : attribut « y » : nombre fini attendu, trouvé « nan »"},
   };
@@ -272,15 +273,15 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
     write_ufo(dir.path(), c.glyphs, c.files);
     Result<Font> r = load_ufo(dir.path());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), (dir.path() / c.file).string() + " : " + c.message);
+    EXPECT_EQ(message_outline(r.message()), (dir.path() / c.file).string() + " : " + c.message);
   }
   TempDir dir;
   Result<Font> missing = load_ufo(dir.path() / "Absent.ufo");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), (dir.path() / "Absent.ufo").string() + " : dossier introuvable");
+  EXPECT_EQ(message_outline(missing.message()), (dir.path() / "Absent.ufo").string() + " : folder_missing");
   Result<Font> no_meta = load_ufo(dir.path());
   ASSERT_FALSE(no_meta.ok());
-  EXPECT_EQ(no_meta.message(), (dir.path() / "metainfo.plist").string() + " : No such file or directory");
+  EXPECT_EQ(message_outline(no_meta.message()), (dir.path() / "metainfo.plist").string() + " : system_missing");
 }
 
 // A layer large enough to be read by several threads keeps glyph order, and

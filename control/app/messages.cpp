@@ -1,0 +1,144 @@
+#include "control/app/messages.h"
+
+#include <cstddef>
+
+namespace tv {
+
+namespace {
+
+using K = MessageKey;
+
+constexpr MessageWording kWordings[] = {
+    {K::system_missing, "fichier ou dossier introuvable", "no such file or folder"},
+    {K::system_permission, "accès refusé", "permission denied"},
+    {K::system_disk_full, "disque plein", "the disk is full"},
+    {K::system_read_only, "disque en lecture seule", "the disk is read-only"},
+    {K::system_not_a_folder, "un élément du chemin n'est pas un dossier",
+     "a part of the path is not a folder"},
+    {K::system_too_many_links, "trop de liens symboliques", "too many symbolic links"},
+    {K::system_is_a_folder, "c'est un dossier", "it is a folder"},
+    {K::system_name_too_long, "nom trop long", "the name is too long"},
+    {K::system_too_large, "fichier trop grand", "the file is too large"},
+    {K::system_busy, "fichier occupé", "the file is busy"},
+    {K::system_input_output, "erreur de lecture ou d'écriture du disque",
+     "the disk failed to read or write"},
+    {K::system_too_many_files, "trop de fichiers ouverts", "too many open files"},
+    {K::system_exists, "le fichier existe déjà", "the file already exists"},
+    {K::system_not_empty, "le dossier n'est pas vide", "the folder is not empty"},
+    {K::system_other, "erreur système {0}", "system error {0}"},
+    {K::not_a_regular_file, "n'est pas un fichier ordinaire", "not a regular file"},
+    {K::no_file, "aucun fichier", "no file"},
+    {K::one_source_at_a_time, "une seule source à la fois (.tarvenel, .glyphs, .ufo, .designspace)",
+     "one source at a time (.tarvenel, .glyphs, .ufo, .designspace)"},
+    {K::unknown_format, "format non reconnu", "unknown format"},
+    {K::folder_missing, "dossier introuvable", "folder not found"},
+    {K::not_a_folder, "n'est pas un dossier", "not a folder"},
+    {K::write_failed, "écriture impossible", "could not write"},
+    {K::designspace_unreadable, "lecture du designspace impossible : {0}",
+     "could not read the designspace file: {0}"},
+    {K::designspace_invalid, "designspace invalide : {0}", "invalid designspace: {0}"},
+    {K::designspace_no_source, "designspace sans source", "designspace without a source"},
+    {K::woff_too_large, "données décompressées trop grandes (plus de {0} Mo)",
+     "decompressed data too large (more than {0} MB)"},
+    {K::woff_unexpected_end, "fin de fichier inattendue", "unexpected end of file"},
+    {K::woff_invalid_data, "données compressées invalides", "invalid compressed data"},
+    {K::woff_base128_cut, "UIntBase128 tronqué", "truncated UIntBase128"},
+    {K::woff_base128_too_long, "UIntBase128 trop long", "UIntBase128 too long"},
+    {K::woff_not_woff, "pas un fichier WOFF", "not a WOFF file"},
+    {K::woff_directory_cut, "répertoire WOFF tronqué", "truncated WOFF directory"},
+    {K::woff_table_outside, "table WOFF hors du fichier", "WOFF table outside the file"},
+    {K::woff_not_woff2, "pas un fichier WOFF2", "not a WOFF2 file"},
+    {K::woff2_directory_cut, "répertoire WOFF2 tronqué", "truncated WOFF2 directory"},
+    {K::woff2_data_outside, "données WOFF2 hors du fichier", "WOFF2 data outside the file"},
+    {K::woff2_stream_short, "flux WOFF2 plus court que le répertoire",
+     "WOFF2 stream shorter than its directory"},
+    {K::woff2_transformed,
+     "table {0} transformée : ce décodeur ne lit que les WOFF2 sans transformation de glyf",
+     "transformed {0} table: this decoder reads only WOFF2 files without the glyf transform"},
+    {K::sfnt_out_of_bounds, "fichier tronqué : une position sort du fichier",
+     "truncated file: an offset lies outside the file"},
+    {K::sfnt_table_missing, "la table {0} manque", "the {0} table is missing"},
+    {K::sfnt_table_past_end, "la table {0} dépasse la fin du fichier",
+     "the {0} table lies past the end of the file"},
+    {K::sfnt_unshapable, "fonte illisible par le moteur de shaping",
+     "the shaping engine cannot read this font"},
+    {K::sfnt_empty_collection, "collection de fontes vide", "empty font collection"},
+    {K::sfnt_bad_version, "pas une fonte TrueType ni OpenType (version {0})",
+     "not a TrueType or OpenType font (version {0})"},
+    {K::glyphs_no_master, "fichier Glyphs sans master", "Glyphs file without a master"},
+    {K::glyphs_no_upem, "unitsPerEm absent", "no unitsPerEm"},
+    {K::glyphs_invalid_upem, "unitsPerEm invalide", "invalid unitsPerEm"},
+    {K::glyphs_top_not_dict, "liste de propriétés invalide : le premier niveau n'est pas un dictionnaire",
+     "invalid property list: the top level is not a dictionary"},
+    {K::glyphs_read_failed, "lecture impossible : {0}", "could not read {0}"},
+    {K::glyphs_not_package, "pas un dossier .glyphspackage : {0}", "not a .glyphspackage folder: {0}"},
+    {K::plist_fault, "liste de propriétés invalide : {0} (ligne {1}, colonne {2})",
+     "invalid property list: {0} at line {1} column {2}"},
+    {K::plist_text_after_end, "texte après la fin de la valeur", "text after the end of the value"},
+    {K::plist_end_expected, "fin du texte inattendue, attendu : {0}",
+     "unexpected end of text, expected {0}"},
+    {K::plist_unexpected, "{0} inattendu, attendu : {1}", "unexpected {0}, expected {1}"},
+    {K::plist_byte, "octet {0}", "byte {0}"},
+    {K::plist_too_deep, "plus de {0} niveaux d'imbrication", "nesting deeper than {0} levels"},
+    {K::plist_a_value, "une valeur", "a value"},
+    {K::plist_key_or_brace, "une clé ou '}'", "a key or '}'"},
+    {K::plist_equals_after_key, "'=' après une clé", "'=' after a key"},
+    {K::plist_semicolon_after_value, "';' après une valeur", "';' after a value"},
+    {K::plist_comma_or_paren, "',' ou ')'", "',' or ')'"},
+    {K::plist_bad_data_byte, "octet invalide dans des données", "invalid byte in data"},
+    {K::plist_open_string, "texte entre guillemets non fermé", "unterminated string"},
+    {K::plist_open_data, "données non fermées", "unterminated data"},
+    {K::plist_too_big, "le texte fait 4 Go ou plus", "the text is 4 GB or more"},
+    {K::text_not_utf8, "le fichier n'est pas un texte UTF-8 valide (octet {0})",
+     "the file is not valid UTF-8 text (byte {0})"},
+};
+
+static_assert(std::size(kWordings) == std::size(kMessageKeys), "one wording per message key");
+
+std::string fill(std::string_view pattern, const std::vector<std::string>& values, bool english) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
+        pattern[i + 1] <= '9') {
+      const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '0');
+      if (n < values.size()) out += word(values[n], english);
+      i += 2;
+      continue;
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+const MessageWording& message_wording(MessageKey key) {
+  return kWordings[static_cast<std::size_t>(key)];
+}
+
+std::string word(std::string_view text, bool english) {
+  std::string out;
+  for (const MessagePiece& piece : message_pieces(text)) {
+    if (piece.key) {
+      const MessageWording& w = message_wording(*piece.key);
+      out += fill(english ? w.en : w.fr, piece.values, english);
+      continue;
+    }
+    if (!english) {
+      out += piece.plain;
+      continue;
+    }
+    // The French space before a colon has no place in English.
+    for (std::size_t i = 0; i < piece.plain.size(); ++i) {
+      if (piece.plain.compare(i, 3, " : ") == 0) {
+        out += ": ";
+        i += 2;
+      } else {
+        out += piece.plain[i];
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tv

@@ -1,0 +1,138 @@
+#include "control/app/messages.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "control/app/documents.h"
+#include "control/source/session.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_accent(std::string_view text) {
+  for (std::string_view a : {"é", "è", "ê", "à", "ç", "ô", "î", "û", "«"})
+    if (text.find(a) != std::string_view::npos) return true;
+  return false;
+}
+
+TEST(MessageCatalogue, EveryKeyHasBothTexts) {
+  for (MessageKey k : kMessageKeys) {
+    SCOPED_TRACE(message_key_name(k));
+    const MessageWording& w = message_wording(k);
+    EXPECT_EQ(w.key, k);  // the table is in the keys' order
+    EXPECT_FALSE(w.fr.empty());
+    EXPECT_FALSE(w.en.empty());
+    EXPECT_NE(w.fr, w.en == "UIntBase128 too long" ? "" : w.en) << "a text only one language reads";
+    EXPECT_FALSE(has_accent(w.en));
+    EXPECT_EQ(w.en.find(" :"), std::string_view::npos);  // no French space in English
+    // The same values in both.
+    for (char n : {'0', '1', '2'}) {
+      const std::string slot = std::string("{") + n + "}";
+      EXPECT_EQ(w.fr.find(slot) == std::string_view::npos, w.en.find(slot) == std::string_view::npos)
+          << slot;
+    }
+  }
+}
+
+TEST(MessageCatalogue, WordsNestedMessagesAndThePlaceSeparator) {
+  const std::string text = "/x/a.glyphs : " +
+                           message(MessageKey::plist_fault,
+                                   {message(MessageKey::plist_unexpected,
+                                            {"';'", message(MessageKey::plist_a_value)}),
+                                    "3", "7"});
+  EXPECT_EQ(word(text, false),
+            "/x/a.glyphs : liste de propriétés invalide : ';' inattendu, attendu : une valeur "
+            "(ligne 3, colonne 7)");
+  EXPECT_EQ(word(text, true),
+            "/x/a.glyphs: invalid property list: unexpected ';', expected a value at line 3 column 7");
+  EXPECT_EQ(word("plain", true), "plain");
+}
+
+// The words that tell one language from the other in these messages.
+const char* const kFrenchWords[] = {"introuvable", "dossier", "fichier", "accès", "refusé", "ligne",
+                                    "format non", "tronqué", "position", "inattendu", "attendu"};
+const char* const kEnglishWords[] = {"not found", "folder", "file ", "permission", "denied", "line",
+                                     "unknown", "truncated", "offset", "expected", "missing"};
+
+fs::path scratch() {
+  fs::path dir = fs::temp_directory_path() / ("tv-messages-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
+  const fs::path dir = scratch();
+  fs::create_directories(dir / "Plain");
+  fs::create_directories(dir / "Empty.ufo");
+  std::string ttf;
+  {
+    std::ifstream in(fs::path(TV_FIXTURES) / ".." / ".." / "assets" / "fonts" / "DejaVuSans.ttf",
+                     std::ios::binary);
+    ttf.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(ttf.size(), 1000u);
+  write(dir / "Cut.ttf", ttf.substr(0, 200));
+  write(dir / "Broken.glyphs", "{\n.formatVersion = 3;\nunitsPerEm = ;\n}\n");
+  write(dir / "Locked.ttf", ttf);
+  ::chmod((dir / "Locked.ttf").c_str(), 0);
+
+  struct Case {
+    const char* what;
+    fs::path path;
+    const char* fr;  // what follows "{path} : "
+    const char* en;  // what follows "{path}: "
+  };
+  const Case cases[] = {
+      {"missing folder", dir / "Missing.ufo", "dossier introuvable", "folder not found"},
+      {"missing file", dir / "Missing.ttf", "fichier ou dossier introuvable", "no such file or folder"},
+      {"plain folder", dir / "Plain", "format non reconnu", "unknown format"},
+      {"empty UFO", dir / "Empty.ufo", "fichier ou dossier introuvable", "no such file or folder"},
+      {"truncated TTF", dir / "Cut.ttf", "fichier tronqué : une position sort du fichier",
+       "truncated file: an offset lies outside the file"},
+      {"broken Glyphs file", dir / "Broken.glyphs",
+       "liste de propriétés invalide : ';' inattendu, attendu : une valeur (ligne 3, colonne 14)",
+       "invalid property list: unexpected ';', expected a value at line 3 column 14"},
+      {"permission denied", dir / "Locked.ttf", "accès refusé", "permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Root reads any file, whatever its permissions.
+    if (c.path.filename() == "Locked.ttf" && ::geteuid() == 0) continue;
+    const Result<FontSession> r = open_font_session({c.path}, false);
+    ASSERT_FALSE(r.ok());
+    // As the status line and the dialog show it: the path named once.
+    const std::string shown = open_failure_text({c.path.string()}, r.message());
+    const std::string fr = word(shown, false), en = word(shown, true);
+    EXPECT_NE(fr.find(c.path.filename().string()), std::string::npos) << fr;
+    EXPECT_NE(en.find(c.path.filename().string()), std::string::npos) << en;
+    if (*c.fr) {
+      EXPECT_EQ(fr.substr(fr.size() - std::string_view(c.fr).size()), c.fr) << fr;
+    }
+    if (*c.en) {
+      EXPECT_EQ(en.substr(en.size() - std::string_view(c.en).size()), c.en) << en;
+    }
+    // Past the scratch folder's name: file names and the messages.
+    const std::string fr_text = fr.substr(dir.string().size()), en_text = en.substr(dir.string().size());
+    for (const char* w : kEnglishWords) EXPECT_EQ(fr_text.find(w), std::string::npos) << w << " in " << fr;
+    for (const char* w : kFrenchWords) EXPECT_EQ(en_text.find(w), std::string::npos) << w << " in " << en;
+    EXPECT_FALSE(has_accent(en_text)) << en;
+    EXPECT_EQ(en.find(" : "), std::string::npos) << en;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tv
