@@ -327,12 +327,19 @@ TEST_F(Screenshot, ControlsShowTheThemesBorderAndTextOfTheirState) {
 }
 
 TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
-  const ProgramRun r = run({kProgram, "--data=" + data.path().string(),
+  // In the language of the run, system error included.
+  const ProgramRun r = run({kProgram, "--data=" + data.path().string(), "--lang=fr",
                      "--screenshot=/nonexistent-folder/shot.png", "--size=1000x700"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("capture non écrite : /nonexistent-folder/shot.png : fichier ou dossier introuvable"),
             std::string::npos)
       << r.err;
+  const ProgramRun en = run({kProgram, "--data=" + data.path().string(), "--lang=en",
+                      "--screenshot=/nonexistent-folder/shot.png", "--size=1000x700"});
+  EXPECT_EQ(en.status, 1);
+  EXPECT_NE(en.err.find("screenshot not written: /nonexistent-folder/shot.png: no such file or folder"),
+            std::string::npos)
+      << en.err;
 }
 
 TEST_F(Screenshot, UnderAnXServerOfItsOwn) {
