@@ -35,6 +35,15 @@ const std::vector<FamilyFaces>& font_families();
 // zero-terminated, as the toolkit takes them).
 const std::vector<unsigned short>& ui_glyph_ranges();
 
+// Characters the interface must draw beyond the fixed ranges (notes, glyph,
+// file and family names): the next build holds them, from a face found
+// through fontconfig where the carried ones lack them. Gives true when a
+// character is new, so that the atlas is out of date.
+bool add_ui_characters(std::string_view utf8);
+bool ui_fonts_out_of_date();
+// Every character the atlas was asked to hold beyond the fixed ranges.
+std::vector<char32_t> ui_extra_characters();
+
 // Builds the atlas of the current toolkit context (which must have no
 // frame in progress) and makes proportional 12.5 its default font.
 void install_ui_fonts();

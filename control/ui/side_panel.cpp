@@ -12,6 +12,7 @@
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/app/notice.h"
+#include "control/app/text.h"
 #include "control/source/outlines.h"
 #include "control/ui/draw.h"
 #include "control/ui/fonts.h"
@@ -135,7 +136,7 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
     const FixRowLine line =
         fix_row_line(entry ? std::string_view(entry->n) : std::string_view(),
                      entry ? entry->m.size() : 0, en);
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, line.text, kBody12, r.x + 50,
+    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, visual_order(line.text), kBody12, r.x + 50,
                        r.y + 22, text_w, p[line.color]);
     if (hovered) ImGui::SetTooltip("%s", name->c_str());
   }

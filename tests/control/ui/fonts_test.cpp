@@ -7,7 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "core/base/utf8.h"
 #include "support.h"
 
 namespace tv {
@@ -87,6 +89,54 @@ TEST(InterfaceFonts, FamiliesFillGapsFromTheirLaterFaces) {
   for (ImWchar c : {0x0153, 0x0152, 0x0178, 0x2019, 0x201C, 0x201D, 0x2026, 0x20AC, 0x2014, 0x00A0})
     EXPECT_TRUE(has(sans, c) && has(semibold, c)) << std::hex << c;
   EXPECT_EQ(ImGui::GetIO().FontDefault, sans);
+}
+
+// A review's notes in the scripts a reviewer may type.
+const char* const kNotes[] = {
+    "Latin : trop étroit, à revoir",      "Кириллица: слишком узкая буква",
+    "Ελληνικά: πολύ στενό γράμμα",        "عربي: الحرف ضيق جدا",
+    "עברית: האות צרה מדי",                 "中文：字母太窄了",
+    "हिन्दी: अक्षर बहुत संकरा है",                "ไทย: ตัวอักษรแคบเกินไป",
+};
+
+TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
+  bool added = false;
+  for (const char* note : kNotes) {
+    added |= add_ui_characters(note);
+    added |= add_ui_characters(visual_order(note));  // Arabic as drawn, in its joining forms
+  }
+  EXPECT_TRUE(added);
+  EXPECT_TRUE(ui_fonts_out_of_date());
+  EXPECT_FALSE(add_ui_characters("déjà Ωμέγα"));  // the fixed ranges hold these already
+  ui_test::Toolkit toolkit;  // builds the atlas
+  EXPECT_FALSE(ui_fonts_out_of_date());
+  const std::pair<UiFamily, float> families[] = {{UiFamily::Proportional, 12.5f},
+                                                 {UiFamily::Semibold, 15},
+                                                 {UiFamily::Monospace, 11},
+                                                 {UiFamily::MonoBold, 11}};
+  for (const char* note : kNotes) {
+    SCOPED_TRACE(note);
+    for (const std::string& text : {std::string(note), visual_order(note)}) {
+      for (std::size_t pos = 0; pos < text.size();) {
+        const std::uint32_t c = next_utf8(text, pos);
+        for (const auto& [family, size] : families)
+          EXPECT_TRUE(has(font_for(family, size), static_cast<ImWchar>(c)))
+              << std::hex << c << " in family " << static_cast<int>(family);
+      }
+    }
+  }
+  // A character seen again asks nothing new.
+  EXPECT_FALSE(add_ui_characters(kNotes[5]));
+}
+
+TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
+  EXPECT_EQ(visual_order("plain Latin, déjà"), "plain Latin, déjà");
+  // Hebrew letters, last first; the Latin run keeps its own order.
+  EXPECT_EQ(visual_order("\u05D0\u05D1\u05D2"), "\u05D2\u05D1\u05D0");
+  EXPECT_EQ(visual_order("ab \u05D0\u05D1"), "ab \u05D1\u05D0");
+  // Arabic "lam, alef" join as one ligature form; "ba" alone is isolated.
+  EXPECT_EQ(visual_order("\u0644\u0627"), "\uFEFB");
+  EXPECT_EQ(visual_order("\u0628"), "\uFE8F");
 }
 
 TEST(InterfaceFonts, MonospaceIsSourceCodeProAt11) {

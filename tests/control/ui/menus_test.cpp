@@ -151,8 +151,10 @@ TEST(HelpMenu, KeysFollowTheLanguageWhereTheyHoldWords) {
   ASSERT_EQ(en.size(), 12u);
   EXPECT_EQ(fr[0].key, "Espace");
   EXPECT_EQ(en[0].key, "Space");
-  for (std::size_t i = 1; i < 12; ++i)
-    if (i != 8) EXPECT_EQ(fr[i].key, en[i].key);
+  for (std::size_t i = 1; i < 12; ++i) {
+    if (i == 8) continue;
+    EXPECT_EQ(fr[i].key, en[i].key);
+  }
   // Linux keyboards have Ctrl, never ⌘; the wheel is named in each language.
   EXPECT_EQ(fr[8].key, "Ctrl + molette");
   EXPECT_EQ(en[8].key, "Ctrl + wheel");
