@@ -136,7 +136,7 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
     const FixRowLine line =
         fix_row_line(entry ? std::string_view(entry->n) : std::string_view(),
                      entry ? entry->m.size() : 0, en);
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, visual_order(line.text), kBody12, r.x + 50,
+    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, line.text, kBody12, r.x + 50,
                        r.y + 22, text_w, p[line.color]);
     if (hovered) ImGui::SetTooltip("%s", name->c_str());
   }
@@ -354,6 +354,9 @@ FixRowLine fix_row_line(std::string_view note, std::size_t marks, bool english) 
   const std::string mt = std::to_string(marks) + " " +
                          std::string(marks == 1 ? tr(english, "repère", "mark")
                                                 : tr(english, "repères", "marks"));
+  // A right-to-left note drawn as written, apart from the count after it.
+  const std::string shown = visual_order(note);
+  note = shown;
   if (marks == 0) {
     if (!note.empty()) return {std::string(note), kTextMuted};
     return {std::string(tr(english, "sans note", "no note")), kTextFaint};
