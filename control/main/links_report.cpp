@@ -81,7 +81,7 @@ std::optional<std::string> write_whole(const std::string& path, const std::strin
     f.write(text.data(), static_cast<std::streamsize>(text.size()));
     f.flush();
     if (!f) {
-      const std::string why = std::strerror(errno);
+      const std::string why = system_message(errno);
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
       return why;

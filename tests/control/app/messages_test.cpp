@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "control/app/documents.h"
@@ -73,8 +75,41 @@ void write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The message of a failing open. Root reads any file whatever its
+// permissions: then the open runs in a child that has become "nobody".
+std::optional<std::string> open_failure(const fs::path& path) {
+  if (::geteuid() != 0) {
+    const Result<FontSession> r = open_font_session({path}, false);
+    if (r.ok()) return std::nullopt;
+    return r.message();
+  }
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const Result<FontSession> r = open_font_session({path}, false);
+    if (!r.ok()) {
+      const std::string& m = r.message();
+      if (::write(pipe_ends[1], m.data(), m.size()) < 0) ::_exit(3);
+    }
+    ::_exit(r.ok() ? 1 : 0);
+  }
+  ::close(pipe_ends[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return message;
+}
+
 TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
   const fs::path dir = scratch();
+  fs::permissions(dir, fs::perms::all);  // a child that is not root reaches in
   fs::create_directories(dir / "Plain");
   fs::create_directories(dir / "Empty.ufo");
   std::string ttf;
@@ -109,12 +144,10 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Root reads any file, whatever its permissions.
-    if (c.path.filename() == "Locked.ttf" && ::geteuid() == 0) continue;
-    const Result<FontSession> r = open_font_session({c.path}, false);
-    ASSERT_FALSE(r.ok());
+    const std::optional<std::string> failure = open_failure(c.path);
+    ASSERT_TRUE(failure);
     // As the status line and the dialog show it: the path named once.
-    const std::string shown = open_failure_text({c.path.string()}, r.message());
+    const std::string shown = open_failure_text({c.path.string()}, *failure);
     const std::string fr = word(shown, false), en = word(shown, true);
     EXPECT_NE(fr.find(c.path.filename().string()), std::string::npos) << fr;
     EXPECT_NE(en.find(c.path.filename().string()), std::string::npos) << en;
