@@ -94,6 +94,8 @@ void draw_status_bar(App& app) {
 }
 
 void note_shown_characters(const App& app) {
+  for (const std::vector<std::string>& document : app.settings.recent)
+    for (const std::string& path : document) add_ui_characters(path);  // the welcome page
   if (!app.source) return;
   add_ui_characters(app.source->family);
   for (const std::filesystem::path& path : app.source->paths) add_ui_characters(path.string());

@@ -33,7 +33,7 @@ TEST(MessageCatalogue, EveryKeyHasBothTexts) {
     EXPECT_EQ(w.key, k);  // the table is in the keys' order
     EXPECT_FALSE(w.fr.empty());
     EXPECT_FALSE(w.en.empty());
-    EXPECT_NE(w.fr, w.en == "UIntBase128 too long" ? "" : w.en) << "a text only one language reads";
+    EXPECT_NE(w.fr, w.en);  // each language its own words
     EXPECT_FALSE(has_accent(w.en));
     EXPECT_EQ(w.en.find(" :"), std::string_view::npos);  // no French space in English
     // The same values in both.
