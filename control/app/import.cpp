@@ -25,7 +25,7 @@ Result<std::string> read_text_file(const std::string& path) {
   buffer << in.rdbuf();
   if (in.bad()) return Failure{system_message(errno)};
   std::string text = buffer.str();
-  if (!is_valid_utf8(text)) return Failure{"le fichier n'est pas du texte UTF-8"};
+  if (!is_valid_utf8(text)) return Failure{message(MessageKey::review_not_utf8)};
   return text;
 }
 

@@ -91,6 +91,11 @@ constexpr MessageWording kWordings[] = {
     {K::plist_too_big, "le texte fait 4 Go ou plus", "the text is 4 GB or more"},
     {K::text_not_utf8, "le fichier n'est pas un texte UTF-8 valide (octet {0})",
      "the file is not valid UTF-8 text (byte {0})"},
+    {K::review_not_utf8, "le fichier n'est pas du texte UTF-8", "the file is not UTF-8 text"},
+    {K::review_no_statuses, "pas de « statuts » dans ce fichier", "no \"statuts\" in this file"},
+    {K::png_incomplete, "image vide ou incomplète", "empty or incomplete image"},
+    {K::png_write_failed, "écriture PNG impossible", "could not write the PNG"},
+    {K::png_not_rgba, "l'image n'est pas en RGBA 8 bits", "the image is not 8-bit RGBA"},
 };
 
 static_assert(std::size(kWordings) == std::size(kMessageKeys), "one wording per message key");

@@ -1,7 +1,5 @@
 #include "control/source/session.h"
 
-#include "core/base/message.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
@@ -17,6 +15,7 @@
 #include "control/source/context_build.h"
 #include "control/source/font_tables.h"
 #include "control/source/path_text.h"
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/compiled/sfnt_directory.h"
 #include "core/compiled/tag.h"

@@ -38,8 +38,9 @@ namespace tv {
   X(plist_key_or_brace) X(plist_equals_after_key) X(plist_semicolon_after_value)              \
   X(plist_comma_or_paren) X(plist_bad_data_byte) X(plist_open_string) X(plist_open_data)      \
   X(plist_too_big)                                                                            \
-  /* text sources */                                                                         \
-  X(text_not_utf8)
+  /* text sources, reviews and pictures */                                                   \
+  X(text_not_utf8) X(review_not_utf8) X(review_no_statuses) X(png_incomplete)                 \
+  X(png_write_failed) X(png_not_rgba)
 
 enum class MessageKey {
 #define TV_MESSAGE_ENUM(name) name,

@@ -1,7 +1,5 @@
 #include "core/compiled/compiled_font.h"
 
-#include "core/base/message.h"
-
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/compiled/font_tables.h"
 #include "core/compiled/hb_location.h"

@@ -1,9 +1,8 @@
 #include "core/compiled/sfnt_directory.h"
 
-#include "core/base/message.h"
-
 #include <cstdio>
 
+#include "core/base/message.h"
 #include "core/compiled/tag.h"
 
 namespace tv {

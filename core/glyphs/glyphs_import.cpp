@@ -1,13 +1,12 @@
 #include "core/glyphs/glyphs_import.h"
 
-#include "core/base/message.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
+#include "core/base/message.h"
 #include "core/geom/path.h"
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"

@@ -1,7 +1,5 @@
 #include "core/glyphs/glyphs_source.h"
 
-#include "core/base/message.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "core/base/message.h"
 #include "core/glyphs/plist.h"
 
 namespace tv {

@@ -1,7 +1,5 @@
 #include "core/native/reader.h"
 
-#include "core/base/message.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/base/message.h"
 #include "core/native/base64.h"
 #include "core/native/record_reader.h"
 

@@ -1,12 +1,11 @@
 #include "core/ufo/designspace_import.h"
 
-#include "core/base/message.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "core/base/message.h"
 #include "core/model/design_space.h"
 #include "core/ufo/ufo_import.h"
 #include "core/ufo/xml_text.h"

@@ -1,7 +1,5 @@
 #include "core/ufo/ufo_font.h"
 
-#include "core/base/message.h"
-
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/base/message.h"
 #include "core/ufo/xml_text.h"
 
 namespace tv {

@@ -1,7 +1,5 @@
 #include "core/ufo/ufo_writer.h"
 
-#include "core/base/message.h"
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +9,8 @@
 #include <optional>
 #include <utility>
 #include <system_error>
+
+#include "core/base/message.h"
 
 namespace tv {
 

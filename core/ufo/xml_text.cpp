@@ -1,7 +1,5 @@
 #include "core/ufo/xml_text.h"
 
-#include "core/base/message.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "core/base/message.h"
 
 namespace tv::ufo_detail {
 

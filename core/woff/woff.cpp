@@ -1,7 +1,5 @@
 #include "core/woff/woff.h"
 
-#include "core/base/message.h"
-
 #include <brotli/decode.h>
 #include <zlib.h>
 
@@ -10,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/woff/sfnt.h"
 

@@ -62,7 +62,7 @@ TEST(Png, RefusesImagesThatAreNotRgba) {
   ASSERT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, &pixel, 0, nullptr));
   const Result<RgbaImage> r = decode_png_rgba(bytes);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "l'image n'est pas en RGBA 8 bits");
+  EXPECT_EQ(message_outline(r.message()), "png_not_rgba");
 }
 
 TEST(WindowIcon, Is512By512Rgba) {
