@@ -22,7 +22,11 @@ namespace tv {
   X(no_file) X(one_source_at_a_time) X(unknown_format)                                       \
   /* UFO */                                                                                  \
   X(folder_missing) X(not_a_folder) X(write_failed) X(designspace_unreadable)               \
-  X(designspace_invalid) X(designspace_no_source)                                            \
+  X(designspace_invalid) X(designspace_no_source) X(ufo_top_not_dict) X(ufo_value_not_text)   \
+  X(ufo_value_not_finite) X(ufo_value_not_integer) X(ufo_group_not_list) X(ufo_group_not_names) \
+  X(ufo_kerning_not_dict) X(ufo_kerning_not_finite) X(ufo_glyph_file_outside)                \
+  X(ufo_top_not_list) X(ufo_layer_not_pair) X(ufo_layer_outside) X(ufo_no_default_layer)     \
+  X(ufo_version_not_integer) X(ufo_version_unsupported)                                      \
   /* WOFF and WOFF2 */                                                                       \
   X(woff_too_large) X(woff_unexpected_end) X(woff_invalid_data) X(woff_base128_cut)          \
   X(woff_base128_too_long) X(woff_not_woff) X(woff_directory_cut) X(woff_table_outside)      \
