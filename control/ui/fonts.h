@@ -1,9 +1,11 @@
 #pragma once
 // The interface fonts: six published open fonts carried by the program,
-// with DejaVu Sans and DejaVu Sans Mono behind the proportional and
-// monospace families for what the six lack (⚑, ⌘, Hebrew, Arabic…).
-// The toolkit draws from one atlas baked once, at the sizes the interface
-// uses; another size is drawn scaled from the nearest baked one.
+// with DejaVu Sans and DejaVu Sans Mono behind them for what the six lack
+// (⚑, Hebrew, Arabic…), and installed faces found through fontconfig for
+// what the document and its review use beyond (Chinese, Devanagari, Thai…).
+// The toolkit draws from one atlas, baked at the sizes the interface uses
+// and again when a new character appears; another size is drawn scaled from
+// the nearest baked one.
 
 #include <string_view>
 #include <vector>
