@@ -27,6 +27,19 @@ namespace tv {
   X(ufo_kerning_not_dict) X(ufo_kerning_not_finite) X(ufo_glyph_file_outside)                \
   X(ufo_top_not_list) X(ufo_layer_not_pair) X(ufo_layer_outside) X(ufo_no_default_layer)     \
   X(ufo_version_not_integer) X(ufo_version_unsupported)                                      \
+  /* UFO XML: glyphs, property lists, designspaces */                                          \
+  X(xml_position) X(xml_malformed) X(xml_missing_attribute) X(xml_not_finite) X(xml_wrong_root)\
+  X(glif_bad_hex) X(glif_point_type) X(glif_no_name) X(glif_format) X(glif_repeated)           \
+  X(glif_lib_not_dict) X(glif_move_inside) X(glif_line_after_offcurve) X(glif_open_offcurve)   \
+  X(xml_plist_too_deep) X(xml_plist_bad_integer) X(xml_plist_bad_number)                       \
+  X(xml_plist_bad_base64) X(xml_plist_unknown_element) X(xml_plist_key_expected)               \
+  X(xml_plist_key_without_value) X(xml_plist_one_value) X(xml_plist_empty) X(xml_status_ok)    \
+  X(xml_status_file_not_found) X(xml_status_io_error) X(xml_status_out_of_memory)              \
+  X(xml_status_internal_error) X(xml_status_unrecognized_tag) X(xml_status_bad_pi)             \
+  X(xml_status_bad_comment) X(xml_status_bad_cdata) X(xml_status_bad_doctype)                  \
+  X(xml_status_bad_pcdata) X(xml_status_bad_start_element) X(xml_status_bad_attribute)         \
+  X(xml_status_bad_end_element) X(xml_status_end_element_mismatch)                             \
+  X(xml_status_append_invalid_root) X(xml_status_no_document_element) X(xml_status_unreadable) \
   /* WOFF and WOFF2 */                                                                       \
   X(woff_too_large) X(woff_unexpected_end) X(woff_invalid_data) X(woff_base128_cut)          \
   X(woff_base128_too_long) X(woff_not_woff) X(woff_directory_cut) X(woff_table_outside)      \

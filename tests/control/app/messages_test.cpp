@@ -120,6 +120,8 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
   }
   ASSERT_GT(ttf.size(), 1000u);
   write(dir / "Cut.ttf", ttf.substr(0, 200));
+  fs::create_directories(dir / "Broken.ufo");
+  write(dir / "Broken.ufo" / "metainfo.plist", "<plist>\n<dict><key>formatVersion</key>\n</dict></plist>");
   write(dir / "Broken.glyphs", "{\n.formatVersion = 3;\nunitsPerEm = ;\n}\n");
   write(dir / "Locked.ttf", ttf);
   ::chmod((dir / "Locked.ttf").c_str(), 0);
@@ -140,6 +142,8 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
       {"broken Glyphs file", dir / "Broken.glyphs",
        "liste de propriétés invalide : ';' inattendu, attendu : une valeur (ligne 3, colonne 14)",
        "invalid property list: unexpected ';', expected a value at line 3 column 14"},
+      {"broken UFO file", dir / "Broken.ufo", "ligne 2, colonne 7 : clé « formatVersion » sans valeur",
+       "line 2, column 7: key \"formatVersion\" without a value"},
       {"permission denied", dir / "Locked.ttf", "accès refusé", "permission denied"},
   };
   for (const Case& c : cases) {

@@ -161,19 +161,16 @@ TEST(LoadDesignspace, FailsWithItsFixedMessages) {
       {document("<source filename=\"A.ufo\"/><source filename=\"Absent.ufo\" layer=\"x\"/>"),
        "Absent.ufo : " + absent + " : folder_missing"},
       {"<designspace>\n<axes><axis tag=\"wght\" default=\"1\"/></axes></designspace>",
-       "designspace_invalid(ligne 2, colonne 7 : « axis » sans attribut « name »"},
+       "designspace_invalid(xml_position(2, 7) : xml_missing_attribute(axis, name)"},
       {"<designspace><axes>\n<axis tag=\"wght\" name=\"W\" default=\"nan\"/></axes></designspace>",
-       "designspace_invalid(ligne 2, colonne 1 : attribut « default » : nombre fini "
-       "attendu, trouvé « nan »"},
+       "designspace_invalid(xml_position(2, 1) : xml_not_finite(default, nan)"},
       {document("<source filename=\"A.ufo\"><location><dimension name=\"Weight\" xvalue=\"1e40\"/>"
                 "</location></source>"),
-       "designspace_invalid(ligne 5, colonne 36 : attribut « xvalue » : nombre fini "
-       "attendu, trouvé « 1e40 »"},
+       "designspace_invalid(xml_position(5, 36) : xml_not_finite(xvalue, 1e40)"},
       {document("<source/>"),
-       "designspace_invalid(ligne 5, colonne 1 : « source » sans attribut « filename »"},
-      {"<designspace><sources>", "designspace_invalid(ligne 1, colonne 22 : XML mal formé"},
-      {"<font/>", "designspace_invalid(ligne 1, colonne 1 : élément racine « designspace » "
-                  "attendu, trouvé « font »"},
+       "designspace_invalid(xml_position(5, 1) : xml_missing_attribute(source, filename)"},
+      {"<designspace><sources>", "designspace_invalid(xml_position(1, 22) : xml_malformed("},
+      {"<font/>", "designspace_invalid(xml_position(1, 1) : xml_wrong_root(designspace, font)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

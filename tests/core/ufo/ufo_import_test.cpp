@@ -248,7 +248,7 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
        "fontinfo.plist", "ufo_value_not_integer(versionMinor)"},
       {{}, {{"fontinfo.plist", plist("<array/>")}}, "fontinfo.plist", "ufo_top_not_dict"},
       {{}, {{"lib.plist", "<plist>\n<dict>"}}, "lib.plist",
-       "ligne 2, colonne 6 : XML mal formé : balises ouvrantes et fermantes non appariées"},
+       "xml_position(2, 6) : xml_malformed(xml_status_end_element_mismatch)"},
       {{}, {{"groups.plist", plist("<dict><key>g</key><string>a</string></dict>")}}, "groups.plist",
        "ufo_group_not_list(g)"},
       {{}, {{"kerning.plist", plist("<dict><key>a</key><dict><key>b</key><real>inf</real></dict></dict>")}},
@@ -265,7 +265,7 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
             {"glyphs/sub/x", ""}},
        "glyphs/sub", "system_is_a_folder"},
       {{{"a", "<outline><contour><point x=\"0\" y=\"nan\" type=\"line\"/></contour></outline>"}}, {},
-       "glyphs/g0.glif", "ligne 3, colonne 19 : attribut « y » : nombre fini attendu, trouvé « nan »"},
+       "glyphs/g0.glif", "xml_position(3, 19) : xml_not_finite(y, nan)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -309,7 +309,7 @@ TEST(LoadUfo, LargeLayerKeepsOrderAndTheFirstFault) {
   for (int round = 0; round < 5; ++round) {
     Result<Font> bad = load_ufo(dir.path());
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.message().rfind((dir.path() / "glyphs/g1500.glif").string() + " : ", 0), 0u)
+    EXPECT_EQ(message_outline(bad.message()).rfind((dir.path() / "glyphs/g1500.glif").string() + " : ", 0), 0u)
         << bad.message();
   }
 }
