@@ -6,6 +6,7 @@
 #include "control/app/app.h"
 #include "control/app/comparison.h"
 #include "control/app/import.h"
+#include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/app/passes.h"
 #include "control/review/store.h"
@@ -219,7 +220,8 @@ void persist_review(App& app) {
   // The change stays unsaved: the next save time tries again, and the
   // status line keeps saying so instead of losing the work in silence.
   if (app.save_failure != saved.message())
-    std::cerr << "revue non enregistrée : " << saved.message() << '\n';
+    std::cerr << tr(app.lang, "revue non enregistrée : ", "review not saved: ")
+              << word(saved.message(), app.lang) << '\n';
   app.save_failure = saved.message();
   set_notice(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
                       std::string(sep(app.lang)) + saved.message());
@@ -259,9 +261,9 @@ bool keep_review_before_replacing(App& app) {
 void notify(App& app, const std::string& text) {
   set_notice(app, text);
   if (app.screenshot_path || !app.dialogs)
-    std::cerr << text << '\n';
+    std::cerr << word(text, app.lang) << '\n';
   else
-    app.dialogs->show_error(kTitle, text);
+    app.dialogs->show_error(kTitle, word(text, app.lang));
 }
 
 void open_font_dialog(App& app) {

@@ -158,7 +158,8 @@ void confirm_delete_pass(App& app) {
   if (app.review.current == 0 || app.review.current >= app.review.passes.size()) return;
   if (!app.screenshot_path) {
     const std::string question = std::string(tr(app.lang, "Supprimer la passe", "Delete pass")) +
-                                 " " + std::to_string(app.review.current + 1) + " ?";
+                                 " " + std::to_string(app.review.current + 1) +
+                                 std::string(tr(app.lang, " ?", "?"));
     if (!app.dialogs || !app.dialogs->ask_yes_no(kTitle, question)) return;
   }
   // Its copy of the sources is of no use to any other pass.

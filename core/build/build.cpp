@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/base/message.h"
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
 #include "core/build/ufo_export.h"
@@ -71,7 +72,7 @@ Result<fs::path> make_build_folder(const fs::path& root) {
     if (::mkdir(folder.c_str(), 0700) == 0) return folder;
     if (errno != EEXIST) {
       return Failure{"dossier de compilation impossible à créer : " + folder.string() + " : " +
-                     std::strerror(errno)};
+                     system_message(errno)};
     }
   }
   return Failure{"dossier de compilation impossible à créer dans " + root.string()};

@@ -78,8 +78,8 @@ TEST(Housekeeping, AFailedSaveStaysUnsavedAndIsTriedAgain) {
   ASSERT_TRUE(app->save_failure);
   ASSERT_TRUE(app->notice);
   EXPECT_EQ(app->notice->rfind("Review not saved: ", 0), 0u) << *app->notice;
-  EXPECT_EQ(err.rfind("revue non enregistrée : ", 0), 0u) << err;
-  EXPECT_EQ(err.find("revue non enregistrée", 1), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("review not saved: ", 0), 0u) << err;
+  EXPECT_EQ(err.find("review not saved", 1), std::string::npos) << err;
   EXPECT_EQ(app->last_save_time, 6.0);
 
   // The way is clear again: the next save time writes the work.

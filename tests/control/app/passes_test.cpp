@@ -156,7 +156,7 @@ TEST(Passes, DeleteAndClearAsk) {
   confirm_delete_pass(*app);
   EXPECT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(app->review.current, 1u);
-  EXPECT_EQ(log->questions, (std::vector<std::string>{"Delete pass 3 ?", "Delete pass 3 ?"}));
+  EXPECT_EQ(log->questions, (std::vector<std::string>{"Delete pass 3?", "Delete pass 3?"}));
 
   app->review.current = 0;
   pass_rows(*app);
