@@ -20,9 +20,13 @@ using testing_app::make_session;
 using testing_app::numbered_rows;
 using testing_app::TempDataDir;
 
+// One frame. What it handed to the review writer is written before the
+// next frame, which handles the outcome, as when the frames come slower
+// than the writer.
 void frame(App& app, FakeFrame& f, double t) {
   f.time = t;
   review_frame_step(app, f);
+  if (app.review_writer) app.review_writer->wait_idle();
 }
 
 TEST(Housekeeping, SavesAfterMoreThanTheDelay) {
@@ -72,7 +76,13 @@ TEST(Housekeeping, AFailedSaveStaysUnsavedAndIsTriedAgain) {
 
   testing::internal::CaptureStderr();
   frame(*app, f, 5.0);
-  frame(*app, f, 6.0);  // tried again, the same failure is not printed twice
+  EXPECT_FALSE(app->save_failure);  // written off the frame: told at the next one
+  frame(*app, f, 5.5);
+  EXPECT_TRUE(app->review_changed);
+  ASSERT_TRUE(app->save_failure);
+  EXPECT_EQ(app->last_save_time, 5.0);
+  frame(*app, f, 6.0);   // tried again
+  frame(*app, f, 6.25);  // the same failure is not printed twice
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app->review_changed);
   ASSERT_TRUE(app->save_failure);
@@ -88,6 +98,8 @@ TEST(Housekeeping, AFailedSaveStaysUnsavedAndIsTriedAgain) {
   frame(*app, f, 6.5);
   EXPECT_TRUE(app->review_changed);  // not yet 0.8 s after the last try
   frame(*app, f, 7.0);
+  EXPECT_FALSE(app->review_changed);
+  frame(*app, f, 7.0625);
   EXPECT_FALSE(app->review_changed);
   EXPECT_FALSE(app->save_failure);
   auto stored = load_review(app->review_file);
