@@ -203,12 +203,15 @@ void start_review_save(App& app) {
 
 void collect_review_saves(App& app) {
   if (!app.review_writer) return;
+  // A later save that succeeded wrote what an earlier failed one held.
+  bool unsaved = false;
   for (ReviewSaveOutcome& outcome : app.review_writer->take_outcomes()) {
     if (!outcome.newer_kept.empty())
       set_long_notice(app, std::string(tr(app.lang, "Revue d'une version plus récente gardée sous",
                                           "Review from a newer version kept as")) +
                                " " + path_text(outcome.newer_kept));
     if (outcome.saved.ok()) {
+      unsaved = false;
       app.save_failure.reset();
       if (!outcome.other_kept.empty())
         notify(app, std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
@@ -218,13 +221,14 @@ void collect_review_saves(App& app) {
     }
     // The change stays unsaved: the next save time tries again, and the
     // status line keeps saying so instead of losing the work in silence.
-    app.review_changed = true;
+    unsaved = true;
     const std::string& message = outcome.saved.message();
     if (app.save_failure != message) std::cerr << "revue non enregistrée : " << message << '\n';
     app.save_failure = message;
     set_notice(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
                         std::string(sep(app.lang)) + message);
   }
+  if (unsaved) app.review_changed = true;
 }
 
 void finish_review_saves(App& app) {

@@ -40,6 +40,7 @@ void ReviewWriter::save(Review review, std::filesystem::path path,
       lock.lock();
       writing_ = false;
       outcomes_.push_back(std::move(outcome));
+      idle_.notify_all();
       return;
     }
   }

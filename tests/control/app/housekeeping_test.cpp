@@ -192,6 +192,32 @@ TEST(Housekeeping, ASaveWrittenOffTheFrameKeepsTheLastState) {
   }
 }
 
+// A failed save and a later one that succeeds, both told at one frame: the
+// later one wrote all the failed one held, so nothing is left to save.
+TEST(Housekeeping, ASaveThatSucceedsAfterAFailedOneLeavesNothingUnsaved) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(3)), data);
+  const auto blocker = data.path() / "blocker";
+  std::ofstream(blocker) << "x";
+  app->review_file = (blocker / "review.json").string();
+  set_entry(*app, 0, std::string("fix"), std::string("trop étroit"));
+  testing::internal::CaptureStderr();
+  start_review_save(*app);
+  app->review_writer->wait_idle();
+  std::filesystem::remove(blocker);
+  std::filesystem::create_directory(blocker);
+  set_entry(*app, 1, std::string("ok"), std::nullopt);
+  start_review_save(*app);
+  app->review_writer->wait_idle();
+  FakeFrame f;
+  frame(*app, f, 0.5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("revue non enregistrée : ", 0), 0u) << err;  // the failure is still said
+  EXPECT_FALSE(app->review_changed);
+  EXPECT_FALSE(app->save_failure);
+  EXPECT_EQ(testing_app::file_text(app->review_file), review_to_json(app->review));
+}
+
 // A review file that holds its reader (a pipe put at its name) holds the
 // writer, not the frame: the frame returns long before the pipe lets go.
 TEST(Housekeeping, AFrameDoesNotWaitForTheFile) {
