@@ -134,7 +134,7 @@ void new_pass(App& app) {
   pass_rows(app);
   app.position = 0;
   load_comparison(app);
-  persist_review(app);
+  start_review_save(app);
   const std::size_t rows = app.list.size();
   set_notice(app, std::string(tr(english, "Passe", "Pass")) + " " + format_thousands(n + 1, english) +
                       std::string(sep(english)) + format_thousands(rows, english) + " " +
