@@ -125,6 +125,109 @@ try:
 except Exception:
     pass
 
+# The code page bits look at a few characters only, but the compiler tests
+# every character of the font against all of them, and some tests scan the
+# whole list again. Those few characters, with the printable ASCII range
+# when the font has all of it, give the same bits.
+try:
+    import ufo2ft.outlineCompiler as _outline_compiler
+
+    _all_code_pages = _outline_compiler.calcCodePageRanges
+    _code_page_characters = frozenset(map(ord, "ÞĽБЅ╜Ά½√İאرŗ₫ๅエㄅㄱ央곴♥þ╚Åéõ‰∑┤"))
+    _ascii = frozenset(range(0x20, 0x7E))
+
+    def _few_code_pages(unicodes):
+        unicodes = set(unicodes)
+        kept = unicodes & _code_page_characters
+        if _ascii <= unicodes:
+            kept |= _ascii
+        return _all_code_pages(kept)
+
+    _outline_compiler.calcCodePageRanges = _few_code_pages
+except Exception:
+    pass
+
+# Filling the glyph table checks each name against the whole glyph order it
+# comes from; a set of that order answers the same question at once.
+try:
+    from ufo2ft.outlineCompiler import OutlineTTFCompiler as _OutlineTTFCompiler
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _glyf_table = _g_l_y_f.table__g_l_y_f
+    _glyf_set = _glyf_table.__setitem__
+    _fill_glyf = _OutlineTTFCompiler.setupTable_glyf
+
+    def _fill_glyf_from_order(self):
+        order = self.glyphOrder
+        names = set(order)
+
+        def setitem(table, name, glyph):
+            if table.glyphOrder is order and name in names:
+                table.glyphs[name] = glyph
+            else:
+                _glyf_set(table, name, glyph)
+
+        _glyf_table.__setitem__ = setitem
+        try:
+            return _fill_glyf(self)
+        finally:
+            _glyf_table.__setitem__ = _glyf_set
+
+    _OutlineTTFCompiler.setupTable_glyf = _fill_glyf_from_order
+except Exception:
+    pass
+
+# Each component looks its glyph up in the glyph order by a linear search.
+# A table of first positions, made once per order and checked at each use,
+# gives the same numbers.
+try:
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _glyph_id_by_search = _g_l_y_f.table__g_l_y_f.getGlyphID
+    _positions = [None, -1, None]  # the order, its length, first position of each name
+
+    def _glyph_id(self, glyphName):
+        order = self.glyphOrder
+        if _positions[0] is not order or _positions[1] != len(order):
+            first = {}
+            for i, name in enumerate(order):
+                first.setdefault(name, i)
+            # With a name given twice the table would not be checked alike.
+            _positions[:] = [order, len(order), first if len(first) == len(order) else None]
+        first = _positions[2]
+        if first is not None:
+            i = first.get(glyphName)
+            if i is not None and order[i] == glyphName:
+                return i
+        return _glyph_id_by_search(self, glyphName)
+
+    _g_l_y_f.table__g_l_y_f.getGlyphID = _glyph_id
+except Exception:
+    pass
+
+# Rounding coordinates goes through a Python call per number; flooring the
+# array plus one half at once gives the same numbers.
+try:
+    import array as _array
+    import math as _math
+    from itertools import repeat as _repeat
+    from fontTools.misc.roundTools import otRound as _otRound
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _coordinates = _g_l_y_f.GlyphCoordinates
+    _round_each = _coordinates.toInt
+
+    def _round_all(self, *, round=_otRound):
+        if round is not _otRound or type(self._a) is not _array.array:
+            return _round_each(self, round=round)
+        a = self._a
+        a[:] = _array.array(a.typecode, map(_math.floor, map(float.__add__, a, _repeat(0.5))))
+
+    if hasattr(_coordinates(), "_a"):
+        _coordinates.toInt = _round_all
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()

@@ -58,6 +58,43 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The program's compiler takes shortcuts through the compiler's slow steps;
+// the fonts it gives must be the bytes the compiler gives without them.
+TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
+  std::vector<Font> fonts;
+  std::vector<std::string> names;
+  for (const Source& source : {Source{"ufo/sparse/Sparse.designspace", load_designspace, false},
+                               Source{"glyphs/Pair2.glyphs", load_glyphs_file, false},
+                               Source{"glyphs/Pair3.glyphs", load_glyphs_file, false},
+                               Source{"source/two_masters.tarvenel", load_font_file, false},
+                               Source{"source/joins.tarvenel", load_font_file, true},
+                               Source{"ink/inked-two-masters.tarvenel", load_font_file, true},
+                               Source{"ufo/Edge.ufo", load_ufo, false}}) {
+    Result<Font> font = source.load(fs::path(TV_FIXTURES) / source.path);
+    ASSERT_TRUE(font.ok()) << source.path << ": " << font.message();
+    if (!source.variable) font = single_master_font(*font, "");
+    if (std::string_view(source.path) == "ufo/Edge.ufo") font->features.clear();
+    fonts.push_back(std::move(*font));
+    names.push_back(source.path);
+  }
+  for (int masters : {1, 2}) {
+    fonts.push_back(test::small_font(masters));
+    names.push_back("small font, " + std::to_string(masters) + " master(s)");
+  }
+  test::TempDir dir;
+  std::string log;
+  std::vector<std::vector<std::uint8_t>> reference = test::reference_builds(fonts, dir.path(), &log);
+  ASSERT_EQ(reference.size(), fonts.size()) << log;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    BuildResult ours = compile_font(fonts[i]);
+    ASSERT_TRUE(ours.ok()) << ours.message();
+    EXPECT_GT(reference[i].size(), 500u);
+    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(reference[i]))
+        << ours->size() << " bytes from the program, " << reference[i].size() << " from the compiler alone";
+  }
+}
+
 // A UFO with kerning, groups, a lib, layers and features that name a glyph
 // it lacks: refused alike as it is, the same font without them.
 TEST(BothRoutesUfo, SameMessageThenSameFontWithoutTheFeatures) {

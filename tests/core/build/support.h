@@ -48,4 +48,13 @@ std::vector<std::uint8_t> without_build_time(std::vector<std::uint8_t> font);
 // the output in `output`.
 int run_python(const std::string& script, const std::string& args, std::string* output = nullptr);
 
+// Each font built as compile_font builds it (the whole font, or its first
+// master alone), but by the compiler as Debian installs it, from the files
+// the export writes under `dir`, without any of the program's shortcuts in
+// the compiler. One run of Python for all; empty when it failed, with its
+// output in `log`.
+std::vector<std::vector<std::uint8_t>> reference_builds(const std::vector<Font>& fonts,
+                                                        const std::filesystem::path& dir,
+                                                        std::string* log);
+
 }  // namespace tv::test
