@@ -228,6 +228,52 @@ try:
 except Exception:
     pass
 
+# The reader's point pen adds each point through the contour's generic
+# sequence insertion, which checks the type it has just made; appending it
+# to the point list is the same step.
+try:
+    from ufoLib2.objects import Contour as _Contour
+    from ufoLib2.objects import Point as _Point
+    from ufoLib2.pointPens.glyphPointPen import GlyphPointPen as _GlyphPointPen
+
+    _pen_add_point = _GlyphPointPen.addPoint
+
+    def _append_point(self, pt, segmentType=None, smooth=False, name=None, identifier=None,
+                      **kwargs):
+        contour = self._contour
+        if type(contour) is not _Contour:
+            return _pen_add_point(self, pt, segmentType, smooth, name, identifier, **kwargs)
+        x, y = pt
+        contour.points.append(_Point(x, y, type=segmentType, smooth=smooth, name=name,
+                                     identifier=identifier))
+
+    _GlyphPointPen.addPoint = _append_point
+except Exception:
+    pass
+
+# Coordinates are walked through a call of the indexing method per point;
+# walking the array gives the same pairs (whole numbers as integers).
+try:
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _coordinates = _g_l_y_f.GlyphCoordinates
+
+    def _pairs(self):
+        i = 0
+        while True:
+            a = self._a
+            if 2 * i + 1 >= len(a):
+                return
+            x = a[2 * i]
+            y = a[2 * i + 1]
+            yield (int(x) if x.is_integer() else x, int(y) if y.is_integer() else y)
+            i += 1
+
+    if "__iter__" not in vars(_coordinates) and hasattr(_coordinates(), "_a"):
+        _coordinates.__iter__ = _pairs
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
