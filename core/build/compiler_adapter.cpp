@@ -274,6 +274,62 @@ try:
 except Exception:
     pass
 
+# A contextual lookup is compiled once per candidate format to see whether
+# it fits, then again to pick the smallest; the second answer is the first.
+try:
+    from fontTools.otlLib import builder as _otl_builder
+
+    _chain_builder = _otl_builder.ChainContextualBuilder
+    _compiled_size = _chain_builder.getCompiledSize_
+    _build_chain = _chain_builder.build
+
+    def _remembered_size(self, subtables):
+        sizes = self.__dict__.get("_tarvenel_sizes")
+        if sizes is None:
+            return _compiled_size(self, subtables)
+        known = sizes.get(id(subtables))
+        if known is not None and known[0] is subtables:
+            return known[1]
+        size = _compiled_size(self, subtables)
+        sizes[id(subtables)] = (subtables, size)
+        return size
+
+    def _build_remembering_sizes(self):
+        self._tarvenel_sizes = {}
+        try:
+            return _build_chain(self)
+        finally:
+            del self._tarvenel_sizes
+
+    _chain_builder.getCompiledSize_ = _remembered_size
+    _chain_builder.build = _build_remembering_sizes
+except Exception:
+    pass
+
+# The cursive writer compiles the whole substitution table, once per
+# master, to sort glyphs by direction before it looks for "entry" and "exit"
+# anchors; without any such anchor it writes nothing and that table is
+# thrown away when no writer comes after it (as among the default ones).
+try:
+    from ufo2ft.featureWriters.cursFeatureWriter import CursFeatureWriter as _CursFeatureWriter
+
+    _make_cursive_feature = _CursFeatureWriter._makeCursiveFeature
+
+    def _cursive_feature_when_anchored(self):
+        compiler = self.context.compiler
+        writers = getattr(compiler, "featureWriters", None)
+        if not writers or writers[-1] is not self:
+            return _make_cursive_feature(self)
+        for glyph in self.getOrderedGlyphSet().values():
+            for anchor in glyph.anchors:
+                if anchor.name in ("entry", "exit"):
+                    return _make_cursive_feature(self)
+        return None
+
+    _CursFeatureWriter._makeCursiveFeature = _cursive_feature_when_anchored
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()

@@ -58,6 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The small font with numbered alternates and positional forms, whose
+// generated features are contextual lookups.
+Font contextual_font(int masters) {
+  Font f = test::small_font(masters);
+  const Glyph base = f.glyphs.front();
+  for (const char* name : {"a.alt1", "a.alt2", "b.init", "b.medi", "b.fina"}) {
+    Glyph g = base;
+    g.name = name;
+    g.unicodes.clear();
+    f.glyphs.push_back(g);
+  }
+  f.auto_features = true;
+  rebuild_glyph_index(f);
+  return f;
+}
+
 // The program's compiler takes shortcuts through the compiler's slow steps;
 // the fonts it gives must be the bytes the compiler gives without them.
 TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
@@ -80,6 +96,8 @@ TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
   for (int masters : {1, 2}) {
     fonts.push_back(test::small_font(masters));
     names.push_back("small font, " + std::to_string(masters) + " master(s)");
+    fonts.push_back(contextual_font(masters));
+    names.push_back("contextual features, " + std::to_string(masters) + " master(s)");
   }
   test::TempDir dir;
   std::string log;
