@@ -184,17 +184,21 @@ try:
     from fontTools.ttLib.tables import _g_l_y_f
 
     _glyph_id_by_search = _g_l_y_f.table__g_l_y_f.getGlyphID
-    _positions = [None, -1, None]  # the order, its length, first position of each name
+    # (the order, its length, the first position of each name), replaced whole
+    # so that builds taking turns never read half of another's.
+    _positions = [None]
 
     def _glyph_id(self, glyphName):
         order = self.glyphOrder
-        if _positions[0] is not order or _positions[1] != len(order):
+        known = _positions[0]
+        if known is None or known[0] is not order or known[1] != len(order):
             first = {}
             for i, name in enumerate(order):
                 first.setdefault(name, i)
             # With a name given twice the table would not be checked alike.
-            _positions[:] = [order, len(order), first if len(first) == len(order) else None]
-        first = _positions[2]
+            known = (order, len(order), first if len(first) == len(order) else None)
+            _positions[0] = known
+        first = known[2]
         if first is not None:
             i = first.get(glyphName)
             if i is not None and order[i] == glyphName:
