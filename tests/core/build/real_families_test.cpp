@@ -97,15 +97,16 @@ TEST(RealFamilies, BuildTheFontsTheCompilerAloneBuilds) {
   std::vector<Font> fonts{*karla, single_master_font(*dejavu, dejavu->masters.front().id)};
   test::TempDir dir;
   std::string log;
-  std::vector<std::vector<std::uint8_t>> reference = test::reference_builds(fonts, dir.path(), &log);
+  std::vector<BuildResult> reference = test::reference_builds(fonts, dir.path(), &log);
   ASSERT_EQ(reference.size(), fonts.size()) << log;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     SCOPED_TRACE(i);
     BuildResult ours = compile_font(fonts[i]);
     ASSERT_TRUE(ours.ok()) << ours.message();
-    EXPECT_GT(reference[i].size(), 10000u);
-    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(reference[i]))
-        << ours->size() << " bytes from the program, " << reference[i].size() << " from the compiler alone";
+    ASSERT_TRUE(reference[i].ok()) << reference[i].message();
+    EXPECT_GT(reference[i]->size(), 10000u);
+    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(*reference[i]))
+        << ours->size() << " bytes from the program, " << reference[i]->size() << " from the compiler alone";
   }
 }
 

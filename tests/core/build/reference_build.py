@@ -2,8 +2,10 @@
 """Compiles exported sources with the compiler as Debian installs it, none of
 the program's own shortcuts loaded, as the program's build is asked to:
     reference_build.py SOURCE OUTPUT [SOURCE OUTPUT ...]
-SOURCE is a designspace or a UFO; each font is written to its OUTPUT."""
+SOURCE is a designspace or a UFO; each font is written to its OUTPUT, or
+the last line of the compiler's error to OUTPUT.error."""
 import sys
+import traceback
 
 import ufo2ft
 import ufoLib2
@@ -37,4 +39,11 @@ def compile_source(path):
 
 arguments = sys.argv[1:]
 for source, output in zip(arguments[0::2], arguments[1::2]):
-    compile_source(source).save(output)
+    try:
+        font = compile_source(source)
+    except Exception as error:
+        lines = traceback.format_exception_only(type(error), error)
+        with open(output + ".error", "w", encoding="utf-8") as f:
+            f.write(lines[-1].strip() if lines else type(error).__name__)
+        continue
+    font.save(output)

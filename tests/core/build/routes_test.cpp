@@ -89,7 +89,12 @@ TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
     Result<Font> font = source.load(fs::path(TV_FIXTURES) / source.path);
     ASSERT_TRUE(font.ok()) << source.path << ": " << font.message();
     if (!source.variable) font = single_master_font(*font, "");
-    if (std::string_view(source.path) == "ufo/Edge.ufo") font->features.clear();
+    // Its features name a glyph it lacks: refused alike, then built alike without them.
+    if (std::string_view(source.path) == "ufo/Edge.ufo") {
+      fonts.push_back(*font);
+      names.push_back("ufo/Edge.ufo with its features");
+      font->features.clear();
+    }
     fonts.push_back(std::move(*font));
     names.push_back(source.path);
   }
@@ -101,16 +106,23 @@ TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
   }
   test::TempDir dir;
   std::string log;
-  std::vector<std::vector<std::uint8_t>> reference = test::reference_builds(fonts, dir.path(), &log);
+  std::vector<BuildResult> reference = test::reference_builds(fonts, dir.path(), &log);
   ASSERT_EQ(reference.size(), fonts.size()) << log;
+  std::size_t refused = 0;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     SCOPED_TRACE(names[i]);
     BuildResult ours = compile_font(fonts[i]);
-    ASSERT_TRUE(ours.ok()) << ours.message();
-    EXPECT_GT(reference[i].size(), 500u);
-    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(reference[i]))
-        << ours->size() << " bytes from the program, " << reference[i].size() << " from the compiler alone";
+    ASSERT_EQ(ours.ok(), reference[i].ok()) << (ours.ok() ? reference[i].message() : ours.message());
+    if (!ours.ok()) {
+      EXPECT_EQ(ours.message(), reference[i].message());
+      ++refused;
+      continue;
+    }
+    EXPECT_GT(reference[i]->size(), 500u);
+    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(*reference[i]))
+        << ours->size() << " bytes from the program, " << reference[i]->size() << " from the compiler alone";
   }
+  EXPECT_EQ(refused, 1u);
 }
 
 // A UFO with kerning, groups, a lib, layers and features that name a glyph

@@ -96,9 +96,9 @@ int run_python(const std::string& script, const std::string& args, std::string* 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::vector<std::uint8_t>> reference_builds(const std::vector<Font>& fonts,
-                                                        const std::filesystem::path& dir,
-                                                        std::string* log) {
+std::vector<Result<std::vector<std::uint8_t>>> reference_builds(const std::vector<Font>& fonts,
+                                                                const std::filesystem::path& dir,
+                                                                std::string* log) {
   namespace fs = std::filesystem;
   std::string args;
   std::vector<fs::path> outputs;
@@ -115,10 +115,20 @@ std::vector<std::vector<std::uint8_t>> reference_builds(const std::vector<Font>&
     args += " '" + source->string() + "' '" + outputs.back().string() + "'";
   }
   if (run_python(std::string(TV_FIXTURES) + "/../core/build/reference_build.py", args, log) != 0) return {};
-  std::vector<std::vector<std::uint8_t>> out;
-  for (const fs::path& p : outputs) {
+  auto read = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::vector<Result<std::vector<std::uint8_t>>> out(outputs.size(), Failure{""});
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    fs::path error = outputs[i];
+    error += ".error";
+    if (fs::exists(error)) {
+      out[i] = Failure{read(error)};
+    } else {
+      std::string bytes = read(outputs[i]);
+      out[i] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
   }
   return out;
 }
