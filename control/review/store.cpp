@@ -94,21 +94,28 @@ fs::path temporary_name(const fs::path& path) {
   return path.native() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
-// Writes all of `text` to a file it creates (never one that exists), or
-// fails with the system's reason.
-int write_new_file(const fs::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+// Writes all of `text` to an open file: 0, or the system's reason.
+int write_all(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return error;
+      return errno;
     }
     done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Writes all of `text` to a file it creates (never one that exists), or
+// fails with the system's reason.
+int write_new_file(const fs::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  if (const int error = write_all(fd, text); error != 0) {
+    ::close(fd);
+    return error;
   }
   // Synced before the caller renames it into place: otherwise a power loss
   // can leave the new name on an empty file.
@@ -389,16 +396,9 @@ int replace_through_temporary(const fs::path& path, std::string_view text) {
 int write_into(const fs::path& path, std::string_view text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int error = write_all(fd, text); error != 0) {
+    ::close(fd);
+    return error;
   }
   if (::close(fd) != 0 && errno != EINTR) return errno;
   return 0;

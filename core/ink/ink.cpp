@@ -70,11 +70,10 @@ std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, 
 
 namespace {
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners);
-}  // namespace
 
-Layer ink_layer_full(const Layer& layer, bool for_build) {
-  if (!layer.ink) return clone_layer(layer);
-  const Brush layer_brush = fit_brush(*layer.ink);
+// The layer without its ink and strokes: its closed contours, which are
+// drawn as they stand.
+Layer closed_contours_of(const Layer& layer) {
   Layer out = clone_layer(layer);
   out.ink.reset();
   out.contours.clear();
@@ -84,6 +83,14 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
     k.ink.reset();
     out.contours.push_back(std::move(k));
   }
+  return out;
+}
+}  // namespace
+
+Layer ink_layer_full(const Layer& layer, bool for_build) {
+  if (!layer.ink) return clone_layer(layer);
+  const Brush layer_brush = fit_brush(*layer.ink);
+  Layer out = closed_contours_of(layer);
   const std::size_t kept = out.contours.size();
   std::vector<std::uint64_t> keys;
   for (const Contour& c : layer.contours) {
@@ -235,15 +242,7 @@ std::vector<Point> clip_piece(std::vector<Point> poly, const StrokeCap& cut) {
 // The quick picture of a layer past the work bound: its closed contours
 // and the nib pieces of its strokes, overlapping, without union or fit.
 Layer raw_pieces(const Layer& layer, const std::vector<StrokePieces>& pieces) {
-  Layer out = clone_layer(layer);
-  out.ink.reset();
-  out.contours.clear();
-  for (const Contour& c : layer.contours) {
-    if (!c.closed) continue;
-    Contour k = c;
-    k.ink.reset();
-    out.contours.push_back(std::move(k));
-  }
+  Layer out = closed_contours_of(layer);
   for (const StrokePieces& p : pieces) {
     std::vector<Point> poly;
     auto flush = [&] {

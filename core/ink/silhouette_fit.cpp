@@ -473,16 +473,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     for (const OutlinePath& s : silhouettes) {
       all.elements.insert(all.elements.end(), s.elements.begin(), s.elements.end());
     }
-    OutlinePath rects;
-    for (const StrokeCap& c : cuts) {
-      const Point a = c.at - c.along * c.half_length;
-      const Point b = c.at + c.along * c.half_length;
-      rects.move_to(a);
-      rects.line_to(b);
-      rects.line_to(b + c.outward * c.depth);
-      rects.line_to(a + c.outward * c.depth);
-      rects.close();
-    }
+    const OutlinePath rects = cut_rectangles(cuts);
     if (auto cut = union_paths_robust(all, rects, BoolOp::Difference)) silhouettes = std::move(*cut);
   }
   profile_step("union (" + std::to_string(pieces.elements.size()) + " éléments)", t0);

@@ -295,4 +295,18 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   return out;
 }
 
+OutlinePath cut_rectangles(std::span<const StrokeCap> cuts) {
+  OutlinePath rects;
+  for (const StrokeCap& c : cuts) {
+    const Point a = c.at - c.along * c.half_length;
+    const Point b = c.at + c.along * c.half_length;
+    rects.move_to(a);
+    rects.line_to(b);
+    rects.line_to(b + c.outward * c.depth);
+    rects.line_to(a + c.outward * c.depth);
+    rects.close();
+  }
+  return rects;
+}
+
 }  // namespace tv

@@ -45,6 +45,10 @@ struct StrokePieces {
 
 StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush);
 
+// The rectangles that cut a stroke's ink at its ends: each `depth` deep
+// beyond its cut line, `half_length` either side of `at`.
+OutlinePath cut_rectangles(std::span<const StrokeCap> cuts);
+
 // The spine: every segment cut into at least two intervals of about `step`,
 // widths interpolated along the arc length.
 std::vector<StrokeSample> sample_stroke(const Contour& stroke, double step);

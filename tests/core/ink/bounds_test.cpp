@@ -152,16 +152,7 @@ std::vector<Contour> cut_silhouette(const StrokePieces& p) {
   if (!united) return {};
   OutlinePath all;
   for (const OutlinePath& s : *united) all.elements.insert(all.elements.end(), s.elements.begin(), s.elements.end());
-  OutlinePath rects;
-  for (const StrokeCap& c : p.cuts) {
-    const Point a = c.at - c.along * c.half_length;
-    const Point b = c.at + c.along * c.half_length;
-    rects.move_to(a);
-    rects.line_to(b);
-    rects.line_to(b + c.outward * c.depth);
-    rects.line_to(a + c.outward * c.depth);
-    rects.close();
-  }
+  const OutlinePath rects = cut_rectangles(p.cuts);
   std::vector<Contour> out;
   if (auto cut = union_paths_robust(all, rects, BoolOp::Difference)) {
     for (const OutlinePath& s : *cut) {
