@@ -222,7 +222,7 @@ struct GlifReader {
         if (!is(d, "dict")) return fault(d, guillemets("lib") + " doit contenir un " + guillemets("dict"));
         Result<PlistValue> lib = plist_value_from_xml(d, text);
         if (!lib) return lib.failure();
-        g.lib = *lib->dict();
+        g.lib = std::get<ufo::PlistDict>(std::move(lib).value().v);  // TrueType code can be kilobytes
       }
       // guideline, image and unknown elements are not part of the model.
     }

@@ -176,9 +176,15 @@ struct Reader {
       d.entries.push_back(PlistEntry{element_text(c), std::move(item).value()});
       c = v;
     }
+    // Writers usually sort the keys already; then there is nothing to do.
+    auto before = [](const PlistEntry& a, const PlistEntry& b) { return a.key < b.key; };
+    if (std::adjacent_find(d.entries.begin(), d.entries.end(),
+                           [&](const PlistEntry& a, const PlistEntry& b) { return !before(a, b); }) ==
+        d.entries.end()) {
+      return PlistValue{std::move(d)};
+    }
     // Sorted once at the end: contents.plist may hold tens of thousands of keys.
-    std::stable_sort(d.entries.begin(), d.entries.end(),
-                     [](const PlistEntry& a, const PlistEntry& b) { return a.key < b.key; });
+    std::stable_sort(d.entries.begin(), d.entries.end(), before);
     std::vector<PlistEntry> unique;
     unique.reserve(d.entries.size());
     for (PlistEntry& e : d.entries) {

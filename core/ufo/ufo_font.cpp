@@ -1,17 +1,15 @@
 #include "core/ufo/ufo_font.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <thread>
 
+#include "core/ufo/parallel.h"
 #include "core/ufo/xml_text.h"
 
 namespace tv {
@@ -126,18 +124,9 @@ Result<Kerning> read_kerning(const fs::path& file) {
   return kerning;
 }
 
-// The cores this process may run on (a CPU mask or a container limit makes
-// it fewer than the machine has).
-std::size_t usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// A large layer is read by a few threads at once; below this many glyphs
-// starting them costs more than it saves.
-constexpr std::size_t kParallelLayerGlyphs = 512;
+// A large layer is read by a few threads at once; a glyph costs about ten
+// microseconds, a thread's start a few tens.
+constexpr std::size_t kParallelLayerGlyphs = 128;
 
 Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::string directory) {
   UfoLayer layer;
@@ -167,27 +156,14 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
       read[i].emplace(read_glif_file_at(dir_fd, dir, *file));
     }
   };
-  std::size_t workers = std::min<std::size_t>(usable_cores(), 8);
-  if (entries.size() < kParallelLayerGlyphs || workers < 2) {
+  const std::size_t workers = ufo_detail::worker_count(entries.size(), kParallelLayerGlyphs);
+  if (workers < 2) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       read_one(i);
       if (!*read[i]) return read[i]->failure();
     }
   } else {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      constexpr std::size_t batch = 32;
-      for (;;) {
-        std::size_t from = next.fetch_add(batch);
-        if (from >= entries.size()) return;
-        for (std::size_t i = from; i < std::min(from + batch, entries.size()); ++i) read_one(i);
-      }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    ufo_detail::for_each_index(entries.size(), workers, read_one);
     for (const std::optional<Result<UfoGlyph>>& g : read) {
       if (!*g) return g->failure();
     }

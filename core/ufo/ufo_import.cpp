@@ -6,6 +6,7 @@
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
+#include "core/ufo/parallel.h"
 
 namespace tv {
 
@@ -13,6 +14,10 @@ using ufo::PlistDict;
 using ufo::PlistValue;
 
 namespace {
+
+// A glyph's drawing converts in a few microseconds: threads pay from a few
+// hundred glyphs on.
+constexpr std::size_t kParallelGlyphs = 256;
 
 const std::string* text_of(const PlistDict& d, std::string_view key) {
   const PlistValue* v = d.find(key);
@@ -194,9 +199,25 @@ void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_i
   // The index is made current once and then kept current by hand, so that
   // a name that is absent costs one probe instead of a scan of the font.
   rebuild_glyph_index(font);
+  // The drawings are converted on a few threads: quadratic contours make
+  // this the costly step of an import.
+  std::vector<const UfoGlyph*> glyphs(order.size());
+  std::vector<Layer> drawings(order.size());
+  auto convert = [&](std::size_t i) {
+    glyphs[i] = layer.find(order[i]);
+    drawings[i] = layer_from_ufo_glyph(*glyphs[i]);
+    if (background) {
+      if (const UfoGlyph* bg = background->find(order[i])) {
+        drawings[i].background = layer_from_ufo_glyph(*bg).contours;
+      }
+    }
+  };
+  ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
+                             convert);
   std::string id(master_id);
-  for (const std::string& name : order) {
-    const UfoGlyph& g = *layer.find(name);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::string& name = order[i];
+    const UfoGlyph& g = *glyphs[i];
     std::size_t at;
     auto found = font.glyph_index.find(name);
     if (found != font.glyph_index.end()) {
@@ -210,13 +231,7 @@ void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_i
       font.glyphs.push_back(std::move(glyph));
       font.glyph_index.emplace(name, at);
     }
-    Layer l = layer_from_ufo_glyph(g);
-    if (background) {
-      if (const UfoGlyph* bg = background->find(name)) {
-        l.background = layer_from_ufo_glyph(*bg).contours;
-      }
-    }
-    font.glyphs[at].layers.insert_or_assign(id, std::move(l));
+    font.glyphs[at].layers.insert_or_assign(id, std::move(drawings[i]));
   }
 
   for (const auto& [group, members] : ufo.groups) font.groups.emplace(group, members);
