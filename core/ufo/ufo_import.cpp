@@ -1,6 +1,7 @@
 #include "core/ufo/ufo_import.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_set>
 
 #include "core/model/contour_path.h"
@@ -172,60 +173,82 @@ Layer layer_from_ufo_glyph(const UfoGlyph& glyph) {
   return layer;
 }
 
-void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_id) {
+namespace {
+
+// With a UfoFont that is not const, the glyphs of its default layer are
+// given up as they are converted: their memory is freed by the threads that
+// read it last, and their texts move into the font.
+template <class Ufo>
+void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id) {
+  constexpr bool consume = !std::is_const_v<Ufo>;
   std::vector<std::string> skip_list = string_items(ufo.lib, "public.skipExportGlyphs");
   std::unordered_set<std::string_view> skip(skip_list.begin(), skip_list.end());
 
-  static const UfoLayer no_layer;
-  const UfoLayer& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
+  static UfoLayer no_layer;
+  auto& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
   const UfoLayer* background = ufo.layer("public.background");
 
-  std::vector<std::string> order;
-  for (std::string& name : string_items(ufo.lib, "public.glyphOrder")) {
-    if (layer.find(name)) order.push_back(std::move(name));
-  }
+  // Positions in the layer, in glyph order, each glyph once: a name listed
+  // twice keeps its first place.
+  std::vector<std::size_t> order;
+  order.reserve(layer.glyphs.size());
   {
-    // The set views the layer's names, not the order list's: appending to
-    // the list moves its strings and would leave views into freed memory.
-    std::unordered_set<std::string_view> listed;
-    listed.reserve(order.size());
-    for (const std::string& name : order) listed.insert(layer.find(name)->name);
+    std::vector<bool> listed(layer.glyphs.size());
+    for (const std::string& name : string_items(ufo.lib, "public.glyphOrder")) {
+      if (const UfoGlyph* g = layer.find(name)) {
+        const std::size_t k = static_cast<std::size_t>(g - layer.glyphs.data());
+        if (!listed[k]) order.push_back(k);
+        listed[k] = true;
+      }
+    }
     // The layer's glyphs are already in byte order of their names.
-    for (const UfoGlyph& g : layer.glyphs) {
-      if (!listed.count(g.name)) order.push_back(g.name);
+    for (std::size_t k = 0; k < layer.glyphs.size(); ++k) {
+      if (!listed[k]) order.push_back(k);
     }
   }
 
-  // The index is made current once and then kept current by hand, so that
-  // a name that is absent costs one probe instead of a scan of the font.
-  rebuild_glyph_index(font);
   // The drawings are converted on a few threads: quadratic contours make
   // this the costly step of an import.
-  std::vector<const UfoGlyph*> glyphs(order.size());
   std::vector<Layer> drawings(order.size());
   auto convert = [&](std::size_t i) {
-    glyphs[i] = layer.find(order[i]);
-    drawings[i] = layer_from_ufo_glyph(*glyphs[i]);
+    auto& g = layer.glyphs[order[i]];
+    drawings[i] = layer_from_ufo_glyph(g);
     if (background) {
-      if (const UfoGlyph* bg = background->find(order[i])) {
+      if (const UfoGlyph* bg = background->find(g.name)) {
         drawings[i].background = layer_from_ufo_glyph(*bg).contours;
       }
+    }
+    if constexpr (consume) {
+      // The name stays: other threads look glyphs up by it.
+      std::vector<UfoContour>().swap(g.contours);
+      std::vector<UfoComponent>().swap(g.components);
+      std::vector<UfoAnchor>().swap(g.anchors);
+      ufo::PlistDict().entries.swap(g.lib.entries);
     }
   };
   ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
                              convert);
+
+  // The index is made current once and then kept current by hand, so that
+  // a name that is absent costs one probe instead of a scan of the font.
+  rebuild_glyph_index(font);
   std::string id(master_id);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::string& name = order[i];
-    const UfoGlyph& g = *glyphs[i];
+    auto& g = layer.glyphs[order[i]];
+    const std::string& name = g.name;
     std::size_t at;
     auto found = font.glyph_index.find(name);
     if (found != font.glyph_index.end()) {
       at = found->second;
     } else {
       Glyph glyph = new_glyph(name);
-      glyph.unicodes = g.unicodes;
-      glyph.note = g.note;
+      if constexpr (consume) {
+        glyph.unicodes = std::move(g.unicodes);
+        glyph.note = std::move(g.note);
+      } else {
+        glyph.unicodes = g.unicodes;
+        glyph.note = g.note;
+      }
       glyph.export_ = !skip.count(name);
       at = font.glyphs.size();
       font.glyphs.push_back(std::move(glyph));
@@ -235,6 +258,12 @@ void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_i
   }
 
   for (const auto& [group, members] : ufo.groups) font.groups.emplace(group, members);
+}
+
+}  // namespace
+
+void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_id) {
+  import_glyphs(font, ufo, master_id);
 }
 
 void fill_missing_layers(Font& font) {
@@ -256,7 +285,7 @@ Result<Font> load_ufo(const std::filesystem::path& folder) {
   Font font = default_font();
   font.masters = {master_from_ufo(*ufo, "m01")};
   info_from_fontinfo(font, *ufo);
-  import_ufo_glyphs(font, *ufo, "m01");
+  import_glyphs(font, *ufo, "m01");
   fill_missing_layers(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   return font;
