@@ -128,7 +128,8 @@ Result<Kerning> read_kerning(const fs::path& file) {
 // microseconds, a thread's start a few tens.
 constexpr std::size_t kParallelLayerGlyphs = 128;
 
-Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::string directory) {
+Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::string directory,
+                            const UfoGlyphSink* sink) {
   UfoLayer layer;
   layer.name = std::move(name);
   layer.directory = std::move(directory);
@@ -154,8 +155,14 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
                                                " doit désigner un fichier du dossier du calque"));
     } else {
       read[i].emplace(read_glif_file_at(dir_fd, dir, *file));
+      if (*read[i]) {
+        UfoGlyph& g = **read[i];
+        g.name = entries[i].key;  // the layer knows its glyphs by this name
+        if (sink) sink->take(i, g);
+      }
     }
   };
+  if (sink && sink->begin) sink->begin(entries.size());
   const std::size_t workers = ufo_detail::worker_count(entries.size(), kParallelLayerGlyphs);
   if (workers < 2) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -172,7 +179,6 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
   // The dict is sorted by glyph name, so the glyphs come out sorted too.
   for (std::size_t i = 0; i < entries.size(); ++i) {
     layer.glyphs.push_back(std::move(*read[i]).value());
-    layer.glyphs.back().name = entries[i].key;  // the layer knows its glyphs by this name
   }
   return layer;
 }
@@ -213,7 +219,9 @@ Result<std::vector<LayerEntry>> read_layer_contents(const fs::path& folder, int 
 
 }  // namespace
 
-Result<UfoFont> read_ufo(const fs::path& folder) {
+Result<UfoFont> read_ufo(const fs::path& folder) { return read_ufo(folder, UfoGlyphSink{}); }
+
+Result<UfoFont> read_ufo(const fs::path& folder, const UfoGlyphSink& sink) {
   std::error_code ec;
   if (!fs::exists(folder, ec)) return fault(folder, "dossier introuvable");
   if (!fs::is_directory(folder, ec)) return fault(folder, "n'est pas un dossier");
@@ -260,7 +268,9 @@ Result<UfoFont> read_ufo(const fs::path& folder) {
   auto entries = read_layer_contents(folder, ufo.format_version);
   if (!entries) return entries.failure();
   for (LayerEntry& e : *entries) {
-    Result<UfoLayer> layer = read_layer(folder, std::move(e.name), std::move(e.directory));
+    const bool default_layer = ufo.layers.empty();
+    Result<UfoLayer> layer = read_layer(folder, std::move(e.name), std::move(e.directory),
+                                        default_layer && sink.take ? &sink : nullptr);
     if (!layer) return layer.failure();
     ufo.layers.push_back(std::move(layer).value());
   }

@@ -177,9 +177,11 @@ namespace {
 
 // With a UfoFont that is not const, the glyphs of its default layer are
 // given up as they are converted: their memory is freed by the threads that
-// read it last, and their texts move into the font.
+// read it last, and their texts move into the font. `converted`, when
+// given, holds the drawings of the default layer already, by position.
 template <class Ufo>
-void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id) {
+void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
+                   std::vector<Layer>* converted = nullptr) {
   constexpr bool consume = !std::is_const_v<Ufo>;
   std::vector<std::string> skip_list = string_items(ufo.lib, "public.skipExportGlyphs");
   std::unordered_set<std::string_view> skip(skip_list.begin(), skip_list.end());
@@ -212,8 +214,11 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id) {
   std::vector<Layer> drawings(order.size());
   auto convert = [&](std::size_t i) {
     auto& g = layer.glyphs[order[i]];
-    drawings[i] = layer_from_ufo_glyph(g);
-    if (background) {
+    if (converted) drawings[i] = std::move((*converted)[order[i]]);
+    else drawings[i] = layer_from_ufo_glyph(g);
+    if (background == &layer && converted) {
+      drawings[i].background = drawings[i].contours;  // the glyph read was emptied
+    } else if (background) {
       if (const UfoGlyph* bg = background->find(g.name)) {
         drawings[i].background = layer_from_ufo_glyph(*bg).contours;
       }
@@ -226,8 +231,9 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id) {
       ufo::PlistDict().entries.swap(g.lib.entries);
     }
   };
-  ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
-                             convert);
+  const bool costly = !converted || background;
+  ufo_detail::for_each_index(
+      order.size(), costly ? ufo_detail::worker_count(order.size(), kParallelGlyphs) : 1, convert);
 
   // The index is made current once and then kept current by hand, so that
   // a name that is absent costs one probe instead of a scan of the font.
@@ -280,12 +286,25 @@ void fill_missing_layers(Font& font) {
 }
 
 Result<Font> load_ufo(const std::filesystem::path& folder) {
-  Result<UfoFont> ufo = read_ufo(folder);
+  // Each drawing is converted as soon as its file is read, and the glyph's
+  // outline and lib freed there: the memory is used again by the next glyph
+  // of the thread instead of being held for the whole font.
+  std::vector<Layer> drawings;
+  UfoGlyphSink sink;
+  sink.begin = [&](std::size_t count) { drawings.resize(count); };
+  sink.take = [&](std::size_t i, UfoGlyph& g) {
+    drawings[i] = layer_from_ufo_glyph(g);
+    std::vector<UfoContour>().swap(g.contours);
+    std::vector<UfoComponent>().swap(g.components);
+    std::vector<UfoAnchor>().swap(g.anchors);
+    ufo::PlistDict().entries.swap(g.lib.entries);
+  };
+  Result<UfoFont> ufo = read_ufo(folder, sink);
   if (!ufo) return ufo.failure();
   Font font = default_font();
   font.masters = {master_from_ufo(*ufo, "m01")};
   info_from_fontinfo(font, *ufo);
-  import_glyphs(font, *ufo, "m01");
+  import_glyphs(font, *ufo, "m01", &drawings);
   fill_missing_layers(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   return font;
