@@ -165,6 +165,9 @@ struct Reader {
       while (n && n.type() != pugi::node_element) n = n.next_sibling();
       return n;
     };
+    std::size_t elements = 0;
+    for (pugi::xml_node n = next_element(c); n; n = next_element(n.next_sibling())) ++elements;
+    d.entries.reserve(elements / 2);
     for (c = next_element(c); c; c = next_element(c.next_sibling())) {
       if (std::strcmp(c.name(), "key") != 0) {
         return fault(c, "« key » attendu dans un « dict », trouvé " + guillemets(c.name()));
