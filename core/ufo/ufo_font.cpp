@@ -145,40 +145,40 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
     int fd;
     ~CloseFolder() { ::close(fd); }
   } close_folder{dir_fd};
-  // Each glyph is read on its own; the first fault in glyph order is the one
-  // reported, whatever the order the threads finish in.
-  std::vector<std::optional<Result<UfoGlyph>>> read(entries.size());
+  // Each glyph is read on its own, straight to its place: the dict is sorted
+  // by glyph name, so the glyphs come out sorted too. The first fault in
+  // glyph order is the one reported, whatever the order the threads finish in.
+  layer.glyphs.resize(entries.size());
+  std::vector<std::optional<Failure>> faults(entries.size());
   auto read_one = [&](std::size_t i) {
     const std::string* file = entries[i].value.string();
     if (!file || !plain_file_name(*file)) {
-      read[i].emplace(fault(contents_file, "le glyphe " + guillemets(entries[i].key) +
-                                               " doit désigner un fichier du dossier du calque"));
-    } else {
-      read[i].emplace(read_glif_file_at(dir_fd, dir, *file));
-      if (*read[i]) {
-        UfoGlyph& g = **read[i];
-        g.name = entries[i].key;  // the layer knows its glyphs by this name
-        if (sink) sink->take(i, g);
-      }
+      faults[i] = fault(contents_file, "le glyphe " + guillemets(entries[i].key) +
+                                           " doit désigner un fichier du dossier du calque");
+      return;
     }
+    Result<UfoGlyph> read = read_glif_file_at(dir_fd, dir, *file);
+    if (!read) {
+      faults[i] = read.failure();
+      return;
+    }
+    UfoGlyph& g = layer.glyphs[i];
+    g = std::move(read).value();
+    g.name = entries[i].key;  // the layer knows its glyphs by this name
+    if (sink) sink->take(i, g);
   };
   if (sink && sink->begin) sink->begin(entries.size());
   const std::size_t workers = ufo_detail::worker_count(entries.size(), kParallelLayerGlyphs);
   if (workers < 2) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       read_one(i);
-      if (!*read[i]) return read[i]->failure();
+      if (faults[i]) return *std::move(faults[i]);
     }
   } else {
     ufo_detail::for_each_index(entries.size(), workers, read_one);
-    for (const std::optional<Result<UfoGlyph>>& g : read) {
-      if (!*g) return g->failure();
+    for (std::optional<Failure>& f : faults) {
+      if (f) return *std::move(f);
     }
-  }
-  layer.glyphs.reserve(entries.size());
-  // The dict is sorted by glyph name, so the glyphs come out sorted too.
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    layer.glyphs.push_back(std::move(*read[i]).value());
   }
   return layer;
 }

@@ -211,16 +211,18 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
 
   // The drawings are converted on a few threads: quadratic contours make
   // this the costly step of an import.
-  std::vector<Layer> drawings(order.size());
+  // Given drawings are used in place, by layer position.
+  std::vector<Layer> own(converted ? 0 : order.size());
+  auto drawing = [&](std::size_t i) -> Layer& { return converted ? (*converted)[order[i]] : own[i]; };
   auto convert = [&](std::size_t i) {
     auto& g = layer.glyphs[order[i]];
-    if (converted) drawings[i] = std::move((*converted)[order[i]]);
-    else drawings[i] = layer_from_ufo_glyph(g);
+    Layer& d = drawing(i);
+    if (!converted) d = layer_from_ufo_glyph(g);
     if (background == &layer && converted) {
-      drawings[i].background = drawings[i].contours;  // the glyph read was emptied
+      d.background = d.contours;  // the glyph read was emptied
     } else if (background) {
       if (const UfoGlyph* bg = background->find(g.name)) {
-        drawings[i].background = layer_from_ufo_glyph(*bg).contours;
+        d.background = layer_from_ufo_glyph(*bg).contours;
       }
     }
     if constexpr (consume) {
@@ -231,13 +233,16 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
       ufo::PlistDict().entries.swap(g.lib.entries);
     }
   };
-  const bool costly = !converted || background;
-  ufo_detail::for_each_index(
-      order.size(), costly ? ufo_detail::worker_count(order.size(), kParallelGlyphs) : 1, convert);
+  if (!converted || background) {
+    ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
+                               convert);
+  }
 
   // The index is made current once and then kept current by hand, so that
   // a name that is absent costs one probe instead of a scan of the font.
   rebuild_glyph_index(font);
+  font.glyphs.reserve(font.glyphs.size() + order.size());
+  font.glyph_index.reserve(font.glyphs.size() + order.size());
   std::string id(master_id);
   for (std::size_t i = 0; i < order.size(); ++i) {
     auto& g = layer.glyphs[order[i]];
@@ -260,7 +265,7 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
       font.glyphs.push_back(std::move(glyph));
       font.glyph_index.emplace(name, at);
     }
-    font.glyphs[at].layers.insert_or_assign(id, std::move(drawings[i]));
+    font.glyphs[at].layers.insert_or_assign(id, std::move(drawing(i)));
   }
 
   for (const auto& [group, members] : ufo.groups) font.groups.emplace(group, members);
