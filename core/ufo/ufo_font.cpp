@@ -50,7 +50,7 @@ Result<PlistDict> read_dict(const fs::path& file, bool required) {
   Result<PlistValue> v = read_plist_file(file);
   if (!v) return v.failure();
   if (!v->dict()) return fault(file, "un " + guillemets("dict") + " est attendu au premier niveau");
-  return *v->dict();
+  return std::get<PlistDict>(std::move(v).value().v);  // contents.plist: thousands of entries
 }
 
 // Names from the files become paths: only plain names of entries directly
