@@ -209,14 +209,34 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
     }
   }
 
-  // The drawings are converted on a few threads: quadratic contours make
-  // this the costly step of an import.
-  // Given drawings are used in place, by layer position.
+  // Where each glyph goes: the glyph of that name the font has, or a new
+  // one after the others, in glyph order. The index is made current once
+  // and then kept current by hand, so that a name that is absent costs one
+  // probe instead of a scan of the font.
+  rebuild_glyph_index(font);
+  std::vector<std::size_t> at(order.size());
+  std::vector<bool> fresh(order.size());
+  const std::size_t first_new = font.glyphs.size();
+  std::size_t next = first_new;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto found = font.glyph_index.find(layer.glyphs[order[i]].name);
+    if (found != font.glyph_index.end()) {
+      at[i] = found->second;
+    } else {
+      at[i] = next++;
+      fresh[i] = true;
+    }
+  }
+  font.glyphs.resize(next);
+
+  // The drawings are converted and the glyphs made on a few threads, each
+  // glyph of the font touched by one of them only (the order names each
+  // glyph once). Given drawings are used in place, by layer position.
   std::vector<Layer> own(converted ? 0 : order.size());
-  auto drawing = [&](std::size_t i) -> Layer& { return converted ? (*converted)[order[i]] : own[i]; };
-  auto convert = [&](std::size_t i) {
+  const std::string id(master_id);
+  auto place = [&](std::size_t i) {
     auto& g = layer.glyphs[order[i]];
-    Layer& d = drawing(i);
+    Layer& d = converted ? (*converted)[order[i]] : own[i];
     if (!converted) d = layer_from_ufo_glyph(g);
     if (background == &layer && converted) {
       d.background = d.contours;  // the glyph read was emptied
@@ -225,6 +245,19 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
         d.background = layer_from_ufo_glyph(*bg).contours;
       }
     }
+    Glyph& glyph = font.glyphs[at[i]];
+    if (fresh[i]) {
+      glyph = new_glyph(g.name);
+      if constexpr (consume) {
+        glyph.unicodes = std::move(g.unicodes);
+        glyph.note = std::move(g.note);
+      } else {
+        glyph.unicodes = g.unicodes;
+        glyph.note = g.note;
+      }
+      glyph.export_ = !skip.count(g.name);
+    }
+    glyph.layers.insert_or_assign(id, std::move(d));
     if constexpr (consume) {
       // The name stays: other threads look glyphs up by it.
       std::vector<UfoContour>().swap(g.contours);
@@ -233,40 +266,10 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
       ufo::PlistDict().entries.swap(g.lib.entries);
     }
   };
-  if (!converted || background) {
-    ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
-                               convert);
-  }
-
-  // The index is made current once and then kept current by hand, so that
-  // a name that is absent costs one probe instead of a scan of the font.
-  rebuild_glyph_index(font);
-  font.glyphs.reserve(font.glyphs.size() + order.size());
-  font.glyph_index.reserve(font.glyphs.size() + order.size());
-  std::string id(master_id);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    auto& g = layer.glyphs[order[i]];
-    const std::string& name = g.name;
-    std::size_t at;
-    auto found = font.glyph_index.find(name);
-    if (found != font.glyph_index.end()) {
-      at = found->second;
-    } else {
-      Glyph glyph = new_glyph(name);
-      if constexpr (consume) {
-        glyph.unicodes = std::move(g.unicodes);
-        glyph.note = std::move(g.note);
-      } else {
-        glyph.unicodes = g.unicodes;
-        glyph.note = g.note;
-      }
-      glyph.export_ = !skip.count(name);
-      at = font.glyphs.size();
-      font.glyphs.push_back(std::move(glyph));
-      font.glyph_index.emplace(name, at);
-    }
-    font.glyphs[at].layers.insert_or_assign(id, std::move(drawing(i)));
-  }
+  ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
+                             place);
+  font.glyph_index.reserve(next);
+  for (std::size_t k = first_new; k < next; ++k) font.glyph_index.emplace(font.glyphs[k].name, k);
 
   for (const auto& [group, members] : ufo.groups) font.groups.emplace(group, members);
 }
