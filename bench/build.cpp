@@ -10,6 +10,13 @@
 // alternation; --ours-only leaves fontmake out, so that the process's own
 // CPU time (under /usr/bin/time) is that of the builds alone.
 //
+// The first build of the process is timed on its own (it is the one a user
+// waits for), then the median of the runs. Each source is also cut to its
+// first 100, 400, 1,600 and 6,000 glyphs (those it has), the glyphs their
+// components use kept, and fontmake is handed our own export of exactly the
+// font we build, so both compile the same UFOs. fontmake keeps overlaps as
+// our build does (--keep-overlaps); a failed fontmake run is said so.
+//
 // A SOURCE is anything the program opens as a source document: a designspace,
 // a UFO, a Glyphs file or package, a native file. Without one, two Karla
 // instances are extracted into a designspace first. fontmake reads the
@@ -71,7 +78,7 @@ std::string fontmake_command(const fs::path& source, bool variable, const fs::pa
                       : (ext == ".glyphs" || ext == ".glyphspackage") ? "-g "
                                                                       : "-u ";
   std::string kind = variable ? " -o variable" : " -o ttf";
-  return "cd " + quoted(out) + " && fontmake " + input + quoted(source) + kind +
+  return "cd " + quoted(out) + " && fontmake " + input + quoted(source) + kind + " --keep-overlaps" +
          " --output-dir " + quoted(out / "fontmake") + " > /dev/null 2>&1";
 }
 
@@ -134,6 +141,91 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The font cut to its first `count` glyphs and every glyph their components
+// use, at any depth. The feature text is kept when the cut font still builds
+// with it; `features_kept` says which.
+tv::Font first_glyphs(const tv::Font& font, std::size_t count, bool* features_kept) {
+  std::vector<bool> keep(font.glyphs.size(), false);
+  std::vector<std::size_t> todo;
+  for (std::size_t i = 0; i < font.glyphs.size() && i < count; ++i) todo.push_back(i);
+  while (!todo.empty()) {
+    std::size_t i = todo.back();
+    todo.pop_back();
+    if (keep[i]) continue;
+    keep[i] = true;
+    for (const auto& [id, layer] : font.glyphs[i].layers) {
+      for (const tv::Component& c : layer.components) {
+        if (auto at = tv::glyph_index_by_name(font, c.base)) todo.push_back(*at);
+      }
+    }
+  }
+  tv::Font cut = font;
+  cut.glyphs.clear();
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+    if (keep[i]) cut.glyphs.push_back(font.glyphs[i]);
+  }
+  tv::rebuild_glyph_index(cut);
+  *features_kept = true;
+  if (!tv::compile_font(cut).ok()) {
+    cut.features.clear();
+    *features_kept = false;
+  }
+  return cut;
+}
+
+struct Timing {
+  double first = 0;  // the first run
+  double median = 0;
+  double best = 0;
+  bool ok = true;
+};
+
+Timing timing(std::vector<double> runs, bool ok) {
+  Timing t;
+  t.first = runs.front();
+  std::sort(runs.begin(), runs.end());
+  t.median = runs[runs.size() / 2];
+  t.best = runs.front();
+  t.ok = ok;
+  return t;
+}
+
+// Our build and fontmake on the same cut of the font, alternating.
+void bench_size(const tv::Font& font, std::size_t count, int runs, bool fontmake, const fs::path& scratch) {
+  bool features_kept = true;
+  tv::Font cut = first_glyphs(font, count, &features_kept);
+  const bool variable = !cut.axes.empty() && cut.masters.size() >= 2 &&
+                        tv::find_incompatible_glyphs(cut).empty();
+  const tv::Font built = variable ? cut : tv::single_master_font(cut, cut.masters.front().id);
+  fs::path folder = scratch / ("cut-" + std::to_string(count));
+  tv::Result<fs::path> source = tv::export_designspace(built, folder / "export", true);
+  if (!source) {
+    std::printf("  %5zu glyphs: export failed: %s\n", count, source.message().c_str());
+    return;
+  }
+  std::vector<double> ours, theirs;
+  bool ours_ok = true, theirs_ok = true;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    ours_ok = build_ours(built) && ours_ok;
+    ours.push_back(seconds_since(start));
+    if (!fontmake) continue;
+    start = std::chrono::steady_clock::now();
+    theirs_ok = std::system(fontmake_command(*source, variable, folder).c_str()) == 0 && theirs_ok;
+    theirs.push_back(seconds_since(start));
+  }
+  Timing o = timing(ours, ours_ok);
+  std::printf("  %5zu glyphs (%zu kept, %s%s): ours %.3f s", count, cut.glyphs.size(),
+              variable ? "variable" : "first master", features_kept ? "" : ", features left out", o.median);
+  if (!o.ok) std::printf(" (failed)");
+  if (fontmake) {
+    Timing t = timing(theirs, theirs_ok);
+    if (t.ok) std::printf(", fontmake %.3f s, ratio %.2f", t.median, o.median / t.median);
+    else std::printf(", fontmake failed on this source");
+  }
+  std::printf("\n");
+}
+
 int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const fs::path& scratch) {
   tv::Result<tv::FontSession> session = tv::open_font_session({path}, false);
   if (!session || !session->model) {
@@ -177,22 +269,26 @@ int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const f
     theirs.push_back(seconds_since(start));
     fontmake_ok = fontmake_ok && status == 0;
   }
+  const double first_build = ours.front();
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
   const double our_median = ours[ours.size() / 2];
   const double their_median = fontmake ? theirs[theirs.size() / 2] : 0.0;
   std::printf("%s (%zu glyphs, %zu masters, %s)\n", path.c_str(), font.glyphs.size(),
               font.masters.size(), variable ? "variable" : "first master");
-  std::printf("  in-process build: median %.3f s, best %.3f s (%d runs)\n", our_median, ours[0],
-              runs);
+  std::printf("  in-process build: median %.3f s, best %.3f s, first %.3f s (%d runs)\n", our_median,
+              ours[0], first_build, runs);
   if (files) std::printf("  through UFO files: median %.3f s\n", median(through_files));
   if (!fontmake) {
-    return 0;
   } else if (!fontmake_ok) {
     std::printf("  fontmake failed on this source\n");
   } else {
     std::printf("  fontmake:         median %.3f s, best %.3f s\n", their_median, theirs[0]);
-    std::printf("  ratio: %.2f (goal at most 0.40)\n", our_median / their_median);
+    std::printf("  ratio: %.2f, first build %.2f (goal at most 0.25)\n", our_median / their_median,
+                first_build / their_median);
+  }
+  for (std::size_t count : {100, 400, 1600, 6000}) {
+    if (count <= font.glyphs.size()) bench_size(font, count, runs, fontmake, scratch);
   }
   return 0;
 }

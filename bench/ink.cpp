@@ -9,12 +9,19 @@
 // and for the build. Goals: under 5 ms a glyph cold, under 0.1 ms warm, so
 // that reloading an inked font stays interactive.
 //
+// First, the goal table: every preset brush on every ordinary spine, inked
+// for display with a cold cache, against the exact sweep of the nib: nodes
+// (at most twice a designer's), curves, distance to the sweep (at most half
+// the accuracy and 2 units), the worst turn at a smooth node (0.5°) and the
+// time (5 ms).
+//
 //   bench_ink [font.ttf | source.tarvenel …]
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -29,6 +36,8 @@
 #include "core/ink/stroke_pieces.h"
 #include "core/model/contour_path.h"
 #include "core/native/reader.h"
+#include "exact_sweep.h"
+#include "ink_measures.h"
 
 namespace {
 
@@ -182,7 +191,33 @@ std::vector<std::uint8_t> read_file(const char* path) {
 
 }  // namespace
 
+void goal_table() {
+  std::printf("goal table (display inking, cold cache):\n");
+  int met = 0, rows = 0;
+  for (const tv::Brush& b : tv::default_brushes()) {
+    for (const tv::test::Spine& sp : tv::test::ordinary_spines()) {
+      const tv::Layer layer = tv::test::inked({sp.stroke}, b);
+      tv::stroke_cache_clear();
+      const auto start = Clock::now();
+      const tv::Layer got = tv::ink_layer_full(layer, false);
+      const double ms = ms_since(start);
+      const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
+      const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5));
+      const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
+      const int allowed = 2 * sp.designer_nodes(b);
+      const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5 && ms < 5.0;
+      met += ok;
+      ++rows;
+      std::printf("  %-16s %-8s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s\n",
+                  b.name.c_str(), sp.name.c_str(), f.on_curve, allowed, f.curves, off, limit, f.worst_kink, ms,
+                  ok ? "met" : "missed");
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+}
+
 int main(int argc, char** argv) {
+  if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {
     std::vector<tv::Contour> pieces = stroke(run);

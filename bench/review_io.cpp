@@ -1,7 +1,9 @@
 // Saving and loading a large review: the housekeeping step saves a changed
 // review every 0.8 s, so both must stay far below a frame's budget. Also the
-// export of a 20,000-row pass, and the search for changed rows when a
-// previous version of a 6,000-glyph font is opened (one frame each).
+// time a save of a 100,000-row review holds the interface thread, written
+// there as it once was and handed to the writer thread as now; the export
+// of a 20,000-row pass, and the search for changed rows when a previous
+// version of a 6,000-glyph font is opened (one frame each).
 //
 // usage: bench_review_io [FONT PREVIOUS]   two versions of one font to
 // compare; without them, a generated two-master font and a copy with 100
@@ -9,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +20,7 @@
 
 #include "control/app/app.h"
 #include "control/app/comparison.h"
+#include "control/app/documents.h"
 #include "control/app/export.h"
 #include "control/app/passes.h"
 #include "control/review/store.h"
@@ -57,6 +61,80 @@ std::string generated_font(int glyphs, int changed) {
             layer(40) + ", \"b\": " + layer(90) + "}}";
   }
   return text + "]}";
+}
+
+// `rows` rows, every one seen; unless `plain`, one in four to fix with a
+// note and marks.
+tv::Review large_review(int rows, bool plain = false) {
+  tv::Review review = tv::new_review("Bench Sans", {"/fonts/BenchSans.glyphs"});
+  tv::Pass& pass = review.passes[0];
+  for (int i = 0; i < rows; ++i) {
+    tv::Entry e;
+    const std::string name = "uni" + std::to_string(0x10000 + i) + ".alt";
+    if (!plain && i % 4 == 0) {
+      e.s = "fix";
+      e.n = "contreforme trop étroite, reprendre la jonction " + std::to_string(i);
+      for (int k = 0; k < 3; ++k) {
+        e.m.push_back(tv::Mark{120.5 + i * 0.25 + k, -18.0 + k * 33.125, k == 0 ? "Bold" : "",
+                               k == 1 ? "ici" : ""});
+      }
+    } else {
+      e.s = "ok";
+    }
+    pass.st.emplace(name, std::move(e));
+  }
+  pass.pos = "uni65536.alt";
+  return review;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// What a frame that saves spends on the interface thread: the whole save
+// (text, the other-instance check, write, sync, rename), or the copy
+// handed to the writer thread, whose writing is waited for outside the
+// measure.
+int bench_interface_save(const std::filesystem::path& dir, bool plain) {
+  const int rows = 100000, rounds = 10;
+  std::vector<double> before, after;
+  {
+    const tv::Review review = large_review(rows, plain);
+    const std::filesystem::path path =
+        dir / (std::string(plain ? "plain" : "full") + "-before-0123456789abcdef.json");
+    tv::ReviewSaves saves;
+    for (int r = 0; r < rounds; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      const tv::Status s = tv::save_review(review, path, &saves);
+      before.push_back(ms_since(start));
+      if (!s.ok()) {
+        std::fprintf(stderr, "save failed: %s\n", s.message().c_str());
+        return 1;
+      }
+    }
+  }
+  tv::App app;
+  app.review = large_review(rows, plain);
+  app.review_file =
+      (dir / (std::string(plain ? "plain" : "full") + "-after-0123456789abcdef.json")).string();
+  for (int r = 0; r < rounds; ++r) {
+    app.review.passes[0].st["uni65536.alt"].n = "note " + std::to_string(r);
+    app.review_changed = true;
+    const auto start = std::chrono::steady_clock::now();
+    tv::start_review_save(app);
+    after.push_back(ms_since(start));
+    tv::finish_review_saves(app);
+    if (app.save_failure) {
+      std::fprintf(stderr, "save failed: %s\n", app.save_failure->c_str());
+      return 1;
+    }
+  }
+  std::printf("save of %d rows%s, on the interface thread: %.2f ms written there, %.2f ms "
+              "handed to the writer (median of %d)\n",
+              rows, plain ? " approved" : ", a quarter to fix with notes and marks", median(before),
+              median(after), rounds);
+  return 0;
 }
 
 int bench_export() {
@@ -137,25 +215,7 @@ int main(int argc, char** argv) {
   const fs::path dir = mkdtemp(pattern.data());
   const fs::path path = dir / "bench-0123456789abcdef.json";
 
-  // 20,000 rows: every one seen, one in four to fix with a note and marks.
-  tv::Review review = tv::new_review("Bench Sans", {"/fonts/BenchSans.glyphs"});
-  tv::Pass& pass = review.passes[0];
-  for (int i = 0; i < 20000; ++i) {
-    tv::Entry e;
-    const std::string name = "uni" + std::to_string(0x10000 + i) + ".alt";
-    if (i % 4 == 0) {
-      e.s = "fix";
-      e.n = "contreforme trop étroite, reprendre la jonction " + std::to_string(i);
-      for (int k = 0; k < 3; ++k) {
-        e.m.push_back(tv::Mark{120.5 + i * 0.25 + k, -18.0 + k * 33.125, k == 0 ? "Bold" : "",
-                               k == 1 ? "ici" : ""});
-      }
-    } else {
-      e.s = "ok";
-    }
-    pass.st.emplace(name, std::move(e));
-  }
-  pass.pos = "uni65536.alt";
+  const tv::Review review = large_review(20000);
 
   const int rounds = 10;
   double save_best = 1e9, load_best = 1e9;
@@ -180,6 +240,7 @@ int main(int argc, char** argv) {
   }
   std::printf("review of 20000 rows, %zu bytes: save %.2f ms, load %.2f ms (best of %d)\n", bytes,
               save_best, load_best, rounds);
+  if (bench_interface_save(dir, true) != 0 || bench_interface_save(dir, false) != 0) return 1;
   if (bench_export() != 0) return 1;
   if (argc == 3) {
     if (bench_changed_rows(argv[1], argv[2]) != 0) return 1;

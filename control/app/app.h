@@ -2,7 +2,7 @@
 // The one application state of the window: the open document and its
 // review, the list and position, the settings, the notice, the timers and
 // the drawing caches. Every review action reads and writes it on the
-// interface thread; nothing else holds review state.
+// interface thread; the review writer only ever gets copies.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "control/app/dialogs.h"
 #include "control/links/glyph_groups.h"
 #include "control/review/review.h"
+#include "control/review/review_writer.h"
 #include "control/review/settings.h"
 #include "control/review/store.h"
 #include "control/source/session.h"
@@ -77,12 +78,13 @@ struct App {
   // The last save failure, kept until a save succeeds: the change stays
   // unsaved and is tried again at the next save time.
   std::optional<std::string> save_failure;
-  // The review file's bytes as read, while they hold members a newer
-  // version wrote: kept aside once, before the first save drops them.
-  std::optional<std::string> review_newer_original;
-  // What this instance last read or wrote there, so that a save notices
-  // another instance's.
-  ReviewSaves review_saves;
+  // What the review file held when the review was read (its hash, and its
+  // bytes when a newer version wrote them), handed to the writer with the
+  // next save.
+  std::optional<ReviewFileStart> review_start;
+  // Writes the saves off the interface thread, in order; made by the first
+  // save. Their outcomes come back through collect_review_saves.
+  std::unique_ptr<ReviewWriter> review_writer;
 
   // Settings and language.
   Settings settings;

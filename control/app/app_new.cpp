@@ -7,6 +7,7 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/import.h"
+#include "control/app/messages.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
 #include "control/app/rescue.h"
@@ -47,7 +48,7 @@ void apply_document_options(App& app, const CliOptions& o) {
   // screenshot run, with no one to read the status line, says it on
   // standard error too.
   if (o.glyph && !go_to(app, *o.glyph) && app.screenshot_path && app.notice)
-    std::cerr << *app.notice << '\n';
+    std::cerr << word(*app.notice, app.lang) << '\n';
   app.show_before = o.show_old;
   if (o.fix) toggle_fix(app);
   if (o.note) {

@@ -15,6 +15,7 @@
 #include "control/source/path_text.h"
 #include "core/base/file_read.h"
 #include "core/model/source_bounds.h"
+#include "core/base/message.h"
 #include "core/ufo/designspace.h"
 
 namespace tv {
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Status io_failure(const fs::path& path, const std::error_code& ec) {
-  return Failure{path_text(path) + " : " + ec.message()};
+  return Failure{path_text(path) + " : " + system_message(ec.value())};
 }
 
 Status copy_one_file(const fs::path& from, const fs::path& to) {

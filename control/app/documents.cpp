@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include "control/app/app.h"
 #include "control/app/comparison.h"
 #include "control/app/import.h"
+#include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/app/passes.h"
 #include "control/review/store.h"
@@ -46,8 +49,7 @@ void load_document_review(App& app, const FontSession& session) {
   ReviewLoad load;
   load.read_only = !writes;
   std::optional<Review> review = load_review(file, load);
-  app.review_newer_original = std::move(load.newer_original);
-  app.review_saves = ReviewSaves{load.seen, {}};
+  app.review_start = ReviewFileStart{load.seen, std::move(load.newer_original)};
   std::error_code ec;
   if (!review && !writes && std::filesystem::exists(file, ec))
     std::cerr << "revue illisible laissée en place : " << path_text(file) << '\n';
@@ -185,44 +187,64 @@ void switch_mode(App& app, bool joins) {
                                           : tr(app.lang, "Glyphes", "Glyphs")));
 }
 
-void persist_review(App& app) {
+void start_review_save(App& app) {
   if (!app.review_changed || app.review_file.empty()) return;
   // A screenshot run writes reviews only into a folder it was given.
   if (!may_write_data(app)) return;
   if (auto row = current_row(app))
     if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
-  Status saved = ok_status();
-  if (app.review_newer_original) {
-    // The save drops what a newer version wrote: its file first, once.
-    Result<std::filesystem::path> kept =
-        keep_original_aside(app.review_file, *app.review_newer_original);
-    if (kept.ok()) {
-      app.review_newer_original.reset();
+  if (!app.review_writer) app.review_writer = std::make_unique<ReviewWriter>();
+  // A copy costs a fraction of writing the text, which the writer does.
+  app.review_writer->save(app.review, app.review_file, std::exchange(app.review_start, std::nullopt));
+  // Changes made from now on are the next save's; a failure marks this
+  // one's as unsaved again.
+  app.review_changed = false;
+  app.last_save_time = app.frame_time;
+}
+
+void collect_review_saves(App& app) {
+  if (!app.review_writer) return;
+  // A later save that succeeded wrote what an earlier failed one held.
+  bool unsaved = false;
+  for (ReviewSaveOutcome& outcome : app.review_writer->take_outcomes()) {
+    if (!outcome.newer_kept.empty())
       set_long_notice(app, std::string(tr(app.lang, "Revue d'une version plus récente gardée sous",
                                           "Review from a newer version kept as")) +
-                               " " + path_text(kept.value()));
-    } else {
-      saved = Failure{kept.message()};
+                               " " + path_text(outcome.newer_kept));
+    if (outcome.saved.ok()) {
+      unsaved = false;
+      app.save_failure.reset();
+      if (!outcome.other_kept.empty())
+        notify(app, std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
+                                   "Review changed by another instance, its version kept as")) +
+                        " " + path_text(outcome.other_kept));
+      continue;
     }
+    // The change stays unsaved: the next save time tries again, and the
+    // status line keeps saying so instead of losing the work in silence.
+    unsaved = true;
+    const std::string& message = outcome.saved.message();
+    if (app.save_failure != message)
+      std::cerr << tr(app.lang, "revue non enregistrée : ", "review not saved: ")
+                << word(message, app.lang) << '\n';
+    app.save_failure = message;
+    set_notice(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
+                        std::string(sep(app.lang)) + message);
   }
-  if (saved.ok()) saved = save_review(app.review, app.review_file, &app.review_saves);
-  app.last_save_time = app.frame_time;
-  if (saved.ok()) {
-    app.review_changed = false;
-    app.save_failure.reset();
-    if (!app.review_saves.other_kept.empty())
-      notify(app, std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
-                                 "Review changed by another instance, its version kept as")) +
-                      " " + path_text(app.review_saves.other_kept));
-    return;
-  }
-  // The change stays unsaved: the next save time tries again, and the
-  // status line keeps saying so instead of losing the work in silence.
-  if (app.save_failure != saved.message())
-    std::cerr << "revue non enregistrée : " << saved.message() << '\n';
-  app.save_failure = saved.message();
-  set_notice(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
-                      std::string(sep(app.lang)) + saved.message());
+  if (unsaved) app.review_changed = true;
+}
+
+void finish_review_saves(App& app) {
+  if (!app.review_writer) return;
+  app.review_writer->wait_idle();
+  collect_review_saves(app);
+}
+
+void persist_review(App& app) {
+  // A save still being written comes first, and its failure counts here.
+  finish_review_saves(app);
+  start_review_save(app);
+  finish_review_saves(app);
 }
 
 bool keep_review_before_replacing(App& app) {
@@ -259,9 +281,9 @@ bool keep_review_before_replacing(App& app) {
 void notify(App& app, const std::string& text) {
   set_notice(app, text);
   if (app.screenshot_path || !app.dialogs)
-    std::cerr << text << '\n';
+    std::cerr << word(text, app.lang) << '\n';
   else
-    app.dialogs->show_error(kTitle, text);
+    app.dialogs->show_error(kTitle, word(text, app.lang));
 }
 
 void open_font_dialog(App& app) {

@@ -26,9 +26,19 @@ void close_document(App& app);
 void reload_font(App& app);
 // Goes to the joins review (true) or the glyph review (false).
 void switch_mode(App& app, bool joins);
-// Saves the review when it changed. A failed save keeps the change unsaved,
-// is retried at the next save time and shows a notice.
+// Saves the review when it changed, and returns once it is written or its
+// failure handled. A failed save keeps the change unsaved, is retried at
+// the next save time and shows a notice.
 void persist_review(App& app);
+// The same without holding the frame: a copy of the changed review goes to
+// the writer thread; what became of it is handled by collect_review_saves
+// on a later frame.
+void start_review_save(App& app);
+// Handles the saves the writer finished since the last call, in their
+// order: as persist_review does.
+void collect_review_saves(App& app);
+// Waits for every save handed to the writer, then collects them.
+void finish_review_saves(App& app);
 // Before the review in memory gives way to another (another document, the
 // other mode, closing): saves it once more; when that fails too, writes a
 // rescue copy beside the review file (else in the temporary folder) under a

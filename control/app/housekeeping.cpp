@@ -69,6 +69,8 @@ void keep_note_box(App& app) {
 
 void review_frame_step(App& app, FrameContext& context) {
   app.frame_time = context.input_time();
+  // What the writer made of the saves handed over on earlier frames.
+  collect_review_saves(app);
 
   if (app.rescued_export) {
     app.rescue_frames += 1;
@@ -90,11 +92,13 @@ void review_frame_step(App& app, FrameContext& context) {
   keep_note_box(app);
 
   if (app.review_changed && app.frame_time - app.last_save_time > kSaveDelay)
-    persist_review(app);
+    start_review_save(app);
 
   if (app.notice && app.frame_time - app.notice_time > kNoticeLife) app.notice.reset();
 
-  context.request_repaint_after(compiling(app) ? kBuildingRepaint : kIdleRepaint);
+  // A save being written is told soon, failure included.
+  const bool saving = app.review_writer && app.review_writer->busy();
+  context.request_repaint_after(compiling(app) || saving ? kBuildingRepaint : kIdleRepaint);
 }
 
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "control/app/notice.h"
 #include "control/review/export_document.h"
 #include "core/base/file_read.h"
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
 #include "core/model/source_bounds.h"
@@ -25,7 +26,7 @@ Result<std::string> read_text_file(const std::string& path) {
   Result<std::string> read = read_regular_file(path, max_native_file_bytes);
   if (!read) return read.failure();
   std::string text = std::move(read).value();
-  if (!is_valid_utf8(text)) return Failure{"le fichier n'est pas du texte UTF-8"};
+  if (!is_valid_utf8(text)) return Failure{message(MessageKey::review_not_utf8)};
   return text;
 }
 

@@ -134,7 +134,7 @@ void new_pass(App& app) {
   pass_rows(app);
   app.position = 0;
   load_comparison(app);
-  persist_review(app);
+  start_review_save(app);
   const std::size_t rows = app.list.size();
   set_notice(app, std::string(tr(english, "Passe", "Pass")) + " " + format_thousands(n + 1, english) +
                       std::string(sep(english)) + format_thousands(rows, english) + " " +
@@ -158,7 +158,8 @@ void confirm_delete_pass(App& app) {
   if (app.review.current == 0 || app.review.current >= app.review.passes.size()) return;
   if (!app.screenshot_path) {
     const std::string question = std::string(tr(app.lang, "Supprimer la passe", "Delete pass")) +
-                                 " " + std::to_string(app.review.current + 1) + " ?";
+                                 " " + std::to_string(app.review.current + 1) +
+                                 std::string(tr(app.lang, " ?", "?"));
     if (!app.dialogs || !app.dialogs->ask_yes_no(kTitle, question)) return;
   }
   // Its copy of the sources is of no use to any other pass.

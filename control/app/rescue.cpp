@@ -19,6 +19,7 @@
 #include "control/review/store.h"
 #include "control/source/path_text.h"
 #include "core/base/file_read.h"
+#include "core/base/message.h"
 
 namespace tv {
 
@@ -145,7 +146,7 @@ void offer_rescued_export(App& app, const std::string& path) {
     if (!fs::equivalent(path, *choice.path, ec)) {
       const std::optional<std::string> text = read_all(path);
       if (!text) {
-        notify(app, path_text(path) + " : " + std::strerror(errno));
+        notify(app, path_text(path) + " : " + system_message(errno));
         return;
       }
       if (const Status written = write_user_file(*choice.path, *text); !written.ok()) {

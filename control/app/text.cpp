@@ -1,7 +1,14 @@
 #include "control/app/text.h"
 
 #include <unicode/locid.h>
+#include <unicode/ubidi.h>
+#include <unicode/ushape.h>
+#include <unicode/ustring.h>
 #include <unicode/unistr.h>
+
+#include <vector>
+
+#include "core/base/utf8.h"
 
 namespace tv {
 
@@ -109,6 +116,48 @@ std::string to_lower_unicode(std::string_view text) {
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);
+  return out;
+}
+
+namespace {
+
+bool is_right_to_left(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+}  // namespace
+
+std::string visual_order(std::string_view text) {
+  bool rtl = false;
+  for (std::size_t pos = 0; pos < text.size() && !rtl;) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    rtl = is_right_to_left(next_utf8(text, pos));
+  }
+  if (!rtl) return std::string(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString logical = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  // Joining forms first: they depend on the logical neighbours.
+  std::vector<UChar> shaped(static_cast<std::size_t>(logical.length()) * 2 + 8);
+  const std::int32_t shaped_length =
+      u_shapeArabic(logical.getBuffer(), logical.length(), shaped.data(),
+                    static_cast<std::int32_t>(shaped.size()),
+                    U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL,
+                    &status);
+  if (U_FAILURE(status)) return std::string(text);
+  UBiDi* bidi = ubidi_open();
+  ubidi_setPara(bidi, shaped.data(), shaped_length, UBIDI_DEFAULT_LTR, nullptr, &status);
+  std::vector<UChar> visual(static_cast<std::size_t>(shaped_length) + 8);
+  const std::int32_t visual_length = ubidi_writeReordered(
+      bidi, visual.data(), static_cast<std::int32_t>(visual.size()),
+      UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
+  ubidi_close(bidi);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  icu::UnicodeString(visual.data(), visual_length).toUTF8String(out);
   return out;
 }
 

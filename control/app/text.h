@@ -28,4 +28,9 @@ std::u32string utf8_code_points(std::string_view text);
 // Full Unicode lower case.
 std::string to_lower_unicode(std::string_view text);
 
+// One line as it is drawn by a renderer that lays characters left to right:
+// right-to-left runs (Hebrew, Arabic) in visual order, Arabic letters in
+// their joining forms. Text without such characters comes back unchanged.
+std::string visual_order(std::string_view text);
+
 }  // namespace tv

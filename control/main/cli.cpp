@@ -1,5 +1,6 @@
 #include "control/main/cli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -96,95 +97,142 @@ std::vector<std::string> parse_keys(std::string_view value) {
 
 }  // namespace
 
+const std::vector<CliOption>& cli_options() {
+  using V = std::string_view;
+  // Flags match exactly; a name ending in "=" takes the rest of the argument.
+  static const std::vector<CliOption> table = {
+      {"--help", "", "", "cette aide (aussi -h)", "this help (also -h)",
+       [](CliParse& p, V) { p.action = CliAction::Help; }},
+      {"--version", "", "", "le nom et la version du programme", "the program's name and version",
+       [](CliParse& p, V) { p.action = CliAction::Version; }},
+      {"--lang=", "fr|en", "fr|en", "langue de l'interface", "language of the interface",
+       [](CliParse& p, V v) { p.options.language = starts_with(v, "en"); }},
+      {"--theme=", "dark|light", "dark|light", "thème sombre ou clair", "dark or light theme",
+       [](CliParse& p, V v) { p.options.theme = v == "light"; }},
+      {"--size=", "LxH", "WxH", "taille de la fenêtre en pixels", "window size in pixels",
+       [](CliParse& p, V v) {
+         if (auto size = parse_size(v)) p.options.size = size;
+       }},
+      {"--data=", "dossier", "folder", "dossier des réglages et des revues",
+       "folder of the settings and reviews",
+       // At once, so that everything after it finds the data folder there.
+       [](CliParse&, V v) { ::setenv("TARVENEL_CONTROL_DATA", std::string(v).c_str(), 1); }},
+      {"--compare=", "fichier", "file", "version précédente à comparer",
+       "previous version to compare with",
+       [](CliParse& p, V v) { p.options.previous_version = std::string(v); }},
+      {"--import=", "revue.json", "review.json", "revue exportée à importer dans la passe",
+       "exported review to import into the pass",
+       [](CliParse& p, V v) { p.options.import = std::string(v); }},
+      {"--pass=", "N", "N", "passe N, comptée depuis 1", "pass N, counted from 1",
+       [](CliParse& p, V v) { p.options.pass_number = parse_pass(v); }},
+      {"--new-pass", "", "", "commencer une nouvelle passe", "start a new pass",
+       [](CliParse& p, V) { p.options.new_pass = true; }},
+      {"--glyph=", "nom", "name", "aller à ce glyphe ou cette paire", "go to this glyph or pair",
+       [](CliParse& p, V v) { p.options.glyph = std::string(v); }},
+      {"--group=", "nom", "name", "filtrer sur ce groupe de glyphes", "filter on this glyph group",
+       [](CliParse& p, V v) { p.options.group = std::string(v); }},
+      {"--mode=", "todo|fix|ok|changed|suspect", "todo|fix|ok|changed|suspect",
+       "filtre de la liste", "filter of the list",
+       [](CliParse& p, V v) { p.options.mode = parse_mode(v); }},
+      {"--points", "", "", "montrer points et poignées", "show points and handles",
+       [](CliParse& p, V) { p.options.points = true; }},
+      {"--show-old", "", "", "montrer la version précédente", "show the previous version",
+       [](CliParse& p, V) { p.options.show_old = true; }},
+      {"--fix", "", "", "marquer la ligne courante à corriger", "mark the current row to fix",
+       [](CliParse& p, V) { p.options.fix = true; }},
+      {"--note=", "texte", "text", "note de la ligne courante", "note of the current row",
+       [](CliParse& p, V v) { p.options.note = std::string(v); }},
+      {"--tab=", "review|font|fix|groups", "review|font|fix|groups", "onglet montré au départ",
+       "tab shown at start",
+       [](CliParse& p, V v) {
+         if (v == "review") p.options.side_tab = SideTab::Review;
+         else if (v == "font") p.options.side_tab = SideTab::Font;
+         else if (v == "fix") p.options.list_tab = ListTab::Fix;
+         else if (v == "groups") p.options.list_tab = ListTab::Groups;
+       }},
+      {"--links", "", "", "commencer par les liaisons", "start with the joins",
+       [](CliParse& p, V) { p.options.joins_mode = true; }},
+      {"--keys=", "script", "script", "touches jouées au départ (voir plus bas)",
+       "keys played at start (see below)",
+       [](CliParse& p, V v) { p.options.key_script = parse_keys(v); }},
+      {"--export=", "fichier", "file", "export écrit après le script de touches",
+       "export written after the key script",
+       [](CliParse& p, V v) { p.options.export_path = std::string(v); }},
+      {"--screenshot=", "capture.png", "shot.png", "écrire une capture PNG et finir",
+       "write a PNG screenshot and end",
+       [](CliParse& p, V v) { p.options.screenshot_path = std::string(v); }},
+      {"--cell-geometry", "", "", "avec --screenshot=, écrire aussi le tracé des cellules (.cells.tsv)",
+       "with --screenshot=, also write where the cells are (.cells.tsv)",
+       [](CliParse& p, V) { p.options.cell_geometry = true; }},
+      {"--links-report=", "fichier.tsv", "file.tsv", "écrire le relevé des liaisons, sans fenêtre",
+       "write the joins report, without a window",
+       [](CliParse& p, V v) { p.options.report_path = std::string(v); }},
+  };
+  return table;
+}
+
 CliParse parse_command_line(const std::vector<std::string>& args) {
   CliParse parse;
-  CliOptions& o = parse.options;
   for (const std::string& arg_text : args) {
-    const std::string_view arg = arg_text;
-    // A value option: its name including "=" and the rest as the value.
+    const std::string_view arg = arg_text == "-h" ? std::string_view("--help") : arg_text;
+    const CliOption* match = nullptr;
     std::string_view value;
-    auto with_value = [&](std::string_view name) {
-      if (!starts_with(arg, name)) return false;
-      value = arg.substr(name.size());
-      return true;
-    };
-
-    if (arg == "-h" || arg == "--help") {
-      parse.action = CliAction::Help;
-      return parse;
+    for (const CliOption& option : cli_options()) {
+      const bool takes_value = option.name.back() == '=';
+      if (takes_value ? starts_with(arg, option.name) : arg == option.name) {
+        match = &option;
+        if (takes_value) value = arg.substr(option.name.size());
+        break;
+      }
     }
-    if (arg == "--version") {
-      parse.action = CliAction::Version;
-      return parse;
+    if (match) {
+      match->apply(parse, value);
+      if (parse.action != CliAction::Run) return parse;
+    } else if (!starts_with(arg, "--")) {
+      parse.options.font_paths.push_back(arg_text);
     }
-    if (with_value("--data=")) {
-      // At once, so that everything after it finds the data folder there.
-      ::setenv("TARVENEL_CONTROL_DATA", std::string(value).c_str(), 1);
-    } else if (with_value("--lang=")) {
-      o.language = starts_with(value, "en");
-    } else if (with_value("--theme=")) {
-      o.theme = value == "light";
-    } else if (with_value("--size=")) {
-      if (auto size = parse_size(value)) o.size = size;
-    } else if (with_value("--compare=")) {
-      o.previous_version = std::string(value);
-    } else if (with_value("--import=")) {
-      o.import = std::string(value);
-    } else if (with_value("--pass=")) {
-      o.pass_number = parse_pass(value);
-    } else if (arg == "--new-pass") {
-      o.new_pass = true;
-    } else if (with_value("--glyph=")) {
-      o.glyph = std::string(value);
-    } else if (with_value("--group=")) {
-      o.group = std::string(value);
-    } else if (with_value("--mode=")) {
-      o.mode = parse_mode(value);
-    } else if (arg == "--points") {
-      o.points = true;
-    } else if (arg == "--show-old") {
-      o.show_old = true;
-    } else if (arg == "--fix") {
-      o.fix = true;
-    } else if (with_value("--note=")) {
-      o.note = std::string(value);
-    } else if (with_value("--tab=")) {
-      if (value == "review") o.side_tab = SideTab::Review;
-      else if (value == "font") o.side_tab = SideTab::Font;
-      else if (value == "fix") o.list_tab = ListTab::Fix;
-      else if (value == "groups") o.list_tab = ListTab::Groups;
-    } else if (arg == "--links") {
-      o.joins_mode = true;
-    } else if (with_value("--keys=")) {
-      o.key_script = parse_keys(value);
-    } else if (with_value("--export=")) {
-      o.export_path = std::string(value);
-    } else if (with_value("--screenshot=")) {
-      o.screenshot_path = std::string(value);
-    } else if (arg == "--cell-geometry") {
-      o.cell_geometry = true;
-    } else if (with_value("--links-report=")) {
-      o.report_path = std::string(value);
-    } else if (starts_with(arg, "--")) {
-      // Unknown long options (and "--" alone) are ignored.
-    } else {
-      o.font_paths.push_back(arg_text);
-    }
+    // Unknown long options (and "--" alone) are ignored.
   }
   return parse;
+}
+
+bool cli_english(const CliOptions& options) {
+  if (options.language) return *options.language;
+  // The first of these that is set and not empty names the locale.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return starts_with(value, "en");
+  }
+  return false;
 }
 
 std::string version_text() {
   return std::string(kAppName) + " " + std::string(kAppVersion) + "\n";
 }
 
-std::string help_text() {
-  return version_text() +
-         "usage : tarvenel-control [fonte…] [--lang=fr|en] [--theme=dark|light] "
-         "[--compare=fichier] [--import=revue.json]\n"
-         "        [--pass=N] [--new-pass] [--glyph=nom] [--mode=todo|fix|ok|changed] "
-         "[--points] [--show-old]\n"
-         "        [--size=LxH] [--data=dossier] [--screenshot=capture.png]\n";
+std::string help_text(bool en) {
+  std::string text = version_text();
+  text += en ? "usage: tarvenel-control [font…] [option…]\n\noptions:\n"
+             : "usage : tarvenel-control [fonte…] [option…]\n\noptions :\n";
+  for (const CliOption& o : cli_options()) {
+    std::string form(o.name);
+    form += en ? o.value_en : o.value_fr;
+    form.resize(std::max<std::size_t>(form.size() + 2, 36), ' ');
+    text += "  " + form + std::string(en ? o.help_en : o.help_fr) + "\n";
+  }
+  text += en ? "\nkey script (--keys=, entries separated by commas):\n"
+               "  a letter or a sign, space, enter, left, right, slash, escape: that key\n"
+               "  text:words                          typed text\n"
+               "  click:X;Y, hover:X;Y                a click, or the pointer, at window pixels\n"
+               "  mark:X;Y;style;note                 a mark at font units, with its note\n"
+               "  zoom:F or zoom:F@X;Y                the zoom factor, centred on X;Y\n"
+             : "\nscript de touches (--keys=, entrées séparées par des virgules) :\n"
+               "  une lettre ou un signe, space, enter, left, right, slash, escape : cette touche\n"
+               "  text:mots                           texte tapé\n"
+               "  click:X;Y, hover:X;Y                un clic, ou le pointeur, en pixels de la fenêtre\n"
+               "  mark:X;Y;style;note                 un repère en unités de la fonte, avec sa note\n"
+               "  zoom:F ou zoom:F@X;Y                le facteur de zoom, centré sur X;Y\n";
+  return text;
 }
 
 }  // namespace tv

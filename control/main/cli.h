@@ -21,15 +21,32 @@ struct CliParse {
   CliOptions options;  // what was parsed up to the end, or up to help/version
 };
 
+// One option of the parser's table: its name ("--lang=" takes a value),
+// the value's form and what it does in each language, and its effect.
+struct CliOption {
+  std::string_view name;
+  std::string_view value_fr, value_en;  // empty for a flag
+  std::string_view help_fr, help_en;
+  void (*apply)(CliParse& parse, std::string_view value);
+};
+// Every option the parser accepts, in the order the help lists them.
+const std::vector<CliOption>& cli_options();
+
 // Parses the arguments (without the program name) left to right. `--data=`
 // sets TARVENEL_CONTROL_DATA in the process environment as soon as it is met.
 // Never fails: unknown "--" options are ignored, malformed values handled
 // option by option.
 CliParse parse_command_line(const std::vector<std::string>& args);
 
+// The interface language of a command-line text: --lang= when given, else
+// the locale of the environment (LC_ALL, LC_MESSAGES, LANG); French unless
+// it is English.
+bool cli_english(const CliOptions& options);
+
 // "Tarvenel Control 1.2.0\n"
 std::string version_text();
-// The version line and the three usage lines, each ending in a line break.
-std::string help_text();
+// The version line, the usage line, every option of the table and the
+// key-script forms, each line ending in a line break.
+std::string help_text(bool english);
 
 }  // namespace tv

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <thread>
 
+#include "control/app/messages.h"
 #include "control/main/cli.h"
 #include "control/main/seams.h"
 #include "control/main/window_size.h"
@@ -45,7 +46,7 @@ std::string display_failure_text(bool english) {
 Status run_program(const std::vector<std::string>& args, const ProgramParts& parts) {
   CliParse parse = parse_command_line(args);
   if (parse.action == CliAction::Help) {
-    std::cout << help_text() << std::flush;
+    std::cout << help_text(cli_english(parse.options)) << std::flush;
     return ok_status();
   }
   if (parse.action == CliAction::Version) {
@@ -77,7 +78,8 @@ int program_entry(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const Status status = run_program(args, program_parts());
   if (!status.ok()) {
-    std::cerr << "Error: " << status.message() << '\n';
+    const bool english = cli_english(CliOptions{});
+    std::cerr << (english ? "Error: " : "Erreur : ") << word(status.message(), english) << '\n';
     return 1;
   }
   return 0;

@@ -16,12 +16,14 @@
 #include <set>
 #include <thread>
 
+#include "control/app/messages.h"
 #include "control/links/join_verdicts.h"
 #include "control/main/seams.h"
 #include "control/review/store.h"
 #include "control/source/pair_rows.h"
 #include "control/source/session.h"
 #include "control/source/shaping.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -115,7 +117,7 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   std::vector<std::filesystem::path> paths(font_paths.begin(), font_paths.end());
   Result<FontSession> opened = open_font_session(paths, true);
   if (!opened.ok()) {
-    err << opened.message() << '\n';
+    err << word(opened.message(), false) << '\n';  // the report speaks French
     return 1;
   }
   FontSession session = std::move(opened).value();
@@ -149,14 +151,14 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   if (report_path == "-") {
     out << text << std::flush;
     if (!out) {
-      err << std::strerror(EIO) << '\n';
+      err << word(system_message(EIO), false) << '\n';
       return 1;
     }
     said = &err;
   } else {
     if (is_standard_output(report_path)) said = &err;
     if (const int error = write_at_user_path(report_path, text); error != 0) {
-      err << std::strerror(error) << '\n';
+      err << word(system_message(error), false) << '\n';
       return 1;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
 #include "core/json/writer.h"
@@ -318,7 +319,6 @@ std::string join_strings(std::span<const std::uint32_t> code_points) {
 }
 
 Result<std::map<std::string, Entry>> read_exported_review(std::string_view text) {
-  static const std::string kNoStatuses = "pas de « statuts » dans ce fichier";
   PullReader r(text);
   std::optional<std::map<std::string, Seen>> statuses;
   std::optional<FixList> fixes;
@@ -341,7 +341,7 @@ Result<std::map<std::string, Entry>> read_exported_review(std::string_view text)
   if (r.ok()) r.finish();
   // Syntax comes first: a broken text says where, whatever it holds.
   if (!r.ok()) return Failure{r.fault_text()};
-  if (!statuses) return Failure{kNoStatuses};
+  if (!statuses) return Failure{message(MessageKey::review_no_statuses)};
 
   std::map<std::string, Entry> entries;
   for (const auto& [name, seen] : *statuses) {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "core/base/file_read.h"
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/json/writer.h"
@@ -83,7 +84,7 @@ bool is_alphanumeric(char32_t c) {
 }
 
 std::string system_error(const fs::path& path, int error) {
-  return path_text(path) + " : " + std::strerror(error);
+  return path_text(path) + " : " + system_message(error);
 }
 
 // A name of this process's own beside `path`: two instances saving into

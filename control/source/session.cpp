@@ -16,6 +16,7 @@
 #include "control/source/font_tables.h"
 #include "control/source/path_text.h"
 #include "core/base/file_read.h"
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/compiled/sfnt_directory.h"
 #include "core/compiled/tag.h"
@@ -257,7 +258,7 @@ void sort_masters(std::vector<SessionMaster>& masters) {
 template <class BytesOf>
 Result<FontSession> open_compiled_fonts(const std::vector<std::filesystem::path>& paths, BytesOf bytes_of) {
   for (const std::filesystem::path& p : paths)
-    if (!is_compiled_extension(file_extension(p))) return Failure{path_text(p) + " : format non reconnu"};
+    if (!is_compiled_extension(file_extension(p))) return Failure{path_text(p) + " : " + message(MessageKey::unknown_format)};
 
   FontSession s;
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cmaps;
@@ -314,12 +315,12 @@ std::string generated_glyph_name(std::uint32_t glyph_id, std::optional<std::uint
 
 Result<FontSession> open_font_session(const std::vector<std::filesystem::path>& paths,
                                       bool start_build) {
-  if (paths.empty()) return Failure{"aucun fichier"};
+  if (paths.empty()) return Failure{message(MessageKey::no_file)};
   for (const std::filesystem::path& p : paths) {
     const std::string ext = file_extension(p);
     if (!is_source_extension(ext)) continue;
     if (paths.size() > 1)
-      return Failure{"une seule source à la fois (.tarvenel, .glyphs, .ufo, .designspace)"};
+      return Failure{message(MessageKey::one_source_at_a_time)};
     return session_of_source(read_source(p, ext), p, start_build);
   }
   return open_compiled_fonts(paths, [&](std::size_t i) { return read_file(paths[i]); });
@@ -335,7 +336,7 @@ Result<FontSession> open_font_session_from_bytes(const std::filesystem::path& pa
   if (ext == "glyphs")
     return session_of_source(load_glyphs_text(std::string(bytes.begin(), bytes.end()), path), path,
                              start_build);
-  if (!is_compiled_extension(ext)) return Failure{path_text(path) + " : format non reconnu"};
+  if (!is_compiled_extension(ext)) return Failure{path_text(path) + " : " + message(MessageKey::unknown_format)};
   return open_compiled_fonts({path}, [&](std::size_t) { return Result<Bytes>(std::move(bytes)); });
 }
 

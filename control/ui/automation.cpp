@@ -10,6 +10,8 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/export.h"
+#include "control/app/messages.h"
+#include "control/app/notice.h"
 #include "control/source/context.h"
 #include "control/ui/frame.h"
 #include "control/ui/keys.h"
@@ -177,7 +179,8 @@ void save_screenshot(App& app, UiFrame& frame) {
       // it stands, and a run that says so.
       char limit[32];
       std::snprintf(limit, sizeof limit, "%.0f", kScreenshotWaitLimit);
-      app.run_failure = "vue incomplète après " + std::string(limit) + " s : " + waiting;
+      app.run_failure = std::string(tr(app.lang, "vue incomplète après ", "view incomplete after ")) +
+                        limit + " s : " + waiting;
       frame.request_screenshot();
       keep_captured_cells(app);
     } else {
@@ -205,15 +208,19 @@ void save_screenshot(App& app, UiFrame& frame) {
     app.run_failure = cells;
   const Status written = write_png(*app.screenshot_path, *image);
   if (!written.ok())
-    frame.fail_run("capture non écrite : " + *app.screenshot_path + " : " + written.message());
+    frame.fail_run(word(std::string(tr(app.lang, "capture non écrite", "screenshot not written")) +
+                            " : " + *app.screenshot_path + " : " + written.message(),
+                        app.lang));
   else if (app.run_failure)
-    frame.fail_run(*app.run_failure);
+    frame.fail_run(word(*app.run_failure, app.lang));
   if (std::getenv("TARVENEL_CONTROL_DATA")) {
     persist_review(app);
     // A review that could not be saved stays marked as changed, so that
     // the closing writes its rescue copy, and the run ends in failure.
     if (app.review_changed && app.save_failure)
-      frame.fail_run("revue non enregistrée : " + *app.save_failure);
+      frame.fail_run(word(std::string(tr(app.lang, "revue non enregistrée : ", "review not saved: ")) +
+                              *app.save_failure,
+                          app.lang));
   } else {
     app.review_changed = false;  // a run without a data folder writes no review
   }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/message.h"
+
 namespace tv {
 
 std::string cell_geometry_path(const std::string& screenshot_path) {
@@ -24,12 +26,12 @@ std::string cell_geometry_text(const std::vector<DrawnCell>& cells) {
 
 Status write_cell_geometry(const std::string& path, const std::vector<DrawnCell>& cells) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return Failure{std::strerror(errno)};
+  if (!file) return Failure{system_message(errno)};
   const std::string text = cell_geometry_text(cells);
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int saved_errno = errno;
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return Failure{std::strerror(written ? errno : saved_errno)};
+  if (!written || !closed) return Failure{system_message(written ? errno : saved_errno)};
   return ok_status();
 }
 

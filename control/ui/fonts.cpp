@@ -1,11 +1,18 @@
 #include "control/ui/fonts.h"
 
+#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
 #include <cmath>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <span>
 
 #include "control/ui/assets.h"
+#include "core/base/utf8.h"
 
 namespace tv {
 
@@ -58,6 +65,87 @@ Asset asset_of(std::string_view key) {
   return Asset::SansRegular;
 }
 
+// What the document and its review use beyond the fixed ranges, and what the
+// atlas was built with.
+struct Extra {
+  std::set<char32_t> wanted;
+  std::set<char32_t> built;
+  std::set<char32_t> searched;  // asked of fontconfig already
+};
+Extra& extra() {
+  static Extra e;
+  return e;
+}
+
+bool in_fixed_ranges(char32_t c) {
+  const std::vector<unsigned short>& r = ui_glyph_ranges();
+  for (std::size_t i = 0; i + 1 < r.size() && r[i] != 0; i += 2)
+    if (c >= r[i] && c <= r[i + 1]) return true;
+  return false;
+}
+
+// A system face that fills characters the carried ones lack; its bytes live
+// as long as the program.
+struct Fallback {
+  std::vector<std::uint8_t> bytes;
+  int index = 0;
+  std::vector<ImWchar> ranges;  // the characters it gives, as pairs, zero-terminated
+};
+std::deque<Fallback>& fallbacks() {
+  static std::deque<Fallback> faces;
+  return faces;
+}
+
+// For each character, the first installed face fontconfig proposes that
+// holds it; characters grouped by face.
+void find_fallbacks(const std::vector<char32_t>& missing) {
+  if (missing.empty() || !FcInit()) return;
+  std::map<std::pair<std::string, int>, std::vector<char32_t>> by_face;
+  for (char32_t c : missing) {
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* set = FcCharSetCreate();
+    FcCharSetAddChar(set, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, set);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+      FcCharSet* has = nullptr;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+          !FcCharSetHasChar(has, c) ||
+          FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+        continue;
+      FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+      const std::string path(reinterpret_cast<const char*>(file));
+      // The toolkit's rasteriser reads TrueType and OpenType outlines only.
+      const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+      if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".TTF" && ext != ".OTF") continue;
+      by_face[{path, index}].push_back(c);
+      break;
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcCharSetDestroy(set);
+    FcPatternDestroy(pattern);
+  }
+  for (auto& [face, chars] : by_face) {
+    std::ifstream in(face.first, std::ios::binary);
+    Fallback f;
+    f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (f.bytes.size() < 12) continue;
+    f.index = face.second;
+    for (char32_t c : chars) {
+      f.ranges.push_back(static_cast<ImWchar>(c));
+      f.ranges.push_back(static_cast<ImWchar>(c));
+    }
+    f.ranges.push_back(0);
+    fallbacks().push_back(std::move(f));
+  }
+}
+
 // The logo word needs only Latin; a smaller atlas for its large sizes.
 const ImWchar kLatinRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
 
@@ -66,10 +154,13 @@ const ImWchar kLatinRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
 const std::vector<FamilyFaces>& font_families() {
   static const std::vector<FamilyFaces> families = {
       {UiFamily::Proportional, {"sans", "default-sans"}},
-      {UiFamily::Monospace, {"mono", "default-mono"}},
-      {UiFamily::Semibold, {"sans-semibold", "sans"}},
-      {UiFamily::MonoMedium, {"mono-medium", "mono"}},
-      {UiFamily::MonoBold, {"mono-bold", "mono"}},
+      {UiFamily::Monospace, {"mono", "default-mono", "default-sans"}},
+      // Every face reaches the scripts of the regular one (Arabic and Hebrew
+      // pair titles are semibold), through the same last face; Hebrew and
+      // Arabic names in the monospace families come from it too.
+      {UiFamily::Semibold, {"sans-semibold", "sans", "default-sans"}},
+      {UiFamily::MonoMedium, {"mono-medium", "mono", "default-mono", "default-sans"}},
+      {UiFamily::MonoBold, {"mono-bold", "mono", "default-mono", "default-sans"}},
       {UiFamily::SerifItalic, {"serif-italic", "sans"}},
   };
   return families;
@@ -101,17 +192,49 @@ const std::vector<unsigned short>& ui_glyph_ranges() {
   return ranges;
 }
 
-void install_ui_fonts() {
+bool add_ui_characters(std::string_view utf8) {
+  bool added = false;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const char32_t c = next_utf8(utf8, pos);
+    // The toolkit's characters are 16-bit.
+    if (c < 0x80 || c > 0xFFFF || c == 0xFFFD || in_fixed_ranges(c)) continue;
+    added |= extra().wanted.insert(c).second;
+  }
+  return added;
+}
+
+bool ui_fonts_out_of_date() { return extra().wanted != extra().built; }
+
+std::vector<char32_t> ui_extra_characters() {
+  return {extra().wanted.begin(), extra().wanted.end()};
+}
+
+namespace {
+
+void build_atlas() {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
   registry().clear();
+  // The fixed ranges, then every extra character as a range of one.
+  std::vector<ImWchar> all_ranges;
+  for (unsigned short r : ui_glyph_ranges())
+    if (r != 0) all_ranges.push_back(r);
+  for (char32_t c : extra().built) {
+    all_ranges.push_back(static_cast<ImWchar>(c));
+    all_ranges.push_back(static_cast<ImWchar>(c));
+  }
+  all_ranges.push_back(0);
   for (const Baked& baked : baked_sizes()) {
     const std::vector<std::string_view>* faces = nullptr;
     for (const FamilyFaces& f : font_families())
       if (f.family == baked.family) faces = &f.faces;
-    const ImWchar* ranges = baked.family == UiFamily::SerifItalic
-                                ? kLatinRanges
-                                : reinterpret_cast<const ImWchar*>(ui_glyph_ranges().data());
+    const bool latin_only = baked.family == UiFamily::SerifItalic;
+    const ImWchar* ranges =
+        latin_only ? kLatinRanges : reinterpret_cast<const ImWchar*>(all_ranges.data());
     for (float size : baked.sizes) {
       ImFont* font = nullptr;
       bool first = true;
@@ -129,11 +252,44 @@ void install_ui_fonts() {
         if (first) font = f;
         first = false;
       }
+      // The same system faces behind every family: each draws every script.
+      if (!latin_only) {
+        for (const Fallback& fb : fallbacks()) {
+          ImFontConfig config;
+          config.FontDataOwnedByAtlas = false;
+          config.MergeMode = true;
+          config.FontNo = fb.index;
+          config.OversampleH = 2;
+          config.OversampleV = 1;
+          config.PixelSnapH = false;
+          io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fb.bytes.data()),
+                                         static_cast<int>(fb.bytes.size()), size, &config,
+                                         fb.ranges.data());
+        }
+      }
       registry().push_back({baked.family, size, font});
     }
   }
   io.Fonts->Build();
   io.FontDefault = font_for(UiFamily::Proportional, 12.5f);
+}
+
+}  // namespace
+
+void install_ui_fonts() {
+  extra().built = extra().wanted;
+  build_atlas();
+  // What the carried faces lack is asked of fontconfig once per character.
+  std::vector<char32_t> missing;
+  ImFont* sans = font_for(UiFamily::Proportional, 12.5f);
+  for (char32_t c : extra().wanted)
+    if (!extra().searched.count(c) && sans && !sans->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+      missing.push_back(c);
+  if (missing.empty()) return;
+  extra().searched.insert(missing.begin(), missing.end());
+  const std::size_t before = fallbacks().size();
+  find_fallbacks(missing);
+  if (fallbacks().size() != before) build_atlas();
 }
 
 ImFont* font_for(UiFamily family, float size) {

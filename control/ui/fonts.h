@@ -1,9 +1,11 @@
 #pragma once
 // The interface fonts: six published open fonts carried by the program,
-// with DejaVu Sans and DejaVu Sans Mono behind the proportional and
-// monospace families for what the six lack (⚑, ⌘, Hebrew, Arabic…).
-// The toolkit draws from one atlas baked once, at the sizes the interface
-// uses; another size is drawn scaled from the nearest baked one.
+// with DejaVu Sans and DejaVu Sans Mono behind them for what the six lack
+// (⚑, Hebrew, Arabic…), and installed faces found through fontconfig for
+// what the document and its review use beyond (Chinese, Devanagari, Thai…).
+// The toolkit draws from one atlas, baked at the sizes the interface uses
+// and again when a new character appears; another size is drawn scaled from
+// the nearest baked one.
 
 #include <string_view>
 #include <vector>
@@ -34,6 +36,15 @@ const std::vector<FamilyFaces>& font_families();
 // Cyrillic, punctuation, arrows, ⚑, ⌘, Hebrew and Arabic (16-bit pairs,
 // zero-terminated, as the toolkit takes them).
 const std::vector<unsigned short>& ui_glyph_ranges();
+
+// Characters the interface must draw beyond the fixed ranges (notes, glyph,
+// file and family names): the next build holds them, from a face found
+// through fontconfig where the carried ones lack them. Gives true when a
+// character is new, so that the atlas is out of date.
+bool add_ui_characters(std::string_view utf8);
+bool ui_fonts_out_of_date();
+// Every character the atlas was asked to hold beyond the fixed ranges.
+std::vector<char32_t> ui_extra_characters();
 
 // Builds the atlas of the current toolkit context (which must have no
 // frame in progress) and makes proportional 12.5 its default font.

@@ -15,9 +15,11 @@
 #include "control/app/import.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
+#include "control/app/text.h"
 #include "control/ui/automation.h"
 #include "control/ui/command_bar.h"
 #include "control/ui/filter_bar.h"
+#include "control/ui/fonts.h"
 #include "control/ui/keys.h"
 #include "control/ui/panels.h"
 #include "control/ui/side_panel.h"
@@ -92,9 +94,27 @@ void draw_status_bar(App& app) {
   end_panel();
 }
 
+void note_shown_characters(const App& app) {
+  for (const std::vector<std::string>& document : app.settings.recent)
+    for (const std::string& path : document) add_ui_characters(path);  // the welcome page
+  if (!app.source) return;
+  add_ui_characters(app.source->family);
+  for (const std::filesystem::path& path : app.source->paths) add_ui_characters(path.string());
+  for (const SessionItem& row : app.source->rows) add_ui_characters(row.name);
+  for (const Pass& pass : app.review.passes) {
+    for (const auto& [name, entry] : pass.st) {
+      add_ui_characters(name);
+      // As drawn: Arabic in its joining forms.
+      add_ui_characters(visual_order(entry.n));
+      for (const Mark& mark : entry.m) add_ui_characters(visual_order(mark.n));
+    }
+  }
+}
+
 void update_frame(App& app, UiFrame& frame) {
   ++app.frame_serial;
   review_frame_step(app, frame);
+  note_shown_characters(app);
 
   const CtrlShortcuts ctrl = read_ctrl_shortcuts(frame.input());
   if (run_ctrl_shortcuts(app, ctrl)) frame.request_close();

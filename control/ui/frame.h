@@ -79,6 +79,10 @@ void carry_out_requests(App& app, const TopBarRequests& requests, UiFrame& frame
 void change_theme(App& app, bool light);
 void change_language(App& app, bool english);
 
+// Gives the interface atlas every character of the document's names and the
+// review's notes, so that the next frame can draw them.
+void note_shown_characters(const App& app);
+
 // Stores the drawing area's size in the settings when it moved by more
 // than one point, except in a screenshot run.
 void remember_window_size(App& app, float width, float height);

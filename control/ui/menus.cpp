@@ -172,7 +172,7 @@ std::vector<HelpShortcut> help_shortcuts(bool en) {
       {"G", tr(en, "filigrane d'avant", "previous outline")},
       {"R", tr(en, "repère : un clic pose un cercle et sa note",
                "mark: a click drops a circle and its note")},
-      {"⌘ + molette", tr(en, "zoomer (ou pincer, + et −)", "zoom (or pinch, + and −)")},
+      {tr(en, "Ctrl + molette", "Ctrl + wheel"), tr(en, "zoomer (ou pincer, + et −)", "zoom (or pinch, + and −)")},
       {"0", tr(en, "dessin entier", "fit the drawing")},
       {"L", tr(en, "liaisons : les lettres deux à deux", "joins: letters two by two")},
       {"/", tr(en, "aller à un glyphe ou une paire", "go to a glyph or a pair")},

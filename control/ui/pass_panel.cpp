@@ -7,6 +7,7 @@
 
 #include "control/app/app.h"
 #include "control/app/entries.h"
+#include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/source/path_text.h"
 #include "control/ui/draw.h"
@@ -247,7 +248,7 @@ void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot,
       if (caption_label(p, name).hovered) ImGui::SetTooltip("%s", lossy_utf8(path).c_str());
     }
     if (!app.compare_error.empty()) {
-      label(app.compare_error, p[kError]);
+      label(word(app.compare_error, english), p[kError]);
     } else if (app.changed_rows) {
       label(changed_rows_sentence(app.changed_rows->size(), joins, english), p[kTextMuted]);
     }

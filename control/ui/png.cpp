@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/message.h"
+
 namespace tv {
 
 Status write_png(const std::string& path, const RgbaImage& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
-    return Failure{"image vide ou incomplète"};
+    return Failure{message(MessageKey::png_incomplete)};
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return Failure{std::strerror(errno)};
+  if (!file) return Failure{system_message(errno)};
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -27,8 +29,8 @@ Status write_png(const std::string& path, const RgbaImage& image) {
   const bool flushed = std::fflush(file) == 0;
   const int saved_errno = errno;
   const bool closed = std::fclose(file) == 0;
-  if (!written) return Failure{message.empty() ? "écriture PNG impossible" : message};
-  if (!flushed || !closed) return Failure{std::strerror(flushed ? errno : saved_errno)};
+  if (!written) return Failure{message.empty() ? tv::message(MessageKey::png_write_failed) : message};
+  if (!flushed || !closed) return Failure{system_message(flushed ? errno : saved_errno)};
   return ok_status();
 }
 
@@ -43,7 +45,7 @@ Result<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> bytes) {
   }
   if (png.format != PNG_FORMAT_RGBA) {
     png_image_free(&png);
-    return Failure{"l'image n'est pas en RGBA 8 bits"};
+    return Failure{message(MessageKey::png_not_rgba)};
   }
   RgbaImage image;
   image.width = static_cast<int>(png.width);

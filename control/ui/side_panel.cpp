@@ -12,6 +12,7 @@
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/app/notice.h"
+#include "control/app/text.h"
 #include "control/source/outlines.h"
 #include "control/ui/draw.h"
 #include "control/ui/fonts.h"
@@ -350,6 +351,9 @@ FixRowLine fix_row_line(std::string_view note, std::size_t marks, bool english) 
   const std::string mt = std::to_string(marks) + " " +
                          std::string(marks == 1 ? tr(english, "repère", "mark")
                                                 : tr(english, "repères", "marks"));
+  // A right-to-left note drawn as written, apart from the count after it.
+  const std::string shown = visual_order(note);
+  note = shown;
   if (marks == 0) {
     if (!note.empty()) return {std::string(note), kTextMuted};
     return {std::string(tr(english, "sans note", "no note")), kTextFaint};

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "control/app/app.h"
+#include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/source/path_text.h"
 #include "control/source/session.h"
@@ -47,7 +48,7 @@ void small_label(const std::string& text, Rgba color) {
 
 BarItem key_hints_item(const App& app) {
   const bool en = app.lang;
-  if (app.notice) return {*app.notice, kTextStrong};
+  if (app.notice) return {word(*app.notice, en), kTextStrong};
   if (!app.source) return {std::string(tr(en, "Glissez une fonte sur la fenêtre",
                                           "Drop a font on the window")),
                            kTextMuted};
@@ -55,7 +56,7 @@ BarItem key_hints_item(const App& app) {
       {"Espace", "Space", "valider", "approve"}, {"X", "X", "à corriger", "to fix"},
       {"N", "N", "note", "note"},                {"←", "←", "retour", "back"},
       {"P", "P", "points", "points"},            {"R", "R", "repère", "mark"},
-      {"⌘", "⌘", "molette zoom", "wheel zoom"}, {"/", "/", "aller à", "go to"},
+      {"Ctrl", "Ctrl", "molette zoom", "wheel zoom"}, {"/", "/", "aller à", "go to"},
   };
   std::vector<std::string> hints;
   for (const Hint& h : kHints) hints.push_back(hint(en ? h.key_en : h.key_fr, en ? h.en : h.fr));

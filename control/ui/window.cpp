@@ -271,6 +271,13 @@ class WindowFrame : public UiFrame {
                                    : SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(e.key));
       ImGui_ImplSDL2_ProcessEvent(&ev);
     }
+    // A character the document shows for the first time: a new atlas, and
+    // its texture, before the frame that draws it.
+    if (ui_fonts_out_of_date()) {
+      tv::install_ui_fonts();
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (scripted_pointer_) {

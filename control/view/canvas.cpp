@@ -394,8 +394,8 @@ void draw_zoom_strip(App& app, Painter& painter, float right, float ya, const Bu
                      sense, fit) - 4.0f;
   }
   x = paint_button(painter, col, "+", x, ym, kZoomIn,
-                   tr(en, "Zoomer (+, ou ⌘ et molette, ou pincer)",
-                      "Zoom in (+, or ⌘ and wheel, or pinch)"),
+                   tr(en, "Zoomer (+, ou Ctrl et molette, ou pincer)",
+                      "Zoom in (+, or Ctrl and wheel, or pinch)"),
                    sense, in) - 4.0f;
   char label[32];
   std::snprintf(label, sizeof label, "×%.1f", static_cast<double>(app.zoom));

@@ -15,6 +15,7 @@
 #include "control/view/outline_mesh.h"
 #include "control/view/outline_stroke.h"
 #include "control/source/outlines.h"
+#include "core/ink/ink.h"
 
 namespace tv {
 
@@ -324,6 +325,13 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
     dashed_vertical(painter, top.x, top.y, bottom.y, labels, col.faint_stroke);
   }
 
+  // A layer whose full ink was made on the background thread is drawn
+  // again with it.
+  static std::uint64_t ink_seen = 0;
+  if (const std::uint64_t g = finished_ink_generation(); g != ink_seen) {
+    ink_seen = g;
+    app.mesh_cache.clear();
+  }
   const int step = outline_tolerance_step(v.s);
   std::shared_ptr<const CachedOutline> current =
       draw_row_outline(app, a.name, a.master, false, step);
@@ -361,6 +369,11 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
       message = tr(english, "sans contour", "no outline");
     }
     painter.text(message, FontFamily::Monospace, 11.0f, v.r, TextAnchor::Center, col.faint_text);
+  }
+
+  if (shown && shown->simplified_ink) {
+    painter.text(tr(english, "encre simplifiée", "ink simplified"), FontFamily::Monospace, 10.0f,
+                 {a.rect.min.x + 6.0f, a.rect.max.y - 8.0f}, TextAnchor::LeftBottom, col.attention);
   }
 
   const float descender_y = static_cast<float>(o.y - v.s * m->descender);

@@ -11,6 +11,7 @@
 
 #include "control/app/app.h"
 #include "control/source/outlines.h"
+#include "core/ink/ink.h"
 
 namespace tv {
 
@@ -219,10 +220,12 @@ std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view
     doc = &*app.compare_source;
     doc_master = *m;
   }
+  const std::uint64_t simplified_before = simplified_ink_count();
   std::optional<OutlinePath> path = glyph_outline(*doc, name, doc_master);
   if (!path) return nullptr;
   if (app.mesh_cache.size() > kOutlineCacheLimit) app.mesh_cache.clear();
   auto entry = std::make_shared<CachedOutline>();
+  entry->simplified_ink = simplified_ink_count() != simplified_before;
   entry->mesh = tessellate_outline(*path, outline_step_tolerance(step));
   entry->path = std::move(*path);
   std::shared_ptr<const CachedOutline> shared = std::move(entry);

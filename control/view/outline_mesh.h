@@ -32,6 +32,7 @@ struct OutlineMesh {
 struct CachedOutline {
   OutlinePath path;
   OutlineMesh mesh;
+  bool simplified_ink = false;  // some layer drawn as its nib pieces for now
 };
 
 // More entries than this and the next insertion empties the cache first.

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/base/message.h"
+
 namespace tv {
 namespace {
 
 std::string too_large(std::uint64_t max_bytes) {
-  return "fichier trop grand (au plus " + std::to_string(max_bytes) + " octets)";
+  return message(MessageKey::file_too_large, {std::to_string(max_bytes)});
 }
 
 }  // namespace
@@ -21,17 +23,17 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, std::uint
   // UFO is thousands of files. Asking one byte more than the size tells a
   // file that grew meanwhile from one read to its end.
   int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return Failure{std::strerror(errno)};
+  if (fd < 0) return Failure{system_message(errno)};
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
-    return Failure{std::strerror(e)};
+    return Failure{system_message(e)};
   }
   if (!S_ISREG(st.st_mode)) {
     // A folder, or a device that could be read forever.
     ::close(fd);
-    return Failure{S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "n'est pas un fichier ordinaire"};
+    return Failure{S_ISDIR(st.st_mode) ? system_message(EISDIR) : message(MessageKey::not_a_regular_file)};
   }
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     ::close(fd);
@@ -54,7 +56,7 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, std::uint
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      return Failure{std::strerror(e)};
+      return Failure{system_message(e)};
     }
     used += static_cast<std::size_t>(n);
     // A regular file gives less than asked only at its end.

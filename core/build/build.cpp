@@ -3,17 +3,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/base/message.h"
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
 #include "core/build/ufo_export.h"
 #include "core/features/feature_names.h"
 #include "core/features/feature_text.h"
+#include "core/ink/ink_bounds.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
 
@@ -69,11 +72,27 @@ Result<fs::path> make_build_folder(const fs::path& root) {
     if (::mkdir(folder.c_str(), 0700) == 0) return folder;
     if (errno != EEXIST) {
       return Failure{"dossier de compilation impossible à créer : " + folder.string() + " : " +
-                     std::strerror(errno)};
+                     system_message(errno)};
     }
   }
   return Failure{"dossier de compilation impossible à créer dans " + root.string()};
 }
+
+namespace {
+
+// A point that is not a number would reach the font as such: the build
+// names the first glyph that holds one instead of writing it.
+std::optional<std::string> non_finite_glyph(const Font& font) {
+  for (const Glyph& g : font.glyphs) {
+    if (!g.export_) continue;
+    for (const auto& [key, layer] : g.layers) {
+      if (!layer_is_finite(layer)) return g.name;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 BuildResult build_font_binary(const Font& font, BuildRoute route) {
   // Whatever made the font, numbers past these bounds overflow the curve
@@ -87,6 +106,9 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
     }
   }
   if (!any_exported) return Failure{"la fonte ne contient aucun glyphe à exporter"};
+  if (std::optional<std::string> name = non_finite_glyph(font)) {
+    return Failure{"coordonnée non finie dans le glyphe « " + *name + " » : rien n'est écrit"};
+  }
 
   Result<fs::path> folder = make_build_folder(build_temp_root());
   if (!folder) return folder.failure();
@@ -101,6 +123,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   remove_quietly(*folder);
   return result;
 }
+
 
 BuildResult compile_font(const Font& font, BuildRoute route) {
   if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};

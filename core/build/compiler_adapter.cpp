@@ -142,6 +142,215 @@ try:
 except Exception:
     pass
 
+# The code page bits look at a few characters only, but the compiler tests
+# every character of the font against all of them, and some tests scan the
+# whole list again. Those few characters, with the printable ASCII range
+# when the font has all of it, give the same bits.
+try:
+    import ufo2ft.outlineCompiler as _outline_compiler
+
+    _all_code_pages = _outline_compiler.calcCodePageRanges
+    _code_page_characters = frozenset(map(ord, "ÞĽБЅ╜Ά½√İאرŗ₫ๅエㄅㄱ央곴♥þ╚Åéõ‰∑┤"))
+    _ascii = frozenset(range(0x20, 0x7E))
+
+    def _few_code_pages(unicodes):
+        unicodes = set(unicodes)
+        kept = unicodes & _code_page_characters
+        if _ascii <= unicodes:
+            kept |= _ascii
+        return _all_code_pages(kept)
+
+    _outline_compiler.calcCodePageRanges = _few_code_pages
+except Exception:
+    pass
+
+# Filling the glyph table checks each name against the whole glyph order it
+# comes from; a set of that order answers the same question at once.
+try:
+    from ufo2ft.outlineCompiler import OutlineTTFCompiler as _OutlineTTFCompiler
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _glyf_table = _g_l_y_f.table__g_l_y_f
+    _glyf_set = _glyf_table.__setitem__
+    _fill_glyf = _OutlineTTFCompiler.setupTable_glyf
+
+    def _fill_glyf_from_order(self):
+        order = self.glyphOrder
+        names = set(order)
+
+        def setitem(table, name, glyph):
+            if table.glyphOrder is order and name in names:
+                table.glyphs[name] = glyph
+            else:
+                _glyf_set(table, name, glyph)
+
+        _glyf_table.__setitem__ = setitem
+        try:
+            return _fill_glyf(self)
+        finally:
+            _glyf_table.__setitem__ = _glyf_set
+
+    _OutlineTTFCompiler.setupTable_glyf = _fill_glyf_from_order
+except Exception:
+    pass
+
+# Each component looks its glyph up in the glyph order by a linear search.
+# A table of first positions, made once per order and checked at each use,
+# gives the same numbers.
+try:
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _glyph_id_by_search = _g_l_y_f.table__g_l_y_f.getGlyphID
+    # (the order, its length, the first position of each name), replaced whole
+    # so that builds taking turns never read half of another's.
+    _positions = [None]
+
+    def _glyph_id(self, glyphName):
+        order = self.glyphOrder
+        known = _positions[0]
+        if known is None or known[0] is not order or known[1] != len(order):
+            first = {}
+            for i, name in enumerate(order):
+                first.setdefault(name, i)
+            # With a name given twice the table would not be checked alike.
+            known = (order, len(order), first if len(first) == len(order) else None)
+            _positions[0] = known
+        first = known[2]
+        if first is not None:
+            i = first.get(glyphName)
+            if i is not None and order[i] == glyphName:
+                return i
+        return _glyph_id_by_search(self, glyphName)
+
+    _g_l_y_f.table__g_l_y_f.getGlyphID = _glyph_id
+except Exception:
+    pass
+
+# Rounding coordinates goes through a Python call per number; flooring the
+# array plus one half at once gives the same numbers.
+try:
+    import array as _array
+    import math as _math
+    from itertools import repeat as _repeat
+    from fontTools.misc.roundTools import otRound as _otRound
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _coordinates = _g_l_y_f.GlyphCoordinates
+    _round_each = _coordinates.toInt
+
+    def _round_all(self, *, round=_otRound):
+        if round is not _otRound or type(self._a) is not _array.array:
+            return _round_each(self, round=round)
+        a = self._a
+        a[:] = _array.array(a.typecode, map(_math.floor, map(float.__add__, a, _repeat(0.5))))
+
+    if hasattr(_coordinates(), "_a"):
+        _coordinates.toInt = _round_all
+except Exception:
+    pass
+
+# The reader's point pen adds each point through the contour's generic
+# sequence insertion, which checks the type it has just made; appending it
+# to the point list is the same step.
+try:
+    from ufoLib2.objects import Contour as _Contour
+    from ufoLib2.objects import Point as _Point
+    from ufoLib2.pointPens.glyphPointPen import GlyphPointPen as _GlyphPointPen
+
+    _pen_add_point = _GlyphPointPen.addPoint
+
+    def _append_point(self, pt, segmentType=None, smooth=False, name=None, identifier=None,
+                      **kwargs):
+        contour = self._contour
+        if type(contour) is not _Contour:
+            return _pen_add_point(self, pt, segmentType, smooth, name, identifier, **kwargs)
+        x, y = pt
+        contour.points.append(_Point(x, y, type=segmentType, smooth=smooth, name=name,
+                                     identifier=identifier))
+
+    _GlyphPointPen.addPoint = _append_point
+except Exception:
+    pass
+
+# Coordinates are walked through a call of the indexing method per point;
+# walking the array gives the same pairs (whole numbers as integers).
+try:
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _coordinates = _g_l_y_f.GlyphCoordinates
+
+    def _pairs(self):
+        i = 0
+        while True:
+            a = self._a
+            if 2 * i + 1 >= len(a):
+                return
+            x = a[2 * i]
+            y = a[2 * i + 1]
+            yield (int(x) if x.is_integer() else x, int(y) if y.is_integer() else y)
+            i += 1
+
+    if "__iter__" not in vars(_coordinates) and hasattr(_coordinates(), "_a"):
+        _coordinates.__iter__ = _pairs
+except Exception:
+    pass
+
+# A contextual lookup is compiled once per candidate format to see whether
+# it fits, then again to pick the smallest; the second answer is the first.
+try:
+    from fontTools.otlLib import builder as _otl_builder
+
+    _chain_builder = _otl_builder.ChainContextualBuilder
+    _compiled_size = _chain_builder.getCompiledSize_
+    _build_chain = _chain_builder.build
+
+    def _remembered_size(self, subtables):
+        sizes = self.__dict__.get("_tarvenel_sizes")
+        if sizes is None:
+            return _compiled_size(self, subtables)
+        known = sizes.get(id(subtables))
+        if known is not None and known[0] is subtables:
+            return known[1]
+        size = _compiled_size(self, subtables)
+        sizes[id(subtables)] = (subtables, size)
+        return size
+
+    def _build_remembering_sizes(self):
+        self._tarvenel_sizes = {}
+        try:
+            return _build_chain(self)
+        finally:
+            del self._tarvenel_sizes
+
+    _chain_builder.getCompiledSize_ = _remembered_size
+    _chain_builder.build = _build_remembering_sizes
+except Exception:
+    pass
+
+# The cursive writer compiles the whole substitution table, once per
+# master, to sort glyphs by direction before it looks for "entry" and "exit"
+# anchors; without any such anchor it writes nothing and that table is
+# thrown away when no writer comes after it (as among the default ones).
+try:
+    from ufo2ft.featureWriters.cursFeatureWriter import CursFeatureWriter as _CursFeatureWriter
+
+    _make_cursive_feature = _CursFeatureWriter._makeCursiveFeature
+
+    def _cursive_feature_when_anchored(self):
+        compiler = self.context.compiler
+        writers = getattr(compiler, "featureWriters", None)
+        if not writers or writers[-1] is not self:
+            return _make_cursive_feature(self)
+        for glyph in self.getOrderedGlyphSet().values():
+            for anchor in glyph.anchors:
+                if anchor.name in ("entry", "exit"):
+                    return _make_cursive_feature(self)
+        return None
+
+    _CursFeatureWriter._makeCursiveFeature = _cursive_feature_when_anchored
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()

@@ -171,7 +171,7 @@ bool kerning_side_ok(const Font& font, const std::string& side) {
 
 Layer inked(const Font& font, const Glyph& glyph, const Layer& layer) {
   if (!layer.ink) return layer;
-  return font.masters.size() > 1 ? ink_for_export(glyph, layer) : ink_layer(layer);
+  return ink_layer_for_font(glyph, layer, font.masters.size());
 }
 
 // Numbers of the designspace document are single precision.
@@ -543,10 +543,20 @@ std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bo
   for (const Contour& c : contours) {
     if (c.nodes.empty()) continue;
     if (closed_only) {
-      if (!c.closed) continue;
       std::size_t on_curve = 0;
       for (const Node& n : c.nodes) on_curve += n.kind != NodeKind::Off;
       if (on_curve < 2) continue;
+      if (!c.closed) {
+        // The canvas fills an open contour as if closed by a straight line;
+        // the font holds it so. Controls after its last node draw nothing.
+        if (c.nodes.front().kind == NodeKind::Off) continue;
+        Contour shut = c;
+        while (shut.nodes.back().kind == NodeKind::Off) shut.nodes.pop_back();
+        shut.closed = true;
+        shut.nodes.front().kind = NodeKind::Line;
+        if (std::optional<UfoContour> uc = contour_to_ufo(shut)) out.push_back(std::move(*uc));
+        continue;
+      }
     }
     if (std::optional<UfoContour> uc = contour_to_ufo(c)) out.push_back(std::move(*uc));
   }
@@ -595,7 +605,7 @@ UfoGlyph glyph_to_ufo(const Glyph& glyph, const Layer& layer, bool for_compilati
 // are kept apart, so masters drawn with the same nodes keep matching
 // contours.
 Layer ink_for_export(const Glyph& glyph, const Layer& layer) {
-  return expand_strokes(layer, shared_stroke_corners(glyph.layers));
+  return ink_layer_for_font(glyph, layer, std::max<std::size_t>(glyph.layers.size(), 2));
 }
 
 UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilation) {

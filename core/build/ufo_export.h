@@ -32,8 +32,8 @@ ExportedFamily export_family(const Font& font, bool for_compilation);
 
 // Writes the font under `folder` (created when missing) and gives the path
 // to compile: the designspace document, or the first UFO when the font has
-// one master or no axis. `for_compilation` leaves out open contours and
-// background layers. The font is never changed.
+// one master or no axis. `for_compilation` closes open contours and leaves
+// out background layers. The font is never changed.
 Result<std::filesystem::path> export_designspace(const Font& font,
                                                  const std::filesystem::path& folder,
                                                  bool for_compilation);
@@ -58,8 +58,9 @@ UfoGlyph glyph_to_ufo(const Glyph& glyph, const Layer& layer, bool for_compilati
 // model draws: a segment's controls are its first and last off-curve nodes,
 // an on-curve node after controls is a "curve". Contours without nodes, open
 // ones that start off-curve and closed ones without an on-curve node draw
-// nothing and are left out; with `closed_only`, open contours and those
-// with fewer than two on-curve nodes too.
+// nothing and are left out; with `closed_only` (for the compiler), those
+// with fewer than two on-curve nodes too, and an open contour is closed by
+// a straight line, as the canvas fills it.
 std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool closed_only);
 
 // The layer with its brush strokes made into outlines, for a font with

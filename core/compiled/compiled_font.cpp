@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/compiled/font_tables.h"
 #include "core/compiled/hb_location.h"
@@ -123,7 +124,7 @@ Result<CompiledFont> load_compiled_font(std::vector<std::uint8_t> bytes) {
   // A file cut short would otherwise open as a font whose glyphs are empty.
   for (const SfntRecord& r : dir->records) {
     if (std::uint64_t{r.offset} + r.length > bytes.size()) {
-      return Failure{"the " + tag_text(r.tag) + " table lies past the end of the file"};
+      return Failure{message(MessageKey::sfnt_table_past_end, {tag_text(r.tag)})};
     }
   }
   Result<std::span<const std::uint8_t>> head = required_table(*dir, make_tag('h', 'e', 'a', 'd'), 54);
@@ -132,7 +133,7 @@ Result<CompiledFont> load_compiled_font(std::vector<std::uint8_t> bytes) {
   if (!maxp) return maxp.failure();
   const std::uint32_t glyph_count = be16(*maxp, 4);
 
-  if (bytes.size() > UINT_MAX) return Failure{"fonte illisible par le moteur de shaping"};
+  if (bytes.size() > UINT_MAX) return Failure{message(MessageKey::sfnt_unshapable)};
   hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<unsigned>(bytes.size()),
                                    HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
@@ -143,7 +144,7 @@ Result<CompiledFont> load_compiled_font(std::vector<std::uint8_t> bytes) {
   // sees another glyph count than ours (a maxp it rejects, a directory it
   // cannot follow) could shape nothing that our names describe.
   if (hb_face_get_glyph_count(face.get()) != glyph_count) {
-    return Failure{"fonte illisible par le moteur de shaping"};
+    return Failure{message(MessageKey::sfnt_unshapable)};
   }
 
   CompiledFont font;

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "core/base/message.h"
 #include "core/compiled/tag.h"
 
 namespace tv {
 namespace {
 
-Failure out_of_bounds() { return Failure{"An offset was out of bounds"}; }
+Failure out_of_bounds() { return Failure{message(MessageKey::sfnt_out_of_bounds)}; }
 
 bool fits(std::span<const std::uint8_t> file, std::uint64_t offset, std::uint64_t length) {
   return offset + length <= file.size();
@@ -21,7 +22,7 @@ Result<SfntDirectory> read_sfnt_directory(std::span<const std::uint8_t> file) {
     if (!fits(file, 0, 12)) return out_of_bounds();
     const std::uint32_t num_fonts = be32(file, 8);
     if (!fits(file, 12, std::uint64_t{num_fonts} * 4)) return out_of_bounds();
-    if (num_fonts == 0) return Failure{"Invalid index 0 for font collection"};
+    if (num_fonts == 0) return Failure{message(MessageKey::sfnt_empty_collection)};
     start = be32(file, 12);
   }
   if (!fits(file, start, 4)) return out_of_bounds();
@@ -34,9 +35,9 @@ Result<SfntDirectory> read_sfnt_directory(std::span<const std::uint8_t> file) {
     case make_tag('t', 'r', 'u', 'e'):
       break;
     default: {
-      char text[40];
-      std::snprintf(text, sizeof text, "Invalid sfnt version 0x%08X", dir.sfnt_version);
-      return Failure{text};
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%08X", dir.sfnt_version);
+      return Failure{message(MessageKey::sfnt_bad_version, {text})};
     }
   }
   if (!fits(file, start, 12)) return out_of_bounds();
@@ -68,7 +69,7 @@ Result<std::span<const std::uint8_t>> required_table(const SfntDirectory& dir,
     if (!fits(dir.file, r.offset, r.length) || r.length < min_length) return out_of_bounds();
     return dir.file.subspan(r.offset, r.length);
   }
-  return Failure{"the " + tag_text(tag) + " table is missing"};
+  return Failure{message(MessageKey::sfnt_table_missing, {tag_text(tag)})};
 }
 
 }  // namespace tv

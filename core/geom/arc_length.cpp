@@ -1,6 +1,8 @@
 #include "core/geom/arc_length.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tv {
 namespace {
@@ -29,7 +31,13 @@ double measure(const BezierSegment& s, double accuracy, int depth) {
 
 double arc_length(const BezierSegment& s, double accuracy) {
   if (s.kind == SegmentKind::Line) return length(s.end() - s.start());
-  return measure(s, std::max(accuracy, 1e-9), 0);
+  // A point that is not a number would halve the curve to the last depth
+  // for nothing; the length of such a curve is not a number either.
+  const double net = net_length(s);
+  if (!std::isfinite(net)) return std::numeric_limits<double>::quiet_NaN();
+  // Far beyond any glyph, an absolute accuracy of a fraction of a unit
+  // would cost thousands of halvings; a millionth of the length is plenty.
+  return measure(s, std::max({accuracy, 1e-9, net * 1e-6}), 0);
 }
 
 double arc_length_to(const BezierSegment& s, double t, double accuracy) {

@@ -15,6 +15,9 @@ namespace {
 
 constexpr double tiny = 1e-9;
 
+// Plain square root: hypot's care for overflow costs a third of a fit.
+inline double norm(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
 struct Budget {
   std::uint64_t left = 0;
   std::uint64_t spent = 0;
@@ -31,11 +34,16 @@ struct Budget {
 };
 
 Point unit(Point v) {
-  const double l = length(v);
+  const double l = norm(v);
   return l < tiny ? Point{} : v * (1.0 / l);
 }
 
-double distance_to_edge(Point p, Point a, Point b) { return length(p - nearest_on_edge(p, a, b)); }
+double distance_to_edge(Point p, Point a, Point b) {
+  const Point ab = b - a;
+  const double l2 = dot(ab, ab);
+  const double t = l2 > 0.0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+  return norm(p - (a + ab * t));
+}
 
 // The direction of the curve through point k of a run: halfway between the
 // edges that meet there, so that the two segments meeting at k join smoothly.
@@ -45,6 +53,40 @@ Point through_tangent(Point before, Point at, Point after) {
   Point t = unit(in + out);
   if (t == Point{}) t = out == Point{} ? in : out;
   return t;
+}
+
+// The direction of the curve through point k of a run of points, judged
+// from the points within `reach` on either side (the same distance both
+// ways, within the run): the edges next to a point of a faceted polygon
+// stray by the facets' turn, a chord across several of them does not.
+Point wide_tangent(std::span<const Point> pts, std::size_t k, double reach) {
+  const std::size_t n = pts.size();
+  if (n < 3 || k == 0 || k + 1 >= n) return k + 1 < n ? unit(pts[k + 1] - pts[k]) : unit(pts[k] - pts[k - 1]);
+  double back = 0.0, ahead = 0.0;
+  std::size_t i = k, j = k;
+  while (true) {
+    const bool can_back = i > 0, can_ahead = j + 1 < n;
+    if (!can_back || !can_ahead) break;
+    if (back >= reach && ahead >= reach) break;
+    if (back <= ahead) {
+      back += norm(pts[i] - pts[i - 1]);
+      --i;
+    } else {
+      ahead += norm(pts[j + 1] - pts[j]);
+      ++j;
+    }
+  }
+  // Even the two sides out, so that the chord is parallel to the curve.
+  while (back > ahead && i < k && back - norm(pts[i + 1] - pts[i]) >= ahead) {
+    back -= norm(pts[i + 1] - pts[i]);
+    ++i;
+  }
+  while (ahead > back && j > k && ahead - norm(pts[j] - pts[j - 1]) >= back) {
+    ahead -= norm(pts[j] - pts[j - 1]);
+    --j;
+  }
+  const Point t = unit(pts[j] - pts[i]);
+  return t == Point{} ? through_tangent(pts[k - 1], pts[k], pts[k + 1]) : t;
 }
 
 Point second_derivative(const BezierSegment& c, double t) {
@@ -60,12 +102,12 @@ Point second_derivative(const BezierSegment& c, double t) {
 bool too_wide(const BezierSegment& c) {
   if (c.kind != SegmentKind::Cubic) return false;
   const Point g = c.pts[3] - c.pts[0];
-  const double h = length(g);
+  const double h = norm(g);
   if (h < tiny) return true;
   const Point out = c.pts[1] - c.pts[0];
   const Point in = c.pts[3] - c.pts[2];
-  const double lo = length(out);
-  const double li = length(in);
+  const double lo = norm(out);
+  const double li = norm(in);
   return (lo > tiny && dot(out, g) < -0.2 * lo * h) || (li > tiny && dot(in, g) < -0.2 * li * h);
 }
 
@@ -79,6 +121,8 @@ struct Trial {
 
 struct Fitter {
   double accuracy = 1.0;
+  // How far on either side of a point its direction is judged from.
+  double reach() const { return std::max(10.0 * accuracy, 6.0); }
   CurveFitMode mode = CurveFitMode::Subdivision;
   Budget budget;
 
@@ -90,15 +134,36 @@ struct Fitter {
     double worst = 0.0;
     std::size_t split = n / 2;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      const double d = length(point_at(trial.segment, u[i]) - pts[i]);
+      double d = norm(point_at(trial.segment, u[i]) - pts[i]);
+      if (d > worst && d > 0.25 * accuracy) {
+        // The distance to the curve, not to the point at the parameter: a
+        // few Newton steps from the parameter find the nearest point.
+        double t = u[i];
+        for (int step = 0; step < 3; ++step) {
+          const Point e = point_at(trial.segment, t) - pts[i];
+          const Point d1 = derivative_at(trial.segment, t);
+          const Point d2 = second_derivative(trial.segment, t);
+          const double den = dot(d1, d1) + dot(e, d2);
+          if (std::abs(den) <= tiny) break;
+          t = std::clamp(t - dot(e, d1) / den, 0.0, 1.0);
+        }
+        d = std::min(d, norm(point_at(trial.segment, t) - pts[i]));
+      }
       if (d > worst) {
         worst = d;
         split = i;
       }
     }
+    // An edge is a chord of the shape the points lie on, so its middle is
+    // held to the whole accuracy (twice the inner tolerance), not half; it
+    // may lie near the neighbouring edges, as the parameters only
+    // approximate where along the curve each point falls.
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const Point mid = point_at(trial.segment, 0.5 * (u[i] + u[i + 1]));
-      const double d = distance_to_edge(mid, pts[i], pts[i + 1]);
+      double d = 0.5 * distance_to_edge(mid, pts[i], pts[i + 1]);
+      if (d <= worst) continue;
+      if (i > 0) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i - 1], pts[i]));
+      if (i + 2 < n) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i + 1], pts[i + 2]));
       if (d > worst) {
         worst = d;
         split = i == 0 ? 1 : i;
@@ -130,7 +195,7 @@ struct Fitter {
       x0 += dot(a1, rest);
       x1 += dot(a2, rest);
     }
-    const double chord = length(p3 - p0);
+    const double chord = norm(p3 - p0);
     double left = chord / 3.0;
     double right = chord / 3.0;
     const double det = c00 * c11 - c01 * c01;
@@ -155,7 +220,7 @@ struct Fitter {
     if (!budget.spend(n)) return std::nullopt;
     const Point a = pts.front();
     const Point b = pts.back();
-    if (straight_ends && length(b - a) >= tiny) {
+    if (straight_ends && norm(b - a) >= tiny) {
       double off = 0.0;
       std::size_t at = n / 2;
       for (std::size_t i = 1; i + 1 < n; ++i) {
@@ -170,18 +235,18 @@ struct Fitter {
     if (n == 2) {
       // Two points: a cubic keeps the joints smooth when it stays close to
       // the edge; otherwise the edge itself, which cannot stray.
-      const double chord = length(b - a);
+      const double chord = norm(b - a);
       Trial t{BezierSegment::cubic(a, a + t0 * (chord / 3.0), b - t1 * (chord / 3.0), b), 0.0, 1};
       for (double s : {0.25, 0.5, 0.75}) {
         t.error = std::max(t.error, distance_to_edge(point_at(t.segment, s), a, b));
       }
-      if (t.error > accuracy || too_wide(t.segment)) t = Trial{BezierSegment::line(a, b), 0.0, 1};
+      if (t.error > 4.0 * accuracy || too_wide(t.segment)) t = Trial{BezierSegment::line(a, b), 0.0, 1};
       return t;
     }
     // Chord-length parameters, then Newton steps that move each parameter
     // to the point of the curve nearest its point.
     std::vector<double> u(n, 0.0);
-    for (std::size_t i = 1; i < n; ++i) u[i] = u[i - 1] + length(pts[i] - pts[i - 1]);
+    for (std::size_t i = 1; i < n; ++i) u[i] = u[i - 1] + norm(pts[i] - pts[i - 1]);
     const double total = u.back();
     for (std::size_t i = 1; i < n; ++i) u[i] = total > tiny ? u[i] / total : double(i) / double(n - 1);
     u.back() = 1.0;
@@ -190,11 +255,13 @@ struct Fitter {
     Trial best{least_squares(pts, u, t0, t1), 0.0, 1};
     measure(pts, u, best);
     const bool optimising = mode == CurveFitMode::Optimising;
-    const int passes = optimising ? 16 : 4;
+    const int passes = optimising ? 16 : 12;
     // Subdivision refines only a near miss; optimising always tries.
-    if (!optimising && best.error > 4.0 * accuracy) return best;
+    if (!optimising && best.error > 40.0 * accuracy) return best;
     Trial current = best;
-    for (int pass = 0; pass < passes && best.error > accuracy; ++pass) {
+    // Refined past the accuracy: a fit that only just meets it strays by the
+    // whole accuracy between the checked points.
+    for (int pass = 0; pass < passes && best.error > 0.5 * accuracy; ++pass) {
       if (!budget.spend(3 * n)) return std::nullopt;
       for (std::size_t i = 1; i + 1 < n; ++i) {
         const Point d = point_at(current.segment, u[i]) - pts[i];
@@ -207,21 +274,85 @@ struct Fitter {
       current = Trial{least_squares(pts, u, t0, t1), 0.0, 1};
       measure(pts, u, current);
       if (current.error < best.error) best = current;
-      if (current.error > before * 0.999) break;  // no longer improving
+      if (current.error > before * 1.5) break;  // diverging
     }
     return best;
+  }
+
+  // A stretch of a run: its first and last point, the tangents there and
+  // whether they are corners.
+  struct Stretch {
+    std::size_t a, b;
+    Point ta, tb;
+    bool ca, cb;
+  };
+
+  // Cutting where a fit strays most leaves uneven pieces; neighbours that
+  // fit as one are joined again, so that a circle takes four arcs, not six.
+  bool join(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made) {
+    // One sweep: a joined piece is tried again with its next neighbour.
+    for (std::size_t i = 0; i + 1 < done.size();) {
+      const Stretch& l = done[i];
+      const Stretch& r = done[i + 1];
+      if (made[i].kind == SegmentKind::Line && made[i + 1].kind == SegmentKind::Line) {
+        ++i;
+        continue;
+      }
+      const std::optional<Trial> trial = fit(pts.subspan(l.a, r.b - l.a + 1), l.ta, r.tb, l.ca && r.cb);
+      if (!trial) return false;
+      if (trial->error > accuracy) {
+        ++i;
+        continue;
+      }
+      done[i] = {l.a, r.b, l.ta, r.tb, l.ca, r.cb};
+      made[i] = trial->segment;
+      done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    // Then the fewest pieces cut evenly by length that fit, when fewer.
+    for (std::size_t count = done.size() > 3 ? done.size() - 2 : 1; count < done.size(); ++count) {
+      const std::size_t a = done.front().a, b = done.back().b;
+      std::vector<double> arc(b - a + 1, 0.0);
+      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
+      std::vector<std::size_t> cut{a};
+      for (std::size_t j = 1; j < count; ++j) {
+        const double want = arc.back() * static_cast<double>(j) / static_cast<double>(count);
+        std::size_t k = cut.back() + 1;
+        while (k < b && arc[k - a] < want) ++k;
+        if (k >= b) break;
+        cut.push_back(k);
+      }
+      cut.push_back(b);
+      if (cut.size() != count + 1) continue;
+      std::vector<Stretch> even;
+      std::vector<BezierSegment> fitted;
+      bool fits = true;
+      for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
+        const std::size_t s = cut[j], e = cut[j + 1];
+        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, reach());
+        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, reach());
+        const bool cs = j == 0 && done.front().ca, ce = j + 2 == cut.size() && done.back().cb;
+        const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
+        if (!trial) return false;
+        fits = trial->error <= accuracy;
+        even.push_back({s, e, ts, te, cs, ce});
+        fitted.push_back(trial->segment);
+      }
+      if (!fits) continue;
+      done = std::move(even);
+      made = std::move(fitted);
+      break;
+    }
+    return true;
   }
 
   // A run between corners (or round a loop without any) in subdivision
   // mode: fit, cut at the worst point, fit both halves.
   bool subdivide(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
                  std::vector<BezierSegment>& out) {
-    struct Stretch {
-      std::size_t a, b;
-      Point ta, tb;
-      bool ca, cb;
-    };
     std::vector<Stretch> todo{{0, pts.size() - 1, t0, t1, corner0, corner1}};
+    std::vector<Stretch> done;
+    std::vector<BezierSegment> made;
     while (!todo.empty()) {
       const Stretch s = todo.back();
       todo.pop_back();
@@ -229,14 +360,17 @@ struct Fitter {
       const std::optional<Trial> trial = fit(part, s.ta, s.tb, s.ca && s.cb);
       if (!trial) return false;
       if (trial->error <= accuracy || part.size() <= 2) {
-        out.push_back(trial->segment);
+        done.push_back(s);
+        made.push_back(trial->segment);
         continue;
       }
       const std::size_t k = s.a + trial->split;
-      const Point tk = through_tangent(pts[k - 1], pts[k], pts[k + 1]);
+      const Point tk = wide_tangent(pts, k, reach());
       todo.push_back({k, s.b, tk, s.tb, false, s.cb});  // after the first half
       todo.push_back({s.a, k, s.ta, tk, s.ca, false});
     }
+    if (!join(pts, done, made)) return false;
+    out.insert(out.end(), made.begin(), made.end());
     return true;
   }
 
@@ -251,8 +385,10 @@ struct Fitter {
       if (k == 0) return t0;
       if (k == last) return t1;
       (void)start;
-      return through_tangent(pts[k - 1], pts[k], pts[k + 1]);
+      return wide_tangent(pts, k, reach());
     };
+    std::vector<Stretch> done;
+    std::vector<BezierSegment> made;
     std::size_t s = 0;
     while (s < last) {
       auto attempt = [&](std::size_t e) {
@@ -262,8 +398,9 @@ struct Fitter {
       std::optional<Trial> whole = attempt(last);
       if (!whole) return false;
       if (whole->error <= accuracy) {
-        out.push_back(whole->segment);
-        return true;
+        done.push_back({s, last, tangent_at(s, true), tangent_at(last, false), s == 0 && corner0, corner1});
+        made.push_back(whole->segment);
+        break;
       }
       std::size_t good = s + 1;
       std::optional<Trial> good_trial = attempt(good);
@@ -290,9 +427,13 @@ struct Fitter {
           bad = mid;
         }
       }
-      out.push_back(good_trial->segment);
+      done.push_back({s, good, tangent_at(s, true), tangent_at(good, false), s == 0 && corner0,
+                      good == last && corner1});
+      made.push_back(good_trial->segment);
       s = good;
     }
+    if (!join(pts, done, made)) return false;
+    out.insert(out.end(), made.begin(), made.end());
     return true;
   }
 
@@ -339,7 +480,10 @@ struct Fitter {
       if (corners.empty()) {
         pts.assign(ring.begin(), ring.end());
         pts.push_back(ring[0]);
-        const Point t = through_tangent(ring[n - 1], ring[0], ring[1]);
+        // The seam's direction from the points on both sides of it.
+        std::vector<Point> around(ring.end() - static_cast<std::ptrdiff_t>(n / 2), ring.end());
+        around.insert(around.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n - n / 2));
+        const Point t = wide_tangent(around, n / 2, reach());
         if (!run(pts, t, t, false, false, segments)) return false;
       } else {
         start = ring[corners[0]];
@@ -375,26 +519,28 @@ double turning_angle(std::span<const Point> polygon, std::size_t i) {
   if (n < 2 || i >= n) return 0.0;
   const Point in = polygon[i] - polygon[(i + n - 1) % n];
   const Point out = polygon[(i + 1) % n] - polygon[i];
-  const double la = length(in);
-  const double lb = length(out);
+  const double la = norm(in);
+  const double lb = norm(out);
   if (la < 1e-9 || lb < 1e-9) return 0.0;
   return std::acos(std::clamp(dot(in, out) / (la * lb), -1.0, 1.0));
 }
 
 Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings& settings) {
   Fitter fitter;
-  fitter.accuracy = std::max(settings.accuracy, 1e-6);
+  // Every stretch is fitted to half the accuracy asked, so that the curves
+  // stay within it between the points checked too, and after rounding.
+  fitter.accuracy = 0.5 * std::max(settings.accuracy, 1e-6);
   fitter.mode = settings.mode;
   fitter.budget.left = settings.budget;
   CurveFit result;
-  const TracedFlattening flat = flatten_traced(polygons, 0.25 * fitter.accuracy);
+  const TracedFlattening flat = flatten_traced(polygons, 0.5 * fitter.accuracy);
   for (const TracedRing& ring : flat.rings) {
     std::vector<Point> pts;
     pts.reserve(ring.points.size());
     for (const TracedPoint& p : ring.points) {
-      if (pts.empty() || length(p.p - pts.back()) >= tiny) pts.push_back(p.p);
+      if (pts.empty() || norm(p.p - pts.back()) >= tiny) pts.push_back(p.p);
     }
-    while (ring.closed && pts.size() > 1 && length(pts.back() - pts.front()) < tiny) pts.pop_back();
+    while (ring.closed && pts.size() > 1 && norm(pts.back() - pts.front()) < tiny) pts.pop_back();
     if (!fitter.fit_subpath(pts, ring.closed, settings.corner_angle, result.path)) {
       return Failure{"ajustement des courbes abandonné : budget de calcul épuisé"};
     }

@@ -19,7 +19,9 @@ namespace tv {
 enum class CurveFitMode : std::uint8_t { Subdivision, Optimising };
 
 struct CurveFitSettings {
-  double accuracy = 1.0;     // largest distance allowed between the polygon and its curves
+  // The curves keep within half of it of the polygon's points, and within it
+  // of the middles of its edges, so that they stay within it once rounded.
+  double accuracy = 1.0;
   double corner_angle = 1.0; // radians: a joint that turns at least this much stays a corner
   CurveFitMode mode = CurveFitMode::Subdivision;
   // Work units, one per polygon point visited by a fitting pass. A 400-point

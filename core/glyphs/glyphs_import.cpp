@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/base/message.h"
 #include "core/geom/path.h"
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
@@ -262,7 +263,7 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
   Font font = default_font();
   font.info = info_from(src, path);
 
-  if (src.masters.empty()) return Failure{"fichier Glyphs sans master"};
+  if (src.masters.empty()) return Failure{message(MessageKey::glyphs_no_master)};
   std::vector<Master> masters;
   masters.reserve(src.masters.size());
   std::unordered_map<std::string, std::string> new_ids;  // file id to model id

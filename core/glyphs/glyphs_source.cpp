@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/base/file_read.h"
+#include "core/base/message.h"
 #include "core/glyphs/plist.h"
 #include "core/model/source_bounds.h"
 
@@ -104,15 +105,15 @@ class SourceReader {
   explicit SourceReader(GlyphsSource& out) : out_(out) {}
 
   Status read_font(PlistNode root) {
-    if (!root.is_dict()) return Failure{"Invalid plist: the top level is not a dictionary"};
+    if (!root.is_dict()) return Failure{message(MessageKey::glyphs_top_not_dict)};
     std::optional<double> format = root.get(".formatVersion").number();
     out_.format_version = format && *format >= 3 ? 3 : 2;
     v3_ = out_.format_version == 3;
 
     PlistNode upm = root.get("unitsPerEm");
-    if (!upm) return Failure{"No upem"};
+    if (!upm) return Failure{message(MessageKey::glyphs_no_upem)};
     std::optional<double> u = upm.number();
-    if (!u || *u < 1 || *u > 65535 || *u != std::floor(*u)) return Failure{"Invalid upem"};
+    if (!u || *u < 1 || *u > 65535 || *u != std::floor(*u)) return Failure{message(MessageKey::glyphs_invalid_upem)};
     out_.units_per_em = static_cast<std::uint16_t>(*u);
 
     if (std::optional<double> v = root.get("versionMajor").number()) {
@@ -625,10 +626,10 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
   std::error_code ec;
   fs::path info_path = folder / "fontinfo.plist";
   if (!fs::is_regular_file(info_path, ec)) {
-    return Failure{"Not a .glyphspackage directory: " + folder.string()};
+    return Failure{message(MessageKey::glyphs_not_package, {folder.string()})};
   }
   std::optional<std::string> info_text = read_file(info_path);
-  if (!info_text) return Failure{"IO failure: " + info_path.string()};
+  if (!info_text) return Failure{message(MessageKey::glyphs_read_failed, {info_path.string()})};
   GlyphsSource out;
   SourceReader reader(out);
   PlistDocument info;
@@ -642,7 +643,7 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
     for (fs::directory_iterator it(glyph_folder, ec), end; !ec && it != end; it.increment(ec)) {
       if (it->path().extension() == ".glyph" && it->is_regular_file(ec)) files.push_back(it->path());
     }
-    if (ec) return Failure{"IO failure: " + glyph_folder.string()};
+    if (ec) return Failure{message(MessageKey::glyphs_read_failed, {glyph_folder.string()})};
   }
   // Directory order says nothing; file names give a stable order for the
   // glyphs that order.plist does not list.
@@ -650,10 +651,10 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
   for (const fs::path& file : files) {
     std::string place = "glyphs/" + file.filename().string();
     std::optional<std::string> text = read_file(file);
-    if (!text) return Failure{"IO failure: " + file.string()};
+    if (!text) return Failure{message(MessageKey::glyphs_read_failed, {file.string()})};
     Result<PlistDocument> doc = parse_plist(std::move(*text));
     if (!doc.ok()) return Failure{place + " : " + doc.message()};
-    if (!doc->root().is_dict()) return Failure{place + " : Invalid plist: the top level is not a dictionary"};
+    if (!doc->root().is_dict()) return Failure{place + " : " + message(MessageKey::glyphs_top_not_dict)};
     reader.add_glyph(doc->root());
   }
 
@@ -661,7 +662,7 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
   std::vector<std::string> file_order;
   if (fs::exists(order_path, ec)) {
     std::optional<std::string> text = read_file(order_path);
-    if (!text) return Failure{"IO failure: " + order_path.string()};
+    if (!text) return Failure{message(MessageKey::glyphs_read_failed, {order_path.string()})};
     Result<PlistDocument> doc = parse_plist(std::move(*text));
     if (!doc.ok()) return Failure{"order.plist : " + doc.message()};
     PlistNode order = doc->root();
@@ -688,7 +689,7 @@ Result<GlyphsSource> read_glyphs_source(const std::filesystem::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return read_package(path);
   std::optional<std::string> text = read_file(path);
-  if (!text) return Failure{"IO failure: " + path.string()};
+  if (!text) return Failure{message(MessageKey::glyphs_read_failed, {path.string()})};
   return parse_glyphs_text(std::move(*text));
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 
 namespace tv::glyphs {
@@ -51,7 +52,7 @@ class Parser {
     skip_space();
     if (!parse_value(0)) return false;
     skip_space();
-    if (pos_ < text_.size()) return fail("text after the end of the value");
+    if (pos_ < text_.size()) return fail(message(MessageKey::plist_text_after_end));
     table_.push_back(stack_.back());
     root = static_cast<std::uint32_t>(table_.size() - 1);
     return true;
@@ -67,8 +68,8 @@ class Parser {
         line_start = i + 1;
       }
     }
-    return "Invalid plist: " + fault_ + " at line " + std::to_string(line) + " column " +
-           std::to_string(end - line_start + 1);
+    return message(MessageKey::plist_fault,
+                   {fault_, std::to_string(line), std::to_string(end - line_start + 1)});
   }
 
  private:
@@ -80,15 +81,17 @@ class Parser {
   }
 
   bool fail_unexpected(std::string_view wanted) {
-    if (pos_ >= text_.size()) return fail("unexpected end of text, expected " + std::string(wanted));
+    if (pos_ >= text_.size()) return fail(message(MessageKey::plist_end_expected, {wanted}));
     unsigned char c = static_cast<unsigned char>(text_[pos_]);
     char shown[32];
     if (c >= 0x20 && c < 0x7F) {
       std::snprintf(shown, sizeof shown, "'%c'", c);
     } else {
-      std::snprintf(shown, sizeof shown, "byte 0x%02X", c);
+      std::snprintf(shown, sizeof shown, "0x%02X", c);
     }
-    return fail("unexpected " + std::string(shown) + ", expected " + std::string(wanted));
+    return fail(message(MessageKey::plist_unexpected,
+                        {c >= 0x20 && c < 0x7F ? std::string(shown) : message(MessageKey::plist_byte, {shown}),
+                         wanted}));
   }
 
   void skip_space() {
@@ -107,10 +110,10 @@ class Parser {
   }
 
   bool parse_value(int depth) {
-    if (pos_ >= text_.size()) return fail("unexpected end of text, expected a value");
+    if (pos_ >= text_.size()) return fail(message(MessageKey::plist_end_expected, {message(MessageKey::plist_a_value)}));
     char c = text_[pos_];
     if (c == '{' || c == '(') {
-      if (depth >= max_depth) return fail("nesting deeper than " + std::to_string(max_depth) + " levels");
+      if (depth >= max_depth) return fail(message(MessageKey::plist_too_deep, {std::to_string(max_depth)}));
       return c == '{' ? parse_dict(depth + 1) : parse_array(depth + 1);
     }
     if (c == '"' || c == '\'') return parse_quoted();
@@ -123,7 +126,7 @@ class Parser {
       stack_.push_back(v);
       return true;
     }
-    return fail_unexpected("a value");
+    return fail_unexpected(message(MessageKey::plist_a_value));
   }
 
   bool parse_dict(int depth) {
@@ -132,23 +135,23 @@ class Parser {
     std::uint32_t count = 0;
     for (;;) {
       skip_space();
-      if (pos_ >= text_.size()) return fail("unexpected end of text, expected '}'");
+      if (pos_ >= text_.size()) return fail(message(MessageKey::plist_end_expected, {"'}'"}));
       if (text_[pos_] == '}') {
         ++pos_;
         break;
       }
       char c = text_[pos_];
       if (c != '"' && c != '\'' && !is_bare(static_cast<unsigned char>(c))) {
-        return fail_unexpected("a key or '}'");
+        return fail_unexpected(message(MessageKey::plist_key_or_brace));
       }
       if (!parse_value(depth)) return false;
       skip_space();
-      if (pos_ >= text_.size() || text_[pos_] != '=') return fail_unexpected("'=' after a key");
+      if (pos_ >= text_.size() || text_[pos_] != '=') return fail_unexpected(message(MessageKey::plist_equals_after_key));
       ++pos_;
       skip_space();
       if (!parse_value(depth)) return false;
       skip_space();
-      if (pos_ >= text_.size() || text_[pos_] != ';') return fail_unexpected("';' after a value");
+      if (pos_ >= text_.size() || text_[pos_] != ';') return fail_unexpected(message(MessageKey::plist_semicolon_after_value));
       ++pos_;
       ++count;
     }
@@ -162,7 +165,7 @@ class Parser {
     std::uint32_t count = 0;
     skip_space();
     for (;;) {
-      if (pos_ >= text_.size()) return fail("unexpected end of text, expected ')'");
+      if (pos_ >= text_.size()) return fail(message(MessageKey::plist_end_expected, {"')'"}));
       if (text_[pos_] == ')') {
         ++pos_;
         break;
@@ -176,7 +179,7 @@ class Parser {
         continue;
       }
       if (pos_ < text_.size() && text_[pos_] == ')') continue;
-      return fail_unexpected("',' or ')'");
+      return fail_unexpected(message(MessageKey::plist_comma_or_paren));
     }
     close_container(PlistKind::Array, mark, count);
     return true;
@@ -188,7 +191,7 @@ class Parser {
     std::size_t start = pos_;
     // Most strings have no escape: point into the source.
     while (pos_ < text_.size() && text_[pos_] != quote && text_[pos_] != '\\') ++pos_;
-    if (pos_ >= text_.size()) return fail_at(open, "unterminated string");
+    if (pos_ >= text_.size()) return fail_at(open, message(MessageKey::plist_open_string));
     PlistValue v;
     v.quoted = true;
     if (text_[pos_] == quote) {
@@ -245,7 +248,7 @@ class Parser {
           }
       }
     }
-    if (pos_ >= text_.size()) return fail_at(open, "unterminated string");
+    if (pos_ >= text_.size()) return fail_at(open, message(MessageKey::plist_open_string));
     ++pos_;
     unescaped_.push_back(std::move(out));
     v.set_text(unescaped_.back());
@@ -265,10 +268,10 @@ class Parser {
     std::size_t open = pos_++;
     std::size_t start = pos_;
     while (pos_ < text_.size() && text_[pos_] != '>') {
-      if (hex_value(text_[pos_]) < 0 && !is_space(text_[pos_])) return fail("invalid byte in data");
+      if (hex_value(text_[pos_]) < 0 && !is_space(text_[pos_])) return fail(message(MessageKey::plist_bad_data_byte));
       ++pos_;
     }
-    if (pos_ >= text_.size()) return fail_at(open, "unterminated data");
+    if (pos_ >= text_.size()) return fail_at(open, message(MessageKey::plist_open_data));
     PlistValue v;
     v.kind = PlistKind::Data;
     v.set_text(text_.substr(start, pos_ - start));
@@ -344,7 +347,7 @@ PlistNode PlistDocument::root() const {
 
 Result<PlistDocument> parse_plist(std::string text) {
   auto storage = std::make_unique<PlistDocument::Storage>();
-  if (text.size() >= 0xFFFFFFFFu) return Failure{"Invalid plist: the text is 4 GB or more"};
+  if (text.size() >= 0xFFFFFFFFu) return Failure{message(MessageKey::plist_too_big)};
   storage->source = std::move(text);
   // Glyphs 3 outlines take a table slot per 3 to 4 bytes; growing the table
   // instead would copy it several times.

@@ -1,16 +1,27 @@
 #include "core/ink/ink.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "core/ink/ink_bounds.h"
 #include "core/ink/path_toolkit.h"
 #include "core/ink/silhouette_fit.h"
 #include "core/ink/stroke_cache.h"
+#include "core/ink/stroke_corners.h"
 #include "core/ink/stroke_expansion.h"
 #include "core/ink/stroke_outline.h"
 #include "core/ink/stroke_pieces.h"
+#include "core/geom/path.h"
+#include "core/model/contour_path.h"
 #include "core/model/layer_outline.h"
 
 namespace tv {
@@ -20,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 // Smoothing belongs to the quick expansion; the fitted outline ignores it.
 Brush fit_brush(const Brush& b) {
-  Brush out = b;
+  Brush out = bounded_brush(b);
   out.smoothing = 0.0;
   return out;
 }
@@ -55,6 +66,10 @@ std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, 
   return out;
 }
 
+}  // namespace
+
+namespace {
+Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners);
 }  // namespace
 
 Layer ink_layer_full(const Layer& layer, bool for_build) {
@@ -103,8 +118,10 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
   if (layer_brush.melt > 0.0) {
     // Growing and shrinking by one radius closes the notches where strokes meet.
     const auto t = Clock::now();
-    const double grown = layer_brush.melt * layer_brush.max * 0.5;
-    const double r = grown > 1.0 ? grown : 1.0;  // a NaN width melts by 1
+    // The band's size grows with the radius: past a few nib widths a melt
+    // changes nothing but the time it takes.
+    const double grown = std::fmin(layer_brush.melt * layer_brush.max * 0.5, max_melt_radius);
+    const double r = grown > 1.0 ? grown : 1.0;
     if (stroke_outline(out.contours, OutlineMode::Grow, r)) {
       merge_pieces(out.contours);
       stroke_outline(out.contours, OutlineMode::Shrink, r);
@@ -121,10 +138,304 @@ Layer ink_layer(const Layer& layer) {
   bool fast = simple_brush(*layer.ink);
   for (const Contour& c : layer.contours) fast = fast && (!c.ink || simple_brush(*c.ink));
   if (fast) {
-    Layer out = expand_strokes(layer, std::nullopt);
+    Layer out = expand_with_dots(layer, std::nullopt);
     if (merge_pieces(out.contours)) return out;
   }
   return ink_layer_full(layer, true);
 }
+
+namespace {
+
+// A stroke of one on-curve node and no segment, drawn as the nib's dot: a
+// circle of the node's radius, four cubics, the same in every master.
+bool is_dot(const Contour& c) {
+  if (c.closed || c.nodes.empty()) return false;
+  std::size_t on = 0;
+  bool one_point = true;  // nodes all on one spot draw a dot too
+  for (const Node& n : c.nodes) {
+    on += n.kind != NodeKind::Off;
+    one_point = one_point && std::hypot(n.x - c.nodes[0].x, n.y - c.nodes[0].y) < 1e-9;
+  }
+  return on == 1 || (on >= 1 && one_point);
+}
+
+Contour round_dot(const Node& at, double r) {
+  constexpr double k = 0.5522847498307936;
+  Contour c;
+  c.closed = true;
+  const double x = at.x, y = at.y;
+  auto add = [&](double px, double py, NodeKind kind) {
+    Node n;
+    n.x = px;
+    n.y = py;
+    n.kind = kind;
+    c.nodes.push_back(n);
+  };
+  add(x + r, y, NodeKind::Curve);
+  add(x + r, y + k * r, NodeKind::Off);
+  add(x + k * r, y + r, NodeKind::Off);
+  add(x, y + r, NodeKind::Curve);
+  add(x - k * r, y + r, NodeKind::Off);
+  add(x - r, y + k * r, NodeKind::Off);
+  add(x - r, y, NodeKind::Curve);
+  add(x - r, y - k * r, NodeKind::Off);
+  add(x - k * r, y - r, NodeKind::Off);
+  add(x, y - r, NodeKind::Curve);
+  add(x + k * r, y - r, NodeKind::Off);
+  add(x + r, y - k * r, NodeKind::Off);
+  return c;
+}
+
+// The plain expansion with a dot for every one-node stroke, after the
+// sections of the other strokes.
+Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners) {
+  Layer out = expand_strokes(layer, corners);
+  if (!layer.ink) return out;
+  const Brush layer_brush = bounded_brush(*layer.ink);
+  for (const Contour& c : layer.contours) {
+    if (!is_dot(c) || !stroke_is_inkable(c)) continue;
+    for (const Node& n : c.nodes) {
+      if (n.kind == NodeKind::Off) continue;
+      const Brush b = c.ink ? bounded_brush(*c.ink) : layer_brush;
+      out.contours.push_back(round_dot(n, stroke_radius(b, n.w && std::isfinite(*n.w) ? n.w : std::nullopt)));
+      break;
+    }
+  }
+  return out;
+}
+
+// Sections whose nodes all sit on one point draw no area: a zero-area
+// two-node contour in the font. They go, as long as every master agrees;
+// otherwise they stay, so that the masters keep the same contours.
+void drop_flat_sections(std::vector<Contour>& contours) {
+  std::erase_if(contours, [](const Contour& c) { return std::abs(path_signed_area([&] {
+                                                   OutlinePath p;
+                                                   append_contour_path(c, p);
+                                                   return p;
+                                                 }())) < 1e-9; });
+}
+
+// The convex piece without what lies beyond a cut line near it.
+std::vector<Point> clip_piece(std::vector<Point> poly, const StrokeCap& cut) {
+  Point centre{0.0, 0.0};
+  for (Point p : poly) centre = centre + p;
+  centre = centre * (1.0 / static_cast<double>(poly.size()));
+  if (std::abs(dot(centre - cut.at, cut.along)) > cut.half_length) return poly;
+  std::vector<Point> out;
+  const std::size_t n = poly.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = poly[i], b = poly[(i + 1) % n];
+    const double sa = dot(a - cut.at, cut.outward), sb = dot(b - cut.at, cut.outward);
+    if (sa <= 0.0) out.push_back(a);
+    if ((sa <= 0.0) != (sb <= 0.0)) out.push_back(a + (b - a) * (sa / (sa - sb)));
+  }
+  return out;
+}
+
+// The quick picture of a layer past the work bound: its closed contours
+// and the nib pieces of its strokes, overlapping, without union or fit.
+Layer raw_pieces(const Layer& layer, const std::vector<StrokePieces>& pieces) {
+  Layer out = clone_layer(layer);
+  out.ink.reset();
+  out.contours.clear();
+  for (const Contour& c : layer.contours) {
+    if (!c.closed) continue;
+    Contour k = c;
+    k.ink.reset();
+    out.contours.push_back(std::move(k));
+  }
+  for (const StrokePieces& p : pieces) {
+    std::vector<Point> poly;
+    auto flush = [&] {
+      for (const StrokeCap& cut : p.cuts) {
+        if (poly.size() >= 3) poly = clip_piece(std::move(poly), cut);
+      }
+      if (poly.size() >= 3) {
+        Contour c;
+        c.closed = true;
+        for (Point q : poly) {
+          Node n;
+          n.x = q.x;
+          n.y = q.y;
+          n.kind = NodeKind::Line;
+          c.nodes.push_back(n);
+        }
+        out.contours.push_back(std::move(c));
+      }
+      poly.clear();
+    };
+    for (const PathElement& e : p.pieces.elements) {
+      if (e.verb == PathVerb::Move || e.verb == PathVerb::Line) poly.push_back(e.pts[0]);
+      if (e.verb == PathVerb::Close) flush();
+    }
+    flush();
+  }
+  return out;
+}
+
+bool quick_layer(const Layer& layer) {
+  bool fast = simple_brush(*layer.ink);
+  for (const Contour& c : layer.contours) fast = fast && (!c.ink || simple_brush(*c.ink));
+  return fast;
+}
+
+std::uint64_t build_key(const Layer& layer) {
+  const Brush layer_brush = fit_brush(*layer.ink);
+  std::vector<std::uint64_t> keys;
+  for (const Contour& c : layer.contours) {
+    if (!c.closed) keys.push_back(stroke_key(c, c.ink ? fit_brush(*c.ink) : layer_brush, true));
+  }
+  // The layer's width and the like do not change its ink; its nodes do.
+  return inked_layer_key(layer.contours, keys, layer_brush, true) ^ 0x5bd1e995u;
+}
+
+// One background thread inks the layers that the canvas could not: the
+// build's own ink, kept by layer key. It is never stopped; its state is
+// never freed, so that a thread still inking at exit touches nothing gone.
+struct Finisher {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<std::pair<std::uint64_t, Layer>> queue;
+  std::unordered_set<std::uint64_t> queued;
+  std::unordered_map<std::uint64_t, std::vector<Contour>> done;
+  bool busy = false;
+  bool started = false;
+  std::atomic<std::uint64_t> generation{0};
+
+  void run() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      wake.wait(hold, [&] { return !queue.empty(); });
+      auto [key, layer] = std::move(queue.front());
+      queue.pop_front();
+      busy = true;
+      hold.unlock();
+      std::vector<Contour> contours = ink_layer(layer).contours;
+      hold.lock();
+      if (done.size() > 4096) done.clear();
+      done.insert_or_assign(key, std::move(contours));
+      queued.erase(key);
+      busy = false;
+      generation.fetch_add(1);
+      if (queue.empty()) idle.notify_all();
+    }
+  }
+
+  std::optional<std::vector<Contour>> find(std::uint64_t key) {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto it = done.find(key);
+    if (it == done.end()) return std::nullopt;
+    return it->second;
+  }
+
+  void ask(std::uint64_t key, const Layer& layer) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (queued.count(key) != 0 || done.count(key) != 0) return;
+    if (!started) {
+      try {
+        std::thread([this] { run(); }).detach();
+      } catch (const std::system_error&) {
+        return;  // no thread to be had: the canvas keeps its own picture
+      }
+      started = true;
+    }
+    queued.insert(key);
+    queue.emplace_back(key, layer);
+    wake.notify_one();
+  }
+
+  void wait() {
+    std::unique_lock<std::mutex> hold(lock);
+    idle.wait(hold, [&] { return queue.empty() && !busy; });
+  }
+};
+
+thread_local std::uint64_t simplified_shown = 0;
+
+Finisher& finisher() {
+  static Finisher* f = new Finisher;  // never freed: see above
+  return *f;
+}
+
+}  // namespace
+
+Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
+  if (!layer.ink) return clone_layer(layer);
+  if (master_count > 1) {
+    Layer out = expand_with_dots(layer, shared_stroke_corners(glyph.layers));
+    bool flat_everywhere = true;  // a section flat in one master only must stay
+    for (const auto& [name, other] : glyph.layers) {
+      if (!other.ink) continue;
+      const Layer mine = expand_with_dots(other, shared_stroke_corners(glyph.layers));
+      std::size_t flat = 0;
+      for (const Contour& c : mine.contours) {
+        OutlinePath p;
+        append_contour_path(c, p);
+        flat += std::abs(path_signed_area(p)) < 1e-9;
+      }
+      std::size_t here = 0;
+      for (const Contour& c : out.contours) {
+        OutlinePath p;
+        append_contour_path(c, p);
+        here += std::abs(path_signed_area(p)) < 1e-9;
+      }
+      flat_everywhere = flat_everywhere && flat == here && mine.contours.size() == out.contours.size();
+    }
+    if (flat_everywhere) drop_flat_sections(out.contours);
+    return out;
+  }
+  return ink_layer(layer);
+}
+
+ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t master_count) {
+  ShownInk shown;
+  if (!layer.ink) {
+    shown.layer = clone_layer(layer);
+    return shown;
+  }
+  if (master_count > 1 && glyph) {
+    shown.layer = ink_layer_for_font(*glyph, layer, master_count);
+    return shown;
+  }
+  const std::uint64_t key = build_key(layer);
+  if (auto done = finisher().find(key)) {
+    shown.layer = clone_layer(layer);
+    shown.layer.ink.reset();
+    shown.layer.contours = std::move(*done);
+    return shown;
+  }
+  // The work of uniting and fitting one layer grows with the elements of its
+  // pieces: past the bound it is shown as its pieces, and the build's ink is
+  // made apart.
+  std::vector<StrokePieces> pieces;
+  std::size_t count = 0;
+  const Brush layer_brush = fit_brush(*layer.ink);
+  for (const Contour& c : layer.contours) {
+    if (c.closed) continue;
+    pieces.push_back(build_stroke_pieces(c, c.ink ? fit_brush(*c.ink) : layer_brush));
+    count += pieces.back().pieces.elements.size();
+  }
+  if (count > max_display_elements) {
+    shown.layer = raw_pieces(layer, pieces);
+    shown.simplified = true;
+    finisher().ask(key, layer);
+    ++simplified_shown;
+    return shown;
+  }
+  if (quick_layer(layer)) {
+    shown.layer = ink_layer(layer);  // the build's own ink, and quick
+    return shown;
+  }
+  shown.layer = ink_layer_full(layer, false);
+  finisher().ask(key, layer);
+  return shown;
+}
+
+std::uint64_t finished_ink_generation() { return finisher().generation.load(); }
+
+std::uint64_t simplified_ink_count() { return simplified_shown; }
+
+void wait_for_finished_ink() { finisher().wait(); }
 
 }  // namespace tv

@@ -2,6 +2,10 @@
 // Brush strokes made into filled outlines: the entry of the ink engine for
 // one layer.
 
+#include <cstddef>
+#include <cstdint>
+
+#include "core/model/glyph.h"
 #include "core/model/layer.h"
 
 namespace tv {
@@ -19,5 +23,32 @@ Layer ink_layer_full(const Layer& layer, bool for_build);
 // and united directly (no fitting); anything else, or a failed union, goes
 // through ink_layer_full. A layer without a brush comes back unchanged.
 Layer ink_layer(const Layer& layer);
+
+// The layer as the font build writes it: for a font of several masters
+// the plain expansion cut at the corners the glyph's layers share (so that
+// the masters stay compatible), otherwise ink_layer. Every stroke of one
+// node is a round dot. A layer without a brush comes back unchanged.
+Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count);
+
+// What the canvas shows of a layer: the build's own ink once it is made.
+// For one master the build's ink is made on a background thread; until it
+// is there the canvas shows the display's fit, or, past the work bound of
+// one layer, the nib pieces as they are, with `simplified` set.
+struct ShownInk {
+  Layer layer;
+  bool simplified = false;
+};
+ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t master_count);
+
+// Grows by one each time the background thread has finished a layer, so
+// that the canvas knows to draw its layers again.
+std::uint64_t finished_ink_generation();
+
+// How many times this thread was shown a layer as its nib pieces: a drawing
+// during which the count moves shows simplified ink.
+std::uint64_t simplified_ink_count();
+
+// Waits until the background thread has nothing left to ink.
+void wait_for_finished_ink();
 
 }  // namespace tv

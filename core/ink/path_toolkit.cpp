@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/geom/path.h"
 #include "core/geom/winding.h"
@@ -54,6 +55,41 @@ bool on_boundary(const OutlinePath& path, Point p) {
 }
 
 double frac(double v) { return std::fmod(v, 1.0); }
+
+// The turn in radians from direction a to direction b; 0 for a vanishing one.
+double turn_between(Point a, Point b) {
+  const double la = length(a), lb = length(b);
+  if (la < 1e-9 || lb < 1e-9) return 0.0;
+  return std::acos(std::clamp(dot(a, b) / (la * lb), -1.0, 1.0));
+}
+
+Point rounded(Point p) { return {std::round(p.x), std::round(p.y)}; }
+
+// The integer point near from + t·dir, t within [lo, hi], that lies nearest
+// the line through `from` along `dir` (then nearest t = want).
+Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
+  const Point d = dir * (1.0 / std::max(length(dir), 1e-12));
+  Point best = rounded(from + d * want);
+  double best_off = std::abs(cross(best - from, d)), best_len = std::abs(dot(best - from, d) - want);
+  for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+    const Point q = from + d * t;
+    for (double x : {std::floor(q.x), std::ceil(q.x)}) {
+      for (double y : {std::floor(q.y), std::ceil(q.y)}) {
+        const Point c{x, y};
+        const double along = dot(c - from, d);
+        if (along < 0.5) continue;
+        const double off = std::abs(cross(c - from, d));
+        const double miss = std::abs(along - want);
+        if (off < best_off - 1e-9 || (off < best_off + 1e-9 && miss < best_len)) {
+          best = c;
+          best_off = off;
+          best_len = miss;
+        }
+      }
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -187,8 +223,18 @@ int clean_polygon(Contour& contour) {
     }
   }
 
-  // Nodes, one at a time, rescanning after each removal.
+  // Nodes, one at a time. A node goes when it lies on the line through its
+  // neighbours, and so does every node dropped before between them: judged
+  // against the current neighbours alone, a dense curve drifted by units as
+  // one near-collinear point after another went.
   const std::size_t before = nodes.size();
+  std::vector<std::vector<Point>> dropped(nodes.size());  // after each node, in order
+  auto within = [&](Point o, Point q, Point u, double lu) {
+    const Point v = o - q;
+    const double off = lu < degenerate ? length(v) : std::abs(cross(v, u)) / lu;
+    const double t = lu < degenerate ? 0.0 : dot(v, u) / (lu * lu);
+    return off < near_point && t > 0.0 && t < 1.0;
+  };
   auto qualifies = [&](std::size_t k, std::size_t pk, std::size_t rk) {
     const EditNode& p = nodes[k];
     const EditNode& q = nodes[pk];
@@ -200,27 +246,43 @@ int clean_polygon(Contour& contour) {
     if (!(dot(o, u) > 0.0 && dot(u, p.at() - r.at()) < 0.0)) return false;
     const double lu = length(u);
     const double off = lu < degenerate ? length(o) : std::abs(cross(o, u)) / lu;
-    return off < near_point;
+    if (!(off < near_point)) return false;
+    for (const std::vector<Point>* run : {&dropped[pk], &dropped[k]}) {
+      for (Point d : *run) {
+        if (!within(d, q.at(), u, lu)) return false;
+      }
+    }
+    return true;
   };
+  std::size_t from = 1;
   while (nodes.size() >= 3) {
     const std::size_t n = nodes.size();
     std::optional<std::size_t> victim;
     std::size_t pred = 0;
-    if (closed && qualifies(0, n - 1, 1)) {
+    if (closed && from <= 1 && qualifies(0, n - 1, 1)) {
       victim = 0;
       pred = n - 1;
     }
-    for (std::size_t k = 1; !victim && k <= (closed ? n - 1 : n - 2); ++k) {
+    for (std::size_t k = std::max<std::size_t>(from, 1); !victim && k <= (closed ? n - 1 : n - 2); ++k) {
       if (qualifies(k, k - 1, (k + 1) % n)) {
         victim = k;
         pred = k - 1;
       }
     }
+    if (!victim && from > 1) {
+      from = 1;  // the nodes before were judged against neighbours since changed
+      continue;
+    }
     if (!victim) break;
     if (length(nodes[*victim].at() - nodes[pred].at()) < merge_distance) {
       nodes[pred].handle_out = nodes[*victim].handle_out;
     }
+    std::vector<Point>& into = dropped[pred];
+    into.push_back(nodes[*victim].at());
+    into.insert(into.end(), dropped[*victim].begin(), dropped[*victim].end());
     nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(*victim));
+    dropped.erase(dropped.begin() + static_cast<std::ptrdiff_t>(*victim));
+    from = *victim == 0 ? 1 : std::max<std::size_t>(pred, 1);
   }
 
   Contour rebuilt = edit_nodes_to_contour(nodes, closed);
@@ -268,18 +330,152 @@ void orient_contours(std::vector<Contour>& contours) {
 void drop_small_contours(std::vector<Contour>& contours) { drop_at_most(contours, 0.5); }
 void drop_specks(std::vector<Contour>& contours) { drop_at_most(contours, 2.0); }
 
+void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
+  const std::size_t n = nodes.size();
+  if (n == 0) return;
+  constexpr double smooth_turn = 10.0 * 3.14159265358979323846 / 180.0;
+  // A handle set in line may slide along its own direction, which keeps the
+  // curve's shape, but move at most this far across it: a real font's soft
+  // corner of 3° on a long handle must stay a corner, not be bent by units.
+  constexpr double handle_reach = 1.5;
+  auto across = [](Point moved, Point exact, Point node) {
+    const Point d = exact - node;
+    const double l = length(d);
+    return l < 1e-9 ? length(moved - exact) : std::abs(cross(moved - exact, d)) / l;
+  };
+  std::vector<EditNode> exact = nodes;
+  auto before = [&](const std::vector<EditNode>& v, std::size_t k) {
+    return v[k].handle_in ? *v[k].handle_in : v[(k + n - 1) % n].at();
+  };
+  auto after = [&](const std::vector<EditNode>& v, std::size_t k) {
+    return v[k].handle_out ? *v[k].handle_out : v[(k + 1) % n].at();
+  };
+  std::vector<char> smooth(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const EditNode& e = exact[k];
+    if (!e.handle_in && !e.handle_out) continue;
+    smooth[k] = turn_between(e.at() - before(exact, k), after(exact, k) - e.at()) < smooth_turn;
+  }
+  for (EditNode& e : nodes) {
+    const Point p = rounded(e.at());
+    e.x = p.x;
+    e.y = p.y;
+  }
+  // Straight segments: upright or level when they nearly are. The line goes
+  // where it was on average; halfway between two units, to the side away
+  // from the ink (its right), so that snapping never eats into a stem.
+  auto snapped = [](double mean, bool up) {
+    const double f = mean - std::floor(mean);
+    if (std::abs(f - 0.5) < 0.25) return up ? std::ceil(mean) : std::floor(mean);
+    return std::round(mean);
+  };
+  for (std::size_t k = 0; k < n && n >= 2; ++k) {
+    EditNode& a = nodes[k];
+    EditNode& b = nodes[(k + 1) % n];
+    if (a.handle_out || b.handle_in) continue;
+    const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const EditNode& xa = exact[k];
+    const EditNode& xb = exact[(k + 1) % n];
+    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx) {
+      a.x = b.x = snapped(0.5 * (xa.x + xb.x), b.y > a.y);
+    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy) {
+      a.y = b.y = snapped(0.5 * (xa.y + xb.y), b.x < a.x);
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    EditNode& e = nodes[k];
+    const EditNode& x = exact[k];
+    const Point at = e.at();
+    if (e.handle_in) e.handle_in = rounded(*x.handle_in + (at - x.at()));
+    if (e.handle_out) e.handle_out = rounded(*x.handle_out + (at - x.at()));
+    if (!smooth[k]) continue;
+    const double l_in = length(before(exact, k) - x.at());
+    const double l_out = length(after(exact, k) - x.at());
+    auto range = [](double l) {
+      const double spread = std::min(0.1 * l + 1.0, 3.0);
+      return std::pair{std::max(l - spread, 0.5), l + spread};
+    };
+    if (!e.handle_in || !e.handle_out) {
+      // One side straight: its line sets the direction of the other handle.
+      const Point line = e.handle_in ? nodes[(k + 1) % n].at() - at : at - nodes[(k + n - 1) % n].at();
+      if (length(line) < 1e-9) continue;
+      if (e.handle_out) {
+        const auto [lo, hi] = range(l_out);
+        const Point h = handle_on_line(at, line, lo, hi, l_out);
+        if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach) e.handle_out = h;
+      } else {
+        const auto [lo, hi] = range(l_in);
+        const Point h = handle_on_line(at, -line, lo, hi, l_in);
+        if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach) e.handle_in = h;
+      }
+      continue;
+    }
+    // Two handles: try the integer points along the tangent for the longer
+    // handle (whose direction whole units give most finely), each with the
+    // shorter one nearest its line, and keep the straightest pair.
+    const Point d = (x.at() - before(exact, k)) * (1.0 / std::max(l_in, 1e-12)) +
+                    (after(exact, k) - x.at()) * (1.0 / std::max(l_out, 1e-12));
+    if (length(d) < 1e-9) continue;
+    const Point u = d * (1.0 / length(d));
+    const bool out_longer = l_out >= l_in;
+    const double l_long = out_longer ? l_out : l_in, l_short = out_longer ? l_in : l_out;
+    const Point toward = out_longer ? u : -u;
+    const auto [lo, hi] = range(l_long);
+    // A short handle gives directions coarsely: it may grow to two and a half times.
+    const double lo_short = range(l_short).first, hi_short = std::max(range(l_short).second, 2.5 * l_short + 2.0);
+    const Point exact_in = *x.handle_in + (at - x.at()), exact_out = *x.handle_out + (at - x.at());
+    // Within a quarter degree, the pair nearest the exact handles wins; the
+    // node itself may move by a unit.
+    constexpr double straight = 0.25 * 3.14159265358979323846 / 180.0;
+    auto cost = [&](Point node, Point in, Point out) {
+      const double turn = turn_between(node - in, out - node);
+      const double moved = length(in - exact_in) + length(out - exact_out) + 2.0 * length(node - at);
+      return turn <= straight ? moved : 1e6 * turn + moved;
+    };
+    double best = cost(at, *e.handle_in, *e.handle_out);
+    if (turn_between(at - *e.handle_in, *e.handle_out - at) <= straight) continue;  // plain rounding will do
+    const Point moves[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const Point move : moves) {
+      // Moving the node is the last resort: stop once the node in place
+      // (or a smaller move) gives a pair in line.
+      if (turn_between(e.at() - *e.handle_in, *e.handle_out - e.at()) <= straight && length(move) > 0.0) break;
+      {
+        const Point node = at + move;
+        for (double t = lo; t <= hi + 1e-9; t += 1.0) {
+          const Point q = node + toward * t;
+          for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
+            for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
+              const Point far{cx, cy};
+              if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
+              const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
+              const Point in = out_longer ? near : far, out = out_longer ? far : near;
+              if (across(in, exact_in, at) > handle_reach || across(out, exact_out, at) > handle_reach) continue;
+              const double c = cost(node, in, out);
+              if (c < best - 1e-12) {
+                best = c;
+                e.x = node.x;
+                e.y = node.y;
+                e.handle_in = in;
+                e.handle_out = out;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths) {
   std::vector<Contour> out;
   for (const OutlinePath& path : paths) {
     for (Contour& c : contours_from_path(path)) out.push_back(std::move(c));
   }
   for (Contour& c : out) {
-    for (Node& n : c.nodes) {
-      n.x = std::round(n.x);
-      n.y = std::round(n.y);
-    }
+    std::vector<EditNode> rounded_nodes = contour_to_edit_nodes(c);
+    round_nodes_keeping_smooth(rounded_nodes);
     std::vector<EditNode> kept;
-    for (const EditNode& e : contour_to_edit_nodes(c)) {
+    for (const EditNode& e : rounded_nodes) {
       if (!kept.empty()) {
         EditNode& l = kept.back();
         const bool close = length(l.at() - e.at()) < near_point;

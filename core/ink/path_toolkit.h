@@ -53,6 +53,12 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
                                                            BoolOp op,
                                                            BooleanRun run = &boolean_paths);
 
+// Whole-unit coordinates for every node and handle of a closed contour,
+// chosen so that a node whose handles were in line (or in line with a
+// straight neighbour) keeps them in line, and a straight segment that was
+// nearly upright or level becomes exactly so; the node may move by a unit.
+void round_nodes_keeping_smooth(std::vector<EditNode>& nodes);
+
 // Drops handles that point backwards or lie flat on their chord, then nodes
 // that sit on top of their predecessor or on a straight line through their
 // neighbours. Returns how many on-curve nodes went.

@@ -150,56 +150,67 @@ std::vector<Point> polygon_of(const OutlinePath& path) {
   return out;
 }
 
-// One pass of evening out: soft bends chamfered at a quarter of their
-// edges, sharp corners and chamfers kept straight, smooth runs densified
-// with four-point interpolating midpoints.
-std::vector<Point> refine(const std::vector<Point>& p) {
+// A turn of more than about 70° within 4 units (the round end of a tapered
+// stroke, a unit or two across) becomes one corner where the edges on
+// either side meet: curves that small cannot keep their shape on whole units.
+std::vector<Point> sharpen_tips(std::vector<Point> p) {
+  constexpr double span = 4.0;
+  constexpr double tight = 1.2;
   const std::size_t n = p.size();
-  std::vector<char> sharp(n, 0), soft(n, 0);
-  for (std::size_t j = 0; j < n; ++j) {
-    const Point prev = p[(j + n - 1) % n];
-    const Point next = p[(j + 1) % n];
-    const double la = length(p[j] - prev);
-    const double lb = length(next - p[j]);
-    const double a = turning_angle(p, j);
-    sharp[j] = la >= 3.0 && a >= 1.0 && lb >= 3.0;
-    soft[j] = (la < 6.0 || lb < 6.0) && !sharp[j] && a >= 0.35;
-  }
-  auto pulled = [](Point far, Point to, double limit) {
-    const double d = length(far - to);
-    if (d > limit && d > 1e-9) return to + (far - to) * (limit / d);
-    return far;
-  };
-  std::vector<Point> out;
-  out.reserve(2 * n);
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::size_t k = (j + 1) % n;
-    const Point a = p[j];
-    const Point b = p[k];
-    const Point d = b - a;
-    out.push_back(soft[j] ? a + d * 0.25 : a);
-    if (sharp[j] || sharp[k] || soft[j] || soft[k]) {
-      out.push_back(a + d * 0.5);
-      if (soft[k]) out.push_back(a + d * 0.75);
-    } else {
-      const double reach = length(d);
-      const Point pp = pulled(p[(j + n - 1) % n], a, reach);
-      const Point qq = pulled(p[(j + 2) % n], b, reach);
-      out.push_back((9.0 * a + 9.0 * b - pp - qq) * (1.0 / 16.0));
+  if (n < 6) return p;
+  std::vector<char> gone(n, 0);
+  std::vector<Point> moved = p;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (gone[i]) continue;
+    double arc = 0.0, turn = turning_angle(p, i);
+    std::size_t j = i;
+    while (j + 1 < i + n / 2 && turn < tight) {
+      const double step = length(p[(j + 1) % n] - p[j % n]);
+      if (arc + step > span) break;
+      arc += step;
+      ++j;
+      turn += turning_angle(p, j % n);
     }
+    if (j == i || turn < tight) continue;
+    const Point a0 = p[(i + n - 1) % n], a1 = p[i];
+    const Point b0 = p[j % n], b1 = p[(j + 1) % n];
+    const Point da = a1 - a0, db = b1 - b0;
+    const double den = cross(da, db);
+    Point tip = lerp(a1, b0, 0.5);
+    if (std::abs(den) > 1e-9) {
+      const Point x = a0 + da * (cross(b0 - a0, db) / den);
+      if (length(x - tip) <= span) tip = x;
+    }
+    moved[i] = tip;
+    for (std::size_t k = i + 1; k <= j; ++k) gone[k % n] = 1;
+    i = j;
   }
-  return out;
+  std::vector<Point> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!gone[i]) out.push_back(moved[i]);
+  }
+  return out.size() >= 3 ? out : p;
 }
 
-// Step 7: the thinned polygon; empty when fewer than 3 points survive.
+// Step 7: the polygon thinned within `tolerance`, its long edges cut into
+// pieces of at most 6 units so that the fit sees where the straight parts
+// run; empty when fewer than 3 points survive. (Smoothing the polygon here
+// moved it by up to several units off the silhouette near its corners.)
 std::vector<Point> thin(const std::vector<Point>& polygon, double tolerance) {
-  std::vector<Point> p = simplify_polygon(polygon, tolerance);
+  constexpr double longest_edge = 6.0;
+  std::vector<Point> p = sharpen_tips(simplify_polygon(polygon, tolerance));
   if (p.size() < 3) return {};
-  for (int pass = 0; pass < 3 && p.size() >= 4; ++pass) p = refine(p);
-  p = simplify_polygon(p, 0.3);
+  std::vector<Point> dense;
+  dense.reserve(p.size() * 2);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const Point a = p[i], b = p[(i + 1) % p.size()];
+    const double parts = std::ceil(length(b - a) / longest_edge);
+    const int n = parts >= 1.0 && parts < 1e6 ? static_cast<int>(parts) : 1;
+    for (int k = 0; k < n; ++k) dense.push_back(lerp(a, b, static_cast<double>(k) / n));
+  }
   std::vector<Point> kept;
-  kept.reserve(p.size());
-  for (Point q : p) {
+  kept.reserve(dense.size());
+  for (Point q : dense) {
     if (kept.empty() || length(q - kept.back()) >= 0.5) kept.push_back(q);
   }
   if (kept.size() >= 3 && length(kept.back() - kept.front()) < 0.5) kept.pop_back();
@@ -344,13 +355,6 @@ void write_svg(const char* folder, const OutlinePath& polygon, const OutlinePath
   if (out) out << svg;  // a failed write changes nothing
 }
 
-// Every node rounded to the nearest integer, halves away from zero.
-void round_nodes(Contour& c) {
-  for (Node& n : c.nodes) {
-    n.x = std::round(n.x);
-    n.y = std::round(n.y);
-  }
-}
 
 }  // namespace
 
@@ -366,6 +370,42 @@ void profile_step(std::string_view label, std::chrono::steady_clock::time_point 
       now < start ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
   const std::string line = "encrage · " + std::string(label) + " : " + std::to_string(ms) + " ms\n";
   std::fputs(line.c_str(), stderr);
+}
+
+double silhouette_accuracy(double step, double min_thickness) {
+  return std::min(std::max(0.25 * step, 1.6), std::max(0.1 * min_thickness, 1.6));
+}
+
+std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, double accuracy) {
+  std::vector<Contour> out;
+  for (const Contour& c : contours) {
+    OutlinePath curved;
+    append_contour_path(c, curved);
+    // As a polygon whose corners, cut off by the bands' arcs, are sharp again.
+    std::vector<Point> ring;
+    for (const TracedRing& r : flatten_traced(curved, 0.1 * accuracy).rings) {
+      for (const TracedPoint& q : r.points) {
+        if (ring.empty() || length(q.p - ring.back()) > 1e-9) ring.push_back(q.p);
+      }
+    }
+    if (ring.size() >= 2 && length(ring.back() - ring.front()) < 1e-9) ring.pop_back();
+    const OutlinePath path = polygon_path(sharpen_tips(std::move(ring)));
+    CurveFitSettings settings;
+    settings.accuracy = accuracy;
+    settings.corner_angle = subdivision_corner_angle;
+    settings.mode = CurveFitMode::Subdivision;
+    Result<CurveFit> fit = fit_curves(path, settings);
+    std::vector<Contour> made = fit ? contours_from_path(fit->path) : std::vector<Contour>{c};
+    for (Contour& m : made) {
+      m.closed = true;
+      std::vector<EditNode> edit = contour_to_edit_nodes(m);
+      round_nodes_keeping_smooth(edit);
+      m = edit_nodes_to_contour(edit, true);
+      clean_polygon(m);
+      out.push_back(std::move(m));
+    }
+  }
+  return out;
 }
 
 double fit_deviation(std::span<const Point> polygon, const OutlinePath& fit) {
@@ -451,9 +491,13 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
   // it counts as 0, which leaves the floors of 0.8 and 0.5.
   const double s = std::isfinite(step) ? step : 0.0;
   const double m = std::isfinite(min_thickness) ? min_thickness : 0.0;
-  const double accuracy = std::min(std::max(0.25 * s, 0.8), std::max(0.1 * m, 0.8));
-  const double thinning = std::min(accuracy, std::max(0.15 * m, 0.5));
-  const double deviation_limit = std::max(3.0 * accuracy, 2.0);
+  const double accuracy = silhouette_accuracy(s, m);
+  // The fit works to half the accuracy (and 2 units at most), and thins the
+  // polygon by a quarter of that, so that rounding to whole units still
+  // leaves the outline within half the accuracy of the sweep.
+  const double goal = std::min(0.5 * accuracy, 2.0);
+  const double thinning = std::min(0.25 * goal, 0.1);
+  const double deviation_limit = std::max(accuracy, 2.0);
 
   for (const OutlinePath& silhouette : silhouettes) {
     std::vector<Point> p = thin(polygon_of(silhouette), thinning);
@@ -475,9 +519,9 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     std::optional<OutlinePath> first;
     if (for_build && p.size() <= optimised_point_limit && optimised_fit_allowed) {
-      first = fit_on_worker(polygon, accuracy);
+      first = fit_on_worker(polygon, goal);
     }
-    if (!first) first = fit_here(polygon, accuracy, subdivision_corner_angle);
+    if (!first) first = fit_here(polygon, goal, subdivision_corner_angle);
 
     const CheckGrid grid = check_grid(polygon);
     const bool tracing = env_set("TARVENEL_INK_TRACE");
@@ -496,7 +540,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     OutlinePath accepted = std::move(*first);
     if (!verdict.accepted) {
-      OutlinePath retry = fit_here(polygon, accuracy, retry_corner_angle);
+      OutlinePath retry = fit_here(polygon, goal, retry_corner_angle);
       const Verdict again = judge(p, retry, grid, deviation_limit, tracing);
       if (tracing) {
         const std::string line = "   reprise avec plus d'angles : écart " + fixed1(again.deviation) +
@@ -513,7 +557,9 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     }
 
     for (Contour& c : contours_from_path(accepted)) {
-      round_nodes(c);
+      std::vector<EditNode> edit = contour_to_edit_nodes(c);
+      round_nodes_keeping_smooth(edit);
+      c = edit_nodes_to_contour(edit, true);
       clean_polygon(c);
       result.push_back(std::move(c));
     }

@@ -25,6 +25,15 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
                                     std::span<const StrokeCap> cuts, double step,
                                     double min_thickness);
 
+// The accuracy the outline of a stroke is fitted to, from its sampling step
+// and its minimum thickness: the fit keeps within half of it (and 2 units).
+double silhouette_accuracy(double step, double min_thickness);
+
+// Closed contours (polygons or curves) fitted again with smooth curves
+// within `accuracy`, nodes rounded to whole units without bending smooth
+// nodes, and cleaned; a contour the fit gives up on stays as it was.
+std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, double accuracy);
+
 // Writes "encrage · {label} : {ms} ms" to standard error when TARVENEL_PROFILE
 // is set (to any value); the variable is read at every call.
 void profile_step(std::string_view label, std::chrono::steady_clock::time_point start);

@@ -5,6 +5,7 @@
 
 #include "core/geom/bezier.h"
 #include "core/geom/path.h"
+#include "core/ink/ink_bounds.h"
 #include "core/model/contour_path.h"
 #include "core/model/layer_outline.h"
 
@@ -271,13 +272,17 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
     }
   }
   const bool shared = corners && corners->size() == strokes.size();
+  const Brush layer_brush = bounded_brush(*layer.ink);
   for (std::size_t i = 0; i < strokes.size(); ++i) {
-    const Contour& stroke = *strokes[i];
+    // A stroke beyond any glyph, or with a point that is not a number, is
+    // no drawing: it gives nothing rather than an outline without end.
+    if (!stroke_is_inkable(*strokes[i])) continue;
+    const Contour stroke = bounded_stroke(*strokes[i]);
     const CornerList own = shared ? CornerList{} : find_stroke_corners(stroke);
     for (const Contour& section : split_stroke_at_corners(stroke, shared ? (*corners)[i] : own)) {
       const std::vector<ContourSegment> segs = contour_segments(section);
       if (segs.empty()) continue;
-      const Brush& brush = section.ink ? *section.ink : *layer.ink;
+      const Brush brush = section.ink ? bounded_brush(*section.ink) : layer_brush;
       Side sides = build_sides(section, segs, brush);
       const bool loop = is_loop(section);
       OutlinePath path;

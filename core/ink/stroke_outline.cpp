@@ -8,6 +8,7 @@
 #include "core/geom/bezier.h"
 #include "core/geom/traced_flatten.h"
 #include "core/ink/path_toolkit.h"
+#include "core/ink/silhouette_fit.h"
 #include "core/model/contour_path.h"
 
 namespace tv {
@@ -70,7 +71,21 @@ bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double rad
   const auto result =
       union_paths_robust(region, cover, mode == OutlineMode::Grow ? BoolOp::Union : BoolOp::Difference);
   if (!result) return false;
-  std::vector<Contour> out = finish_union_contours(*result);
+  // The bands are polygons. A shrunk outline (the end of a melt) is fitted
+  // again, so that it keeps smooth curves with few nodes; a grown one is
+  // left exact for the shrink that follows it, as fitting both would lose
+  // ink twice.
+  std::vector<Contour> out;
+  if (mode == OutlineMode::Shrink) {
+    // Fitted from the exact boundary, before anything is rounded.
+    for (const OutlinePath& p : *result) {
+      for (Contour& c : contours_from_path(p)) out.push_back(std::move(c));
+    }
+    out = fit_outline_curves(out, std::clamp(0.02 * r, 0.5, 2.0));
+    drop_small_contours(out);
+  } else {
+    out = finish_union_contours(*result);
+  }
   orient_contours(out);
   contours = std::move(out);
   return true;

@@ -6,6 +6,7 @@
 
 #include "core/geom/arc_length.h"
 #include "core/geom/bezier.h"
+#include "core/ink/ink_bounds.h"
 #include "core/ink/stroke_expansion.h"
 #include "core/model/contour_path.h"
 
@@ -13,8 +14,8 @@ namespace tv {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-// A count beyond this would only exhaust memory; a stroke is never that long.
-constexpr double max_intervals = 1 << 20;
+// One segment never takes more intervals than a whole stroke has samples.
+constexpr double max_intervals = static_cast<double>(max_stroke_samples);
 
 double width_param(const Node& n) { return n.w.value_or(1.0); }
 
@@ -41,6 +42,14 @@ std::vector<std::size_t> on_curve_indices(const Contour& stroke) {
 std::vector<StrokeSample> sample_stroke(const Contour& stroke, double step) {
   std::vector<StrokeSample> out;
   const std::vector<ContourSegment> segs = contour_segments(stroke);
+  // A long stroke is first measured by its control net (never shorter than
+  // the curve), so that its segments together stay within the sample bound.
+  double net = 0.0;
+  for (const ContourSegment& seg : segs) {
+    for (std::size_t i = 0; i < seg.curve.order(); ++i) net += length(seg.curve.pts[i + 1] - seg.curve.pts[i]);
+  }
+  const double coarse = net / static_cast<double>(max_stroke_samples);
+  if (std::isfinite(coarse) && coarse > step) step = coarse;
   if (segs.empty()) {
     for (const Node& n : stroke.nodes) {
       if (n.kind != NodeKind::Off) {
@@ -71,13 +80,24 @@ std::vector<StrokeSample> sample_stroke(const Contour& stroke, double step) {
 std::vector<StrokeSample> resample_samples(std::span<const StrokeSample> samples, double step) {
   std::vector<StrokeSample> out;
   if (samples.empty()) return out;
+  // A long spine is sampled more coarsely rather than without end: the
+  // count stays within max_stroke_samples, whatever the length.
+  double total = 0.0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const double d = std::hypot(samples[i].x - samples[i - 1].x, samples[i].y - samples[i - 1].y);
+    if (std::isfinite(d)) total += d;
+  }
+  const double limit = total / static_cast<double>(max_stroke_samples - 2);
+  if (!(step >= limit)) step = std::isfinite(limit) && limit > 0.0 ? limit : total;
+  if (!(step > 0.0)) step = 1.0;
+  out.reserve(std::min(samples.size(), max_stroke_samples));
   out.push_back(samples[0]);
   double carried = 0.0;
   for (std::size_t i = 1; i < samples.size(); ++i) {
     const StrokeSample& p = samples[i - 1];
     const StrokeSample& q = samples[i];
     const double d = std::hypot(q.x - p.x, q.y - p.y);
-    if (d < 1e-9) continue;
+    if (!(d >= 1e-9) || !std::isfinite(d)) continue;
     double e = step - carried;
     while (e <= d) {
       const double f = e / d;
@@ -158,13 +178,46 @@ std::vector<Point> convex_hull(std::vector<Point> pts) {
   return hull;
 }
 
-StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush) {
+namespace {
+
+// The cut's rectangle reaches as far along the cut line and beyond it as
+// the nibs whose ink crosses the line: walking in from the stroke's end,
+// every nib that reaches beyond the line, and the first one that does not
+// (the hull it shares with its neighbour crosses the line between them).
+void size_cut(StrokeCap& cut, const std::vector<std::vector<Point>>& nibs, bool at_end) {
+  double along = 0.0;
+  double beyond = 0.0;
+  const std::size_t n = nibs.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::vector<Point>& nib = nibs[at_end ? n - 1 - i : i];
+    bool crosses = false;
+    for (Point v : nib) {
+      const double s = dot(v - cut.at, cut.outward);
+      along = std::fmax(along, std::abs(dot(v - cut.at, cut.along)));
+      if (s > 0.0) {
+        crosses = true;
+        beyond = std::fmax(beyond, s);
+      }
+    }
+    if (!crosses) break;
+  }
+  cut.half_length = along + 2.0;
+  cut.depth = beyond + 2.0;
+}
+
+}  // namespace
+
+StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush) {
   StrokePieces out;
+  if (!stroke_is_inkable(given)) return out;
+  const Contour stroke = bounded_stroke(given);
+  const Brush brush = bounded_brush(given_brush);
   out.step = step_of(brush);
   out.min_thickness = min_thickness_of(brush);
   std::vector<StrokeSample> samples = sample_stroke(stroke, out.step);
 
   const std::vector<std::size_t> on = on_curve_indices(stroke);
+  std::vector<bool> cut_at_end;
   if (on.size() >= 2 && samples.size() >= 2) {
     for (bool at_end : {true, false}) {
       const std::size_t ei = at_end ? on.back() : on.front();
@@ -196,13 +249,19 @@ StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush) {
       const Point outward = s * u.x > c * u.y ? Point{s, -c} : Point{-s, c};
       if (dot(outward, u) < 0.17) continue;
       const double r = pressure_width(brush, e.w.value_or(1.0)) * 0.5;
-      const StrokeSample extra{e.x + u.x * (1.5 * r + 2.0), e.y + u.y * (1.5 * r + 2.0), e.w.value_or(1.0)};
+      // The spine runs on until the nib's far side has crossed the cut line
+      // too: a slanted cut meets the band's far edge r·cot(angle) further.
+      const double reach = brush.nib == Nib::Broad ? std::hypot(r, std::fmax(brush.edge, 1.0) / 2.0) : r;
+      const double slant = std::abs(dot(u, Point{c, s})) / dot(outward, u);
+      const double ext = std::fmax(1.5 * r + 2.0, reach * (slant + 1.0) + 2.0);
+      const StrokeSample extra{e.x + u.x * ext, e.y + u.y * ext, e.w.value_or(1.0)};
       if (at_end) {
         samples.push_back(extra);
       } else {
         samples.insert(samples.begin(), extra);
       }
       out.cuts.push_back({ep, {c, s}, outward, 3.0 * r + 10.0, 1.15 * r + 3.0});
+      cut_at_end.push_back(at_end);
     }
   }
   if (samples.empty()) return out;
@@ -216,6 +275,7 @@ StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush) {
   std::vector<std::vector<Point>> nibs;
   nibs.reserve(spine.size());
   for (std::size_t k = 0; k < spine.size(); ++k) nibs.push_back(nib_polygon(brush, spine[k].x, spine[k].y, widths[k]));
+  for (std::size_t i = 0; i < out.cuts.size(); ++i) size_cut(out.cuts[i], nibs, cut_at_end[i]);
 
   auto append = [&](const std::vector<Point>& hull) {
     if (hull.size() <= 2) return;

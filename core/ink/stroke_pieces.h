@@ -26,7 +26,8 @@ struct StrokeSample {
 
 // A straight cut at a stroke end: the rectangle from `at` ± `half_length`
 // along the cut line, reaching `depth` beyond it in the direction `outward`,
-// is taken out of the silhouette.
+// is taken out of the silhouette. Both sizes come from the nibs placed near
+// the end, so that no ink is left beyond the line at any angle.
 struct StrokeCap {
   Point at;
   Point along;    // unit direction of the cut line

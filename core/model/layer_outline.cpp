@@ -54,9 +54,29 @@ struct Walk {
   }
 };
 
+// The glyph that holds the layer under the walk's key, for the ink of a
+// font of several masters (its strokes are cut where all its layers are).
+const Glyph* holder(const Walk& w, const Layer& layer) {
+  if (!layer.ink || w.font.masters.size() < 2) return nullptr;
+  for (const Glyph& g : w.font.glyphs) {
+    const auto it = g.layers.find(w.key);
+    if (it != g.layers.end() && &it->second == &layer) return &g;
+  }
+  return nullptr;
+}
+
+OutlinePath shown_path(const Walk& w, const Layer& layer) {
+  if (!layer.ink) return layer_path(layer);
+  const Glyph* g = holder(w, layer);
+  const ShownInk shown = ink_layer_shown(layer, g, g ? w.font.masters.size() : 1);
+  OutlinePath path;
+  for (const Contour& c : shown.layer.contours) append_contour_path(c, path);
+  return path;
+}
+
 void outline(Walk& w, const Layer& layer, const Affine& m, unsigned depth, bool in_cycle,
              OutlinePath& path) {
-  const OutlinePath own = layer_path(layer);
+  const OutlinePath own = shown_path(w, layer);
   if (w.elements + own.elements.size() > total_element_budget) return;
   w.elements += own.elements.size();
   append_transformed(path, own, m);
@@ -110,7 +130,7 @@ std::optional<Box> bounds(Walk& w, const Layer& layer, unsigned depth, bool in_c
 
 OutlinePath layer_path(const Layer& layer) {
   if (layer.ink) {
-    const Layer inked = ink_layer_full(layer, false);
+    const Layer inked = ink_layer_shown(layer, nullptr, 1).layer;
     // The inked layer has no brush; should the engine leave one, its
     // contours are drawn as they are rather than inked again.
     OutlinePath path;

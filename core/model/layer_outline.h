@@ -13,12 +13,14 @@
 
 namespace tv {
 
-// The layer's own contours as a path, inked first when the layer has a brush.
+// The layer's own contours as a path, inked first when the layer has a brush
+// (as the build of a font of one master inks it, once that ink is made).
 OutlinePath layer_path(const Layer& layer);
 
 // Appends the layer's outline and those of its components (each from the
 // base glyph's layer under the same `key`), mapped by `m`. Callers start at
-// depth 0; components stop below depth 9.
+// depth 0; components stop below depth 9. Inked layers are drawn as the
+// build writes them (ink_layer_shown).
 void append_layer_outline(const Font& font, const Layer& layer, std::string_view key,
                           const Affine& m, std::uint8_t depth, OutlinePath& path);
 

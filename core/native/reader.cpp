@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/model/source_bounds.h"
+#include "core/base/message.h"
 #include "core/native/base64.h"
 #include "core/native/record_reader.h"
 
@@ -460,11 +461,11 @@ Result<Font> parse_font_text(std::string_view text) {
 
 namespace {
 
-Failure system_failure(int e) { return Failure{std::system_category().message(e)}; }
+Failure system_failure(int e) { return Failure{system_message(e)}; }
 
 Result<Font> parse_checked_text(std::string_view text) {
   if (std::optional<std::size_t> bad = json::first_invalid_utf8(text)) {
-    return Failure{"the file is not valid UTF-8 text (byte " + std::to_string(*bad) + ")"};
+    return Failure{message(MessageKey::text_not_utf8, {std::to_string(*bad)})};
   }
   return parse_font_text(text);
 }

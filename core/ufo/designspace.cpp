@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/message.h"
 #include "core/ufo/xml_text.h"
 
 namespace tv {
@@ -30,7 +31,7 @@ struct DsReader {
 
   Result<std::string> required_text(const pugi::xml_node& node, const char* attr) const {
     pugi::xml_attribute a = node.attribute(attr);
-    if (!a) return fault(node, guillemets(node.name()) + " sans attribut " + guillemets(attr));
+    if (!a) return fault(node, message(MessageKey::xml_missing_attribute, {node.name(), attr}));
     return std::string(a.value());
   }
 
@@ -45,8 +46,7 @@ struct DsReader {
     if (!a) return std::optional<float>();
     std::optional<float> v = parse_finite_float(a.value());
     if (!v) {
-      return fault(node, "attribut " + guillemets(attr) + " : nombre fini attendu, trouvé " +
-                             guillemets(a.value()));
+      return fault(node, message(MessageKey::xml_not_finite, {attr, a.value()}));
     }
     return v;
   }
@@ -54,7 +54,7 @@ struct DsReader {
   Result<float> required_number(const pugi::xml_node& node, const char* attr) const {
     Result<std::optional<float>> v = optional_number(node, attr);
     if (!v) return v.failure();
-    if (!*v) return fault(node, guillemets(node.name()) + " sans attribut " + guillemets(attr));
+    if (!*v) return fault(node, message(MessageKey::xml_missing_attribute, {node.name(), attr}));
     return **v;
   }
 
@@ -198,8 +198,7 @@ Result<Designspace> parse_designspace(std::string_view text) {
   pugi::xml_node root = doc.document_element();
   DsReader r{text};
   if (!is(root, "designspace")) {
-    return r.fault(root, "élément racine " + guillemets("designspace") + " attendu, trouvé " +
-                             guillemets(root.name()));
+    return r.fault(root, message(MessageKey::xml_wrong_root, {"designspace", root.name()}));
   }
   Designspace ds;
   if (Status s = r.axes(root, ds); !s) return s.failure();

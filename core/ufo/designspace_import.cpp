@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "core/base/message.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
 #include "core/ufo/ufo_import.h"
@@ -67,9 +68,9 @@ Location location_from_dimensions(std::span<const DsAxis> axes,
 
 Result<Font> load_designspace(const fs::path& path) {
   Result<std::string> text = ufo_detail::read_file_bytes(path);
-  if (!text) return Failure{"failed to read designspace file: " + text.message()};
+  if (!text) return Failure{message(MessageKey::designspace_unreadable, {text.message()})};
   Result<Designspace> parsed = parse_designspace(*text);
-  if (!parsed) return Failure{"failed to deserialize designspace: " + parsed.message()};
+  if (!parsed) return Failure{message(MessageKey::designspace_invalid, {parsed.message()})};
   const Designspace& ds = *parsed;
   if (ds.sources.size() > max_designspace_sources) {
     return Failure{"designspace de " + std::to_string(ds.sources.size()) + " sources (au plus " +
@@ -114,7 +115,7 @@ Result<Font> load_designspace(const fs::path& path) {
     font.masters.push_back(std::move(m));
     import_ufo_glyphs(font, **ufo, id);
   }
-  if (font.masters.empty()) return Failure{"designspace sans source"};
+  if (font.masters.empty()) return Failure{message(MessageKey::designspace_no_source)};
 
   // import_ufo_glyphs left the index current and layer sources add no
   // glyph, so an absent name costs one probe, not a scan of the font.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "core/base/message.h"
 #include "core/geom/path.h"
 #include "core/model/source_bounds.h"
 #include "core/ufo/plist_xml.h"
@@ -55,12 +56,11 @@ struct GlifReader {
     pugi::xml_attribute a = node.attribute(attr);
     if (!a) {
       if (fallback) return *fallback;
-      return fault(node, guillemets(node.name()) + " sans attribut " + guillemets(attr));
+      return fault(node, message(MessageKey::xml_missing_attribute, {node.name(), attr}));
     }
     std::optional<double> v = parse_finite_double(a.value());
     if (!v) {
-      return fault(node, "attribut " + guillemets(attr) + " : nombre fini attendu, trouvé " +
-                             guillemets(a.value()));
+      return fault(node, message(MessageKey::xml_not_finite, {attr, a.value()}));
     }
     if (std::fabs(*v) > limit) return out_of_bounds(node, attr, *v, limit);
     return *v;
@@ -68,7 +68,7 @@ struct GlifReader {
 
   Result<std::uint32_t> code_point(const pugi::xml_node& node) const {
     pugi::xml_attribute a = node.attribute("hex");
-    if (!a) return fault(node, guillemets("unicode") + " sans attribut " + guillemets("hex"));
+    if (!a) return fault(node, message(MessageKey::xml_missing_attribute, {"unicode", "hex"}));
     std::string_view s = a.value();
     std::uint64_t v = 0;
     bool ok = !s.empty() && s.size() <= 8;
@@ -80,7 +80,7 @@ struct GlifReader {
       else { ok = false; break; }
       v = v * 16 + static_cast<std::uint64_t>(d);
     }
-    if (!ok) return fault(node, "code point hexadécimal illisible : " + guillemets(s));
+    if (!ok) return fault(node, message(MessageKey::glif_bad_hex, {s}));
     return static_cast<std::uint32_t>(v);
   }
 
@@ -100,11 +100,10 @@ struct GlifReader {
       }
     }
     for (auto [attr, name, out] : {std::tuple{x, "x", &p.x}, std::tuple{y, "y", &p.y}}) {
-      if (!attr) return fault(node, guillemets("point") + " sans attribut " + guillemets(name));
+      if (!attr) return fault(node, message(MessageKey::xml_missing_attribute, {"point", name}));
       std::optional<double> v = parse_finite_double(attr.value());
       if (!v) {
-        return fault(node, "attribut " + guillemets(name) + " : nombre fini attendu, trouvé " +
-                               guillemets(attr.value()));
+        return fault(node, message(MessageKey::xml_not_finite, {name, attr.value()}));
       }
       if (std::fabs(*v) > max_source_coordinate) {
         return out_of_bounds(node, name, *v, max_source_coordinate);
@@ -118,7 +117,7 @@ struct GlifReader {
       else if (t == "offcurve") p.type = UfoPointType::OffCurve;
       else if (t == "curve") p.type = UfoPointType::Curve;
       else if (t == "qcurve") p.type = UfoPointType::QCurve;
-      else return fault(node, "type de point inconnu : " + guillemets(t));
+      else return fault(node, message(MessageKey::glif_point_type, {t}));
     }
     return p;
   }
@@ -149,7 +148,7 @@ struct GlifReader {
       } else if (is(c, "component")) {
         UfoComponent comp;
         pugi::xml_attribute base = c.attribute("base");
-        if (!base) return fault(c, guillemets("component") + " sans attribut " + guillemets("base"));
+        if (!base) return fault(c, message(MessageKey::xml_missing_attribute, {"component", "base"}));
         comp.base = base.value();
         const char* names[6] = {"xScale", "xyScale", "yxScale", "yScale", "xOffset", "yOffset"};
         for (int i = 0; i < 6; ++i) {
@@ -166,25 +165,24 @@ struct GlifReader {
 
   Result<UfoGlyph> glyph(const pugi::xml_node& root) {
     if (!is(root, "glyph")) {
-      return fault(root, "élément racine " + guillemets("glyph") + " attendu, trouvé " +
-                             guillemets(root.name()));
+      return fault(root, message(MessageKey::xml_wrong_root, {"glyph", root.name()}));
     }
     UfoGlyph g;
     pugi::xml_attribute name = root.attribute("name");
-    if (!name || !*name.value()) return fault(root, "glyphe sans attribut " + guillemets("name"));
+    if (!name || !*name.value()) return fault(root, message(MessageKey::glif_no_name));
     g.name = name.value();
     glyph_name = g.name;
     if (pugi::xml_attribute f = root.attribute("format")) {
       std::string_view v = f.value();
       if (v == "1") format = 1;
       else if (v == "2") format = 2;
-      else return fault(root, "format de glif non pris en charge : " + guillemets(v));
+      else return fault(root, message(MessageKey::glif_format, {v}));
     } else {
       format = 1;
     }
     bool seen_advance = false, seen_outline = false, seen_lib = false, seen_note = false;
     auto once = [&](bool& seen, const pugi::xml_node& c) -> Status {
-      if (seen) return fault(c, "l'élément " + guillemets(c.name()) + " apparaît plus d'une fois");
+      if (seen) return fault(c, message(MessageKey::glif_repeated, {c.name()}));
       seen = true;
       return ok_status();
     };
@@ -225,7 +223,7 @@ struct GlifReader {
           }
         }
         if (!d) continue;
-        if (!is(d, "dict")) return fault(d, guillemets("lib") + " doit contenir un " + guillemets("dict"));
+        if (!is(d, "dict")) return fault(d, message(MessageKey::glif_lib_not_dict));
         Result<PlistValue> lib = plist_value_from_xml(d, text);
         if (!lib) return lib.failure();
         g.lib = std::get<ufo::PlistDict>(std::move(lib).value().v);  // TrueType code can be kilobytes
@@ -309,10 +307,10 @@ Result<OutlinePath> ufo_contour_path(const UfoContour& contour) {
         pending.push_back(end);
         return ok_status();
       case UfoPointType::Move:
-        return Failure{"point " + guillemets("move") + " ailleurs qu'au début d'un contour"};
+        return Failure{message(MessageKey::glif_move_inside)};
       case UfoPointType::Line:
         if (!pending.empty()) {
-          return Failure{"point " + guillemets("line") + " précédé de points hors courbe"};
+          return Failure{message(MessageKey::glif_line_after_offcurve)};
         }
         path.line_to(end);
         break;
@@ -334,7 +332,7 @@ Result<OutlinePath> ufo_contour_path(const UfoContour& contour) {
     for (std::size_t i = 1; i < pts.size(); ++i) {
       if (Status s = segment_to(pts[i]); !s) return s.failure();
     }
-    if (!pending.empty()) return Failure{"contour ouvert terminé par des points hors courbe"};
+    if (!pending.empty()) return Failure{message(MessageKey::glif_open_offcurve)};
     return path;
   }
   std::size_t s = 0;

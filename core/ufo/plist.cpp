@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/base/message.h"
 #include "core/ufo/plist_xml.h"
 #include "core/ufo/xml_text.h"
 
@@ -123,17 +124,17 @@ struct Reader {
   }
 
   Result<PlistValue> value(const pugi::xml_node& node, int depth) const {
-    if (depth > max_depth) return fault(node, "imbrication trop profonde");
+    if (depth > max_depth) return fault(node, message(MessageKey::xml_plist_too_deep));
     std::string_view name = node.name();
     if (name == "string") return PlistValue{element_text(node)};
     if (name == "integer") {
       std::optional<std::int64_t> i = parse_integer(element_text(node));
-      if (!i) return fault(node, "entier illisible : " + guillemets(element_text(node)));
+      if (!i) return fault(node, message(MessageKey::xml_plist_bad_integer, {element_text(node)}));
       return PlistValue{*i};
     }
     if (name == "real") {
       std::optional<double> d = parse_real(element_text(node));
-      if (!d) return fault(node, "nombre illisible : " + guillemets(element_text(node)));
+      if (!d) return fault(node, message(MessageKey::xml_plist_bad_number, {element_text(node)}));
       return PlistValue{*d};
     }
     if (name == "true") return PlistValue{true};
@@ -141,7 +142,7 @@ struct Reader {
     if (name == "date") return PlistValue{PlistDate{std::string(trim(element_text(node)))}};
     if (name == "data") {
       auto bytes = decode_base64(element_text(node));
-      if (!bytes) return fault(node, "données base64 illisibles");
+      if (!bytes) return fault(node, message(MessageKey::xml_plist_bad_base64));
       return PlistValue{PlistData{std::move(*bytes)}};
     }
     if (name == "array") {
@@ -155,7 +156,7 @@ struct Reader {
       return PlistValue{std::move(items)};
     }
     if (name == "dict") return dict(node, depth);
-    return fault(node, "élément inconnu dans une liste de propriétés : " + guillemets(name));
+    return fault(node, message(MessageKey::xml_plist_unknown_element, {name}));
   }
 
   Result<PlistValue> dict(const pugi::xml_node& node, int depth) const {
@@ -170,10 +171,10 @@ struct Reader {
     d.entries.reserve(elements / 2);
     for (c = next_element(c); c; c = next_element(c.next_sibling())) {
       if (std::strcmp(c.name(), "key") != 0) {
-        return fault(c, "« key » attendu dans un « dict », trouvé " + guillemets(c.name()));
+        return fault(c, message(MessageKey::xml_plist_key_expected, {c.name()}));
       }
       pugi::xml_node v = next_element(c.next_sibling());
-      if (!v) return fault(c, "clé " + guillemets(element_text(c)) + " sans valeur");
+      if (!v) return fault(c, message(MessageKey::xml_plist_key_without_value, {element_text(c)}));
       Result<PlistValue> item = value(v, depth + 1);
       if (!item) return item;
       d.entries.push_back(PlistEntry{element_text(c), std::move(item).value()});
@@ -219,16 +220,15 @@ Result<PlistValue> parse_plist(std::string_view text) {
   if (!parsed) return Failure{xml_fault(text, parsed)};
   pugi::xml_node root = doc.document_element();
   if (std::strcmp(root.name(), "plist") != 0) {
-    return Failure{at_node(text, root, "élément racine " + guillemets("plist") + " attendu, trouvé " +
-                                           guillemets(root.name()))};
+    return Failure{at_node(text, root, message(MessageKey::xml_wrong_root, {"plist", root.name()}))};
   }
   pugi::xml_node value;
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
-    if (value) return Failure{at_node(text, c, "une seule valeur attendue dans " + guillemets("plist"))};
+    if (value) return Failure{at_node(text, c, message(MessageKey::xml_plist_one_value))};
     value = c;
   }
-  if (!value) return Failure{at_node(text, root, "liste de propriétés vide")};
+  if (!value) return Failure{at_node(text, root, message(MessageKey::xml_plist_empty))};
   return plist_value_from_xml(value, text);
 }
 

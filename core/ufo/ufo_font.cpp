@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/base/message.h"
 #include "core/ufo/parallel.h"
 #include "core/ufo/xml_text.h"
 
@@ -20,7 +21,6 @@ using ufo::PlistEntry;
 using ufo::PlistValue;
 using ufo::read_plist_file;
 
-using ufo_detail::guillemets;
 namespace fs = std::filesystem;
 
 const UfoGlyph* UfoLayer::find(std::string_view glyph_name) const {
@@ -49,7 +49,7 @@ Result<PlistDict> read_dict(const fs::path& file, bool required) {
   if (!required && !fs::exists(file, ec)) return PlistDict{};
   Result<PlistValue> v = read_plist_file(file);
   if (!v) return v.failure();
-  if (!v->dict()) return fault(file, "un " + guillemets("dict") + " est attendu au premier niveau");
+  if (!v->dict()) return fault(file, message(MessageKey::ufo_top_not_dict));
   return std::get<PlistDict>(std::move(v).value().v);  // contents.plist: thousands of entries
 }
 
@@ -70,17 +70,17 @@ Status check_fontinfo(const fs::path& file, const PlistDict& info) {
   static const char* const integers[] = {"versionMajor", "versionMinor", "openTypeHheaLineGap"};
   for (const char* key : texts) {
     const PlistValue* v = info.find(key);
-    if (v && !v->string()) return fault(file, "la valeur de " + guillemets(key) + " doit être un texte");
+    if (v && !v->string()) return fault(file, message(MessageKey::ufo_value_not_text, {key}));
   }
   for (const char* key : numbers) {
     const PlistValue* v = info.find(key);
     if (v && (!v->number() || !std::isfinite(*v->number()))) {
-      return fault(file, "la valeur de " + guillemets(key) + " doit être un nombre fini");
+      return fault(file, message(MessageKey::ufo_value_not_finite, {key}));
     }
   }
   for (const char* key : integers) {
     const PlistValue* v = info.find(key);
-    if (v && !v->integer()) return fault(file, "la valeur de " + guillemets(key) + " doit être un entier");
+    if (v && !v->integer()) return fault(file, message(MessageKey::ufo_value_not_integer, {key}));
   }
   return ok_status();
 }
@@ -91,12 +91,12 @@ Result<std::map<std::string, std::vector<std::string>>> read_groups(const fs::pa
   std::map<std::string, std::vector<std::string>> groups;
   for (const PlistEntry& e : d->entries) {
     const PlistArray* members = e.value.array();
-    if (!members) return fault(file, "le groupe " + guillemets(e.key) + " doit être une liste");
+    if (!members) return fault(file, message(MessageKey::ufo_group_not_list, {e.key}));
     std::vector<std::string>& out = groups[e.key];
     out.reserve(members->size());
     for (const PlistValue& m : *members) {
       if (!m.string()) {
-        return fault(file, "le groupe " + guillemets(e.key) + " contient autre chose qu'un nom");
+        return fault(file, message(MessageKey::ufo_group_not_names, {e.key}));
       }
       out.push_back(*m.string());
     }
@@ -110,13 +110,12 @@ Result<Kerning> read_kerning(const fs::path& file) {
   Kerning kerning;
   for (const PlistEntry& first : d->entries) {
     const PlistDict* seconds = first.value.dict();
-    if (!seconds) return fault(file, "l'entrée " + guillemets(first.key) + " doit être un " + guillemets("dict"));
+    if (!seconds) return fault(file, message(MessageKey::ufo_kerning_not_dict, {first.key}));
     std::map<std::string, double>& row = kerning[first.key];
     for (const PlistEntry& second : seconds->entries) {
       std::optional<double> v = second.value.number();
       if (!v || !std::isfinite(*v)) {
-        return fault(file, "la paire " + guillemets(first.key) + " " + guillemets(second.key) +
-                               " doit avoir pour valeur un nombre fini");
+        return fault(file, message(MessageKey::ufo_kerning_not_finite, {first.key, second.key}));
       }
       row.emplace(second.key, *v);
     }
@@ -140,7 +139,7 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
   const std::vector<PlistEntry>& entries = contents->entries;
   // The glyph files are opened relative to their folder, opened once.
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return fault(dir, std::strerror(errno));
+  if (dir_fd < 0) return fault(dir, system_message(errno));
   struct CloseFolder {
     int fd;
     ~CloseFolder() { ::close(fd); }
@@ -153,8 +152,7 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
   auto read_one = [&](std::size_t i) {
     const std::string* file = entries[i].value.string();
     if (!file || !plain_file_name(*file)) {
-      faults[i] = fault(contents_file, "le glyphe " + guillemets(entries[i].key) +
-                                           " doit désigner un fichier du dossier du calque");
+      faults[i] = fault(contents_file, message(MessageKey::ufo_glyph_file_outside, {entries[i].key}));
       return;
     }
     Result<UfoGlyph> read = read_glif_file_at(dir_fd, dir, *file);
@@ -195,23 +193,22 @@ Result<std::vector<LayerEntry>> read_layer_contents(const fs::path& folder, int 
   Result<PlistValue> v = read_plist_file(file);
   if (!v) return v.failure();
   const PlistArray* items = v->array();
-  if (!items) return fault(file, "une liste est attendue au premier niveau");
+  if (!items) return fault(file, message(MessageKey::ufo_top_not_list));
   std::vector<LayerEntry> entries;
   std::optional<std::size_t> default_at;
   for (const PlistValue& item : *items) {
     const PlistArray* pair = item.array();
     if (!pair || pair->size() != 2 || !(*pair)[0].string() || !(*pair)[1].string()) {
-      return fault(file, "chaque calque doit être une liste de deux textes (nom, dossier)");
+      return fault(file, message(MessageKey::ufo_layer_not_pair));
     }
     const std::string& dir = *(*pair)[1].string();
     if (!plain_file_name(dir)) {
-      return fault(file, "le calque " + guillemets(*(*pair)[0].string()) +
-                             " doit désigner un dossier de l'UFO");
+      return fault(file, message(MessageKey::ufo_layer_outside, {*(*pair)[0].string()}));
     }
     if (dir == "glyphs" && !default_at) default_at = entries.size();
     entries.push_back(LayerEntry{*(*pair)[0].string(), dir});
   }
-  if (!default_at) return fault(file, "aucun calque n'a le dossier " + guillemets("glyphs"));
+  if (!default_at) return fault(file, message(MessageKey::ufo_no_default_layer));
   std::rotate(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(*default_at),
               entries.begin() + static_cast<std::ptrdiff_t>(*default_at) + 1);
   return entries;
@@ -223,8 +220,8 @@ Result<UfoFont> read_ufo(const fs::path& folder) { return read_ufo(folder, UfoGl
 
 Result<UfoFont> read_ufo(const fs::path& folder, const UfoGlyphSink& sink) {
   std::error_code ec;
-  if (!fs::exists(folder, ec)) return fault(folder, "dossier introuvable");
-  if (!fs::is_directory(folder, ec)) return fault(folder, "n'est pas un dossier");
+  if (!fs::exists(folder, ec)) return fault(folder, message(MessageKey::folder_missing));
+  if (!fs::is_directory(folder, ec)) return fault(folder, message(MessageKey::not_a_folder));
   UfoFont ufo;
 
   fs::path meta_file = folder / "metainfo.plist";
@@ -232,11 +229,11 @@ Result<UfoFont> read_ufo(const fs::path& folder, const UfoGlyphSink& sink) {
   if (!meta) return meta.failure();
   const PlistValue* version = meta->find("formatVersion");
   if (!version || !version->integer()) {
-    return fault(meta_file, guillemets("formatVersion") + " doit être un entier");
+    return fault(meta_file, message(MessageKey::ufo_version_not_integer));
   }
   if (*version->integer() < 1 || *version->integer() > 3) {
-    return fault(meta_file, "version de format UFO non prise en charge : " +
-                                std::to_string(*version->integer()));
+    return fault(meta_file, message(MessageKey::ufo_version_unsupported,
+                                        {std::to_string(*version->integer())}));
   }
   ufo.format_version = static_cast<int>(*version->integer());
 

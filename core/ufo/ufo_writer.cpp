@@ -10,6 +10,8 @@
 #include <utility>
 #include <system_error>
 
+#include "core/base/message.h"
+
 namespace tv {
 
 using ufo::PlistArray;
@@ -182,7 +184,11 @@ std::string cut_utf8(std::string_view s, std::size_t max_bytes) {
   return std::string(s.substr(0, n));
 }
 
-std::string os_error(const std::error_code& ec) { return ec.message(); }
+std::string os_error(const std::error_code& ec) {
+  return ec.category() == std::system_category() || ec.category() == std::generic_category()
+             ? system_message(ec.value())
+             : ec.message();
+}
 
 }  // namespace
 
@@ -316,11 +322,11 @@ std::string user_name_to_file_name(std::string_view user_name, std::string_view 
 Status write_text_file(const fs::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    return Failure{path.string() + " : " + std::strerror(errno)};
+    return Failure{path.string() + " : " + system_message(errno)};
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
-  if (!out) return Failure{path.string() + " : écriture impossible"};
+  if (!out) return Failure{path.string() + " : " + message(MessageKey::write_failed)};
   return ok_status();
 }
 

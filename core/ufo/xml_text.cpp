@@ -12,6 +12,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/base/message.h"
+
 namespace tv::ufo_detail {
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes) {
@@ -32,8 +34,8 @@ std::string text_position(std::string_view text, std::ptrdiff_t offset) {
       line_start = i + 1;
     }
   }
-  return "ligne " + std::to_string(line) + ", colonne " +
-         std::to_string(static_cast<std::size_t>(offset) - line_start + 1);
+  return message(MessageKey::xml_position,
+                 {std::to_string(line), std::to_string(static_cast<std::size_t>(offset) - line_start + 1)});
 }
 
 std::string at_node(std::string_view text, const pugi::xml_node& node, std::string_view message) {
@@ -49,33 +51,33 @@ std::string at_node(std::string_view text, const pugi::xml_node& node, std::stri
 
 namespace {
 
-const char* describe(pugi::xml_parse_status status) {
+std::string describe(pugi::xml_parse_status status) {
   switch (status) {
-    case pugi::status_ok: return "aucune erreur";
-    case pugi::status_file_not_found: return "fichier introuvable";
-    case pugi::status_io_error: return "erreur de lecture";
-    case pugi::status_out_of_memory: return "mémoire insuffisante";
-    case pugi::status_internal_error: return "erreur interne du lecteur XML";
-    case pugi::status_unrecognized_tag: return "balise illisible";
-    case pugi::status_bad_pi: return "instruction de traitement mal formée";
-    case pugi::status_bad_comment: return "commentaire mal formé";
-    case pugi::status_bad_cdata: return "section CDATA mal formée";
-    case pugi::status_bad_doctype: return "déclaration de type de document mal formée";
-    case pugi::status_bad_pcdata: return "texte mal formé";
-    case pugi::status_bad_start_element: return "balise ouvrante mal formée";
-    case pugi::status_bad_attribute: return "attribut mal formé";
-    case pugi::status_bad_end_element: return "balise fermante mal formée";
-    case pugi::status_end_element_mismatch: return "balises ouvrantes et fermantes non appariées";
-    case pugi::status_append_invalid_root: return "racine invalide";
-    case pugi::status_no_document_element: return "document XML sans élément";
+    case pugi::status_ok: return message(MessageKey::xml_status_ok);
+    case pugi::status_file_not_found: return message(MessageKey::xml_status_file_not_found);
+    case pugi::status_io_error: return message(MessageKey::xml_status_io_error);
+    case pugi::status_out_of_memory: return message(MessageKey::xml_status_out_of_memory);
+    case pugi::status_internal_error: return message(MessageKey::xml_status_internal_error);
+    case pugi::status_unrecognized_tag: return message(MessageKey::xml_status_unrecognized_tag);
+    case pugi::status_bad_pi: return message(MessageKey::xml_status_bad_pi);
+    case pugi::status_bad_comment: return message(MessageKey::xml_status_bad_comment);
+    case pugi::status_bad_cdata: return message(MessageKey::xml_status_bad_cdata);
+    case pugi::status_bad_doctype: return message(MessageKey::xml_status_bad_doctype);
+    case pugi::status_bad_pcdata: return message(MessageKey::xml_status_bad_pcdata);
+    case pugi::status_bad_start_element: return message(MessageKey::xml_status_bad_start_element);
+    case pugi::status_bad_attribute: return message(MessageKey::xml_status_bad_attribute);
+    case pugi::status_bad_end_element: return message(MessageKey::xml_status_bad_end_element);
+    case pugi::status_end_element_mismatch: return message(MessageKey::xml_status_end_element_mismatch);
+    case pugi::status_append_invalid_root: return message(MessageKey::xml_status_append_invalid_root);
+    case pugi::status_no_document_element: return message(MessageKey::xml_status_no_document_element);
   }
-  return "XML illisible";
+  return message(MessageKey::xml_status_unreadable);
 }
 
 }  // namespace
 
 std::string xml_fault(std::string_view text, const pugi::xml_parse_result& result) {
-  std::string what = std::string("XML mal formé : ") + describe(result.status);
+  std::string what = message(MessageKey::xml_malformed, {describe(result.status)});
   std::string where = text_position(text, result.offset);
   if (where.empty()) return what;
   return where + " : " + what;

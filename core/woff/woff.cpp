@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/woff/sfnt.h"
 
@@ -28,8 +29,7 @@ std::uint16_t u16_at(std::span<const std::uint8_t> d, std::size_t at) {
 }
 
 Failure too_big() {
-  return Failure{"données décompressées trop grandes (plus de " +
-                 std::to_string(kMaxDecodedFontBytes >> 20) + " Mo)"};
+  return Failure{message(MessageKey::woff_too_large, {std::to_string(kMaxDecodedFontBytes >> 20)})};
 }
 
 // The 63 tags that a WOFF2 directory names by index.
@@ -65,7 +65,7 @@ Result<Bytes> inflate_table(std::span<const std::uint8_t> in, std::uint32_t orig
     if (out.size() + produced > budget) return too_big();
     out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
     if (rc == Z_STREAM_END) return out;
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0) return Failure{"unexpected end of file"};
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0) return Failure{message(MessageKey::woff_unexpected_end)};
     if (rc != Z_OK && rc != Z_BUF_ERROR) return Failure{zs.msg ? zs.msg : zError(rc)};
   }
 }
@@ -84,7 +84,7 @@ std::array<std::uint8_t, 4> tag_of(const char* text) {
 Result<Bytes> brotli_decompress(std::span<const std::uint8_t> in) {
   std::unique_ptr<BrotliDecoderState, void (*)(BrotliDecoderState*)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
-  if (!state) return Failure{"Invalid Data"};
+  if (!state) return Failure{message(MessageKey::woff_invalid_data)};
   Bytes out;
   std::array<std::uint8_t, 65536> chunk;
   std::size_t fed = 0;
@@ -105,8 +105,8 @@ Result<Bytes> brotli_decompress(std::span<const std::uint8_t> in) {
     fed += piece - available_in;
     if (rc == BROTLI_DECODER_RESULT_SUCCESS) return out;
     // A damaged stream and one cut short are both data the decoder cannot use.
-    if (rc == BROTLI_DECODER_RESULT_ERROR) return Failure{"Invalid Data"};
-    if (fed >= in.size()) return Failure{"Invalid Data"};
+    if (rc == BROTLI_DECODER_RESULT_ERROR) return Failure{message(MessageKey::woff_invalid_data)};
+    if (fed >= in.size()) return Failure{message(MessageKey::woff_invalid_data)};
   }
 }
 
@@ -115,22 +115,22 @@ Result<Bytes> brotli_decompress(std::span<const std::uint8_t> in) {
 Result<std::uint32_t> read_uint_base128(std::span<const std::uint8_t> data, std::size_t& pos) {
   std::uint32_t value = 0;
   for (int i = 0; i < 5; ++i) {
-    if (pos >= data.size()) return Failure{"UIntBase128 tronqué"};
+    if (pos >= data.size()) return Failure{message(MessageKey::woff_base128_cut)};
     const std::uint8_t b = data[pos++];
     value = (value << 7) | (b & 0x7F);
     if ((b & 0x80) == 0) return value;
   }
-  return Failure{"UIntBase128 trop long"};
+  return Failure{message(MessageKey::woff_base128_too_long)};
 }
 
 Result<Bytes> decode_woff(std::span<const std::uint8_t> file) {
   if (file.size() < 44 || !std::equal(file.begin(), file.begin() + 4, "wOFF")) {
-    return Failure{"pas un fichier WOFF"};
+    return Failure{message(MessageKey::woff_not_woff)};
   }
   const std::uint32_t flavor = u32_at(file, 4);
   const std::size_t num_tables = u16_at(file, 12);
   // The whole directory is checked before any table is inflated.
-  if (num_tables > (file.size() - 44) / 20) return Failure{"répertoire WOFF tronqué"};
+  if (num_tables > (file.size() - 44) / 20) return Failure{message(MessageKey::woff_directory_cut)};
 
   std::vector<SfntTable> tables;
   tables.reserve(num_tables);
@@ -143,7 +143,7 @@ Result<Bytes> decode_woff(std::span<const std::uint8_t> file) {
     const std::uint64_t offset = u32_at(file, entry + 4);
     const std::uint32_t comp_length = u32_at(file, entry + 8);
     const std::uint32_t orig_length = u32_at(file, entry + 12);
-    if (offset + comp_length > file.size()) return Failure{"table WOFF hors du fichier"};
+    if (offset + comp_length > file.size()) return Failure{message(MessageKey::woff_table_outside)};
     const auto stored = file.subspan(static_cast<std::size_t>(offset), comp_length);
     if (comp_length < orig_length) {
       Result<Bytes> inflated = inflate_table(stored, orig_length, kMaxDecodedFontBytes - decoded);
@@ -161,7 +161,7 @@ Result<Bytes> decode_woff(std::span<const std::uint8_t> file) {
 
 Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
   if (file.size() < 48 || !std::equal(file.begin(), file.begin() + 4, "wOF2")) {
-    return Failure{"pas un fichier WOFF2"};
+    return Failure{message(MessageKey::woff_not_woff2)};
   }
   const std::size_t num_tables = u16_at(file, 12);
   const std::uint32_t compressed_size = u32_at(file, 20);
@@ -171,12 +171,12 @@ Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
   std::uint64_t stream_length = 0;  // what the directory says the stream holds
   std::size_t pos = 48;
   for (std::size_t i = 0; i < num_tables; ++i) {
-    if (pos >= file.size()) return Failure{"répertoire WOFF2 tronqué"};
+    if (pos >= file.size()) return Failure{message(MessageKey::woff2_directory_cut)};
     const std::uint8_t flags = file[pos++];
     const std::size_t index = flags & 0x3F;
     std::array<std::uint8_t, 4> tag{};
     if (index == 63) {
-      if (file.size() - pos < 4) return Failure{"répertoire WOFF2 tronqué"};
+      if (file.size() - pos < 4) return Failure{message(MessageKey::woff2_directory_cut)};
       std::copy(file.begin() + static_cast<std::ptrdiff_t>(pos),
                 file.begin() + static_cast<std::ptrdiff_t>(pos + 4), tag.begin());
       pos += 4;
@@ -192,7 +192,7 @@ Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
     const bool transformed = glyf_or_loca ? version != 3 : version != 0;
     if (transformed) {
       if (!glyf_or_loca && !(tag == tag_of("hmtx") && version == 1))
-        return Failure{"table " + tag_text(tag) + " transformée : transformation inconnue"};
+        return Failure{message(MessageKey::woff2_transformed, {tag_text(tag)})};
       Result<std::uint32_t> transform_length = read_uint_base128(file, pos);
       if (!transform_length) return transform_length.failure();
       in_stream = *transform_length;
@@ -201,7 +201,7 @@ Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
     if (stream_length > kMaxDecodedFontBytes) return too_big();
   }
   if (std::uint64_t{pos} + compressed_size > file.size()) {
-    return Failure{"données WOFF2 hors du fichier"};
+    return Failure{message(MessageKey::woff2_data_outside)};
   }
 
   // The decoder is the standard one, transformed tables included; its
@@ -218,8 +218,8 @@ Result<Bytes> decode_woff2(std::span<const std::uint8_t> file) {
   }
   Result<Bytes> stream = brotli_decompress(file.subspan(pos, compressed_size));
   if (!stream) return stream.failure();
-  if (stream_length > stream->size()) return Failure{"flux WOFF2 plus court que le répertoire"};
-  return Failure{"données WOFF2 invalides"};
+  if (stream_length > stream->size()) return Failure{message(MessageKey::woff2_stream_short)};
+  return Failure{message(MessageKey::woff2_invalid)};
 }
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "control/app/app_new.h"
 #include "control/app/entries.h"
 #include "control/app/housekeeping.h"
+#include "control/app/messages.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
 #include "control/review/store.h"
@@ -183,7 +184,7 @@ TEST(OpenPaths, AFailureLeavesTheStateAsItWas) {
   ASSERT_EQ(ctx.log->errors.size(), 1u);
   // The reader names the file it refused: the message names it once.
   EXPECT_EQ(ctx.log->errors[0], "a.json : format non reconnu");
-  EXPECT_EQ(app->notice, ctx.log->errors[0]);
+  EXPECT_EQ(word(*app->notice, app->lang), ctx.log->errors[0]);
   EXPECT_EQ(app->source->family, "Karla");
   EXPECT_EQ(app->review_file, file);
 }
@@ -206,10 +207,10 @@ TEST(OpenPaths, TheMessageOfAFailureNamesThePathOnce) {
     const char* says;
   };
   const Case cases[] = {
-      {"a missing source folder", (data.path() / "Missing.ufo").string(), "dossier introuvable"},
+      {"a missing source folder", (data.path() / "Missing.ufo").string(), "folder not found"},
       {"a missing compiled font", (data.path() / "Missing.ttf").string(), ""},
       {"bytes that are no font", junk.string(), ""},
-      {"an unknown format", text.string(), "format non reconnu"},
+      {"an unknown format", text.string(), "unknown format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,7 +220,7 @@ TEST(OpenPaths, TheMessageOfAFailureNamesThePathOnce) {
     ASSERT_EQ(ctx.log->errors.size(), 1u);
     const std::string& message = ctx.log->errors[0];
     EXPECT_EQ(occurrences(message, c.path), 1u) << message;
-    EXPECT_EQ(message.rfind(c.path + " : ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind(c.path + ": ", 0), 0u) << message;  // in English
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
   }
 }
@@ -236,7 +237,7 @@ TEST(OpenPaths, AScreenshotRunKeepsTheFailureForTheEndOfTheRun) {
   // Said once, when the run ends with it, not also now.
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(ctx.log->errors.empty());
-  EXPECT_EQ(app->run_failure, missing + " : dossier introuvable");
+  EXPECT_EQ(message_outline(*app->run_failure), missing + " : folder_missing");
   EXPECT_EQ(app->notice, app->run_failure);
 }
 

@@ -134,7 +134,7 @@ TEST(Export, SavedWhereChosenOrInDocumentsWhenNoDialogOpens) {
 
   export_review(*app);
   ASSERT_EQ(log->errors.size(), 1u);
-  EXPECT_EQ(log->errors[0].rfind((data.path() / "no" / "such" / "x.json").string() + " : ", 0), 0u);
+  EXPECT_EQ(log->errors[0].rfind((data.path() / "no" / "such" / "x.json").string() + ": ", 0), 0u);
 
   ::setenv("HOME", saved_home.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");

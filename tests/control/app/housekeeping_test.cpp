@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "control/app/app_new.h"
 #include "control/app/documents.h"
@@ -20,9 +29,13 @@ using testing_app::make_session;
 using testing_app::numbered_rows;
 using testing_app::TempDataDir;
 
+// One frame. What it handed to the review writer is written before the
+// next frame, which handles the outcome, as when the frames come slower
+// than the writer.
 void frame(App& app, FakeFrame& f, double t) {
   f.time = t;
   review_frame_step(app, f);
+  if (app.review_writer) app.review_writer->wait_idle();
 }
 
 TEST(Housekeeping, SavesAfterMoreThanTheDelay) {
@@ -72,14 +85,20 @@ TEST(Housekeeping, AFailedSaveStaysUnsavedAndIsTriedAgain) {
 
   testing::internal::CaptureStderr();
   frame(*app, f, 5.0);
-  frame(*app, f, 6.0);  // tried again, the same failure is not printed twice
+  EXPECT_FALSE(app->save_failure);  // written off the frame: told at the next one
+  frame(*app, f, 5.5);
+  EXPECT_TRUE(app->review_changed);
+  ASSERT_TRUE(app->save_failure);
+  EXPECT_EQ(app->last_save_time, 5.0);
+  frame(*app, f, 6.0);   // tried again
+  frame(*app, f, 6.25);  // the same failure is not printed twice
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app->review_changed);
   ASSERT_TRUE(app->save_failure);
   ASSERT_TRUE(app->notice);
   EXPECT_EQ(app->notice->rfind("Review not saved: ", 0), 0u) << *app->notice;
-  EXPECT_EQ(err.rfind("revue non enregistrée : ", 0), 0u) << err;
-  EXPECT_EQ(err.find("revue non enregistrée", 1), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("review not saved: ", 0), 0u) << err;
+  EXPECT_EQ(err.find("review not saved", 1), std::string::npos) << err;
   EXPECT_EQ(app->last_save_time, 6.0);
 
   // The way is clear again: the next save time writes the work.
@@ -89,10 +108,162 @@ TEST(Housekeeping, AFailedSaveStaysUnsavedAndIsTriedAgain) {
   EXPECT_TRUE(app->review_changed);  // not yet 0.8 s after the last try
   frame(*app, f, 7.0);
   EXPECT_FALSE(app->review_changed);
+  frame(*app, f, 7.0625);
+  EXPECT_FALSE(app->review_changed);
   EXPECT_FALSE(app->save_failure);
   auto stored = load_review(app->review_file);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->passes[0].st.at("g000").n, "trop étroit");
+}
+
+// The frame hands the save over and goes on. What follows at once (another
+// change, a second save, closing) still ends with the file as the user left
+// the review, or with its rescue copy when it cannot be written.
+TEST(Housekeeping, ASaveWrittenOffTheFrameKeepsTheLastState) {
+  enum class Then { Close, SaveTwiceMore, CloseWhileSavesFail };
+  struct Case {
+    const char* what;
+    Then then;
+  };
+  const Case cases[] = {
+      {"closed while the save is written", Then::Close},
+      {"two more saves handed over at once", Then::SaveTwiceMore},
+      {"closed while a failing save is written", Then::CloseWhileSavesFail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDataDir data;
+    auto log = std::make_shared<testing_app::DialogLog>();
+    auto app = app_with(make_session(numbered_rows(2000)), data, log);
+    app->lang = true;
+    const bool fails = c.then == Then::CloseWhileSavesFail;
+    const auto tmp = data.path() / "tmp";
+    std::filesystem::create_directories(tmp);
+    const char* old_tmp = std::getenv("TMPDIR");
+    const std::string kept_tmp = old_tmp ? old_tmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    if (fails) {
+      std::ofstream(data.path() / "blocker") << "x";
+      app->review_file = (data.path() / "blocker" / "review.json").string();
+    }
+    for (std::size_t r = 0; r < 2000; r += 2) set_entry(*app, r, std::string("ok"), std::nullopt);
+    FakeFrame f;
+    f.time = 5.0;
+    testing::internal::CaptureStderr();
+    review_frame_step(*app, f);  // handed over; not waited for
+    EXPECT_FALSE(app->review_changed);
+    set_entry(*app, 1, std::string("fix"), std::string("trop étroit"));  // while it is written
+    switch (c.then) {
+      case Then::Close:
+      case Then::CloseWhileSavesFail:
+        close_document(*app);
+        break;
+      case Then::SaveTwiceMore:
+        start_review_save(*app);
+        set_entry(*app, 3, std::string("fix"), std::string("accent"));
+        start_review_save(*app);
+        finish_review_saves(*app);
+        break;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (old_tmp)
+      ::setenv("TMPDIR", kept_tmp.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    EXPECT_FALSE(app->review_changed);
+    EXPECT_FALSE(app->save_failure);
+    const std::string want = review_to_json(app->review);
+    EXPECT_NE(want.find("trop étroit"), std::string::npos);
+    if (!fails) {
+      EXPECT_TRUE(log->errors.empty()) << log->errors[0];
+      EXPECT_EQ(testing_app::file_text(app->review_file), want);
+      continue;
+    }
+    EXPECT_EQ(err.rfind("review not saved: ", 0), 0u) << err;  // in the interface language
+    ASSERT_EQ(log->errors.size(), 1u);
+    const std::string& said = log->errors[0];
+    EXPECT_EQ(said.rfind("Review not saved: ", 0), 0u) << said;
+    std::optional<std::filesystem::path> rescue;
+    for (const auto& e : std::filesystem::directory_iterator(tmp))
+      if (e.path().filename().string().find(".sauvetage-") != std::string::npos) rescue = e.path();
+    ASSERT_TRUE(rescue);
+    EXPECT_NE(said.find("Rescue copy of the review: " + rescue->string()), std::string::npos) << said;
+    EXPECT_EQ(testing_app::file_text(*rescue), want);
+  }
+}
+
+// A failed save and a later one that succeeds, both told at one frame: the
+// later one wrote all the failed one held, so nothing is left to save.
+TEST(Housekeeping, ASaveThatSucceedsAfterAFailedOneLeavesNothingUnsaved) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(3)), data);
+  const auto blocker = data.path() / "blocker";
+  std::ofstream(blocker) << "x";
+  app->review_file = (blocker / "review.json").string();
+  set_entry(*app, 0, std::string("fix"), std::string("trop étroit"));
+  testing::internal::CaptureStderr();
+  start_review_save(*app);
+  app->review_writer->wait_idle();
+  std::filesystem::remove(blocker);
+  std::filesystem::create_directory(blocker);
+  set_entry(*app, 1, std::string("ok"), std::nullopt);
+  start_review_save(*app);
+  app->review_writer->wait_idle();
+  FakeFrame f;
+  frame(*app, f, 0.5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("revue non enregistrée : ", 0), 0u) << err;  // the failure is still said
+  EXPECT_FALSE(app->review_changed);
+  EXPECT_FALSE(app->save_failure);
+  EXPECT_EQ(testing_app::file_text(app->review_file), review_to_json(app->review));
+}
+
+// A review file that holds its reader (a pipe put at its name) holds the
+// writer, not the frame: the frame returns long before the pipe lets go.
+TEST(Housekeeping, AFrameDoesNotWaitForTheFile) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(3)), data);
+  ASSERT_EQ(::mkfifo(app->review_file.c_str(), 0600), 0);
+  set_entry(*app, 0, std::string("ok"), std::nullopt);
+  std::mutex m;
+  std::condition_variable returned_cv;
+  bool returned = false;
+  bool let_go_by_time = false;
+  std::thread let_go([&] {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      let_go_by_time = !returned_cv.wait_for(lock, std::chrono::seconds(20), [&] { return returned; });
+    }
+    // Opened for writing once the writer reads it, then closed empty.
+    for (int i = 0; i < 2000; ++i) {
+      const int fd = ::open(app->review_file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        ::close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  FakeFrame f;
+  f.time = 5.0;
+  review_frame_step(*app, f);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    returned = true;
+  }
+  returned_cv.notify_all();
+  EXPECT_FALSE(app->review_changed);
+  ASSERT_TRUE(app->review_writer);
+  EXPECT_TRUE(app->review_writer->busy());
+  EXPECT_EQ(f.repaint_after.back(), kBuildingRepaint);  // its outcome is told soon
+  let_go.join();
+  EXPECT_FALSE(let_go_by_time);
+  app->review_writer->wait_idle();
+  f.time = 5.25;
+  review_frame_step(*app, f);
+  auto stored = load_review(app->review_file);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->passes[0].st.count("g000"), 1u);
 }
 
 TEST(Housekeeping, NoteBoxFollowsTheCurrentRow) {

@@ -92,7 +92,7 @@ TEST(ImportReview, ReplacesThePassOrRefuses) {
     }
     EXPECT_EQ(log->errors.size(), c.dialog ? 1u : 0u);
     if (c.dialog) {
-      EXPECT_EQ(log->errors[0].rfind(path.string() + " : ", 0), 0u);
+      EXPECT_EQ(log->errors[0].rfind(path.string() + ": ", 0), 0u);  // worded in English
     }
     const auto& st = app->review.passes[0].st;
     EXPECT_EQ(st.size(), c.entries_after);

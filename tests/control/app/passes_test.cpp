@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/review/store.h"
 #include "documents_fixture.h"
@@ -50,8 +51,10 @@ TEST(Passes, NewPassTakesTheRowsToFix) {
   EXPECT_EQ(app->review.passes[0].st.size(), 16u);
   EXPECT_EQ(app->review.passes[0].pos, "g042");
 
-  // Saved at once.
+  // Saved at once, off the interface thread.
   EXPECT_FALSE(app->review_changed);
+  finish_review_saves(*app);
+  EXPECT_FALSE(app->save_failure);
   auto stored = load_review(app->review_file);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->passes.size(), 2u);
@@ -156,7 +159,7 @@ TEST(Passes, DeleteAndClearAsk) {
   confirm_delete_pass(*app);
   EXPECT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(app->review.current, 1u);
-  EXPECT_EQ(log->questions, (std::vector<std::string>{"Delete pass 3 ?", "Delete pass 3 ?"}));
+  EXPECT_EQ(log->questions, (std::vector<std::string>{"Delete pass 3?", "Delete pass 3?"}));
 
   app->review.current = 0;
   pass_rows(*app);

@@ -152,16 +152,58 @@ TEST(ParseCommandLine, DataFolderIsSetWhenMet) {
   ::unsetenv("TARVENEL_CONTROL_DATA");
 }
 
-TEST(HelpText, IsTheVersionLineAndThreeUsageLines) {
+TEST(HelpText, ListsEveryOptionOfTheParserInEachLanguage) {
   EXPECT_EQ(version_text(), "Tarvenel Control 1.2.0\n");
-  const std::string help = help_text();
-  EXPECT_EQ(help,
-            "Tarvenel Control 1.2.0\n"
-            "usage : tarvenel-control [fonte…] [--lang=fr|en] [--theme=dark|light] "
-            "[--compare=fichier] [--import=revue.json]\n"
-            "        [--pass=N] [--new-pass] [--glyph=nom] [--mode=todo|fix|ok|changed] "
-            "[--points] [--show-old]\n"
-            "        [--size=LxH] [--data=dossier] [--screenshot=capture.png]\n");
+  const std::string fr = help_text(false), en = help_text(true);
+  EXPECT_EQ(fr.rfind("Tarvenel Control 1.2.0\nusage : tarvenel-control [fonte…] [option…]\n", 0), 0u);
+  EXPECT_EQ(en.rfind("Tarvenel Control 1.2.0\nusage: tarvenel-control [font…] [option…]\n", 0), 0u);
+  ASSERT_GE(cli_options().size(), 23u);  // -h is --help
+  for (const CliOption& o : cli_options()) {
+    SCOPED_TRACE(o.name);
+    // Each option on a line of its own: its name, its value's form, its use.
+    const std::string line_fr = "\n  " + std::string(o.name) + std::string(o.value_fr) + " ";
+    const std::string line_en = "\n  " + std::string(o.name) + std::string(o.value_en) + " ";
+    EXPECT_NE(fr.find(line_fr), std::string::npos);
+    EXPECT_NE(en.find(line_en), std::string::npos);
+    EXPECT_NE(fr.find(std::string(o.help_fr) + "\n"), std::string::npos);
+    EXPECT_NE(en.find(std::string(o.help_en) + "\n"), std::string::npos);
+    EXPECT_NE(o.help_fr, o.help_en);
+  }
+  // The key script's forms, and no French in the English text.
+  for (const char* form : {"text:", "click:X;Y", "hover:X;Y", "mark:X;Y;style;note", "zoom:F@X;Y"}) {
+    EXPECT_NE(fr.find(form), std::string::npos) << form;
+    EXPECT_NE(en.find(form), std::string::npos) << form;
+  }
+  for (const char* accent : {"é", "è", "à", "ç", " :"}) EXPECT_EQ(en.find(accent), std::string::npos) << accent;
+}
+
+TEST(HelpText, EveryOptionOfTheTableIsParsed) {
+  // A value or flag the parser knows never becomes a font path.
+  for (const CliOption& o : cli_options()) {
+    if (o.name == "--data=") continue;  // sets the environment, tested above
+    SCOPED_TRACE(o.name);
+    const std::string arg = std::string(o.name) + (o.name.back() == '=' ? "en" : "");
+    const CliParse p = parse_command_line({arg});
+    EXPECT_TRUE(p.options.font_paths.empty());
+  }
+  EXPECT_EQ(parse_command_line({"--links-report=r.tsv"}).options.report_path, "r.tsv");
+  EXPECT_EQ(parse_command_line({"--keys=a, space"}).options.key_script,
+            (std::vector<std::string>{"a", "space"}));
+  EXPECT_EQ(parse_command_line({"-h"}).action, CliAction::Help);
+}
+
+TEST(HelpText, SpeaksTheLanguageOfTheLineOrOfTheEnvironment) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string keep = saved ? saved : "";
+  EXPECT_EQ(parse_command_line({"--lang=en", "--help"}).options.language, true);
+  ::setenv("LC_ALL", "en_GB.UTF-8", 1);
+  EXPECT_TRUE(cli_english(CliOptions{}));
+  EXPECT_FALSE(cli_english(parse_command_line({"--lang=fr"}).options));
+  ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
+  EXPECT_FALSE(cli_english(CliOptions{}));
+  EXPECT_TRUE(cli_english(parse_command_line({"--lang=en"}).options));
+  if (saved) ::setenv("LC_ALL", keep.c_str(), 1);
+  else ::unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(LinksReport, FailuresSayWhyAndLeaveNoReport) {
        "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
        "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter\n"},
       {"a folder that does not exist", {JOINS_SOURCE.string()}, scratch("missing") / "r.tsv",
-       "No such file or directory\n"},
+       "fichier ou dossier introuvable\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -205,8 +205,9 @@ TEST(LinksReport, UnwritablePlacesFail) {
     std::string err;
   };
   const Case cases[] = {
-      {folder, "Is a directory\n"},
-      {file / "under-a-file.tsv", "Not a directory\n"},
+      // The report speaks French, system errors too.
+      {folder, "c'est un dossier\n"},
+      {file / "under-a-file.tsv", "un élément du chemin n'est pas un dossier\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);

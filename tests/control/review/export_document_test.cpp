@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -148,7 +149,7 @@ TEST(ReadExportedReview, LenientAboutEverythingButStatuses) {
 }
 
 TEST(ReadExportedReview, Errors) {
-  const std::string no_statuses = "pas de « statuts » dans ce fichier";
+  const std::string no_statuses = "review_no_statuses";
   struct Case {
     std::string text;
     std::string message;  // the whole message, or its start for syntax errors
@@ -169,7 +170,7 @@ TEST(ReadExportedReview, Errors) {
     Result<std::map<std::string, Entry>> r = read_exported_review(c.text);
     ASSERT_FALSE(r.ok());
     if (c.exact) {
-      EXPECT_EQ(r.message(), c.message);
+      EXPECT_EQ(message_outline(r.message()), c.message);
     } else {
       EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "control/review/settings.h"
+#include "core/base/message.h"
 #include "helpers.h"
 
 namespace tv {
@@ -245,7 +246,7 @@ TEST(KeepOriginalAside, WritesTheBytesBesideUnderANameOfTheirOwn) {
   ASSERT_FALSE(failed.ok());
   EXPECT_NE(failed.message().find("inside.json.version-recente-"), std::string::npos)
       << failed.message();
-  EXPECT_NE(failed.message().find("Not a directory"), std::string::npos) << failed.message();
+  EXPECT_NE(message_outline(failed.message()).find("system_not_a_folder"), std::string::npos) << failed.message();
 }
 
 TEST(LoadReview, SecondRejectionInTheSameSecondGetsItsOwnName) {
@@ -294,7 +295,7 @@ TEST(SaveReview, FullDiskKeepsTheOldFileAndLeavesNoPartialOne) {
     FileSizeLimit full(4096);
     Status s = save_review(long_review(), path);
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.message(), path.string() + " : " + std::strerror(EFBIG));
+    EXPECT_EQ(message_outline(s.message()), path.string() + " : system_too_large");
   }
   EXPECT_EQ(read_bytes(path), "previous review");
   EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"r.json"});  // nothing holds the disk
@@ -357,7 +358,7 @@ TEST(SaveReview, UnwritableFolderKeepsTheOldFile) {
   Status s = save_review(new_review("F", {}), path);
   fs::permissions(folder, fs::perms::owner_all);
   ASSERT_FALSE(s.ok());
-  EXPECT_NE(s.message().find("Permission denied"), std::string::npos) << s.message();
+  EXPECT_NE(message_outline(s.message()).find("system_permission"), std::string::npos) << s.message();
   EXPECT_EQ(read_bytes(path), "previous review");
 }
 
@@ -395,7 +396,7 @@ TEST(WriteUserFile, EachKindOfPlace) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.txt")));
   EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
   const Status failed = write_user_file(dir / "folder", "text");
-  EXPECT_EQ(failed.message(), (dir / "folder").string() + " : " + std::strerror(EISDIR));
+  EXPECT_EQ(message_outline(failed.message()), (dir / "folder").string() + " : system_is_a_folder");
   for (const auto& e : fs::directory_iterator(dir))  // no temporary file left
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }

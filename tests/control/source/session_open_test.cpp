@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "control/source/font_tables.h"
+#include "core/base/message.h"
 #include "core/ufo/ufo_import.h"
 #include "support.h"
 
@@ -43,27 +44,27 @@ TEST(OpenFontSession, EveryErrorText) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{}, "aucun fichier"},
-      {{"x.ufo", "y.ttf"}, "une seule source à la fois (.tarvenel, .glyphs, .ufo, .designspace)"},
-      {{"y.ttf", "x.designspace"}, "une seule source à la fois (.tarvenel, .glyphs, .ufo, .designspace)"},
-      {{"y.pdf", "x.glyphs"}, "une seule source à la fois (.tarvenel, .glyphs, .ufo, .designspace)"},
-      {{"noext"}, "noext : format non reconnu"},
-      {{"dir/.ttf"}, "dir/.ttf : format non reconnu"},
-      {{gen("collection.ttc")}, gen("collection.ttc").string() + " : format non reconnu"},
+      {{}, "no_file"},
+      {{"x.ufo", "y.ttf"}, "one_source_at_a_time"},
+      {{"y.ttf", "x.designspace"}, "one_source_at_a_time"},
+      {{"y.pdf", "x.glyphs"}, "one_source_at_a_time"},
+      {{"noext"}, "noext : unknown_format"},
+      {{"dir/.ttf"}, "dir/.ttf : unknown_format"},
+      {{gen("collection.ttc")}, gen("collection.ttc").string() + " : unknown_format"},
       // Every extension is checked before any file is read.
-      {{missing, "b.pdf"}, "b.pdf : format non reconnu"},
-      {{missing}, missing + " : No such file or directory"},
-      {{dir / "folder.ttf"}, (dir / "folder.ttf").string() + " : Is a directory"},
-      {{gen("junk.woff")}, gen("junk.woff").string() + " : pas un fichier WOFF"},
-      {{gen("junk.woff2")}, gen("junk.woff2").string() + " : pas un fichier WOFF2"},
-      {{gen("junk.ttf")}, gen("junk.ttf").string() + " : Invalid sfnt version 0x74686973"},
-      {{test::DEJAVU_SANS, gen("junk.ttf")}, gen("junk.ttf").string() + " : Invalid sfnt version 0x74686973"},
+      {{missing, "b.pdf"}, "b.pdf : unknown_format"},
+      {{missing}, missing + " : system_missing"},
+      {{dir / "folder.ttf"}, (dir / "folder.ttf").string() + " : system_is_a_folder"},
+      {{gen("junk.woff")}, gen("junk.woff").string() + " : woff_not_woff"},
+      {{gen("junk.woff2")}, gen("junk.woff2").string() + " : woff_not_woff2"},
+      {{gen("junk.ttf")}, gen("junk.ttf").string() + " : sfnt_bad_version(0x74686973)"},
+      {{test::DEJAVU_SANS, gen("junk.ttf")}, gen("junk.ttf").string() + " : sfnt_bad_version(0x74686973)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Result<FontSession> r = open_font_session(c.paths, false);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 
@@ -81,7 +82,7 @@ TEST(OpenFontSession, RefusesDevicesAndFifos) {
   for (const char* name : {"zero.ttf", "fifo.otf"}) {
     Result<FontSession> r = open_font_session({dir / name}, false);
     ASSERT_FALSE(r.ok()) << name;
-    EXPECT_EQ(r.message(), (dir / name).string() + " : n'est pas un fichier ordinaire");
+    EXPECT_EQ(message_outline(r.message()), (dir / name).string() + " : not_a_regular_file");
   }
   for (const char* name : {"zero.tarvenel", "fifo.tarvenel", "fifo.glyphs"}) {
     Result<FontSession> r = open_font_session({dir / name}, false);
@@ -122,9 +123,10 @@ TEST(OpenFontSessionFromBytes, GivesTheSessionOfTheFile) {
   EXPECT_EQ(named->family, "DejaVu Sans");
   ASSERT_EQ(named->modified.size(), 1u);
   EXPECT_FALSE(named->modified[0]);
-  EXPECT_EQ(open_font_session_from_bytes("x.ufo", {}, false).message(), "x.ufo : format non reconnu");
-  EXPECT_EQ(open_font_session_from_bytes("x.designspace", {}, false).message(),
-            "x.designspace : format non reconnu");
+  EXPECT_EQ(message_outline(open_font_session_from_bytes("x.ufo", {}, false).message()),
+            "x.ufo : unknown_format");
+  EXPECT_EQ(message_outline(open_font_session_from_bytes("x.designspace", {}, false).message()),
+            "x.designspace : unknown_format");
 }
 
 TEST(OpenFontSession, SourceReaderTextIsReturnedUnchanged) {

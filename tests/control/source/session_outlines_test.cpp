@@ -5,6 +5,8 @@
 
 #include "control/source/outlines.h"
 #include "core/geom/path.h"
+#include "core/ink/ink.h"
+#include "core/model/contour_path.h"
 #include "support.h"
 
 namespace tv {
@@ -65,13 +67,20 @@ TEST(GlyphOutline, SourceGlyphsAtEachMaster) {
 
 TEST(GlyphOutline, InkedGlyphsAreDrawnInInk) {
   // The sample's "n" is two brush strokes in each master: its outline is
-  // their united, closed silhouette, not the centre lines.
+  // closed ink, not the centre lines, and the very contours the built font
+  // holds (for two masters, the sections cut at the shared corners).
   const FontSession s = open_ok({fs::path(TV_FIXTURES) / "../../examples/Specimen.tarvenel"});
+  const Glyph& n = s.model->glyphs[*glyph_index_by_name(*s.model, "n")];
   for (std::size_t master : {0u, 1u}) {
     SCOPED_TRACE(master);
     const std::optional<OutlinePath> o = glyph_outline(s, "n", master);
     ASSERT_TRUE(o);
-    EXPECT_EQ(contours(*o), 1u);
+    const Layer built = ink_layer_for_font(n, n.layers.at(s.masters[master].id), s.model->masters.size());
+    EXPECT_GE(built.contours.size(), 2u);
+    EXPECT_EQ(contours(*o), built.contours.size());
+    OutlinePath built_path;
+    for (const Contour& c : built.contours) append_contour_path(c, built_path);
+    EXPECT_EQ(*o, built_path);
     const auto closes = std::count_if(o->elements.begin(), o->elements.end(),
                                       [](const PathElement& e) { return e.verb == PathVerb::Close; });
     EXPECT_EQ(static_cast<std::size_t>(closes), contours(*o));

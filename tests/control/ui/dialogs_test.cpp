@@ -114,7 +114,7 @@ TEST(DesktopDialogs, AFailedBoxFallsBackAndNoKeepsThePass) {
     // Both layers were asked the same question, No first and the default.
     ASSERT_EQ(log.seen.size(), 2u);
     for (const MessageBox& b : log.seen) {
-      EXPECT_EQ(b.text, "Delete pass 2 ?");
+      EXPECT_EQ(b.text, "Delete pass 2?");
       EXPECT_EQ(b.buttons, (std::vector<std::string>{"No", "Yes"}));
       EXPECT_EQ(b.default_button, 0);  // Return keeps the pass
       EXPECT_EQ(b.cancel_button, 0);

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "core/base/utf8.h"
 #include "support.h"
 
 namespace tv {
@@ -11,20 +17,52 @@ namespace {
 
 bool has(ImFont* f, ImWchar c) { return f && f->FindGlyphNoFallback(c) != nullptr; }
 
+// Every character of the interface's ranges.
+std::vector<ImWchar> ui_glyph_ranges_characters() {
+  std::vector<ImWchar> out;
+  const std::vector<unsigned short>& r = ui_glyph_ranges();
+  for (std::size_t i = 0; i + 1 < r.size() && r[i] != 0; i += 2)
+    for (unsigned c = r[i]; c <= r[i + 1]; ++c) out.push_back(static_cast<ImWchar>(c));
+  return out;
+}
+
+// CRC-32 (the one of zip and PNG), bit by bit.
+std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 TEST(InterfaceFonts, AreTheCarriedFiles) {
   struct Case {
     Asset asset;
+    const char* file;
     std::size_t size;
+    std::uint32_t crc;
   };
-  // The Source Code Pro files are the published 2.038 ones, byte for byte.
-  const Case cases[] = {{Asset::MonoRegular, 138680}, {Asset::MonoMedium, 138224}};
-  for (const Case& c : cases) EXPECT_EQ(asset_bytes(c.asset).size(), c.size);
-  for (Asset a : {Asset::SansRegular, Asset::SansSemibold, Asset::MonoBold, Asset::SerifItalic,
-                  Asset::DefaultSans, Asset::DefaultMono}) {
-    const auto bytes = asset_bytes(a);
+  // Every face the program carries, byte for byte (the Source Code Pro files
+  // are the published 2.038 ones).
+  const Case cases[] = {
+      {Asset::SansRegular, "SourceSansPro-Regular.ttf", 293956, 0x179a4e1cu},
+      {Asset::SansSemibold, "SourceSansPro-Semibold.ttf", 292404, 0x59826870u},
+      {Asset::MonoRegular, "SourceCodePro-Regular.ttf", 138680, 0xba49b183u},
+      {Asset::MonoMedium, "SourceCodePro-Medium.ttf", 138224, 0xa0205927u},
+      {Asset::MonoBold, "SpaceMono-Bold.ttf", 97256, 0x45131100u},
+      {Asset::SerifItalic, "InstrumentSerif-Italic.ttf", 70868, 0xbf6dd5c1u},
+      {Asset::DefaultSans, "DejaVuSans.ttf", 759720, 0xd74c30b5u},
+      {Asset::DefaultMono, "DejaVuSansMono.ttf", 343140, 0xaf544837u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto bytes = asset_bytes(c.asset);
     ASSERT_GT(bytes.size(), 12u);
     EXPECT_EQ(bytes[0], 0);  // TrueType outlines: version 1.0
     EXPECT_EQ(bytes[1], 1);
+    EXPECT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(crc32_of(bytes), c.crc);
   }
 }
 
@@ -38,11 +76,67 @@ TEST(InterfaceFonts, FamiliesFillGapsFromTheirLaterFaces) {
   for (ImWchar c : {0x2691, 0x2318, 0x05D0, 0x0627})
     EXPECT_TRUE(has(sans, c)) << std::hex << c;
   EXPECT_TRUE(has(mono, 0x2318));
-  // The named families hold only their two faces.
-  EXPECT_FALSE(has(semibold, 0x2691));
+  // Every family draws what the regular one draws: an Arabic or Hebrew pair
+  // title in semibold, a name in the bold monospace.
+  for (UiFamily family : {UiFamily::Proportional, UiFamily::Semibold})
+    for (ImWchar c : ui_glyph_ranges_characters())
+      EXPECT_EQ(has(font_for(family, 13.5f), c), has(sans, c)) << std::hex << c;
+  for (UiFamily family : {UiFamily::MonoMedium, UiFamily::MonoBold})
+    for (ImWchar c : ui_glyph_ranges_characters())
+      EXPECT_EQ(has(font_for(family, 11), c), has(mono, c)) << std::hex << c;
+  for (ImWchar c : {0x05D0, 0x0627, 0x0644, 0x05E9, 0x2691})
+    EXPECT_TRUE(has(semibold, c)) << std::hex << c;
   for (ImWchar c : {0x0153, 0x0152, 0x0178, 0x2019, 0x201C, 0x201D, 0x2026, 0x20AC, 0x2014, 0x00A0})
     EXPECT_TRUE(has(sans, c) && has(semibold, c)) << std::hex << c;
   EXPECT_EQ(ImGui::GetIO().FontDefault, sans);
+}
+
+// A review's notes in the scripts a reviewer may type.
+const char* const kNotes[] = {
+    "Latin : trop étroit, à revoir",      "Кириллица: слишком узкая буква",
+    "Ελληνικά: πολύ στενό γράμμα",        "عربي: الحرف ضيق جدا",
+    "עברית: האות צרה מדי",                 "中文：字母太窄了",
+    "हिन्दी: अक्षर बहुत संकरा है",                "ไทย: ตัวอักษรแคบเกินไป",
+};
+
+TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
+  bool added = false;
+  for (const char* note : kNotes) {
+    added |= add_ui_characters(note);
+    added |= add_ui_characters(visual_order(note));  // Arabic as drawn, in its joining forms
+  }
+  EXPECT_TRUE(added);
+  EXPECT_TRUE(ui_fonts_out_of_date());
+  EXPECT_FALSE(add_ui_characters("déjà Ωμέγα"));  // the fixed ranges hold these already
+  ui_test::Toolkit toolkit;  // builds the atlas
+  EXPECT_FALSE(ui_fonts_out_of_date());
+  const std::pair<UiFamily, float> families[] = {{UiFamily::Proportional, 12.5f},
+                                                 {UiFamily::Semibold, 15},
+                                                 {UiFamily::Monospace, 11},
+                                                 {UiFamily::MonoBold, 11}};
+  for (const char* note : kNotes) {
+    SCOPED_TRACE(note);
+    for (const std::string& text : {std::string(note), visual_order(note)}) {
+      for (std::size_t pos = 0; pos < text.size();) {
+        const std::uint32_t c = next_utf8(text, pos);
+        for (const auto& [family, size] : families)
+          EXPECT_TRUE(has(font_for(family, size), static_cast<ImWchar>(c)))
+              << std::hex << c << " in family " << static_cast<int>(family);
+      }
+    }
+  }
+  // A character seen again asks nothing new.
+  EXPECT_FALSE(add_ui_characters(kNotes[5]));
+}
+
+TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
+  EXPECT_EQ(visual_order("plain Latin, déjà"), "plain Latin, déjà");
+  // Hebrew letters, last first; the Latin run keeps its own order.
+  EXPECT_EQ(visual_order("\u05D0\u05D1\u05D2"), "\u05D2\u05D1\u05D0");
+  EXPECT_EQ(visual_order("ab \u05D0\u05D1"), "ab \u05D1\u05D0");
+  // Arabic "lam, alef" join as one ligature form; "ba" alone is isolated.
+  EXPECT_EQ(visual_order("\u0644\u0627"), "\uFEFB");
+  EXPECT_EQ(visual_order("\u0628"), "\uFE8F");
 }
 
 TEST(InterfaceFonts, MonospaceIsSourceCodeProAt11) {

@@ -149,14 +149,19 @@ TEST(Menus, ViewSwitchesWriteTheirValueAndJoinsAsksForTheMode) {
   EXPECT_TRUE(app->show_before);
 }
 
-TEST(HelpMenu, OnlyTheFirstKeyFollowsTheLanguage) {
+TEST(HelpMenu, KeysFollowTheLanguageWhereTheyHoldWords) {
   const std::vector<HelpShortcut> fr = help_shortcuts(false), en = help_shortcuts(true);
   ASSERT_EQ(fr.size(), 12u);
   ASSERT_EQ(en.size(), 12u);
   EXPECT_EQ(fr[0].key, "Espace");
   EXPECT_EQ(en[0].key, "Space");
-  for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(fr[i].key, en[i].key);
-  EXPECT_EQ(fr[8].key, "⌘ + molette");
+  for (std::size_t i = 1; i < 12; ++i) {
+    if (i == 8) continue;
+    EXPECT_EQ(fr[i].key, en[i].key);
+  }
+  // Linux keyboards have Ctrl, never ⌘; the wheel is named in each language.
+  EXPECT_EQ(fr[8].key, "Ctrl + molette");
+  EXPECT_EQ(en[8].key, "Ctrl + wheel");
   EXPECT_EQ(en[7].description, "mark: a click drops a circle and its note");
   EXPECT_EQ(fr[11].description, "aller à un glyphe ou une paire");
   EXPECT_EQ(help_title(), "Tarvenel Control 1.2.0 · Atelier Tarvenel");

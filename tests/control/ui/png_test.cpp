@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "control/ui/assets.h"
+#include "core/base/message.h"
 #include "support.h"
 
 namespace tv {
@@ -41,7 +42,7 @@ TEST(Png, FailuresAreReported) {
   image.pixels = {1, 2, 3, 4};
   const Status missing = write_png("/nonexistent-folder/x.png", image);
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), "No such file or directory");
+  EXPECT_EQ(message_outline(missing.message()), "system_missing");
   image.pixels.pop_back();
   EXPECT_FALSE(write_png("/tmp/never.png", image).ok());
   EXPECT_FALSE(decode_png_rgba(std::vector<std::uint8_t>{1, 2, 3}).ok());
@@ -61,7 +62,7 @@ TEST(Png, RefusesImagesThatAreNotRgba) {
   ASSERT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, &pixel, 0, nullptr));
   const Result<RgbaImage> r = decode_png_rgba(bytes);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "l'image n'est pas en RGBA 8 bits");
+  EXPECT_EQ(message_outline(r.message()), "png_not_rgba");
 }
 
 TEST(WindowIcon, Is512By512Rgba) {

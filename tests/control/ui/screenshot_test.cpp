@@ -327,12 +327,19 @@ TEST_F(Screenshot, ControlsShowTheThemesBorderAndTextOfTheirState) {
 }
 
 TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
-  const ProgramRun r = run({kProgram, "--data=" + data.path().string(),
+  // In the language of the run, system error included.
+  const ProgramRun r = run({kProgram, "--data=" + data.path().string(), "--lang=fr",
                      "--screenshot=/nonexistent-folder/shot.png", "--size=1000x700"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("capture non écrite : /nonexistent-folder/shot.png : No such file or directory"),
+  EXPECT_NE(r.err.find("capture non écrite : /nonexistent-folder/shot.png : fichier ou dossier introuvable"),
             std::string::npos)
       << r.err;
+  const ProgramRun en = run({kProgram, "--data=" + data.path().string(), "--lang=en",
+                      "--screenshot=/nonexistent-folder/shot.png", "--size=1000x700"});
+  EXPECT_EQ(en.status, 1);
+  EXPECT_NE(en.err.find("screenshot not written: /nonexistent-folder/shot.png: no such file or folder"),
+            std::string::npos)
+      << en.err;
 }
 
 // A scripted run whose review cannot be saved (its folder is a file) must
@@ -344,7 +351,7 @@ TEST_F(Screenshot, ASaveThatFailsEndsTheRunWithAFailureAndARescueCopy) {
   std::filesystem::create_directories(tmp);
   std::ofstream(given / "revues") << "not a folder";
   const ProgramRun r = run({kProgram, kSample, "--data=" + given.string(), "--screenshot=" + out("s.png"),
-                            "--size=1000x700", "--keys=x"},
+                            "--size=1000x700", "--keys=x", "--lang=fr"},
                            true, {{"TMPDIR", tmp.string()}});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("revue non enregistrée : "), std::string::npos) << r.err;

@@ -83,7 +83,7 @@ TEST(KeyHints, NoticeFirstThenDropInvitationThenKeys) {
   auto app = app_with_rows(3, data);
   EXPECT_EQ(key_hints_item(*app).text,
             "Espace valider  ·  X à corriger  ·  N note  ·  ← retour  ·  P points  ·  R repère  ·  "
-            "⌘ molette zoom  ·  / aller à  ·  L liaisons");
+            "Ctrl molette zoom  ·  / aller à  ·  L liaisons");
   app->lang = true;
   app->joins_mode = true;
   app->compare_source.emplace();

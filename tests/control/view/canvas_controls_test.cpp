@@ -163,8 +163,8 @@ TEST(DrawZoomStrip, RightToLeftLayout) {
       right = b.rect.min.x - 4.0f;
     }
     EXPECT_EQ(buttons[buttons.size() - 2].hover,
-              c.english ? "Zoom in (+, or ⌘ and wheel, or pinch)"
-                        : "Zoomer (+, ou ⌘ et molette, ou pincer)");
+              c.english ? "Zoom in (+, or Ctrl and wheel, or pinch)"
+                        : "Zoomer (+, ou Ctrl et molette, ou pincer)");
     EXPECT_EQ(buttons.back().hover, c.english ? "Zoom out (−)" : "Dézoomer (−)");
     EXPECT_NE(p.find_text("+"), nullptr);
     EXPECT_NE(p.find_text("\u2212"), nullptr);

@@ -8,6 +8,7 @@
 
 #include "control/view/marks.h"
 #include "control/view/outline_mesh.h"
+#include "core/ink/ink.h"
 #include "recording_painter.h"
 #include "view_fixture.h"
 
@@ -446,6 +447,57 @@ TEST(OutlineToleranceStep, FlatsWithinAFifthOfAPixelAndNoFinerThanNeeded) {
       EXPECT_GT(tol * s, 0.1);  // one halving too many would only cost time
     }
   }
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+bool shows_text(const RecordingPainter& p, const std::string& text) {
+  for (const PaintOp* op : p.of(PaintOp::Kind::Text))
+    if (op->text == text) return true;
+  return false;
+}
+
+TEST(DrawCell, InkPastTheWorkBoundIsSimplifiedUntilTheFullInkIsMade) {
+  App app = app_with(make_source({{"a"}}));
+  Layer& layer = app.source->model->glyphs[0].layers.at("m0");
+  Contour line;
+  for (double x : {0.0, 40000.0}) {
+    Node n;
+    n.x = x;
+    n.y = 100;
+    n.kind = line.nodes.empty() ? NodeKind::Move : NodeKind::Line;
+    line.nodes.push_back(n);
+  }
+  layer.contours = {line};  // some 1,700 nib pieces: past the display's bound
+  layer.ink = default_brushes()[0];
+  for (bool english : {true, false}) {
+    app.lang = english;
+    app.mesh_cache.clear();
+    RecordingPainter p;
+    draw_cell(app, {}, p, args_for(app, 0));
+    // The note shows only while the full ink is being made.
+    const bool simplified = shows_text(p, english ? "ink simplified" : "encre simplifiée");
+    wait_for_finished_ink();
+    RecordingPainter again;
+    draw_cell(app, {}, again, args_for(app, 0));
+    EXPECT_FALSE(shows_text(again, "ink simplified"));
+    EXPECT_FALSE(shows_text(again, "encre simplifiée"));
+    if (english) {
+      EXPECT_TRUE(simplified);  // the first drawing, the full ink not made yet
+    } else {
+      EXPECT_FALSE(simplified);  // drawn anew once it is made
+    }
+  }
+  // Once made, the cell draws the build's ink: one outline, not the pieces.
+  const std::shared_ptr<const CachedOutline> drawn = draw_row_outline(app, "a", 0, false);
+  ASSERT_TRUE(drawn);
+  std::size_t moves = 0;
+  for (const PathElement& e : drawn->path.elements) moves += e.verb == PathVerb::Move;
+  EXPECT_EQ(moves, ink_layer(layer).contours.size());
 }
 
 }  // namespace

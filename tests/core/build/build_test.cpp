@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
+#include "core/geom/path.h"
 #include "support.h"
 
 namespace tv {
@@ -140,6 +142,74 @@ TEST(CompileFont, RefusesGlyphsThatDoNotInterpolate) {
     EXPECT_EQ(r.message().rfind(head, 0), 0u) << r.message();
     EXPECT_EQ(r.message().substr(r.message().size() - c.tail.size()), c.tail);
     EXPECT_EQ(build_counter.load(), before);  // nothing compiled
+  }
+}
+
+TEST(CompileFont, RefusesPointsThatAreNotNumbersNamingTheGlyph) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* why;
+    int masters;
+    bool inked;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"an outline at NaN", 1, false, nan, 0},
+      {"a stroke at infinity", 1, true, 0, inf},
+      {"a stroke at NaN, two masters", 2, true, nan, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Font f = test::small_font(c.masters);
+    Glyph& g = f.glyphs[0];
+    for (auto& [key, layer] : g.layers) {
+      Contour k = test::rectangle(0, 0, 100, 100);
+      if (c.inked) {
+        k.closed = false;
+        layer.ink = default_brushes()[0];
+      }
+      k.nodes[1].x = c.x;
+      k.nodes[1].y = c.y;
+      layer.contours.push_back(k);
+    }
+    const std::uint32_t before = build_counter.load();
+    const BuildResult r = compile_font(f);
+    ASSERT_FALSE(r.ok());
+    // The bounds on what a source holds see it first.
+    EXPECT_EQ(r.message().rfind("glyphe « " + g.name + " » : coordonnée hors limites (", 0), 0u)
+        << r.message();
+    EXPECT_EQ(build_counter.load(), before);  // nothing written
+  }
+}
+
+// The canvas fills an open contour as closed by a straight line, and the
+// font holds the same: an open triangle and a lone dot, in both masters.
+TEST(CompileFont, OpenContoursAreBuiltAsTheCanvasFillsThem) {
+  for (int masters : {1, 2}) {
+    SCOPED_TRACE(masters);
+    Font f = test::small_font(masters);
+    Glyph& g = f.glyphs[0];
+    for (auto& [key, layer] : g.layers) {
+      Contour open = test::rectangle(0, 0, 100, 100);
+      open.closed = false;
+      open.nodes.pop_back();  // three corners: a triangle once closed
+      open.nodes[0].kind = NodeKind::Move;
+      Contour lone = open;
+      lone.nodes.resize(1);
+      layer.contours = {open, lone};
+    }
+    const BuildResult r = compile_font(f);
+    ASSERT_TRUE(r.ok()) << r.message();
+    Result<CompiledFont> font = load_compiled_font(r.value());
+    ASSERT_TRUE(font.ok()) << font.message();
+    std::uint32_t gid = 0;
+    while (font->glyph_names[gid] != g.name) ++gid;
+    const OutlinePath drawn = draw_compiled_glyph(*font, gid, {});
+    std::size_t contours = 0;
+    for (const PathElement& e : drawn.elements) contours += e.verb == PathVerb::Move;
+    EXPECT_EQ(contours, 1u);
+    EXPECT_NEAR(std::abs(path_signed_area(drawn)), 100 * 100 / 2, 1e-6);
   }
 }
 

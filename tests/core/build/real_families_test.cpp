@@ -84,6 +84,32 @@ TEST(RealFamilies, KarlaInstancesCompileToAMatchingVariableFont) {
   }
 }
 
+// The program's shortcuts through the compiler leave its fonts as the
+// compiler alone makes them, on a variable family and on a static font of
+// 6,000 glyphs with components and many code pages (one weight is enough:
+// the other costs seconds and shows nothing new).
+TEST(RealFamilies, BuildTheFontsTheCompilerAloneBuilds) {
+  ASSERT_TRUE(Families::made()) << Families::output();
+  Result<Font> karla = load_designspace(Families::path() / "Karla.designspace");
+  ASSERT_TRUE(karla.ok()) << karla.message();
+  Result<Font> dejavu = load_designspace(Families::path() / "DejaVu.designspace");
+  ASSERT_TRUE(dejavu.ok()) << dejavu.message();
+  std::vector<Font> fonts{*karla, single_master_font(*dejavu, dejavu->masters.front().id)};
+  test::TempDir dir;
+  std::string log;
+  std::vector<BuildResult> reference = test::reference_builds(fonts, dir.path(), &log);
+  ASSERT_EQ(reference.size(), fonts.size()) << log;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    SCOPED_TRACE(i);
+    BuildResult ours = compile_font(fonts[i]);
+    ASSERT_TRUE(ours.ok()) << ours.message();
+    ASSERT_TRUE(reference[i].ok()) << reference[i].message();
+    EXPECT_GT(reference[i]->size(), 10000u);
+    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(*reference[i]))
+        << ours->size() << " bytes from the program, " << reference[i]->size() << " from the compiler alone";
+  }
+}
+
 TEST(RealFamilies, DejaVuWeightsAreRefusedAsOneVariableFont) {
   ASSERT_TRUE(Families::made()) << Families::output();
   Result<Font> source = load_designspace(Families::path() / "DejaVu.designspace");

@@ -58,6 +58,73 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The small font with numbered alternates and positional forms, whose
+// generated features are contextual lookups.
+Font contextual_font(int masters) {
+  Font f = test::small_font(masters);
+  const Glyph base = f.glyphs.front();
+  for (const char* name : {"a.alt1", "a.alt2", "b.init", "b.medi", "b.fina"}) {
+    Glyph g = base;
+    g.name = name;
+    g.unicodes.clear();
+    f.glyphs.push_back(g);
+  }
+  f.auto_features = true;
+  rebuild_glyph_index(f);
+  return f;
+}
+
+// The program's compiler takes shortcuts through the compiler's slow steps;
+// the fonts it gives must be the bytes the compiler gives without them.
+TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
+  std::vector<Font> fonts;
+  std::vector<std::string> names;
+  for (const Source& source : {Source{"ufo/sparse/Sparse.designspace", load_designspace, false},
+                               Source{"glyphs/Pair2.glyphs", load_glyphs_file, false},
+                               Source{"glyphs/Pair3.glyphs", load_glyphs_file, false},
+                               Source{"source/two_masters.tarvenel", load_font_file, false},
+                               Source{"source/joins.tarvenel", load_font_file, true},
+                               Source{"ink/inked-two-masters.tarvenel", load_font_file, true},
+                               Source{"ufo/Edge.ufo", load_ufo, false}}) {
+    Result<Font> font = source.load(fs::path(TV_FIXTURES) / source.path);
+    ASSERT_TRUE(font.ok()) << source.path << ": " << font.message();
+    if (!source.variable) font = single_master_font(*font, "");
+    // Its features name a glyph it lacks: refused alike, then built alike without them.
+    if (std::string_view(source.path) == "ufo/Edge.ufo") {
+      fonts.push_back(*font);
+      names.push_back("ufo/Edge.ufo with its features");
+      font->features.clear();
+    }
+    fonts.push_back(std::move(*font));
+    names.push_back(source.path);
+  }
+  for (int masters : {1, 2}) {
+    fonts.push_back(test::small_font(masters));
+    names.push_back("small font, " + std::to_string(masters) + " master(s)");
+    fonts.push_back(contextual_font(masters));
+    names.push_back("contextual features, " + std::to_string(masters) + " master(s)");
+  }
+  test::TempDir dir;
+  std::string log;
+  std::vector<BuildResult> reference = test::reference_builds(fonts, dir.path(), &log);
+  ASSERT_EQ(reference.size(), fonts.size()) << log;
+  std::size_t refused = 0;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    BuildResult ours = compile_font(fonts[i]);
+    ASSERT_EQ(ours.ok(), reference[i].ok()) << (ours.ok() ? reference[i].message() : ours.message());
+    if (!ours.ok()) {
+      EXPECT_EQ(ours.message(), reference[i].message());
+      ++refused;
+      continue;
+    }
+    EXPECT_GT(reference[i]->size(), 500u);
+    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(*reference[i]))
+        << ours->size() << " bytes from the program, " << reference[i]->size() << " from the compiler alone";
+  }
+  EXPECT_EQ(refused, 1u);
+}
+
 // A UFO with kerning, groups, a lib, layers and features that name a glyph
 // it lacks: refused alike as it is, the same font without them.
 TEST(BothRoutesUfo, SameMessageThenSameFontWithoutTheFeatures) {

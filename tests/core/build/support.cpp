@@ -4,6 +4,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/build/build.h"
+#include "core/build/ufo_export.h"
 
 namespace tv::test {
 
@@ -89,6 +94,43 @@ int run_python(const std::string& script, const std::string& args, std::string* 
   int status = ::pclose(p);
   if (output) *output = out;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<Result<std::vector<std::uint8_t>>> reference_builds(const std::vector<Font>& fonts,
+                                                                const std::filesystem::path& dir,
+                                                                std::string* log) {
+  namespace fs = std::filesystem;
+  std::string args;
+  std::vector<fs::path> outputs;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    const Font& font = fonts[i];
+    const bool variable = !font.axes.empty() && font.masters.size() >= 2;
+    const Font built = variable ? font : single_master_font(font, font.masters.front().id);
+    Result<fs::path> source = export_designspace(built, dir / ("source-" + std::to_string(i)), true);
+    if (!source) {
+      *log = source.message();
+      return {};
+    }
+    outputs.push_back(dir / ("reference-" + std::to_string(i) + ".ttf"));
+    args += " '" + source->string() + "' '" + outputs.back().string() + "'";
+  }
+  if (run_python(std::string(TV_FIXTURES) + "/../core/build/reference_build.py", args, log) != 0) return {};
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::vector<Result<std::vector<std::uint8_t>>> out(outputs.size(), Failure{""});
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    fs::path error = outputs[i];
+    error += ".error";
+    if (fs::exists(error)) {
+      out[i] = Failure{read(error)};
+    } else {
+      std::string bytes = read(outputs[i]);
+      out[i] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+  }
+  return out;
 }
 
 }  // namespace tv::test

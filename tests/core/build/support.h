@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/result.h"
 #include "core/model/font.h"
 
 namespace tv::test {
@@ -47,5 +48,14 @@ std::vector<std::uint8_t> without_build_time(std::vector<std::uint8_t> font);
 // Runs /usr/bin/python3 with a script and arguments; the exit status, with
 // the output in `output`.
 int run_python(const std::string& script, const std::string& args, std::string* output = nullptr);
+
+// Each font built as compile_font builds it (the whole font, or its first
+// master alone), but by the compiler as Debian installs it, from the files
+// the export writes under `dir`, without any of the program's shortcuts in
+// the compiler. Each is the font or the last line of the compiler's error.
+// One run of Python for all; empty when it failed, with its output in `log`.
+std::vector<Result<std::vector<std::uint8_t>>> reference_builds(const std::vector<Font>& fonts,
+                                                                const std::filesystem::path& dir,
+                                                                std::string* log);
 
 }  // namespace tv::test

@@ -325,7 +325,11 @@ TEST(MasterToUfo, WinMetricsSkipListAndCompilationContours) {
   ASSERT_EQ(compiled.layers.size(), 1u);  // no background layer for the compiler
   const UfoGlyph* ga = compiled.layers[0].find("a");
   ASSERT_NE(ga, nullptr);
-  EXPECT_EQ(ga->contours.size(), 1u);
+  // The open contour is closed by a straight line, as the canvas fills it;
+  // the lone point draws nothing and is left out.
+  ASSERT_EQ(ga->contours.size(), 2u);
+  ASSERT_EQ(ga->contours[1].points.size(), 4u);
+  for (const UfoPoint& p : ga->contours[1].points) EXPECT_EQ(p.type, UfoPointType::Line);
   EXPECT_TRUE(ga->components.empty());
   ASSERT_EQ(ga->anchors.size(), 1u);
   EXPECT_FALSE(ga->anchors[0].name.has_value());

@@ -8,6 +8,7 @@
 #include "core/compiled/sfnt_directory.h"
 #include "core/compiled/tag.h"
 #include "core/woff/woff.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -36,23 +37,23 @@ TEST(LoadCompiledFont, RefusesWhatIsNotAFontWithTheReadersText) {
 
   struct Case { const char* what; Bytes bytes; const char* message; };
   const Case cases[] = {
-      {"empty", {}, "An offset was out of bounds"},
-      {"three bytes", {0, 1, 0}, "An offset was out of bounds"},
+      {"empty", {}, "sfnt_out_of_bounds"},
+      {"three bytes", {0, 1, 0}, "sfnt_out_of_bounds"},
       {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'},
-       "Invalid sfnt version 0x68656C6C"},
-      {"undecoded WOFF", woff, "Invalid sfnt version 0x774F4646"},
-      {"offset table cut", Bytes(good.begin(), good.begin() + 8), "An offset was out of bounds"},
-      {"records cut", cut_directory, "An offset was out of bounds"},
-      {"empty collection", collection_header(0, {}), "Invalid index 0 for font collection"},
-      {"collection offsets cut", collection_header(2, {12}), "An offset was out of bounds"},
-      {"collection font beyond", collection_header(1, {4000}), "An offset was out of bounds"},
-      {"collection in a collection", nested, "Invalid sfnt version 0x74746366"},
+       "sfnt_bad_version(0x68656C6C)"},
+      {"undecoded WOFF", woff, "sfnt_bad_version(0x774F4646)"},
+      {"offset table cut", Bytes(good.begin(), good.begin() + 8), "sfnt_out_of_bounds"},
+      {"records cut", cut_directory, "sfnt_out_of_bounds"},
+      {"empty collection", collection_header(0, {}), "sfnt_empty_collection"},
+      {"collection offsets cut", collection_header(2, {12}), "sfnt_out_of_bounds"},
+      {"collection font beyond", collection_header(1, {4000}), "sfnt_out_of_bounds"},
+      {"collection in a collection", nested, "sfnt_bad_version(0x74746366)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Result<CompiledFont> r = load_compiled_font(c.bytes);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 
@@ -66,26 +67,26 @@ TEST(LoadCompiledFont, NeedsHeadAndMaxpBeforeTheShaperIsAsked) {
 
   struct Case { const char* what; Bytes bytes; const char* message; };
   const Case cases[] = {
-      {"no table", assemble_sfnt(0x00010000, {}), "the head table is missing"},
+      {"no table", assemble_sfnt(0x00010000, {}), "sfnt_table_missing(head)"},
       {"no head", assemble_sfnt(0x00010000, {table("maxp", maxp_table(3))}),
-       "the head table is missing"},
+       "sfnt_table_missing(head)"},
       {"no head, bad maxp", assemble_sfnt(0x00010000, {table("maxp", broken_maxp)}),
-       "the head table is missing"},
+       "sfnt_table_missing(head)"},
       {"no maxp", assemble_sfnt(0x00010000, {table("head", head_table(1000))}),
-       "the maxp table is missing"},
+       "sfnt_table_missing(maxp)"},
       {"short head", assemble_sfnt(0x00010000, {table("head", Bytes(53, 0)),
                                                 table("maxp", maxp_table(3))}),
-       "An offset was out of bounds"},
+       "sfnt_out_of_bounds"},
       {"short maxp", assemble_sfnt(0x00010000, {table("head", head_table(1000)),
                                                 table("maxp", {0, 0, 0x50, 0, 0})}),
-       "An offset was out of bounds"},
-      {"maxp beyond the file", maxp_beyond, "the maxp table lies past the end of the file"},
+       "sfnt_out_of_bounds"},
+      {"maxp beyond the file", maxp_beyond, "sfnt_table_past_end(maxp)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Result<CompiledFont> r = load_compiled_font(c.bytes);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 
@@ -108,7 +109,7 @@ TEST(LoadCompiledFont, RefusesAFileCutShortNamingTheTable) {
     ASSERT_FALSE(first_past.empty());
     Result<CompiledFont> r = load_compiled_font(cut);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), "the " + first_past + " table lies past the end of the file");
+    EXPECT_EQ(message_outline(r.message()), "sfnt_table_past_end(" + first_past + ")");
   }
   EXPECT_TRUE(load_compiled_font(whole).ok());
 }
@@ -124,7 +125,7 @@ TEST(LoadCompiledFont, FailsWhenTheShaperCannotUseTheFont) {
 
   Result<CompiledFont> cut = load_compiled_font(read_file(dir / "maxp-cut.ttf"));
   ASSERT_FALSE(cut.ok());
-  EXPECT_EQ(cut.message(), "fonte illisible par le moteur de shaping");
+  EXPECT_EQ(message_outline(cut.message()), "sfnt_unshapable");
 
   // The same maxp made by hand, in the smallest font that otherwise opens.
   Bytes v1_short;
@@ -134,7 +135,7 @@ TEST(LoadCompiledFont, FailsWhenTheShaperCannotUseTheFont) {
   Result<CompiledFont> r = load_compiled_font(
       assemble_sfnt(0x00010000, {table("head", head_table(1000)), table("maxp", v1_short)}));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "fonte illisible par le moteur de shaping");
+  EXPECT_EQ(message_outline(r.message()), "sfnt_unshapable");
 }
 
 // ---------------------------------------------------------------- small fonts

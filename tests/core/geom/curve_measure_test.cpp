@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/geom/arc_length.h"
 #include "core/geom/bezier.h"
@@ -45,6 +46,19 @@ TEST(ArcLength, WithinTheAskedAccuracy) {
   }
   EXPECT_EQ(arc_length(cases[0], 0.1), 50);
   EXPECT_NEAR(arc_length(cases[2], 1e-4), 50 * pi, 0.03);  // the cubic strays 0.027% from the circle
+}
+
+TEST(ArcLength, PointsNotFiniteOrFarOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  // Not a number in, not a number out, without halving the curve 24 times.
+  EXPECT_TRUE(std::isnan(arc_length(BezierSegment::cubic({0, 0}, {nan, 5}, {10, 10}, {20, 0}), 0.1)));
+  EXPECT_TRUE(std::isnan(arc_length(BezierSegment::quad({0, 0}, {inf, 5}, {20, 0}), 0.1)));
+  EXPECT_TRUE(std::isnan(arc_length_to(BezierSegment::cubic({0, 0}, {5, 5}, {10, -inf}, {20, 0}), 0.5, 0.1)));
+  // Far beyond any glyph the length is still right to a millionth.
+  const BezierSegment far = BezierSegment::cubic({0, 0}, {1e8, 5e7}, {-1e8, 1e8}, {100, 100});
+  const double ref = polyline_length(far, 2000000);
+  EXPECT_NEAR(arc_length(far, 0.1), ref, ref * 2e-6);
 }
 
 TEST(FlattenTraced, ChordsStayWithinTheToleranceAndRememberTheirSegment) {

@@ -10,6 +10,7 @@
 #include "core/geom/path.h"
 #include "core/model/layer_outline.h"
 #include "tests/core/glyphs/temp_folder.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -516,28 +517,28 @@ TEST(GlyphsImport, FailuresGiveOneMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"{\n.formatVersion = 3;\nunitsPerEm = 1000;\nfontMaster = ();\n}", "fichier Glyphs sans master"},
-      {"{\nunitsPerEm = 1000;\n}", "fichier Glyphs sans master"},
-      {"{\nfontMaster = ({id = A;});\n}", "No upem"},
-      {"{\nunitsPerEm = 0;\nfontMaster = ({id = A;});\n}", "Invalid upem"},
-      {"{\nunitsPerEm = 65536;\nfontMaster = ({id = A;});\n}", "Invalid upem"},
-      {"{\nunitsPerEm = 999.5;\nfontMaster = ({id = A;});\n}", "Invalid upem"},
-      {"{\nunitsPerEm = (1000);\nfontMaster = ({id = A;});\n}", "Invalid upem"},
-      {"(a, b)", "Invalid plist: the top level is not a dictionary"},
+      {"{\n.formatVersion = 3;\nunitsPerEm = 1000;\nfontMaster = ();\n}", "glyphs_no_master"},
+      {"{\nunitsPerEm = 1000;\n}", "glyphs_no_master"},
+      {"{\nfontMaster = ({id = A;});\n}", "glyphs_no_upem"},
+      {"{\nunitsPerEm = 0;\nfontMaster = ({id = A;});\n}", "glyphs_invalid_upem"},
+      {"{\nunitsPerEm = 65536;\nfontMaster = ({id = A;});\n}", "glyphs_invalid_upem"},
+      {"{\nunitsPerEm = 999.5;\nfontMaster = ({id = A;});\n}", "glyphs_invalid_upem"},
+      {"{\nunitsPerEm = (1000);\nfontMaster = ({id = A;});\n}", "glyphs_invalid_upem"},
+      {"(a, b)", "glyphs_top_not_dict"},
       {"{\nunitsPerEm = 1000;\nglyphs = (\n{glyphname = a\n}\n);\n}",
-       "Invalid plist: unexpected '}', expected ';' after a value at line 5 column 1"},
+       "plist_fault(plist_unexpected('}', plist_semicolon_after_value), 5, 1)"},
   };
   TempFolder tmp;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Result<Font> r = load_text(tmp, c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
   std::filesystem::path missing = tmp.path() / "missing.glyphs";
   Result<Font> r = load_glyphs_file(missing);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "IO failure: " + missing.string());
+  EXPECT_EQ(message_outline(r.message()), "glyphs_read_failed(" + missing.string() + ")");
 }
 
 TEST(GlyphsImport, PackageFaultsNameTheMember) {
@@ -546,7 +547,7 @@ TEST(GlyphsImport, PackageFaultsNameTheMember) {
   std::filesystem::create_directories(empty);
   Result<Font> r = load_glyphs_file(empty);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "Not a .glyphspackage directory: " + empty.string());
+  EXPECT_EQ(message_outline(r.message()), "glyphs_not_package(" + empty.string() + ")");
 
   struct Case {
     const char* member;
@@ -555,10 +556,10 @@ TEST(GlyphsImport, PackageFaultsNameTheMember) {
   };
   const Case cases[] = {
       {"glyphs/a.glyph", "{\nglyphname = a;\nlayers = (\n",
-       "glyphs/a.glyph : Invalid plist: unexpected end of text, expected ')' at line 4 column 1"},
-      {"glyphs/b.glyph", "(b)", "glyphs/b.glyph : Invalid plist: the top level is not a dictionary"},
-      {"order.plist", "(a,", "order.plist : Invalid plist: unexpected end of text, expected ')' at line 1 column 4"},
-      {"fontinfo.plist", "{\nfontMaster = ({id = A;});\n}", "fontinfo.plist : No upem"},
+       "glyphs/a.glyph : plist_fault(plist_end_expected(')'), 4, 1)"},
+      {"glyphs/b.glyph", "(b)", "glyphs/b.glyph : glyphs_top_not_dict"},
+      {"order.plist", "(a,", "order.plist : plist_fault(plist_end_expected(')'), 1, 4)"},
+      {"fontinfo.plist", "{\nfontMaster = ({id = A;});\n}", "fontinfo.plist : glyphs_no_upem"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -568,7 +569,7 @@ TEST(GlyphsImport, PackageFaultsNameTheMember) {
     tmp.write(name + "/" + c.member, c.text);
     Result<Font> bad = load_glyphs_file(tmp.path() / name);
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.message(), c.message);
+    EXPECT_EQ(message_outline(bad.message()), c.message);
   }
 }
 

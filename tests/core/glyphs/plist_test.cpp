@@ -1,4 +1,5 @@
 #include "core/glyphs/plist.h"
+#include "core/base/message.h"
 
 #include <gtest/gtest.h>
 
@@ -99,23 +100,23 @@ TEST(Plist, NamesTheLineAndColumnOfAFault) {
     const char* message;
   };
   const Case cases[] = {
-      {"{\na = 1;\nb = 2\n}", "Invalid plist: unexpected '}', expected ';' after a value at line 4 column 1"},
-      {"{\na = (1, 2;\n}", "Invalid plist: unexpected ';', expected ',' or ')' at line 2 column 10"},
-      {"{\na = \"open;\n}\n", "Invalid plist: unterminated string at line 2 column 5"},
-      {"{\n  a b = 1;\n}", "Invalid plist: unexpected 'b', expected '=' after a key at line 2 column 5"},
-      {"{ a = 1; }\n{", "Invalid plist: text after the end of the value at line 2 column 1"},
-      {"{ a = 1;", "Invalid plist: unexpected end of text, expected '}' at line 1 column 9"},
-      {"{ a = <12 zz>; }", "Invalid plist: invalid byte in data at line 1 column 11"},
-      {"{ (a) = 1; }", "Invalid plist: unexpected '(', expected a key or '}' at line 1 column 3"},
-      {"{ a = ; }", "Invalid plist: unexpected ';', expected a value at line 1 column 7"},
-      {"", "Invalid plist: unexpected end of text, expected a value at line 1 column 1"},
-      {"{ a = \x01; }", "Invalid plist: unexpected byte 0x01, expected a value at line 1 column 7"},
+      {"{\na = 1;\nb = 2\n}", "plist_fault(plist_unexpected('}', plist_semicolon_after_value), 4, 1)"},
+      {"{\na = (1, 2;\n}", "plist_fault(plist_unexpected(';', plist_comma_or_paren), 2, 10)"},
+      {"{\na = \"open;\n}\n", "plist_fault(plist_open_string, 2, 5)"},
+      {"{\n  a b = 1;\n}", "plist_fault(plist_unexpected('b', plist_equals_after_key), 2, 5)"},
+      {"{ a = 1; }\n{", "plist_fault(plist_text_after_end, 2, 1)"},
+      {"{ a = 1;", "plist_fault(plist_end_expected('}'), 1, 9)"},
+      {"{ a = <12 zz>; }", "plist_fault(plist_bad_data_byte, 1, 11)"},
+      {"{ (a) = 1; }", "plist_fault(plist_unexpected('(', plist_key_or_brace), 1, 3)"},
+      {"{ a = ; }", "plist_fault(plist_unexpected(';', plist_a_value), 1, 7)"},
+      {"", "plist_fault(plist_end_expected(plist_a_value), 1, 1)"},
+      {"{ a = \x01; }", "plist_fault(plist_unexpected(plist_byte(0x01), plist_a_value), 1, 7)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Result<PlistDocument> r = parse_plist(c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 
@@ -123,7 +124,7 @@ TEST(Plist, RefusesHostileNestingWithoutCrashing) {
   std::string deep(100000, '(');
   Result<PlistDocument> r = parse_plist(deep);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "Invalid plist: nesting deeper than 256 levels at line 1 column 257");
+  EXPECT_EQ(message_outline(r.message()), "plist_fault(plist_too_deep(256), 1, 257)");
   // Real sources nest far less; 200 levels still read.
   std::string fine = std::string(200, '(') + std::string(200, ')');
   EXPECT_TRUE(parse_plist(fine).ok());

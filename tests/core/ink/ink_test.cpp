@@ -137,7 +137,11 @@ TEST(InkLayer, QuickPathOnlyForRoundUntaperedUnmeltedBrushes) {
       ASSERT_TRUE(merge_pieces(quick.contours));
       EXPECT_EQ(got, quick);
     } else {
-      EXPECT_EQ(got, ink_layer_full(l, true));
+      // Made afresh on a thread of its own: this thread's layer cache
+      // would hand back the very result under test.
+      Layer full;
+      on_fresh_thread([&] { full = ink_layer_full(l, true); });
+      EXPECT_EQ(got, full);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/geom/svg_path.h"
 #include "core/geom/winding.h"
@@ -431,6 +432,73 @@ TEST(OrientContours, GivesDirectionByDepthAndSortsByArea) {
   EXPECT_NEAR(area(cs[1]), 900, 1e-9);    // separate, reversed to counter-clockwise
   EXPECT_NEAR(area(cs[2]), -400, 1e-9);   // hole
   EXPECT_NEAR(area(cs[3]), 25, 1e-9);     // island in the hole
+}
+
+// A dense polyline (10,000 nodes of a sine, a unit apart) keeps its shape:
+// each node that goes lies on the line through the nodes that stay, and so
+// does every node that went before it between them.
+TEST(CleanPolygon, DensePolylineDoesNotDrift) {
+  Contour c;
+  c.closed = true;
+  std::vector<Point> wave;
+  for (int i = 0; i < 10000; ++i) {
+    const double x = i;
+    wave.push_back({x, std::round(100.0 * std::sin(x / 300.0) * 4.0) / 4.0});
+  }
+  for (Point p : wave) c.nodes.push_back(make_node(p, NodeKind::Line));
+  c.nodes.push_back(make_node({9999, -300}, NodeKind::Line));
+  c.nodes.push_back(make_node({0, -300}, NodeKind::Line));
+  clean_polygon(c);
+  EXPECT_LT(c.nodes.size(), 2000u);
+  std::vector<Point> kept;
+  for (const Node& n : c.nodes) kept.push_back({n.x, n.y});
+  double worst = 0.0;
+  std::size_t j = 0;
+  for (Point p : wave) {
+    // The kept nodes run along the wave in order; find the edge over p.
+    while (j + 1 < kept.size() && kept[j + 1].x < p.x && kept[j + 1].y > -300) ++j;
+    const Point a = kept[j], b = kept[(j + 1) % kept.size()];
+    worst = std::max(worst, length(p - nearest_on_edge(p, a, b)));
+  }
+  EXPECT_LT(worst, 1.5);
+}
+
+// Rounding the union of two slanted, off-grid circles to whole units: plain
+// rounding bends their smooth nodes by degrees; every node that was smooth
+// stays within a quarter degree, and the outline within a unit and a half.
+TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  const Point c1{0.37, 0.71}, c2{131.2, 40.13};
+  const double r = 100.3;
+  OutlinePath a = circle(c1, r);
+  // The second circle turned by 20° about its centre, so that its nodes
+  // fall between whole units.
+  OutlinePath b = circle({0, 0}, r);
+  for (PathElement& e : b.elements) {
+    for (Point& q : e.pts) q = Point{q.x * std::cos(0.35) - q.y * std::sin(0.35), q.x * std::sin(0.35) + q.y * std::cos(0.35)} + c2;
+  }
+  const auto united = union_paths_robust(a, b, BoolOp::Union);
+  ASSERT_TRUE(united);
+  const std::vector<Contour> cs = finish_union_contours(*united);
+  ASSERT_EQ(cs.size(), 1u);
+  expect_integer_nodes(cs[0]);
+  const std::vector<EditNode> nodes = contour_to_edit_nodes(cs[0]);
+  int smooth = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const EditNode& n = nodes[i];
+    const Point in = n.at() - (n.handle_in ? *n.handle_in : nodes[(i + nodes.size() - 1) % nodes.size()].at());
+    const Point out = (n.handle_out ? *n.handle_out : nodes[(i + 1) % nodes.size()].at()) - n.at();
+    const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+    if (turn > 20.0) continue;  // where the circles cross
+    ++smooth;
+    EXPECT_LE(turn, 0.25) << n.x << ", " << n.y;
+  }
+  EXPECT_GE(smooth, 5);
+  for (const PathElement& e : path_of(cs[0]).elements) {
+    if (e.verb == PathVerb::Close) continue;
+    const Point q = e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0];
+    EXPECT_LT(std::min(std::abs(length(q - c1) - r), std::abs(length(q - c2) - r)), 1.5);
+  }
 }
 
 }  // namespace

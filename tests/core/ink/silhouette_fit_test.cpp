@@ -291,7 +291,7 @@ TEST_F(SilhouetteFit, MaskCheckRejectsAFitCloseByDistance) {
   const std::vector<Contour> retried = fit_silhouette(square, false, {}, 1, 1);
   const std::string trace = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(retried, plain);  // the retry fit, not the shifted one
-  EXPECT_NE(trace.find("écart maximal 1.5 pour une précision 0.8, masques différents de"),
+  EXPECT_NE(trace.find("écart maximal 1.5 pour une précision 1.6, masques différents de"),
             std::string::npos)
       << trace;
   EXPECT_NE(trace.find("   reprise avec plus d'angles : écart 0.0, masques différents de 0.0 %"),

@@ -263,9 +263,11 @@ TEST(StrokePieces, SamplingNibsAndHulls) {
   ASSERT_EQ(c.cuts.size(), 1u);
   EXPECT_EQ(c.cuts[0].at, (Point{100, 0}));
   EXPECT_NEAR(c.cuts[0].outward.x, 1, 1e-12);
-  EXPECT_NEAR(c.cuts[0].depth, 3 * 15 + 10, 1e-12);
-  EXPECT_NEAR(c.cuts[0].half_length, 1.15 * 15 + 3, 1e-12);
+  // The cut reaches 2 units past every nib that crosses its line: the
+  // extended spine's last nib, and the nibs' radius along the line.
   EXPECT_NEAR(path_bounds(c.pieces)->x1, 100 + 1.5 * 15 + 2 + 15, 1e-9);
+  EXPECT_NEAR(c.cuts[0].depth, path_bounds(c.pieces)->x1 - 100 + 2, 1e-9);
+  EXPECT_NEAR(c.cuts[0].half_length, 15 + 2, 1e-9);
   Contour shallow = capped;
   shallow.nodes[1].cap = 5;
   EXPECT_TRUE(build_stroke_pieces(shallow, brush(30, 30)).cuts.empty());

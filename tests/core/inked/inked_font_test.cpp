@@ -5,6 +5,7 @@
 // whole font compiled as a variable font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "core/ink/ink.h"
 #include "core/model/layer_outline.h"
 #include "core/compiled/compiled_font.h"
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/native/reader.h"
 #include "core/model/contour_path.h"
@@ -143,6 +145,46 @@ Font light_only(Font f) {
   return f;
 }
 
+std::size_t subpaths(const OutlinePath& p) {
+  std::size_t n = 0;
+  for (const PathElement& e : p.elements) n += e.verb == PathVerb::Move;
+  return n;
+}
+
+OutlinePath built_path(const Layer& l) {
+  OutlinePath p;
+  for (const Contour& c : l.contours) append_contour_path(c, p);
+  return p;
+}
+
+// The larger of the two one-sided distances between the boundaries, each
+// flattened within 0.05: every point of one to the nearest edge of the other.
+double hausdorff(const OutlinePath& a, const OutlinePath& b) {
+  const FlatOutline fa = flatten_outline(a, 0.05);
+  const FlatOutline fb = flatten_outline(b, 0.05);
+  auto one_way = [](const FlatOutline& from, const FlatOutline& to) {
+    double worst = 0;
+    for (const Polyline& ring : from.polylines) {
+      for (Point p : ring) {
+        double best = std::numeric_limits<double>::infinity();
+        for (const Polyline& r : to.polylines) {
+          for (std::size_t i = 0; i < r.size(); ++i) {
+            const Point u = r[i], v = r[(i + 1) % r.size()];
+            const Point d = v - u;
+            const double len2 = dot(d, d);
+            const double t = len2 > 0 ? std::clamp(dot(p - u, d) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, length(p - (u + d * t)));
+          }
+        }
+        worst = std::max(worst, best);
+      }
+    }
+    return worst;
+  };
+  if (fa.polylines.empty() != fb.polylines.empty()) return std::numeric_limits<double>::infinity();
+  return std::max(one_way(fa, fb), one_way(fb, fa));
+}
+
 TEST(InkedFont, OneMasterDrawnAndExportedAlike) {
   Result<Font> read = load_font_file(fixture);
   ASSERT_TRUE(read.ok()) << read.message();
@@ -176,20 +218,38 @@ TEST(InkedFont, OneMasterDrawnAndExportedAlike) {
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->contours, contours_to_ufo(build.contours, true));
 
-    // The display draws the same ink from the nibs' pieces, fitted; the
-    // build's expansion follows the spine's offsets: a few units apart.
-    OutlinePath built;
-    for (const Contour& c : build.contours) append_contour_path(c, built);
+    // The canvas shows the build's ink once it is made: the same
+    // contours, within a unit.
+    layer_path(layer);
+    wait_for_finished_ink();
     const OutlinePath shown = layer_path(layer);
-    const double a_built = path_signed_area(built);
-    const double a_shown = path_signed_area(shown);
-    EXPECT_NEAR(a_shown, a_built, 0.05 * a_built);
-    const Box bb = *path_bounds(built);
-    const Box sb = *path_bounds(shown);
-    EXPECT_NEAR(sb.x0, bb.x0, 8);
-    EXPECT_NEAR(sb.y0, bb.y0, 8);
-    EXPECT_NEAR(sb.x1, bb.x1, 8);
-    EXPECT_NEAR(sb.y1, bb.y1, 8);
+    EXPECT_EQ(subpaths(shown), build.contours.size());
+    EXPECT_LE(hausdorff(built_path(build), shown), 1.0);
+  }
+}
+
+// The two masters of the fixture as the canvas draws them and as the
+// export writes them: the same contours, within a unit.
+TEST(InkedFont, SeveralMastersDrawnAndExportedAlike) {
+  for (const char* file : {fixture, TV_FIXTURES "/../../examples/Specimen.tarvenel"}) {
+    SCOPED_TRACE(file);
+    Result<Font> f = load_font_file(file);
+    ASSERT_TRUE(f.ok()) << f.message();
+    ASSERT_GE(f->masters.size(), 2u);
+    for (const Glyph& g : f->glyphs) {
+      for (const auto& [key, layer] : g.layers) {
+        if (!layer.ink) continue;
+        SCOPED_TRACE(g.name + " " + key);
+        OutlinePath shown;
+        append_layer_outline(*f, layer, key, identity_affine, 0, shown);
+        const Layer built = ink_layer_for_font(g, layer, f->masters.size());
+        EXPECT_EQ(built.contours, ink_for_export(g, layer).contours);
+        if (layer.components.empty()) {
+          EXPECT_EQ(subpaths(shown), built.contours.size());
+          EXPECT_LE(hausdorff(built_path(built), shown), 1.0);
+        }
+      }
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/json/pull_reader.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -700,7 +701,7 @@ void expect_fault(const Fault& c) {
   Result<Font> r = parse_font_text(text);
   ASSERT_FALSE(r.ok());
   json::Position pos = json::position_of(text, at);
-  EXPECT_EQ(r.message(), c.message + " at line " + std::to_string(pos.line) + " column " +
+  EXPECT_EQ(message_outline(r.message()), c.message + " at line " + std::to_string(pos.line) + " column " +
                              std::to_string(pos.column));
 }
 
@@ -931,7 +932,7 @@ TEST(ParseFontText, NestsAtMost127Levels) {
   ASSERT_FALSE(bad.ok());
   std::size_t at = deep.find('[');
   json::Position pos = json::position_of(deep, at);
-  EXPECT_EQ(bad.message(), "nesting deeper than 127 levels at line " + std::to_string(pos.line) +
+  EXPECT_EQ(message_outline(bad.message()), "nesting deeper than 127 levels at line " + std::to_string(pos.line) +
                                " column " + std::to_string(pos.column));
   // An enumeration in object form counts as a level as well: here at
   // level 127 (font 117, posters, poster, items, item, shape, path,
@@ -945,7 +946,7 @@ TEST(ParseFontText, NestsAtMost127Levels) {
   Result<Font> too_deep = parse_font_text(beyond);
   ASSERT_FALSE(too_deep.ok());
   json::Position kind_pos = json::position_of(beyond, beyond.find("{\"Line\""));
-  EXPECT_EQ(too_deep.message(), "nesting deeper than 127 levels at line 1 column " +
+  EXPECT_EQ(message_outline(too_deep.message()), "nesting deeper than 127 levels at line 1 column " +
                                     std::to_string(kind_pos.column));
   // Skipped values do not count, however deep.
   std::string skipped = "{\"lib\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
@@ -956,7 +957,7 @@ TEST(ParseFontText, NoPartialFont) {
   // A fault after complete glyphs still gives nothing but the message.
   Result<Font> r = parse_font_text(R"({"glyphs": [{"name": "a"}, {"name": "b"}], "masters": 1})");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "invalid type: a number, expected a list (an array) at line 1 column 55");
+  EXPECT_EQ(message_outline(r.message()), "invalid type: a number, expected a list (an array) at line 1 column 55");
 }
 
 // ---- The hand-made file with every record kind ------------------------------
@@ -1163,17 +1164,17 @@ TEST(LoadFontFile, GivesTheSystemsErrorText) {
   TempDir dir;
   Result<Font> missing = load_font_file(dir.path() / "absent.tarvenel");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), "No such file or directory");
+  EXPECT_EQ(message_outline(missing.message()), "system_missing");
 
   Result<Font> folder = load_font_file(dir.path());
   ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.message(), "Is a directory");
+  EXPECT_EQ(message_outline(folder.message()), "system_is_a_folder");
 
   // Not UTF-8: refused before any JSON is read (the text is not JSON either).
   write_file(dir.path() / "latin1.tarvenel", "{\"info\": {\"family\": \"\xE9\"}} garbage");
   Result<Font> latin1 = load_font_file(dir.path() / "latin1.tarvenel");
   ASSERT_FALSE(latin1.ok());
-  EXPECT_EQ(latin1.message(), "the file is not valid UTF-8 text (byte 21)");
+  EXPECT_EQ(message_outline(latin1.message()), "text_not_utf8(21)");
 
   write_file(dir.path() / "ok.mondrevel", "{\"features\": \"caf\xC3\xA9\"}\n");
   Result<Font> ok = load_font_file(dir.path() / "ok.mondrevel");
@@ -1183,7 +1184,7 @@ TEST(LoadFontFile, GivesTheSystemsErrorText) {
   write_file(dir.path() / "empty.tarvenel", "");
   Result<Font> empty = load_font_file(dir.path() / "empty.tarvenel");
   ASSERT_FALSE(empty.ok());
-  EXPECT_EQ(empty.message(), "unexpected end of text, expected a value at line 1 column 1");
+  EXPECT_EQ(message_outline(empty.message()), "unexpected end of text, expected a value at line 1 column 1");
 }
 
 // A font streamed through a pipe has no size to map: it is read piece by piece.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/ufo/support.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -154,36 +155,33 @@ TEST(LoadDesignspace, FailsWithItsFixedMessages) {
   };
   const std::string absent = (dir.path() / "Absent.ufo").string();
   const Case cases[] = {
-      {document(""), "designspace sans source"},
-      {document("<source filename=\"A.ufo\" layer=\"x\"/>"), "designspace sans source"},
-      {document("<source filename=\"Absent.ufo\"/>"), "Absent.ufo : " + absent + " : dossier introuvable"},
+      {document(""), "designspace_no_source"},
+      {document("<source filename=\"A.ufo\" layer=\"x\"/>"), "designspace_no_source"},
+      {document("<source filename=\"Absent.ufo\"/>"), "Absent.ufo : " + absent + " : folder_missing"},
       {document("<source filename=\"A.ufo\"/><source filename=\"Absent.ufo\" layer=\"x\"/>"),
-       "Absent.ufo : " + absent + " : dossier introuvable"},
+       "Absent.ufo : " + absent + " : folder_missing"},
       {"<designspace>\n<axes><axis tag=\"wght\" default=\"1\"/></axes></designspace>",
-       "failed to deserialize designspace: ligne 2, colonne 7 : « axis » sans attribut « name »"},
+       "designspace_invalid(xml_position(2, 7) : xml_missing_attribute(axis, name)"},
       {"<designspace><axes>\n<axis tag=\"wght\" name=\"W\" default=\"nan\"/></axes></designspace>",
-       "failed to deserialize designspace: ligne 2, colonne 1 : attribut « default » : nombre fini "
-       "attendu, trouvé « nan »"},
+       "designspace_invalid(xml_position(2, 1) : xml_not_finite(default, nan)"},
       {document("<source filename=\"A.ufo\"><location><dimension name=\"Weight\" xvalue=\"1e40\"/>"
                 "</location></source>"),
-       "failed to deserialize designspace: ligne 5, colonne 36 : attribut « xvalue » : nombre fini "
-       "attendu, trouvé « 1e40 »"},
+       "designspace_invalid(xml_position(5, 36) : xml_not_finite(xvalue, 1e40)"},
       {document("<source/>"),
-       "failed to deserialize designspace: ligne 5, colonne 1 : « source » sans attribut « filename »"},
-      {"<designspace><sources>", "failed to deserialize designspace: ligne 1, colonne 22 : XML mal formé"},
-      {"<font/>", "failed to deserialize designspace: ligne 1, colonne 1 : élément racine « designspace » "
-                  "attendu, trouvé « font »"},
+       "designspace_invalid(xml_position(5, 1) : xml_missing_attribute(source, filename)"},
+      {"<designspace><sources>", "designspace_invalid(xml_position(1, 22) : xml_malformed("},
+      {"<font/>", "designspace_invalid(xml_position(1, 1) : xml_wrong_root(designspace, font)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     write_file(dir.path() / "d.designspace", c.text);
     Result<Font> r = load_designspace(dir.path() / "d.designspace");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message().substr(0, c.message.size()), c.message);
+    EXPECT_EQ(message_outline(r.message()).substr(0, c.message.size()), c.message);
   }
   Result<Font> missing = load_designspace(dir.path() / "absent.designspace");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), "failed to read designspace file: No such file or directory");
+  EXPECT_EQ(message_outline(missing.message()), "designspace_unreadable(system_missing)");
 }
 
 // Each source is a whole UFO read from disk: past the bound the document is

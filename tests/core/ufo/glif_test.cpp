@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "tests/core/ufo/support.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -90,31 +91,31 @@ TEST(ParseGlif, RefusesMalformedGlyphsWithTheirPlace) {
     return glif("a", std::string("<outline><contour>\n<point ") + attrs + "/></contour></outline>");
   };
   const Case cases[] = {
-      {point(R"(x="nan" y="0")"), "ligne 4, colonne 1 : attribut « x » : nombre fini attendu, trouvé « nan »"},
-      {point(R"(x="0" y="inf")"), "attribut « y » : nombre fini attendu, trouvé « inf »"},
-      {point(R"(x="1e999" y="0")"), "attribut « x » : nombre fini attendu"},
-      {point(R"(x="12px" y="0")"), "attribut « x » : nombre fini attendu, trouvé « 12px »"},
-      {point(R"(y="0")"), "ligne 4, colonne 1 : « point » sans attribut « x »"},
-      {point(R"(x="0" y="0" type="spline")"), "type de point inconnu : « spline »"},
-      {glif("a", R"(<advance width="NaN"/>)"), "attribut « width » : nombre fini attendu"},
-      {glif("a", R"(<anchor x="1" y="-nan"/>)"), "attribut « y » : nombre fini attendu"},
-      {glif("a", R"(<outline><component base="b" xScale="inf"/></outline>)"), "attribut « xScale »"},
-      {glif("a", R"(<outline><component xOffset="1"/></outline>)"), "« component » sans attribut « base »"},
-      {glif("a", R"(<unicode hex="00G1"/>)"), "code point hexadécimal illisible : « 00G1 »"},
-      {glif("a", R"(<unicode hex="123456789"/>)"), "code point hexadécimal illisible"},
-      {glif("a", "<advance width=\"1\"/>\n<advance width=\"2\"/>"), "ligne 4, colonne 1 : l'élément « advance » apparaît plus d'une fois"},
-      {glif("a", R"(<lib><array/></lib>)"), "« lib » doit contenir un « dict »"},
-      {glif("a", R"(<lib><dict><key>k</key></dict></lib>)"), "clé « k » sans valeur"},
-      {glif("a", "", 3), "format de glif non pris en charge : « 3 »"},
-      {"<glyph format=\"2\"/>", "glyphe sans attribut « name »"},
-      {"<plist/>", "élément racine « glyph » attendu, trouvé « plist »"},
-      {glif("a", "<outline>\n<contour>"), "XML mal formé"},
+      {point(R"(x="nan" y="0")"), "xml_position(4, 1) : xml_not_finite(x, nan)"},
+      {point(R"(x="0" y="inf")"), "xml_not_finite(y, inf)"},
+      {point(R"(x="1e999" y="0")"), "xml_not_finite(x"},
+      {point(R"(x="12px" y="0")"), "xml_not_finite(x, 12px)"},
+      {point(R"(y="0")"), "xml_position(4, 1) : xml_missing_attribute(point, x)"},
+      {point(R"(x="0" y="0" type="spline")"), "glif_point_type(spline)"},
+      {glif("a", R"(<advance width="NaN"/>)"), "xml_not_finite(width"},
+      {glif("a", R"(<anchor x="1" y="-nan"/>)"), "xml_not_finite(y"},
+      {glif("a", R"(<outline><component base="b" xScale="inf"/></outline>)"), "xml_not_finite(xScale"},
+      {glif("a", R"(<outline><component xOffset="1"/></outline>)"), "xml_missing_attribute(component, base)"},
+      {glif("a", R"(<unicode hex="00G1"/>)"), "glif_bad_hex(00G1)"},
+      {glif("a", R"(<unicode hex="123456789"/>)"), "glif_bad_hex("},
+      {glif("a", "<advance width=\"1\"/>\n<advance width=\"2\"/>"), "xml_position(4, 1) : glif_repeated(advance)"},
+      {glif("a", R"(<lib><array/></lib>)"), "glif_lib_not_dict"},
+      {glif("a", R"(<lib><dict><key>k</key></dict></lib>)"), "xml_plist_key_without_value(k)"},
+      {glif("a", "", 3), "glif_format(3)"},
+      {"<glyph format=\"2\"/>", "glif_no_name"},
+      {"<plist/>", "xml_wrong_root(glyph, plist)"},
+      {glif("a", "<outline>\n<contour>"), "xml_malformed("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Result<UfoGlyph> r = parse_glif(c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+    EXPECT_NE(message_outline(r.message()).find(c.message), std::string::npos) << r.message();
   }
 }
 
@@ -133,8 +134,9 @@ TEST(ReadGlifFile, FaultsKeepTheirPositionAndNameTheFile) {
     testing::write_file(dir.path() / "a.glif", text);
     Result<UfoGlyph> r = read_glif_file(dir.path() / "a.glif");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), (dir.path() / "a.glif").string() + " : " + parse_glif(text).message());
-    EXPECT_NE(r.message().find("ligne "), std::string::npos);
+    EXPECT_EQ(message_outline(r.message()),
+              (dir.path() / "a.glif").string() + " : " + message_outline(parse_glif(text).message()));
+    EXPECT_NE(message_outline(r.message()).find("xml_position("), std::string::npos);
   }
 }
 
@@ -149,7 +151,7 @@ TEST(ParseGlif, RefusesHostileNumbersNamingTheGlyph) {
     return glif("a", std::string("<outline><contour>\n<point ") + attrs + "/></contour></outline>");
   };
   const Case cases[] = {
-      {point(R"(x="1e308" y="0")"), "ligne 4, colonne 1 : glyphe « a » : attribut « x » hors limites (1e+308 ; au plus ±1000000)"},
+      {point(R"(x="1e308" y="0")"), "xml_position(4, 1) : glyphe « a » : attribut « x » hors limites (1e+308 ; au plus ±1000000)"},
       {point(R"(x="0" y="-1e308")"), "glyphe « a » : attribut « y » hors limites (-1e+308 ; au plus ±1000000)"},
       {point(R"(x="1000000.5" y="0")"), "attribut « x » hors limites (1000000.5 ; au plus ±1000000)"},
       {point(R"(x="-1000000" y="1000000")"), nullptr},
@@ -168,7 +170,8 @@ TEST(ParseGlif, RefusesHostileNumbersNamingTheGlyph) {
       continue;
     }
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+    EXPECT_NE(message_outline(r.message()).find(c.message), std::string::npos)
+        << message_outline(r.message());
   }
 }
 
@@ -193,7 +196,8 @@ TEST(ParseGlif, ReadsCoordinatesAsWritten) {
                                                   R"(" y="-0" type="line"/></contour></outline>)"));
     if (!c.value) {
       ASSERT_FALSE(r.ok());
-      EXPECT_NE(r.message().find("attribut « x » : nombre fini attendu"), std::string::npos) << r.message();
+      EXPECT_NE(message_outline(r.message()).find("xml_not_finite(x, "), std::string::npos)
+          << message_outline(r.message());
       continue;
     }
     ASSERT_TRUE(r.ok()) << r.message();
@@ -213,11 +217,11 @@ TEST(ReadGlifFile, RefusesFifosDevicesAndHugeFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Result<UfoGlyph> r = read_glif_file(fifo);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), fifo.string() + " : n'est pas un fichier ordinaire");
+  EXPECT_EQ(message_outline(r.message()), fifo.string() + " : not_a_regular_file");
 
   Result<UfoGlyph> zero = read_glif_file("/dev/zero");
   ASSERT_FALSE(zero.ok());
-  EXPECT_NE(zero.message().find("n'est pas un fichier ordinaire"), std::string::npos);
+  EXPECT_NE(message_outline(zero.message()).find("not_a_regular_file"), std::string::npos);
 
   // Sparse: the size alone refuses it, nothing is read.
   const std::filesystem::path huge = dir.path() / "huge.glif";
@@ -225,7 +229,7 @@ TEST(ReadGlifFile, RefusesFifosDevicesAndHugeFiles) {
   std::filesystem::resize_file(huge, (std::uintmax_t{16} << 20) + 1);
   Result<UfoGlyph> big = read_glif_file(huge);
   ASSERT_FALSE(big.ok());
-  EXPECT_EQ(big.message(), huge.string() + " : fichier trop grand (au plus 16777216 octets)");
+  EXPECT_EQ(message_outline(big.message()), huge.string() + " : file_too_large(16777216)");
 }
 
 std::string file_text(const std::filesystem::path& path) {
@@ -307,15 +311,15 @@ TEST(UfoContourPath, RefusesSequencesTheFormatForbids) {
     const char* message;
   };
   const Case cases[] = {
-      {contour({on(0, 0, M), on(1, 1, Q), off(2, 2)}), "contour ouvert terminé par des points hors courbe"},
-      {contour({on(0, 0, Q), off(1, 1), on(2, 2, L)}), "point « line » précédé de points hors courbe"},
-      {contour({on(0, 0, Q), on(1, 1, M)}), "point « move » ailleurs qu'au début d'un contour"},
+      {contour({on(0, 0, M), on(1, 1, Q), off(2, 2)}), "glif_open_offcurve"},
+      {contour({on(0, 0, Q), off(1, 1), on(2, 2, L)}), "glif_line_after_offcurve"},
+      {contour({on(0, 0, Q), on(1, 1, M)}), "glif_move_inside"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Result<OutlinePath> r = ufo_contour_path(c.contour);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 

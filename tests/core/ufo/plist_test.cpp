@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/ufo/support.h"
+#include "core/base/message.h"
 
 namespace tv {
 
@@ -77,24 +78,24 @@ TEST(ParsePlist, NamesTheLineAndColumnOfAFault) {
     const char* message;
   };
   const Case cases[] = {
-      {"<plist>\n<dict>\n  <key>a</key>\n</dict></plist>", "ligne 3, colonne 3 : clé « a » sans valeur"},
-      {"<plist>\n<dict><string>x</string></dict></plist>", "ligne 2, colonne 7 : « key » attendu"},
-      {"<plist>\n  <integer>12.5</integer></plist>", "ligne 2, colonne 3 : entier illisible : « 12.5 »"},
-      {"<plist>\n  <integer>99999999999999999999</integer></plist>", "ligne 2, colonne 3 : entier illisible"},
-      {"<plist><real>douze</real></plist>", "ligne 1, colonne 8 : nombre illisible"},
-      {"<plist><data>a*b=</data></plist>", "ligne 1, colonne 8 : données base64 illisibles"},
-      {"<plist><set/></plist>", "ligne 1, colonne 8 : élément inconnu dans une liste de propriétés : « set »"},
-      {"<plist><dict>\n\n<key>a</dict></plist>", "ligne 3, colonne 9 : XML mal formé"},
-      {"<dict/>", "ligne 1, colonne 1 : élément racine « plist » attendu, trouvé « dict »"},
-      {"<plist/>", "liste de propriétés vide"},
-      {"<plist><true/><false/></plist>", "une seule valeur attendue"},
-      {"", "XML mal formé : document XML sans élément"},
+      {"<plist>\n<dict>\n  <key>a</key>\n</dict></plist>", "xml_position(3, 3) : xml_plist_key_without_value(a)"},
+      {"<plist>\n<dict><string>x</string></dict></plist>", "xml_position(2, 7) : xml_plist_key_expected("},
+      {"<plist>\n  <integer>12.5</integer></plist>", "xml_position(2, 3) : xml_plist_bad_integer(12.5)"},
+      {"<plist>\n  <integer>99999999999999999999</integer></plist>", "xml_position(2, 3) : xml_plist_bad_integer("},
+      {"<plist><real>douze</real></plist>", "xml_position(1, 8) : xml_plist_bad_number("},
+      {"<plist><data>a*b=</data></plist>", "xml_position(1, 8) : xml_plist_bad_base64"},
+      {"<plist><set/></plist>", "xml_position(1, 8) : xml_plist_unknown_element(set)"},
+      {"<plist><dict>\n\n<key>a</dict></plist>", "xml_position(3, 9) : xml_malformed("},
+      {"<dict/>", "xml_position(1, 1) : xml_wrong_root(plist, dict)"},
+      {"<plist/>", "xml_plist_empty"},
+      {"<plist><true/><false/></plist>", "xml_plist_one_value"},
+      {"", "xml_malformed(xml_status_no_document_element)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Result<PlistValue> r = parse_plist(c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+    EXPECT_NE(message_outline(r.message()).find(c.message), std::string::npos) << r.message();
   }
 }
 
@@ -104,19 +105,19 @@ TEST(ParsePlist, RefusesNestingDeepEnoughToExhaustTheStack) {
   for (int i = 0; i < 100000; ++i) deep += "</array>";
   Result<PlistValue> r = parse_plist("<plist>" + deep + "</plist>");
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.message().find("imbrication trop profonde"), std::string::npos);
+  EXPECT_NE(message_outline(r.message()).find("xml_plist_too_deep"), std::string::npos);
 }
 
 TEST(ReadPlistFile, StartsEveryFailureWithThePath) {
   testing::TempDir dir;
   Result<PlistValue> missing = read_plist_file(dir.path() / "absent.plist");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), (dir.path() / "absent.plist").string() + " : No such file or directory");
+  EXPECT_EQ(message_outline(missing.message()), (dir.path() / "absent.plist").string() + " : system_missing");
   testing::write_file(dir.path() / "bad.plist", "<plist>\n<integer>x</integer></plist>");
   Result<PlistValue> bad = read_plist_file(dir.path() / "bad.plist");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.message(),
-            (dir.path() / "bad.plist").string() + " : ligne 2, colonne 1 : entier illisible : « x »");
+  EXPECT_EQ(message_outline(bad.message()),
+            (dir.path() / "bad.plist").string() + " : xml_position(2, 1) : xml_plist_bad_integer(x)");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "tests/core/ufo/support.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -276,34 +277,34 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
   };
   const std::string meta4 = plist("<dict><key>formatVersion</key><integer>4</integer></dict>");
   const Case cases[] = {
-      {{}, {{"metainfo.plist", plist("<dict/>")}}, "metainfo.plist", "« formatVersion » doit être un entier"},
-      {{}, {{"metainfo.plist", meta4}}, "metainfo.plist", "version de format UFO non prise en charge : 4"},
+      {{}, {{"metainfo.plist", plist("<dict/>")}}, "metainfo.plist", "ufo_version_not_integer"},
+      {{}, {{"metainfo.plist", meta4}}, "metainfo.plist", "ufo_version_unsupported(4)"},
       {{}, {{"fontinfo.plist", plist("<dict><key>unitsPerEm</key><string>1000</string></dict>")}},
-       "fontinfo.plist", "la valeur de « unitsPerEm » doit être un nombre fini"},
+       "fontinfo.plist", "ufo_value_not_finite(unitsPerEm)"},
       {{}, {{"fontinfo.plist", plist("<dict><key>ascender</key><real>nan</real></dict>")}},
-       "fontinfo.plist", "la valeur de « ascender » doit être un nombre fini"},
+       "fontinfo.plist", "ufo_value_not_finite(ascender)"},
       {{}, {{"fontinfo.plist", plist("<dict><key>versionMinor</key><real>1.5</real></dict>")}},
-       "fontinfo.plist", "la valeur de « versionMinor » doit être un entier"},
-      {{}, {{"fontinfo.plist", plist("<array/>")}}, "fontinfo.plist", "un « dict » est attendu au premier niveau"},
+       "fontinfo.plist", "ufo_value_not_integer(versionMinor)"},
+      {{}, {{"fontinfo.plist", plist("<array/>")}}, "fontinfo.plist", "ufo_top_not_dict"},
       {{}, {{"lib.plist", "<plist>\n<dict>"}}, "lib.plist",
-       "ligne 2, colonne 6 : XML mal formé : balises ouvrantes et fermantes non appariées"},
+       "xml_position(2, 6) : xml_malformed(xml_status_end_element_mismatch)"},
       {{}, {{"groups.plist", plist("<dict><key>g</key><string>a</string></dict>")}}, "groups.plist",
-       "le groupe « g » doit être une liste"},
+       "ufo_group_not_list(g)"},
       {{}, {{"kerning.plist", plist("<dict><key>a</key><dict><key>b</key><real>inf</real></dict></dict>")}},
-       "kerning.plist", "la paire « a » « b » doit avoir pour valeur un nombre fini"},
+       "kerning.plist", "ufo_kerning_not_finite(a, b)"},
       {{}, {{"layercontents.plist", plist("<array><array><string>x</string><string>glyphs.x</string></array></array>")}},
-       "layercontents.plist", "aucun calque n'a le dossier « glyphs »"},
+       "layercontents.plist", "ufo_no_default_layer"},
       {{}, {{"layercontents.plist", plist("<array><array><string>x</string><string>../x</string></array></array>")}},
-       "layercontents.plist", "le calque « x » doit désigner un dossier de l'UFO"},
+       "layercontents.plist", "ufo_layer_outside(x)"},
       {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>../../etc/passwd</string></dict>")}},
-       "glyphs/contents.plist", "le glyphe « a » doit désigner un fichier du dossier du calque"},
+       "glyphs/contents.plist", "ufo_glyph_file_outside(a)"},
       {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>a.glif</string></dict>")}},
-       "glyphs/a.glif", "No such file or directory"},
+       "glyphs/a.glif", "system_missing"},
       {{}, {{"glyphs/contents.plist", plist("<dict><key>a</key><string>sub</string></dict>")},
             {"glyphs/sub/x", ""}},
-       "glyphs/sub", "Is a directory"},
+       "glyphs/sub", "system_is_a_folder"},
       {{{"a", "<outline><contour><point x=\"0\" y=\"nan\" type=\"line\"/></contour></outline>"}}, {},
-       "glyphs/g0.glif", "ligne 3, colonne 19 : attribut « y » : nombre fini attendu, trouvé « nan »"},
+       "glyphs/g0.glif", "xml_position(3, 19) : xml_not_finite(y, nan)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -311,15 +312,15 @@ TEST(LoadUfo, FailsWithOneMessageNamingTheFile) {
     write_ufo(dir.path(), c.glyphs, c.files);
     Result<Font> r = load_ufo(dir.path());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), (dir.path() / c.file).string() + " : " + c.message);
+    EXPECT_EQ(message_outline(r.message()), (dir.path() / c.file).string() + " : " + c.message);
   }
   TempDir dir;
   Result<Font> missing = load_ufo(dir.path() / "Absent.ufo");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), (dir.path() / "Absent.ufo").string() + " : dossier introuvable");
+  EXPECT_EQ(message_outline(missing.message()), (dir.path() / "Absent.ufo").string() + " : folder_missing");
   Result<Font> no_meta = load_ufo(dir.path());
   ASSERT_FALSE(no_meta.ok());
-  EXPECT_EQ(no_meta.message(), (dir.path() / "metainfo.plist").string() + " : No such file or directory");
+  EXPECT_EQ(message_outline(no_meta.message()), (dir.path() / "metainfo.plist").string() + " : system_missing");
 }
 
 // A layer large enough to be read by several threads keeps glyph order, and
@@ -347,7 +348,7 @@ TEST(LoadUfo, LargeLayerKeepsOrderAndTheFirstFault) {
   for (int round = 0; round < 5; ++round) {
     Result<Font> bad = load_ufo(dir.path());
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.message().rfind((dir.path() / "glyphs/g1500.glif").string() + " : ", 0), 0u)
+    EXPECT_EQ(message_outline(bad.message()).rfind((dir.path() / "glyphs/g1500.glif").string() + " : ", 0), 0u)
         << bad.message();
   }
 }

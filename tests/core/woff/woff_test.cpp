@@ -7,6 +7,7 @@
 
 #include "core/woff/sfnt.h"
 #include "core/woff/woff_files.h"
+#include "core/base/message.h"
 
 namespace tv {
 namespace {
@@ -22,7 +23,7 @@ const fs::path kFiraWoff2 = "/usr/share/fonts-firacode/woff2/FiraCode-Regular.wo
 const fs::path kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
 const fs::path kFiraTtf = "/usr/share/fonts/truetype/firacode/FiraCode-Regular.ttf";
 
-const char* kUnknownTransform = " transformée : transformation inconnue";
+std::string transformed(const std::string& tag) { return "woff2_transformed(" + tag + ")"; }
 
 // ---------------------------------------------------------------- UIntBase128
 
@@ -49,18 +50,18 @@ TEST(ReadUintBase128, ReadsOneToFiveBytes) {
 TEST(ReadUintBase128, FailsAndStillMovesThePosition) {
   struct Case { Bytes data; std::size_t start; const char* message; std::size_t end; };
   const Case cases[] = {
-      {{}, 0, "UIntBase128 tronqué", 0},
-      {{0x01}, 1, "UIntBase128 tronqué", 1},
-      {{0x80}, 0, "UIntBase128 tronqué", 1},
-      {{0x81, 0x82, 0x83}, 0, "UIntBase128 tronqué", 3},
-      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0, "UIntBase128 trop long", 5},
+      {{}, 0, "woff_base128_cut", 0},
+      {{0x01}, 1, "woff_base128_cut", 1},
+      {{0x80}, 0, "woff_base128_cut", 1},
+      {{0x81, 0x82, 0x83}, 0, "woff_base128_cut", 3},
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0, "woff_base128_too_long", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.data));
     std::size_t pos = c.start;
     Result<std::uint32_t> r = read_uint_base128(c.data, pos);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
     EXPECT_EQ(pos, c.end);
   }
 }
@@ -95,22 +96,22 @@ TEST(DecodeWoff, RefusesBrokenFiles) {
 
   struct Case { const char* what; Bytes file; const char* message; };
   const Case cases[] = {
-      {"empty", {}, "pas un fichier WOFF"},
-      {"43 bytes", Bytes(good.begin(), good.begin() + 43), "pas un fichier WOFF"},
-      {"signature", no_signature, "pas un fichier WOFF"},
-      {"WOFF2 signature", woff2_file(0, {}, {0x06}), "pas un fichier WOFF"},
-      {"directory", short_directory, "répertoire WOFF tronqué"},
-      {"table beyond", beyond, "table WOFF hors du fichier"},
-      {"offset overflow", wrapping, "table WOFF hors du fichier"},
+      {"empty", {}, "woff_not_woff"},
+      {"43 bytes", Bytes(good.begin(), good.begin() + 43), "woff_not_woff"},
+      {"signature", no_signature, "woff_not_woff"},
+      {"WOFF2 signature", woff2_file(0, {}, {0x06}), "woff_not_woff"},
+      {"directory", short_directory, "woff_directory_cut"},
+      {"table beyond", beyond, "woff_table_outside"},
+      {"offset overflow", wrapping, "woff_table_outside"},
       {"damaged stream", damaged, "invalid block type"},
-      {"cut stream", truncated, "unexpected end of file"},
+      {"cut stream", truncated, "woff_unexpected_end"},
       {"header check", bad_check, "incorrect header check"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Result<Bytes> r = decode_woff(c.file);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 
@@ -190,40 +191,39 @@ TEST(DecodeWoff2, RefusesBrokenFiles) {
 
   struct Case { const char* what; Bytes file; std::string message; };
   const Case cases[] = {
-      {"empty", {}, "pas un fichier WOFF2"},
-      {"47 bytes", Bytes(woff2_file(0, {}, {}).size() - 1, 0), "pas un fichier WOFF2"},
-      {"WOFF signature", woff1_file({}), "pas un fichier WOFF2"},
-      {"no flags", woff2_file(2, cmap, {}), "répertoire WOFF2 tronqué"},
-      {"cut explicit tag", woff2_file(1, {63, 'Z', 'z'}, {}), "répertoire WOFF2 tronqué"},
-      {"cut length", woff2_file(1, {0, 0x81}, {}), "UIntBase128 tronqué"},
+      {"empty", {}, "woff_not_woff2"},
+      {"47 bytes", Bytes(woff2_file(0, {}, {}).size() - 1, 0), "woff_not_woff2"},
+      {"WOFF signature", woff1_file({}), "woff_not_woff2"},
+      {"no flags", woff2_file(2, cmap, {}), "woff2_directory_cut"},
+      {"cut explicit tag", woff2_file(1, {63, 'Z', 'z'}, {}), "woff2_directory_cut"},
+      {"cut length", woff2_file(1, {0, 0x81}, {}), "woff_base128_cut"},
       {"long length", woff2_file(1, {0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, {}),
-       "UIntBase128 trop long"},
+       "woff_base128_too_long"},
       // The known transforms are read past; their stream is empty here.
-      {"glyf transform", woff2_file(1, join({entry(10, 100), {0x20}}), {}), "Invalid Data"},
-      {"loca transform", woff2_file(1, join({entry(11, 100), {0x00}}), {}), "Invalid Data"},
+      {"glyf transform", woff2_file(1, join({entry(10, 100), {0x20}}), {}), "woff_invalid_data"},
+      {"loca transform", woff2_file(1, join({entry(11, 100), {0x00}}), {}), "woff_invalid_data"},
       {"hmtx version 1", woff2_file(2, join({cmap, entry(3 | 0x40, 100), {0x20}}), {}),
-       "Invalid Data"},
-      {"cmap version 3", woff2_file(1, join({entry(0xC0, 4), {4}}), {}),
-       std::string("table cmap") + kUnknownTransform},
+       "woff_invalid_data"},
+      {"cmap version 3", woff2_file(1, join({entry(0xC0, 4), {4}}), {}), transformed("cmap")},
       {"bytes of no text", woff2_file(1, join({explicit_entry("\xFF" "a\xC3(", 2, 4), {4}}), {}),
-       "table \xEF\xBF\xBD" "a\xEF\xBF\xBD(" + std::string(kUnknownTransform)},
-      {"cut transform length", woff2_file(1, entry(10, 100), {}), "UIntBase128 tronqué"},
+       transformed("\xEF\xBF\xBD" "a\xEF\xBF\xBD(")},
+      {"cut transform length", woff2_file(1, entry(10, 100), {}), "woff_base128_cut"},
       // A transform length is read as such: the next entry is then missing.
       {"transform first", woff2_file(3, join({entry(10, 100), {0x20}}), {}),
-       "répertoire WOFF2 tronqué"},
+       "woff2_directory_cut"},
       {"lengths past the limit", woff2_file(2, join({entry(0, 0xFFFFFFFF), entry(1, 0xFFFFFFFF)}), {}),
-       "données décompressées trop grandes (plus de 256 Mo)"},
-      {"stream beyond", stream_beyond, "données WOFF2 hors du fichier"},
-      {"damaged stream", woff2_file(1, cmap, damaged), "Invalid Data"},
-      {"cut stream", woff2_file(1, cmap, cut_stream), "Invalid Data"},
+       "woff_too_large(256)"},
+      {"stream beyond", stream_beyond, "woff2_data_outside"},
+      {"damaged stream", woff2_file(1, cmap, damaged), "woff_invalid_data"},
+      {"cut stream", woff2_file(1, cmap, cut_stream), "woff_invalid_data"},
       {"short stream", woff2_file(2, join({cmap, entry(1, 5)}), brotli_stored({1, 2, 3, 4, 5, 6})),
-       "flux WOFF2 plus court que le répertoire"},
+       "woff2_stream_short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Result<Bytes> r = decode_woff2(c.file);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 
@@ -250,7 +250,7 @@ TEST(DecodeWoff2, StopsAStreamThatWouldGrowPastTheLimit) {
   ASSERT_LT(bomb.size(), 1000u);
   Result<Bytes> r = decode_woff2(woff2_file(1, entry(0, 100), bomb));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "données décompressées trop grandes (plus de 256 Mo)");
+  EXPECT_EQ(message_outline(r.message()), "woff_too_large(256)");
 }
 
 // ---------------------------------------------------------------- real fonts

@@ -1,0 +1,85 @@
+#pragma once
+// The thread that writes review files, so that a save never holds a frame:
+// the interface thread hands over a copy of the review and learns what
+// became of it on a later frame. Saves are written in the order they were
+// handed over; a newer copy of the same file replaces one still waiting.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/review/review.h"
+#include "control/review/store.h"
+#include "core/base/result.h"
+
+namespace tv {
+
+// What load_review found in a review file, handed over with the first save
+// after the review was read, so that the writer starts from it.
+struct ReviewFileStart {
+  // The hash of the bytes found (ReviewLoad::seen).
+  std::optional<std::uint64_t> seen;
+  // The bytes, when a newer version wrote members this one drops: kept
+  // aside (keep_original_aside) before the first save that succeeds.
+  std::optional<std::string> newer_original;
+};
+
+// What became of one save.
+struct ReviewSaveOutcome {
+  std::filesystem::path path;
+  Status saved = ok_status();
+  // Where a newer version's file was kept at this save; empty when not.
+  std::filesystem::path newer_kept;
+  // Where another instance's version went (ReviewSaves::other_kept).
+  std::filesystem::path other_kept;
+};
+
+class ReviewWriter {
+ public:
+  ReviewWriter() = default;
+  ReviewWriter(const ReviewWriter&) = delete;
+  ReviewWriter& operator=(const ReviewWriter&) = delete;
+  // Writes what still waits, then stops the thread.
+  ~ReviewWriter();
+
+  // Hands a copy over and returns at once. `start` when the review was just
+  // read from `path`.
+  void save(Review review, std::filesystem::path path, std::optional<ReviewFileStart> start);
+  // The outcomes of the saves written since the last call, in their order.
+  std::vector<ReviewSaveOutcome> take_outcomes();
+  // Returns once every save handed over is written.
+  void wait_idle();
+  // A save waits, is being written, or has an outcome not yet taken.
+  bool busy();
+
+ private:
+  struct Job {
+    Review review;
+    std::filesystem::path path;
+    std::optional<ReviewFileStart> start;
+  };
+  void run();
+  ReviewSaveOutcome write(Job& job);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a job, or the end
+  std::condition_variable idle_;  // nothing waits and nothing is written
+  std::deque<Job> waiting_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::vector<ReviewSaveOutcome> outcomes_;
+  std::thread thread_;  // started by the first save
+
+  // The writer's own view of the file across saves; only the writing
+  // thread touches these.
+  ReviewSaves saves_;
+  std::optional<std::string> newer_original_;
+};
+
+}  // namespace tv

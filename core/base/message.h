@@ -1,0 +1,94 @@
+#pragma once
+// A message of the library: a key and its values, which the application
+// words in the interface language when it shows it. It travels inside the
+// text of a `Failure`, so that every caller's "{place} : " keeps it: the key
+// and the values sit between control characters no font or name holds.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+#define TV_MESSAGE_KEYS(X)                                                                    \
+  /* system errors, by errno value */                                                        \
+  X(system_missing) X(system_permission) X(system_disk_full) X(system_read_only)             \
+  X(system_not_a_folder) X(system_too_many_links) X(system_is_a_folder) X(system_name_too_long) \
+  X(system_too_large) X(system_busy) X(system_input_output) X(system_too_many_files)         \
+  X(system_exists) X(system_not_empty) X(system_other) X(not_a_regular_file) X(file_too_large) \
+  /* opening a document */                                                                   \
+  X(no_file) X(one_source_at_a_time) X(unknown_format)                                       \
+  /* UFO */                                                                                  \
+  X(folder_missing) X(not_a_folder) X(write_failed) X(designspace_unreadable)               \
+  X(designspace_invalid) X(designspace_no_source) X(ufo_top_not_dict) X(ufo_value_not_text)   \
+  X(ufo_value_not_finite) X(ufo_value_not_integer) X(ufo_group_not_list) X(ufo_group_not_names) \
+  X(ufo_kerning_not_dict) X(ufo_kerning_not_finite) X(ufo_glyph_file_outside)                \
+  X(ufo_top_not_list) X(ufo_layer_not_pair) X(ufo_layer_outside) X(ufo_no_default_layer)     \
+  X(ufo_version_not_integer) X(ufo_version_unsupported)                                      \
+  /* UFO XML: glyphs, property lists, designspaces */                                          \
+  X(xml_position) X(xml_malformed) X(xml_missing_attribute) X(xml_not_finite) X(xml_wrong_root)\
+  X(glif_bad_hex) X(glif_point_type) X(glif_no_name) X(glif_format) X(glif_repeated)           \
+  X(glif_lib_not_dict) X(glif_move_inside) X(glif_line_after_offcurve) X(glif_open_offcurve)   \
+  X(xml_plist_too_deep) X(xml_plist_bad_integer) X(xml_plist_bad_number)                       \
+  X(xml_plist_bad_base64) X(xml_plist_unknown_element) X(xml_plist_key_expected)               \
+  X(xml_plist_key_without_value) X(xml_plist_one_value) X(xml_plist_empty) X(xml_status_ok)    \
+  X(xml_status_file_not_found) X(xml_status_io_error) X(xml_status_out_of_memory)              \
+  X(xml_status_internal_error) X(xml_status_unrecognized_tag) X(xml_status_bad_pi)             \
+  X(xml_status_bad_comment) X(xml_status_bad_cdata) X(xml_status_bad_doctype)                  \
+  X(xml_status_bad_pcdata) X(xml_status_bad_start_element) X(xml_status_bad_attribute)         \
+  X(xml_status_bad_end_element) X(xml_status_end_element_mismatch)                             \
+  X(xml_status_append_invalid_root) X(xml_status_no_document_element) X(xml_status_unreadable) \
+  /* WOFF and WOFF2 */                                                                       \
+  X(woff_too_large) X(woff_unexpected_end) X(woff_invalid_data) X(woff_base128_cut)          \
+  X(woff_base128_too_long) X(woff_not_woff) X(woff_directory_cut) X(woff_table_outside)      \
+  X(woff_not_woff2) X(woff2_directory_cut) X(woff2_data_outside) X(woff2_stream_short)       \
+  X(woff2_transformed) X(woff2_invalid)                                                      \
+  /* compiled fonts */                                                                       \
+  X(sfnt_out_of_bounds) X(sfnt_table_missing) X(sfnt_table_past_end) X(sfnt_unshapable)      \
+  X(sfnt_empty_collection) X(sfnt_bad_version)                                              \
+  /* Glyphs sources */                                                                       \
+  X(glyphs_no_master) X(glyphs_no_upem) X(glyphs_invalid_upem) X(glyphs_top_not_dict)        \
+  X(glyphs_read_failed) X(glyphs_not_package) X(plist_fault) X(plist_text_after_end)         \
+  X(plist_end_expected) X(plist_unexpected) X(plist_byte) X(plist_too_deep) X(plist_a_value)   \
+  X(plist_key_or_brace) X(plist_equals_after_key) X(plist_semicolon_after_value)              \
+  X(plist_comma_or_paren) X(plist_bad_data_byte) X(plist_open_string) X(plist_open_data)      \
+  X(plist_too_big)                                                                            \
+  /* text sources, reviews and pictures */                                                   \
+  X(text_not_utf8) X(review_not_utf8) X(review_no_statuses) X(png_incomplete)                 \
+  X(png_write_failed) X(png_not_rgba)
+
+enum class MessageKey {
+#define TV_MESSAGE_ENUM(name) name,
+  TV_MESSAGE_KEYS(TV_MESSAGE_ENUM)
+#undef TV_MESSAGE_ENUM
+};
+
+inline constexpr MessageKey kMessageKeys[] = {
+#define TV_MESSAGE_LIST(name) MessageKey::name,
+    TV_MESSAGE_KEYS(TV_MESSAGE_LIST)
+#undef TV_MESSAGE_LIST
+};
+
+std::string_view message_key_name(MessageKey key);
+std::optional<MessageKey> message_key_of(std::string_view name);
+
+// The coded text of a message; a value may itself be a coded message.
+std::string message(MessageKey key, std::initializer_list<std::string_view> values = {});
+// A system error by its errno value, never the C library's own English.
+std::string system_message(int error_number);
+
+// A text cut into its plain stretches and its messages, in order.
+struct MessagePiece {
+  std::string plain;                  // when `key` is empty
+  std::optional<MessageKey> key;      // a message, with its values
+  std::vector<std::string> values;    // each may hold coded messages again
+};
+std::vector<MessagePiece> message_pieces(std::string_view text);
+
+// The text with each message written "key(value, value)", for logs and
+// tests that read keys rather than a language.
+std::string message_outline(std::string_view text);
+
+}  // namespace tv

@@ -1,0 +1,175 @@
+#include "control/app/messages.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+#include "control/app/documents.h"
+#include "control/source/session.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_accent(std::string_view text) {
+  for (std::string_view a : {"é", "è", "ê", "à", "ç", "ô", "î", "û", "«"})
+    if (text.find(a) != std::string_view::npos) return true;
+  return false;
+}
+
+TEST(MessageCatalogue, EveryKeyHasBothTexts) {
+  for (MessageKey k : kMessageKeys) {
+    SCOPED_TRACE(message_key_name(k));
+    const MessageWording& w = message_wording(k);
+    EXPECT_EQ(w.key, k);  // the table is in the keys' order
+    EXPECT_FALSE(w.fr.empty());
+    EXPECT_FALSE(w.en.empty());
+    EXPECT_NE(w.fr, w.en);  // each language its own words
+    EXPECT_FALSE(has_accent(w.en));
+    EXPECT_EQ(w.en.find(" :"), std::string_view::npos);  // no French space in English
+    // The same values in both.
+    for (char n : {'0', '1', '2'}) {
+      const std::string slot = std::string("{") + n + "}";
+      EXPECT_EQ(w.fr.find(slot) == std::string_view::npos, w.en.find(slot) == std::string_view::npos)
+          << slot;
+    }
+  }
+}
+
+TEST(MessageCatalogue, WordsNestedMessagesAndThePlaceSeparator) {
+  const std::string text = "/x/a.glyphs : " +
+                           message(MessageKey::plist_fault,
+                                   {message(MessageKey::plist_unexpected,
+                                            {"';'", message(MessageKey::plist_a_value)}),
+                                    "3", "7"});
+  EXPECT_EQ(word(text, false),
+            "/x/a.glyphs : liste de propriétés invalide : ';' inattendu, attendu : une valeur "
+            "(ligne 3, colonne 7)");
+  EXPECT_EQ(word(text, true),
+            "/x/a.glyphs: invalid property list: unexpected ';', expected a value at line 3 column 7");
+  EXPECT_EQ(word("plain", true), "plain");
+}
+
+// The words that tell one language from the other in these messages.
+const char* const kFrenchWords[] = {"introuvable", "dossier", "fichier", "accès", "refusé", "ligne",
+                                    "format non", "tronqué", "position", "inattendu", "attendu"};
+const char* const kEnglishWords[] = {"not found", "folder", "file ", "permission", "denied", "line",
+                                     "unknown", "truncated", "offset", "expected", "missing"};
+
+fs::path scratch() {
+  fs::path dir = fs::temp_directory_path() / ("tv-messages-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The message of a failing open. Root reads any file whatever its
+// permissions: then the open runs in a child that has become "nobody".
+std::optional<std::string> open_failure(const fs::path& path) {
+  if (::geteuid() != 0) {
+    const Result<FontSession> r = open_font_session({path}, false);
+    if (r.ok()) return std::nullopt;
+    return r.message();
+  }
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const Result<FontSession> r = open_font_session({path}, false);
+    if (!r.ok()) {
+      const std::string& m = r.message();
+      if (::write(pipe_ends[1], m.data(), m.size()) < 0) ::_exit(3);
+    }
+    ::_exit(r.ok() ? 1 : 0);
+  }
+  ::close(pipe_ends[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return message;
+}
+
+TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
+  const fs::path dir = scratch();
+  fs::permissions(dir, fs::perms::all);  // a child that is not root reaches in
+  fs::create_directories(dir / "Plain");
+  fs::create_directories(dir / "Empty.ufo");
+  std::string ttf;
+  {
+    std::ifstream in(fs::path(TV_FIXTURES) / ".." / ".." / "assets" / "fonts" / "DejaVuSans.ttf",
+                     std::ios::binary);
+    ttf.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(ttf.size(), 1000u);
+  write(dir / "Cut.ttf", ttf.substr(0, 200));
+  fs::create_directories(dir / "Broken.ufo");
+  write(dir / "Broken.ufo" / "metainfo.plist", "<plist>\n<dict><key>formatVersion</key>\n</dict></plist>");
+  write(dir / "Broken.glyphs", "{\n.formatVersion = 3;\nunitsPerEm = ;\n}\n");
+  write(dir / "Locked.ttf", ttf);
+  ::chmod((dir / "Locked.ttf").c_str(), 0);
+
+  struct Case {
+    const char* what;
+    fs::path path;
+    const char* fr;  // what follows "{path} : "
+    const char* en;  // what follows "{path}: "
+  };
+  const Case cases[] = {
+      {"missing folder", dir / "Missing.ufo", "dossier introuvable", "folder not found"},
+      {"missing file", dir / "Missing.ttf", "fichier ou dossier introuvable", "no such file or folder"},
+      {"plain folder", dir / "Plain", "format non reconnu", "unknown format"},
+      {"empty UFO", dir / "Empty.ufo", "fichier ou dossier introuvable", "no such file or folder"},
+      {"truncated TTF", dir / "Cut.ttf", "fichier tronqué : une position sort du fichier",
+       "truncated file: an offset lies outside the file"},
+      {"broken Glyphs file", dir / "Broken.glyphs",
+       "liste de propriétés invalide : ';' inattendu, attendu : une valeur (ligne 3, colonne 14)",
+       "invalid property list: unexpected ';', expected a value at line 3 column 14"},
+      {"broken UFO file", dir / "Broken.ufo", "ligne 2, colonne 7 : clé « formatVersion » sans valeur",
+       "line 2, column 7: key \"formatVersion\" without a value"},
+      {"permission denied", dir / "Locked.ttf", "accès refusé", "permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::string> failure = open_failure(c.path);
+    ASSERT_TRUE(failure);
+    // As the status line and the dialog show it: the path named once.
+    const std::string shown = open_failure_text({c.path.string()}, *failure);
+    const std::string fr = word(shown, false), en = word(shown, true);
+    EXPECT_NE(fr.find(c.path.filename().string()), std::string::npos) << fr;
+    EXPECT_NE(en.find(c.path.filename().string()), std::string::npos) << en;
+    if (*c.fr) {
+      EXPECT_EQ(fr.substr(fr.size() - std::string_view(c.fr).size()), c.fr) << fr;
+    }
+    if (*c.en) {
+      EXPECT_EQ(en.substr(en.size() - std::string_view(c.en).size()), c.en) << en;
+    }
+    // Past the scratch folder's name: file names and the messages.
+    const std::string fr_text = fr.substr(dir.string().size()), en_text = en.substr(dir.string().size());
+    for (const char* w : kEnglishWords) EXPECT_EQ(fr_text.find(w), std::string::npos) << w << " in " << fr;
+    for (const char* w : kFrenchWords) EXPECT_EQ(en_text.find(w), std::string::npos) << w << " in " << en;
+    EXPECT_FALSE(has_accent(en_text)) << en;
+    EXPECT_EQ(en.find(" : "), std::string::npos) << en;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,170 @@
+#include "control/review/review_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/base/message.h"
+#include "helpers.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::folder_names;
+using testing::read_bytes;
+using testing::TempDataDir;
+using testing::write_bytes;
+
+// A review whose first pass holds `n` rows approved.
+Review review_of(std::size_t n) {
+  Review r = new_review("Essai", {"/fonts/Essai.glyphs"});
+  for (std::size_t i = 0; i < n; ++i) r.passes[0].st["g" + std::to_string(1000 + i)] = Entry{"ok", "", {}};
+  return r;
+}
+
+// Saves handed over faster than they are written: the file ends with the
+// newest, nothing older comes after it, and the writer never takes its own
+// earlier save for another instance's.
+TEST(ReviewWriter, QuickSavesLeaveTheNewestOnDisk) {
+  TempDataDir data;
+  const fs::path file = data.path() / "r.json";
+  ReviewWriter writer;
+  std::size_t outcomes = 0;
+  for (std::size_t n = 1; n <= 30; ++n) {
+    writer.save(review_of(n * 100), file, std::nullopt);
+    if (n % 10 == 0) outcomes += writer.take_outcomes().size();  // some written meanwhile
+  }
+  writer.wait_idle();
+  std::vector<ReviewSaveOutcome> rest = writer.take_outcomes();
+  outcomes += rest.size();
+  EXPECT_GE(outcomes, 1u);
+  EXPECT_LE(outcomes, 30u);  // a save not begun yet gives way to the newer one
+  for (const ReviewSaveOutcome& o : rest) {
+    EXPECT_TRUE(o.saved.ok()) << o.saved.message();
+    EXPECT_TRUE(o.other_kept.empty()) << o.other_kept;
+  }
+  EXPECT_EQ(read_bytes(file), review_to_json(review_of(3000)));
+  EXPECT_EQ(folder_names(data.path()), std::set<std::string>{"r.json"});
+}
+
+// Each save's outcome comes back, in the order they were handed over, with
+// the message the store gives.
+TEST(ReviewWriter, OutcomesComeBackInOrder) {
+  TempDataDir data;
+  write_bytes(data.path() / "blocker", "a file, not a folder");
+  fs::create_directories(data.path() / "d.json" / "x");
+  struct Case {
+    const char* what;
+    fs::path path;
+    const char* reason;  // empty: saved
+  };
+  const Case cases[] = {
+      {"saved", data.path() / "a.json", ""},
+      {"through a file", data.path() / "blocker" / "b.json", "system_not_a_folder"},
+      {"saved after a failure", data.path() / "c.json", ""},
+      {"a folder stands at its name", data.path() / "d.json", "system_is_a_folder"},
+  };
+  ReviewWriter writer;
+  for (const Case& c : cases) writer.save(review_of(3), c.path, std::nullopt);
+  writer.wait_idle();
+  const std::vector<ReviewSaveOutcome> outcomes = writer.take_outcomes();
+  ASSERT_EQ(outcomes.size(), std::size(cases));
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outcomes[i].path, c.path);
+    if (!*c.reason) {
+      EXPECT_TRUE(outcomes[i].saved.ok()) << outcomes[i].saved.message();
+      EXPECT_EQ(read_bytes(c.path), review_to_json(review_of(3)));
+      continue;
+    }
+    ASSERT_FALSE(outcomes[i].saved.ok());
+    EXPECT_NE(outcomes[i].saved.message().find(c.path.string()), std::string::npos)
+        << outcomes[i].saved.message();
+    EXPECT_NE(message_outline(outcomes[i].saved.message()).find(c.reason), std::string::npos)
+        << message_outline(outcomes[i].saved.message());
+  }
+  EXPECT_TRUE(writer.take_outcomes().empty());
+}
+
+TEST(ReviewWriter, TheEndWritesWhatWaits) {
+  TempDataDir data;
+  const fs::path file = data.path() / "r.json";
+  {
+    ReviewWriter writer;
+    for (std::size_t n = 1; n <= 5; ++n) writer.save(review_of(n * 1000), file, std::nullopt);
+  }
+  EXPECT_EQ(read_bytes(file), review_to_json(review_of(5000)));
+}
+
+// The file as it was read goes with the first save: a newer version's
+// bytes are kept aside once, and again at the next save when that failed;
+// a file another instance changed since it was read is kept aside too.
+TEST(ReviewWriter, StartsFromTheFileAsItWasRead) {
+  const std::string newer = "{\"family\": \"Essai\", \"layers\": []}";
+  struct Case {
+    const char* what;
+    bool newer_version;
+    bool blocked_first;      // the first save's folder is a file
+    bool changed_meanwhile;  // another instance wrote the file after the read
+  };
+  const Case cases[] = {
+      {"a newer version's file", true, false, false},
+      {"a newer version's file, the first save failing", true, true, false},
+      {"another instance saved since", false, false, true},
+      {"nothing to keep", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDataDir data;
+    const fs::path folder = data.path() / "revues";
+    const fs::path file = folder / "r.json";
+    fs::create_directories(folder);
+    const std::string found = c.newer_version ? newer : review_to_json(review_of(1));
+    write_bytes(file, found);
+    ReviewFileStart start{fnv1a64(found), std::nullopt};
+    if (c.newer_version) start.newer_original = found;
+    if (c.changed_meanwhile) write_bytes(file, review_to_json(review_of(2)));
+    if (c.blocked_first) {
+      fs::remove_all(folder);
+      write_bytes(folder, "in the way");
+    }
+
+    ReviewWriter writer;
+    writer.save(review_of(10), file, start);
+    writer.wait_idle();
+    std::vector<ReviewSaveOutcome> first = writer.take_outcomes();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].saved.ok(), !c.blocked_first);
+    if (c.blocked_first) {
+      EXPECT_TRUE(first[0].newer_kept.empty());
+      fs::remove(folder);
+      fs::create_directories(folder);
+    }
+    writer.save(review_of(20), file, std::nullopt);
+    writer.save(review_of(30), file, std::nullopt);
+    writer.wait_idle();
+    std::vector<ReviewSaveOutcome> all = first;
+    for (ReviewSaveOutcome& o : writer.take_outcomes()) all.push_back(std::move(o));
+
+    std::size_t newer_kept = 0, other_kept = 0;
+    for (const ReviewSaveOutcome& o : all) {
+      if (!o.newer_kept.empty()) {
+        ++newer_kept;
+        EXPECT_EQ(read_bytes(o.newer_kept), newer);
+      }
+      if (!o.other_kept.empty()) {
+        ++other_kept;
+        EXPECT_EQ(read_bytes(o.other_kept), review_to_json(review_of(2)));
+      }
+    }
+    EXPECT_EQ(newer_kept, c.newer_version ? 1u : 0u);
+    EXPECT_EQ(other_kept, c.changed_meanwhile ? 1u : 0u);
+    EXPECT_EQ(read_bytes(file), review_to_json(review_of(30)));
+    EXPECT_EQ(folder_names(folder).size(), 1u + newer_kept + other_kept);
+  }
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,132 @@
+#pragma once
+// The ordinary spines an inked outline is judged on, and what is measured
+// on an outline: nodes, curves and the turn at nodes meant to be smooth.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/model/brush.h"
+#include "core/model/contour.h"
+#include "core/model/contour_path.h"
+#include "strokes.h"
+
+namespace tv::test {
+
+struct Spine {
+  std::string name;
+  Contour stroke;
+  // On-curve nodes a designer would draw for the outline of this stroke.
+  std::function<int(const Brush&)> designer_nodes;
+};
+
+inline Contour circle_spine(Point c, double r) {
+  const double k = 0.5522847498 * r;
+  return open_contour({node(c.x + r, c.y, NodeKind::Move), node(c.x + r, c.y + k, NodeKind::Off),
+                       node(c.x + k, c.y + r, NodeKind::Off), node(c.x, c.y + r, NodeKind::Curve),
+                       node(c.x - k, c.y + r, NodeKind::Off), node(c.x - r, c.y + k, NodeKind::Off),
+                       node(c.x - r, c.y, NodeKind::Curve), node(c.x - r, c.y - k, NodeKind::Off),
+                       node(c.x - k, c.y - r, NodeKind::Off), node(c.x, c.y - r, NodeKind::Curve),
+                       node(c.x + k, c.y - r, NodeKind::Off), node(c.x + r, c.y - k, NodeKind::Off),
+                       node(c.x + r, c.y, NodeKind::Curve)});
+}
+
+// The strokes of the sample font's "n" (examples/Specimen.tarvenel).
+inline Contour n_light_stem() { return open_contour({node(90, 20, NodeKind::Move), node(90, 480, NodeKind::Line)}); }
+inline Contour n_light_arch() {
+  return open_contour({node(90, 380, NodeKind::Move), node(130, 460, NodeKind::Off), node(200, 480, NodeKind::Off),
+                       node(280, 480, NodeKind::Curve), node(400, 480, NodeKind::Off), node(470, 440, NodeKind::Off),
+                       node(470, 340, NodeKind::Curve), node(470, 20, NodeKind::Line)});
+}
+inline Contour n_bold_stem() { return open_contour({node(125, 55, NodeKind::Move), node(125, 445, NodeKind::Line)}); }
+inline Contour n_bold_arch() {
+  return open_contour({node(125, 330, NodeKind::Move), node(170, 430, NodeKind::Off), node(240, 445, NodeKind::Off),
+                       node(300, 445, NodeKind::Curve), node(400, 445, NodeKind::Off), node(435, 410, NodeKind::Off),
+                       node(435, 320, NodeKind::Curve), node(435, 55, NodeKind::Line)});
+}
+
+inline Brush n_brush(bool bold) {
+  Brush b = default_brushes()[0];
+  b.min = bold ? 20 : 10;
+  b.max = bold ? 110 : 40;
+  return b;
+}
+
+inline std::vector<Spine> ordinary_spines() {
+  auto fixed = [](int round, int broad) {
+    return [round, broad](const Brush& b) { return b.nib == Nib::Round ? round : broad; };
+  };
+  return {
+      {"line", line_stroke(100, 100, 500, 400), fixed(6, 6)},
+      {"arc",
+       open_contour({node(100, 100, NodeKind::Move), node(100, 400, NodeKind::Off), node(200, 500, NodeKind::Off),
+                     node(500, 500, NodeKind::Curve)}),
+       fixed(8, 8)},
+      {"S", s_stroke(), fixed(12, 12)},
+      {"loop",
+       open_contour({node(100, 100, NodeKind::Move), node(800, 600, NodeKind::Off), node(-200, 600, NodeKind::Off),
+                     node(500, 100, NodeKind::Curve)}),
+       fixed(14, 14)},
+      {"V", open_contour({node(100, 600, NodeKind::Move), node(300, 100, NodeKind::Line), node(500, 600, NodeKind::Line)}),
+       fixed(10, 10)},
+      {"circle", circle_spine({350, 350}, 250), fixed(8, 12)},
+      {"n stem", n_light_stem(), fixed(6, 6)},
+      {"n arch", n_light_arch(), fixed(10, 10)},
+  };
+}
+
+// A brush's sampling step and minimum thickness, as its nib pieces define them.
+inline double step_of(const Brush& b) { return std::clamp(std::max(b.min, b.max) / 3.0, 5.0, 50.0); }
+inline double thickness_of(const Brush& b) {
+  const double smaller = std::min(b.min, b.max);
+  return b.nib == Nib::Round ? std::max(smaller, 1.0) : std::min(smaller, std::max(b.edge, 1.0));
+}
+
+// The accuracy the fit of a brush's outline works to.
+inline double accuracy_of(const Brush& b) {
+  return std::min(std::max(0.25 * step_of(b), 1.6), std::max(0.1 * thickness_of(b), 1.6));
+}
+
+struct OutlineFigures {
+  int on_curve = 0;
+  int curves = 0;
+  int most_segments_in_a_ring = 0;
+  double worst_kink = 0.0;  // degrees, the largest turn under 20° at a node
+};
+
+inline OutlineFigures measure_outline(const std::vector<Contour>& contours) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  OutlineFigures f;
+  for (const Contour& c : contours) {
+    const std::vector<ContourSegment> segs = contour_segments(c);
+    f.most_segments_in_a_ring = std::max(f.most_segments_in_a_ring, static_cast<int>(segs.size()));
+    for (const ContourSegment& s : segs) f.curves += s.curve.kind != SegmentKind::Line;
+    f.on_curve += static_cast<int>(segs.size());
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      const BezierSegment& a = segs[i].curve;
+      const BezierSegment& b = segs[(i + 1) % segs.size()].curve;
+      // Tangents from the nearest distinct control point.
+      Point in{}, out{};
+      for (std::size_t k = a.order(); k-- > 0;) {
+        if (length(a.end() - a.pts[k]) > 1e-9) {
+          in = a.end() - a.pts[k];
+          break;
+        }
+      }
+      for (std::size_t k = 1; k <= b.order(); ++k) {
+        if (length(b.pts[k] - b.start()) > 1e-9) {
+          out = b.pts[k] - b.start();
+          break;
+        }
+      }
+      if (length(in) < 1e-9 || length(out) < 1e-9) continue;
+      const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+      if (turn < 20.0) f.worst_kink = std::max(f.worst_kink, turn);
+    }
+  }
+  return f;
+}
+
+}  // namespace tv::test
