@@ -5,6 +5,9 @@
 // Then both as whole processes, as a user runs them (start, open and a walk
 // over every point), in alternating runs.
 //
+// The per-glyph cost shows in the ratio at different sizes: a few hundred
+// glyphs are mostly process start, thousands mostly file reads and parsing.
+//
 // usage: bench_ufo_load [UFO]   (without a path, the UFO is extracted first)
 //        bench_ufo_load --open-once UFO   (one open and walk: the process timed)
 
@@ -64,7 +67,7 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void whole_processes(const fs::path& ufo) {
+void whole_processes(const fs::path& ufo, std::size_t glyphs) {
   const std::vector<std::string> ours = {"/proc/self/exe", "--open-once", ufo.string()};
   const std::vector<std::string> theirs = {
       "/usr/bin/python3", "-c",
@@ -89,9 +92,9 @@ void whole_processes(const fs::path& ufo) {
     b.push_back(y);
     floor.push_back(z);
   }
-  std::printf("whole process, median of 7 alternating runs: ours %.1f ms, ufoLib2 %.1f ms "
-              "(open + every point): %.3fx; /bin/true %.1f ms\n",
-              median(a) * 1e3, median(b) * 1e3, median(a) / median(b), median(floor) * 1e3);
+  std::printf("whole process, %zu glyphs, median of 7 alternating runs: ours %.1f ms, ufoLib2 "
+              "%.1f ms (open + every point): %.3fx; /bin/true %.1f ms\n",
+              glyphs, median(a) * 1e3, median(b) * 1e3, median(a) / median(b), median(floor) * 1e3);
 }
 
 }  // namespace
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
   } else {
     std::printf("ufoLib2: not measured\n");
   }
-  whole_processes(ufo);
+  whole_processes(ufo, glyphs);
   if (!temp.empty()) fs::remove_all(temp);
   return 0;
 }

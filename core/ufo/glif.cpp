@@ -21,7 +21,10 @@ using namespace ufo_detail;
 
 namespace {
 
-bool is(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+bool is(const pugi::xml_node& node, const char* name) {
+  const char* n = node.name();
+  return n[0] == name[0] && std::strcmp(n, name) == 0;
+}
 
 struct GlifReader {
   std::string_view text;
@@ -87,11 +90,14 @@ struct GlifReader {
     pugi::xml_attribute x, y, type;
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
       const char* n = a.name();
-      if (n[0] == 'x' && n[1] == 0) x = a;
-      else if (n[0] == 'y' && n[1] == 0) y = a;
-      else if (std::strcmp(n, "type") == 0) type = a;
-      else if (std::strcmp(n, "smooth") == 0) p.smooth = std::strcmp(a.value(), "yes") == 0;
-      else if (std::strcmp(n, "name") == 0) p.name = a.value();
+      switch (n[0]) {
+        case 'x': if (n[1] == 0) x = a; break;
+        case 'y': if (n[1] == 0) y = a; break;
+        case 't': if (std::strcmp(n, "type") == 0) type = a; break;
+        case 's': if (std::strcmp(n, "smooth") == 0) p.smooth = std::strcmp(a.value(), "yes") == 0; break;
+        case 'n': if (std::strcmp(n, "name") == 0) p.name = a.value(); break;
+        default: break;
+      }
     }
     for (auto [attr, name, out] : {std::tuple{x, "x", &p.x}, std::tuple{y, "y", &p.y}}) {
       if (!attr) return fault(node, message(MessageKey::xml_missing_attribute, {"point", name}));
@@ -220,7 +226,7 @@ struct GlifReader {
         if (!is(d, "dict")) return fault(d, message(MessageKey::glif_lib_not_dict));
         Result<PlistValue> lib = plist_value_from_xml(d, text);
         if (!lib) return lib.failure();
-        g.lib = *lib->dict();
+        g.lib = std::get<ufo::PlistDict>(std::move(lib).value().v);  // TrueType code can be kilobytes
       }
       // guideline, image and unknown elements are not part of the model.
     }

@@ -166,6 +166,9 @@ struct Reader {
       while (n && n.type() != pugi::node_element) n = n.next_sibling();
       return n;
     };
+    std::size_t elements = 0;
+    for (pugi::xml_node n = next_element(c); n; n = next_element(n.next_sibling())) ++elements;
+    d.entries.reserve(elements / 2);
     for (c = next_element(c); c; c = next_element(c.next_sibling())) {
       if (std::strcmp(c.name(), "key") != 0) {
         return fault(c, message(MessageKey::xml_plist_key_expected, {c.name()}));
@@ -177,9 +180,15 @@ struct Reader {
       d.entries.push_back(PlistEntry{element_text(c), std::move(item).value()});
       c = v;
     }
+    // Writers usually sort the keys already; then there is nothing to do.
+    auto before = [](const PlistEntry& a, const PlistEntry& b) { return a.key < b.key; };
+    if (std::adjacent_find(d.entries.begin(), d.entries.end(),
+                           [&](const PlistEntry& a, const PlistEntry& b) { return !before(a, b); }) ==
+        d.entries.end()) {
+      return PlistValue{std::move(d)};
+    }
     // Sorted once at the end: contents.plist may hold tens of thousands of keys.
-    std::stable_sort(d.entries.begin(), d.entries.end(),
-                     [](const PlistEntry& a, const PlistEntry& b) { return a.key < b.key; });
+    std::stable_sort(d.entries.begin(), d.entries.end(), before);
     std::vector<PlistEntry> unique;
     unique.reserve(d.entries.size());
     for (PlistEntry& e : d.entries) {

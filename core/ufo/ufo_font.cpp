@@ -1,18 +1,16 @@
 #include "core/ufo/ufo_font.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "core/base/message.h"
+#include "core/ufo/parallel.h"
 #include "core/ufo/xml_text.h"
 
 namespace tv {
@@ -52,7 +50,7 @@ Result<PlistDict> read_dict(const fs::path& file, bool required) {
   Result<PlistValue> v = read_plist_file(file);
   if (!v) return v.failure();
   if (!v->dict()) return fault(file, message(MessageKey::ufo_top_not_dict));
-  return *v->dict();
+  return std::get<PlistDict>(std::move(v).value().v);  // contents.plist: thousands of entries
 }
 
 // Names from the files become paths: only plain names of entries directly
@@ -125,20 +123,12 @@ Result<Kerning> read_kerning(const fs::path& file) {
   return kerning;
 }
 
-// The cores this process may run on (a CPU mask or a container limit makes
-// it fewer than the machine has).
-std::size_t usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+// A large layer is read by a few threads at once; a glyph costs about ten
+// microseconds, a thread's start a few tens.
+constexpr std::size_t kParallelLayerGlyphs = 128;
 
-// A large layer is read by a few threads at once; below this many glyphs
-// starting them costs more than it saves.
-constexpr std::size_t kParallelLayerGlyphs = 512;
-
-Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::string directory) {
+Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::string directory,
+                            const UfoGlyphSink* sink) {
   UfoLayer layer;
   layer.name = std::move(name);
   layer.directory = std::move(directory);
@@ -154,47 +144,39 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
     int fd;
     ~CloseFolder() { ::close(fd); }
   } close_folder{dir_fd};
-  // Each glyph is read on its own; the first fault in glyph order is the one
-  // reported, whatever the order the threads finish in.
-  std::vector<std::optional<Result<UfoGlyph>>> read(entries.size());
+  // Each glyph is read on its own, straight to its place: the dict is sorted
+  // by glyph name, so the glyphs come out sorted too. The first fault in
+  // glyph order is the one reported, whatever the order the threads finish in.
+  layer.glyphs.resize(entries.size());
+  std::vector<std::optional<Failure>> faults(entries.size());
   auto read_one = [&](std::size_t i) {
     const std::string* file = entries[i].value.string();
     if (!file || !plain_file_name(*file)) {
-      read[i].emplace(fault(contents_file, message(MessageKey::ufo_glyph_file_outside, {entries[i].key})));
-    } else {
-      read[i].emplace(read_glif_file_at(dir_fd, dir, *file));
+      faults[i] = fault(contents_file, message(MessageKey::ufo_glyph_file_outside, {entries[i].key}));
+      return;
     }
+    Result<UfoGlyph> read = read_glif_file_at(dir_fd, dir, *file);
+    if (!read) {
+      faults[i] = read.failure();
+      return;
+    }
+    UfoGlyph& g = layer.glyphs[i];
+    g = std::move(read).value();
+    g.name = entries[i].key;  // the layer knows its glyphs by this name
+    if (sink) sink->take(i, g);
   };
-  std::size_t workers = std::min<std::size_t>(usable_cores(), 8);
-  if (entries.size() < kParallelLayerGlyphs || workers < 2) {
+  if (sink && sink->begin) sink->begin(entries.size());
+  const std::size_t workers = ufo_detail::worker_count(entries.size(), kParallelLayerGlyphs);
+  if (workers < 2) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       read_one(i);
-      if (!*read[i]) return read[i]->failure();
+      if (faults[i]) return *std::move(faults[i]);
     }
   } else {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      constexpr std::size_t batch = 32;
-      for (;;) {
-        std::size_t from = next.fetch_add(batch);
-        if (from >= entries.size()) return;
-        for (std::size_t i = from; i < std::min(from + batch, entries.size()); ++i) read_one(i);
-      }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-    for (const std::optional<Result<UfoGlyph>>& g : read) {
-      if (!*g) return g->failure();
+    ufo_detail::for_each_index(entries.size(), workers, read_one);
+    for (std::optional<Failure>& f : faults) {
+      if (f) return *std::move(f);
     }
-  }
-  layer.glyphs.reserve(entries.size());
-  // The dict is sorted by glyph name, so the glyphs come out sorted too.
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    layer.glyphs.push_back(std::move(*read[i]).value());
-    layer.glyphs.back().name = entries[i].key;  // the layer knows its glyphs by this name
   }
   return layer;
 }
@@ -234,7 +216,9 @@ Result<std::vector<LayerEntry>> read_layer_contents(const fs::path& folder, int 
 
 }  // namespace
 
-Result<UfoFont> read_ufo(const fs::path& folder) {
+Result<UfoFont> read_ufo(const fs::path& folder) { return read_ufo(folder, UfoGlyphSink{}); }
+
+Result<UfoFont> read_ufo(const fs::path& folder, const UfoGlyphSink& sink) {
   std::error_code ec;
   if (!fs::exists(folder, ec)) return fault(folder, message(MessageKey::folder_missing));
   if (!fs::is_directory(folder, ec)) return fault(folder, message(MessageKey::not_a_folder));
@@ -281,7 +265,9 @@ Result<UfoFont> read_ufo(const fs::path& folder) {
   auto entries = read_layer_contents(folder, ufo.format_version);
   if (!entries) return entries.failure();
   for (LayerEntry& e : *entries) {
-    Result<UfoLayer> layer = read_layer(folder, std::move(e.name), std::move(e.directory));
+    const bool default_layer = ufo.layers.empty();
+    Result<UfoLayer> layer = read_layer(folder, std::move(e.name), std::move(e.directory),
+                                        default_layer && sink.take ? &sink : nullptr);
     if (!layer) return layer.failure();
     ufo.layers.push_back(std::move(layer).value());
   }

@@ -2,7 +2,9 @@
 // A UFO folder as read from disk (format versions 1 to 3), before anything
 // of it becomes model data.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,5 +43,16 @@ struct UfoFont {
 // failure names the file at fault, with the line and column when the XML
 // says where.
 Result<UfoFont> read_ufo(const std::filesystem::path& folder);
+
+// What a caller does with the glyphs of the default layer as they are read,
+// so that each is used while it is fresh: `begin` learns how many there
+// are, then `take` gets each one (its name set, as in the layer) on the
+// thread that read it, several at once; it may empty everything but the
+// name. Neither is called for a folder that fails before its glyphs.
+struct UfoGlyphSink {
+  std::function<void(std::size_t count)> begin;
+  std::function<void(std::size_t index, UfoGlyph& glyph)> take;
+};
+Result<UfoFont> read_ufo(const std::filesystem::path& folder, const UfoGlyphSink& sink);
 
 }  // namespace tv

@@ -1,11 +1,13 @@
 #include "core/ufo/ufo_import.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_set>
 
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
+#include "core/ufo/parallel.h"
 
 namespace tv {
 
@@ -13,6 +15,10 @@ using ufo::PlistDict;
 using ufo::PlistValue;
 
 namespace {
+
+// A glyph's drawing converts in a few microseconds: threads pay from a few
+// hundred glyphs on.
+constexpr std::size_t kParallelGlyphs = 256;
 
 const std::string* text_of(const PlistDict& d, std::string_view key) {
   const PlistValue* v = d.find(key);
@@ -167,59 +173,111 @@ Layer layer_from_ufo_glyph(const UfoGlyph& glyph) {
   return layer;
 }
 
-void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_id) {
+namespace {
+
+// With a UfoFont that is not const, the glyphs of its default layer are
+// given up as they are converted: their memory is freed by the threads that
+// read it last, and their texts move into the font. `converted`, when
+// given, holds the drawings of the default layer already, by position.
+template <class Ufo>
+void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
+                   std::vector<Layer>* converted = nullptr) {
+  constexpr bool consume = !std::is_const_v<Ufo>;
   std::vector<std::string> skip_list = string_items(ufo.lib, "public.skipExportGlyphs");
   std::unordered_set<std::string_view> skip(skip_list.begin(), skip_list.end());
 
-  static const UfoLayer no_layer;
-  const UfoLayer& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
+  static UfoLayer no_layer;
+  auto& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
   const UfoLayer* background = ufo.layer("public.background");
 
-  std::vector<std::string> order;
-  for (std::string& name : string_items(ufo.lib, "public.glyphOrder")) {
-    if (layer.find(name)) order.push_back(std::move(name));
-  }
+  // Positions in the layer, in glyph order, each glyph once: a name listed
+  // twice keeps its first place.
+  std::vector<std::size_t> order;
+  order.reserve(layer.glyphs.size());
   {
-    // The set views the layer's names, not the order list's: appending to
-    // the list moves its strings and would leave views into freed memory.
-    std::unordered_set<std::string_view> listed;
-    listed.reserve(order.size());
-    for (const std::string& name : order) listed.insert(layer.find(name)->name);
-    // The layer's glyphs are already in byte order of their names.
-    for (const UfoGlyph& g : layer.glyphs) {
-      if (!listed.count(g.name)) order.push_back(g.name);
-    }
-  }
-
-  // The index is made current once and then kept current by hand, so that
-  // a name that is absent costs one probe instead of a scan of the font.
-  rebuild_glyph_index(font);
-  std::string id(master_id);
-  for (const std::string& name : order) {
-    const UfoGlyph& g = *layer.find(name);
-    std::size_t at;
-    auto found = font.glyph_index.find(name);
-    if (found != font.glyph_index.end()) {
-      at = found->second;
-    } else {
-      Glyph glyph = new_glyph(name);
-      glyph.unicodes = g.unicodes;
-      glyph.note = g.note;
-      glyph.export_ = !skip.count(name);
-      at = font.glyphs.size();
-      font.glyphs.push_back(std::move(glyph));
-      font.glyph_index.emplace(name, at);
-    }
-    Layer l = layer_from_ufo_glyph(g);
-    if (background) {
-      if (const UfoGlyph* bg = background->find(name)) {
-        l.background = layer_from_ufo_glyph(*bg).contours;
+    std::vector<bool> listed(layer.glyphs.size());
+    for (const std::string& name : string_items(ufo.lib, "public.glyphOrder")) {
+      if (const UfoGlyph* g = layer.find(name)) {
+        const std::size_t k = static_cast<std::size_t>(g - layer.glyphs.data());
+        if (!listed[k]) order.push_back(k);
+        listed[k] = true;
       }
     }
-    font.glyphs[at].layers.insert_or_assign(id, std::move(l));
+    // The layer's glyphs are already in byte order of their names.
+    for (std::size_t k = 0; k < layer.glyphs.size(); ++k) {
+      if (!listed[k]) order.push_back(k);
+    }
   }
 
+  // Where each glyph goes: the glyph of that name the font has, or a new
+  // one after the others, in glyph order. The index is made current once
+  // and then kept current by hand, so that a name that is absent costs one
+  // probe instead of a scan of the font.
+  rebuild_glyph_index(font);
+  std::vector<std::size_t> at(order.size());
+  std::vector<bool> fresh(order.size());
+  const std::size_t first_new = font.glyphs.size();
+  std::size_t next = first_new;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto found = font.glyph_index.find(layer.glyphs[order[i]].name);
+    if (found != font.glyph_index.end()) {
+      at[i] = found->second;
+    } else {
+      at[i] = next++;
+      fresh[i] = true;
+    }
+  }
+  font.glyphs.resize(next);
+
+  // The drawings are converted and the glyphs made on a few threads, each
+  // glyph of the font touched by one of them only (the order names each
+  // glyph once). Given drawings are used in place, by layer position.
+  std::vector<Layer> own(converted ? 0 : order.size());
+  const std::string id(master_id);
+  auto place = [&](std::size_t i) {
+    auto& g = layer.glyphs[order[i]];
+    Layer& d = converted ? (*converted)[order[i]] : own[i];
+    if (!converted) d = layer_from_ufo_glyph(g);
+    if (background == &layer && converted) {
+      d.background = d.contours;  // the glyph read was emptied
+    } else if (background) {
+      if (const UfoGlyph* bg = background->find(g.name)) {
+        d.background = layer_from_ufo_glyph(*bg).contours;
+      }
+    }
+    Glyph& glyph = font.glyphs[at[i]];
+    if (fresh[i]) {
+      glyph = new_glyph(g.name);
+      if constexpr (consume) {
+        glyph.unicodes = std::move(g.unicodes);
+        glyph.note = std::move(g.note);
+      } else {
+        glyph.unicodes = g.unicodes;
+        glyph.note = g.note;
+      }
+      glyph.export_ = !skip.count(g.name);
+    }
+    glyph.layers.insert_or_assign(id, std::move(d));
+    if constexpr (consume) {
+      // The name stays: other threads look glyphs up by it.
+      std::vector<UfoContour>().swap(g.contours);
+      std::vector<UfoComponent>().swap(g.components);
+      std::vector<UfoAnchor>().swap(g.anchors);
+      ufo::PlistDict().entries.swap(g.lib.entries);
+    }
+  };
+  ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
+                             place);
+  font.glyph_index.reserve(next);
+  for (std::size_t k = first_new; k < next; ++k) font.glyph_index.emplace(font.glyphs[k].name, k);
+
   for (const auto& [group, members] : ufo.groups) font.groups.emplace(group, members);
+}
+
+}  // namespace
+
+void import_ufo_glyphs(Font& font, const UfoFont& ufo, std::string_view master_id) {
+  import_glyphs(font, ufo, master_id);
 }
 
 void fill_missing_layers(Font& font) {
@@ -236,12 +294,25 @@ void fill_missing_layers(Font& font) {
 }
 
 Result<Font> load_ufo(const std::filesystem::path& folder) {
-  Result<UfoFont> ufo = read_ufo(folder);
+  // Each drawing is converted as soon as its file is read, and the glyph's
+  // outline and lib freed there: the memory is used again by the next glyph
+  // of the thread instead of being held for the whole font.
+  std::vector<Layer> drawings;
+  UfoGlyphSink sink;
+  sink.begin = [&](std::size_t count) { drawings.resize(count); };
+  sink.take = [&](std::size_t i, UfoGlyph& g) {
+    drawings[i] = layer_from_ufo_glyph(g);
+    std::vector<UfoContour>().swap(g.contours);
+    std::vector<UfoComponent>().swap(g.components);
+    std::vector<UfoAnchor>().swap(g.anchors);
+    ufo::PlistDict().entries.swap(g.lib.entries);
+  };
+  Result<UfoFont> ufo = read_ufo(folder, sink);
   if (!ufo) return ufo.failure();
   Font font = default_font();
   font.masters = {master_from_ufo(*ufo, "m01")};
   info_from_fontinfo(font, *ufo);
-  import_ufo_glyphs(font, *ufo, "m01");
+  import_glyphs(font, *ufo, "m01", &drawings);
   fill_missing_layers(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   return font;

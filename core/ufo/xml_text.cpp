@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/base/message.h"
 
@@ -111,6 +112,22 @@ std::optional<T> parse_finite(std::string_view text) {
     if (!s.empty() && s.front() == '-') return std::nullopt;
   }
   if (s.empty()) return std::nullopt;
+  // Most coordinates are short integers, which every double holds exactly:
+  // read them without the general conversion.
+  {
+    const bool negative = s.front() == '-';
+    const std::size_t from = negative ? 1 : 0;
+    constexpr std::size_t exact_digits = std::is_same_v<T, float> ? 7 : 15;
+    if (s.size() > from && s.size() - from <= exact_digits) {
+      std::int64_t n = 0;
+      std::size_t i = from;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + (s[i++] - '0');
+      if (i == s.size()) {
+        const T value = static_cast<T>(n);
+        return negative ? -value : value;
+      }
+    }
+  }
   T value{};
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {

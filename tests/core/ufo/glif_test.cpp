@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -170,6 +172,40 @@ TEST(ParseGlif, RefusesHostileNumbersNamingTheGlyph) {
     ASSERT_FALSE(r.ok());
     EXPECT_NE(message_outline(r.message()).find(c.message), std::string::npos)
         << message_outline(r.message());
+  }
+}
+
+// Short integers take a quicker path than other numbers; both must read
+// what the text says, and refuse the same texts.
+TEST(ParseGlif, ReadsCoordinatesAsWritten) {
+  struct Case {
+    const char* x;
+    std::optional<double> value;  // none: refused
+  };
+  const Case cases[] = {
+      {"0", 0.0}, {"702", 702.0}, {"-29", -29.0}, {"007", 7.0}, {"+12", 12.0}, {" 5 ", 5.0},
+      {"999999", 999999.0}, {"-1000000", -1000000.0}, {"000000000000000000001", 1.0},
+      {"12.5", 12.5}, {"-0.25", -0.25}, {"1e3", 1000.0}, {"1E-1", 0.1}, {".5", 0.5},
+      {"", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt}, {"+-3", std::nullopt},
+      {"--3", std::nullopt}, {"3-", std::nullopt}, {"1 2", std::nullopt}, {"0x10", std::nullopt},
+      {"12a", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    Result<UfoGlyph> r = parse_glif(glif("a", std::string(R"(<outline><contour><point x=")") + c.x +
+                                                  R"(" y="-0" type="line"/></contour></outline>)"));
+    if (!c.value) {
+      ASSERT_FALSE(r.ok());
+      EXPECT_NE(message_outline(r.message()).find("xml_not_finite(x, "), std::string::npos)
+          << message_outline(r.message());
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << r.message();
+    const UfoPoint& p = r->contours.at(0).points.at(0);
+    EXPECT_EQ(p.x, *c.value);
+    EXPECT_EQ(std::signbit(p.x), std::signbit(*c.value));
+    EXPECT_EQ(p.y, 0.0);
+    EXPECT_TRUE(std::signbit(p.y));  // "-0" keeps its sign, as a general read does
   }
 }
 

@@ -353,5 +353,102 @@ TEST(LoadUfo, LargeLayerKeepsOrderAndTheFirstFault) {
   }
 }
 
+
+// load_ufo converts each glyph as soon as it is read and frees what it read;
+// the font must be the one the plain route gives: read the whole folder,
+// then import it.
+Font imported_after_reading(const std::filesystem::path& folder) {
+  Result<UfoFont> ufo = read_ufo(folder);
+  EXPECT_TRUE(ufo.ok()) << ufo.message();
+  Font font = default_font();
+  if (!ufo) return font;
+  font.masters = {master_from_ufo(*ufo, "m01")};
+  info_from_fontinfo(font, *ufo);
+  import_ufo_glyphs(font, *ufo, "m01");
+  fill_missing_layers(font);
+  return font;
+}
+
+TEST(LoadUfo, GivesTheFontOfReadingThenImporting) {
+  // Enough glyphs for several threads, quadratic and cubic contours,
+  // components, anchors, metric keys, a background layer and a glyph order
+  // that names some glyphs twice and one that does not exist.
+  std::map<std::string, std::string> glyphs, background;
+  std::string order;
+  char name[16];
+  for (int i = 0; i < 700; ++i) {
+    std::snprintf(name, sizeof name, "g%03d", i);
+    const std::string n = std::to_string(i);
+    std::string body = "<advance width=\"" + n + "\"/><unicode hex=\"" + std::to_string(1000 + i) +
+                       "\"/><note>note " + n + "</note><outline><contour>"
+                       "<point x=\"0\" y=\"0\" type=\"qcurve\"/><point x=\"" + n +
+                       "\" y=\"10\"/><point x=\"20\" y=\"" + n + "\"/></contour>"
+                       "<contour><point x=\"0\" y=\"0\" type=\"move\"/>"
+                       "<point x=\"5\" y=\"5\"/><point x=\"6\" y=\"6\"/>"
+                       "<point x=\"9\" y=\"" + n + "\" type=\"curve\" smooth=\"yes\"/></contour>";
+    if (i > 0) body += "<component base=\"g000\" xOffset=\"" + n + "\"/>";
+    body += "</outline><anchor name=\"top\" x=\"" + n + "\" y=\"700\"/>"
+            "<lib><dict><key>com.zelkaroon.tarvenel.lsbKey</key><string>=g000</string></dict></lib>";
+    glyphs[name] = body;
+    if (i % 3 == 0) {
+      background[name] = "<outline><contour><point x=\"1\" y=\"" + n +
+                         "\" type=\"line\"/><point x=\"2\" y=\"2\" type=\"line\"/></contour></outline>";
+    }
+    if (i % 7 == 0) order = "<string>" + std::string(name) + "</string>" + order;
+  }
+  order += "<string>g007</string><string>absent</string><string>g014</string>";
+  std::map<std::string, std::string> files;
+  std::string contents = "<dict>";
+  int k = 0;
+  for (const auto& [g, body] : background) {
+    const std::string file = "b" + std::to_string(k++) + ".glif";
+    contents += "<key>" + g + "</key><string>" + file + "</string>";
+    files["glyphs.public.background/" + file] = testing::glif(g, body);
+  }
+  files["glyphs.public.background/contents.plist"] = plist(contents + "</dict>");
+  files["layercontents.plist"] = plist(
+      "<array><array><string>public.default</string><string>glyphs</string></array>"
+      "<array><string>public.background</string><string>glyphs.public.background</string></array></array>");
+  files["lib.plist"] = plist("<dict><key>public.glyphOrder</key><array>" + order + "</array></dict>");
+
+  TempDir dir;
+  const std::filesystem::path large = write_ufo(dir.path() / "large.ufo", glyphs, files);
+  // The default layer may itself be called "public.background": it is then
+  // its own background.
+  const std::filesystem::path own = write_ufo(
+      dir.path() / "own.ufo", {{"a", glyphs["g001"]}, {"b", glyphs["g002"]}},
+      {{"layercontents.plist",
+        plist("<array><array><string>public.background</string><string>glyphs</string></array></array>")}});
+
+  std::vector<std::filesystem::path> folders = {large, own, edge};
+  const std::filesystem::path defcon = "/usr/lib/python3/dist-packages/defcon/test/testdata";
+  for (const auto& entry : std::filesystem::directory_iterator(defcon)) {
+    if (entry.path().extension() == ".ufo") folders.push_back(entry.path());
+  }
+  for (const std::filesystem::path& folder : folders) {
+    SCOPED_TRACE(folder.string());
+    Result<Font> loaded = load_ufo(folder);
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    const Font expected = imported_after_reading(folder);
+    EXPECT_EQ(names(*loaded), names(expected));
+    EXPECT_TRUE(loaded->glyphs == expected.glyphs);
+    EXPECT_EQ(loaded->groups, expected.groups);
+  }
+  // The sample is what it claims to be.
+  Result<Font> loaded = load_ufo(large);
+  ASSERT_TRUE(loaded.ok());
+  ASSERT_EQ(loaded->glyphs.size(), 700u);
+  EXPECT_EQ(loaded->glyphs[0].name, "g693");  // the last in the order first
+  const Layer& l = loaded->glyphs[glyph_index_by_name(*loaded, "g003").value()].layers.at("m01");
+  EXPECT_EQ(l.background.size(), 1u);
+  EXPECT_EQ(l.components.size(), 1u);
+  EXPECT_EQ(l.anchors.size(), 1u);
+  EXPECT_EQ(l.lsb_key, "=g000");
+  EXPECT_EQ(loaded->glyphs[glyph_index_by_name(*loaded, "g003").value()].note, "note 3");
+  Result<Font> self = load_ufo(own);
+  ASSERT_TRUE(self.ok());
+  EXPECT_FALSE(self->glyphs[0].layers.at("m01").background.empty());
+}
+
 }  // namespace
 }  // namespace tv

@@ -1,0 +1,43 @@
+#pragma once
+// Independent work over the items of a large folder, on a few threads.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace tv::ufo_detail {
+
+// The cores this process may run on (a CPU mask or a container limit makes
+// it fewer than the machine has).
+std::size_t usable_cores();
+
+// How many threads `n` items deserve: one below `min_parallel` items (the
+// threads' start would cost more than they save), else a few, never more
+// than one per `min_parallel` items.
+std::size_t worker_count(std::size_t n, std::size_t min_parallel);
+
+// Calls work(i) once for every i below n, on `workers` threads, this one
+// among them; returns when all are done. Items are handed out in batches in
+// increasing order, so that neighbouring items share a thread.
+template <class Work>
+void for_each_index(std::size_t n, std::size_t workers, Work& work) {
+  constexpr std::size_t batch = 16;
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (;;) {
+      const std::size_t from = next.fetch_add(batch, std::memory_order_relaxed);
+      if (from >= n) return;
+      const std::size_t to = std::min(from + batch, n);
+      for (std::size_t i = from; i < to; ++i) work(i);
+    }
+  };
+  std::vector<std::thread> threads;
+  if (workers > 1) threads.reserve(workers - 1);
+  for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(run);
+  run();
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace tv::ufo_detail
