@@ -360,7 +360,10 @@ TEST(ReplacingAReview, AFailedSaveLeavesARescueCopy) {
     ::unsetenv("TMPDIR");  // the last case's folder is gone
     TempDataDir data;
     fs::create_directories(data.path() / "tmp");
-    ::setenv("TMPDIR", (data.path() / (c.how == Break::Everything ? "tmp/none" : "tmp")).c_str(), 1);
+    // Nowhere to write: a temporary folder under a plain file, which no one
+    // (the background build included, which makes a missing one) can make.
+    std::ofstream(data.path() / "blocked") << "a file";
+    ::setenv("TMPDIR", (data.path() / (c.how == Break::Everything ? "blocked/none" : "tmp")).c_str(), 1);
     FakeAppContext ctx;
     auto app = start(ctx, {karla_copy(data)});
     ASSERT_TRUE(app->source);
