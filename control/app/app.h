@@ -149,10 +149,20 @@ struct App {
   std::map<RowMaster, std::shared_ptr<const JoinMeasure>> join_measures;
   std::size_t measure_cursor = 0;
   std::set<GlyphGroup> touching_groups;
-  // Counted by every frame of the window and every change of a status, so
-  // that what one frame shows of the review is made once (list_figures).
+  // Counted by every frame of the window and every change of a status or a
+  // note, so that what a frame shows of the review is made once
+  // (list_figures), and its characters looked at once (the interface atlas).
   std::uint64_t frame_serial = 0;
-  std::uint64_t status_edits = 0;
+  std::uint64_t review_edits = 0;
+  struct ShownText {
+    const void* rows = nullptr;
+    std::size_t row_count = 0;
+    std::size_t recent = 0;
+    std::size_t passes = 0;
+    std::uint64_t edits = ~std::uint64_t{0};
+    bool operator==(const ShownText&) const = default;
+  };
+  ShownText shown_text;  // what the atlas last took its characters from
   mutable std::shared_ptr<const ListFigures> list_figures_memo;
 
   // The blocking dialogs; never null after app_new.

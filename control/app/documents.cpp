@@ -59,7 +59,7 @@ void load_document_review(App& app, const FontSession& session) {
   }
   review->family = session.family;
   app.review = std::move(*review);
-  ++app.status_edits;
+  ++app.review_edits;
   app.save_failure.reset();
   if (!load.kept_aside.empty())
     notify(app, std::string(tr(app.lang, "Revue illisible gardée sous",

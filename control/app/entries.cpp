@@ -28,7 +28,7 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
   if (!pass || !name) return;
   if (!status) {
     pass->st.erase(*name);
-    ++app.status_edits;
+    ++app.review_edits;
     app.review_changed = true;
     return;
   }
@@ -36,7 +36,7 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
   entry.s = std::move(*status);
   if (entry.s == kStatusOk) entry.n.clear();
   else if (note) entry.n = std::move(*note);
-  ++app.status_edits;
+  ++app.review_edits;
   app.review_changed = true;
 }
 
@@ -79,6 +79,7 @@ void set_mark_note(App& app, std::size_t row, std::size_t k, std::string_view no
   Entry* entry = find_entry_mut(app, row);
   if (!entry || k >= entry->m.size()) return;
   entry->m[k].n = trimmed(note);
+  ++app.review_edits;
   app.review_changed = true;
 }
 

@@ -143,7 +143,7 @@ void import_review_file(App& app, const std::string& path, bool ask) {
     if (!app.dialogs || !app.dialogs->ask_yes_no("Tarvenel Control", question)) return;
   }
   pass->st = std::move(kept);
-  ++app.status_edits;
+  ++app.review_edits;
   app.review_changed = true;
   app.note_row.reset();
   app.stay = false;

@@ -127,7 +127,7 @@ void new_pass(App& app) {
   next.created = now_utc_timestamp();
   app.review.passes.push_back(std::move(next));
   app.review.current = n;
-  ++app.status_edits;
+  ++app.review_edits;
   app.review_changed = true;
   app.group_filter.reset();
   app.status_filter = ReviewFilter::All;
@@ -146,7 +146,7 @@ void select_pass(App& app, std::size_t k) {
   if (k >= app.review.passes.size() || k == app.review.current) return;
   remember_position(app);
   app.review.current = k;
-  ++app.status_edits;
+  ++app.review_edits;
   app.review_changed = true;
   app.group_filter.reset();
   app.status_filter = ReviewFilter::All;
@@ -171,7 +171,7 @@ void confirm_delete_pass(App& app) {
   app.review.passes.erase(app.review.passes.begin() +
                           static_cast<std::ptrdiff_t>(app.review.current));
   app.review.current -= 1;
-  ++app.status_edits;
+  ++app.review_edits;
   app.review_changed = true;
   pass_rows(app);
   load_comparison(app);
@@ -185,7 +185,7 @@ void confirm_clear_pass(App& app) {
                                           "Clear every status and note of this pass?")))
     return;
   pass->st.clear();
-  ++app.status_edits;
+  ++app.review_edits;
   app.review_changed = true;
   app.note_text.clear();
   app.stay = false;

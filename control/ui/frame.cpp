@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -94,7 +95,30 @@ void draw_status_bar(App& app) {
   end_panel();
 }
 
-void note_shown_characters(const App& app) {
+namespace {
+
+// A note's characters as drawn; plain ASCII needs no reordering.
+void add_shown_note(const std::string& note) {
+  if (std::all_of(note.begin(), note.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return;
+  add_ui_characters(visual_order(note));
+}
+
+}  // namespace
+
+void note_shown_characters(App& app) {
+  // Walking 60,000 rows and their notes every frame would cost more than
+  // the frame: only when the document, its review or the recent list changed.
+  App::ShownText now;
+  now.recent = app.settings.recent.size();
+  now.passes = app.review.passes.size();
+  now.edits = app.review_edits;
+  if (app.source) {
+    now.rows = app.source->rows.data();
+    now.row_count = app.source->rows.size();
+  }
+  if (now == app.shown_text) return;
+  app.shown_text = now;
   for (const std::vector<std::string>& document : app.settings.recent)
     for (const std::string& path : document) add_ui_characters(path);  // the welcome page
   if (!app.source) return;
@@ -105,8 +129,8 @@ void note_shown_characters(const App& app) {
     for (const auto& [name, entry] : pass.st) {
       add_ui_characters(name);
       // As drawn: Arabic in its joining forms.
-      add_ui_characters(visual_order(entry.n));
-      for (const Mark& mark : entry.m) add_ui_characters(visual_order(mark.n));
+      add_shown_note(entry.n);
+      for (const Mark& mark : entry.m) add_shown_note(mark.n);
     }
   }
 }

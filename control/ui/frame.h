@@ -81,7 +81,7 @@ void change_language(App& app, bool english);
 
 // Gives the interface atlas every character of the document's names and the
 // review's notes, so that the next frame can draw them.
-void note_shown_characters(const App& app);
+void note_shown_characters(App& app);
 
 // Stores the drawing area's size in the settings when it moved by more
 // than one point, except in a screenshot run.

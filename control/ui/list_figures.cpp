@@ -8,8 +8,7 @@ namespace {
 
 ListFigures::Key key_now(const App& app) {
   ListFigures::Key key;
-  key.frame = app.frame_serial;
-  key.status_edits = app.status_edits;
+  key.review_edits = app.review_edits;
   if (app.source) {
     key.rows = app.source->rows.data();
     key.row_count = app.source->rows.size();
@@ -38,7 +37,7 @@ std::vector<GlyphGroup> groups_of_rows(const App& app, const std::vector<std::si
 std::shared_ptr<const ListFigures> list_figures(const App& app) {
   const ListFigures::Key key = key_now(app);
   const std::shared_ptr<const ListFigures>& memo = app.list_figures_memo;
-  if (memo && key.frame != 0 && memo->key == key && memo->list == app.list) return memo;
+  if (memo && app.frame_serial != 0 && memo->key == key && memo->list == app.list) return memo;
   auto f = std::make_shared<ListFigures>();
   f->key = key;
   f->list = app.list;

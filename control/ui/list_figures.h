@@ -1,9 +1,9 @@
 #pragma once
-// What the panels of one frame show of the list and the current pass: the
-// status of every row, the rows to fix, the counts and the list's groups.
-// Made from one ordered walk of the review and reused by every panel of the
-// frame, so that a frame costs the same whatever the number of rows that
-// have a status.
+// What the panels show of the list and the current pass: the status of
+// every row, the rows to fix, the counts and the list's groups. Made from
+// one ordered walk of the review when the review or the list changes, and
+// shared by every panel of every frame until then, so that a frame costs the
+// same whatever the number of rows that have a status.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,7 @@ struct ListFigures {
 
   // What the figures were made from.
   struct Key {
-    std::uint64_t frame = 0;
-    std::uint64_t status_edits = 0;
+    std::uint64_t review_edits = 0;
     const void* rows = nullptr;
     std::size_t row_count = 0;
     const Pass* pass = nullptr;
@@ -40,9 +39,10 @@ struct ListFigures {
   std::vector<std::size_t> list;
 };
 
-// The figures of the app's list as it is now. Within one frame of the
-// window they are made once, and again only if the list, the pass or a
-// status changed meanwhile; outside the frame loop (frame_serial 0) they
+// The figures of the app's list as it is now. In the window (frame_serial
+// above 0) they are made again only when the list, the document, the pass
+// or the review's edits counter changed: every change of a status goes
+// through the application, which counts it. Outside the frame loop they
 // are made at every call. Hold the pointer while using them: a later call
 // may make new ones.
 std::shared_ptr<const ListFigures> list_figures(const App& app);

@@ -44,9 +44,9 @@ void expect_current(const App& app, const std::string& step) {
   }
 }
 
-// Within one frame the figures are shared by the panels; every change the
-// frame makes before the next panel draws must show in that panel.
-TEST(ListFigures, FollowEveryChangeWithinOneFrame) {
+// The figures are shared by the panels of every frame until something they
+// come from changes; every change must show in the next panel drawn.
+TEST(ListFigures, FollowEveryChangeOfTheReviewAndTheList) {
   DataDir data;
   auto app = app_with_rows(8, data);
   for (std::size_t i = 0; i < 8; ++i) app->source->rows[i].group = i % 3 == 0 ? 4 : 9;
