@@ -32,6 +32,7 @@
 #include "control/ui/png.h"
 #include "control/view/cell_view.h"
 #include "core/geom/point.h"
+#include "support.h"
 
 namespace tv {
 namespace {
@@ -159,19 +160,6 @@ pid_t start_run(std::vector<std::string> argv, const fs::path& data) {
   return pid;
 }
 
-int wait_run(pid_t pid) {
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool read_shot(const fs::path& png, Shot& shot) {
   std::ifstream in(png, std::ios::binary);
@@ -457,7 +445,7 @@ TEST(CanvasTruth, PicturesMatchTheOutlines) {
     runs.push_back(start_run(argv, data));
   }
   std::vector<int> status;
-  for (pid_t pid : runs) status.push_back(wait_run(pid));
+  for (pid_t pid : runs) status.push_back(ui_test::wait_for_program(pid));
 
   const Palette pal = theme_palette(true);
   const Outline glyph = read_glyph(kFont + "/glyphs/a.glif");

@@ -63,17 +63,7 @@ ProgramRun run(std::vector<std::string> argv, bool offscreen = true, const Envir
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.status = ui_test::wait_for_program(pid);
   std::ifstream in(err_path);
   r.err.assign(std::istreambuf_iterator<char>(in), {});
   ::unlink(err_path.c_str());

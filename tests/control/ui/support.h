@@ -5,14 +5,18 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/app/app.h"
@@ -170,5 +174,21 @@ class RecordingFrame : public UiFrame {
   std::pair<float, float> window_size() override { return {width, height}; }
   void fail_run(std::string message) override { failure = std::move(message); }
 };
+
+// Waits for a child program, killing it past two minutes: its exit status,
+// or -1 when it was killed or did not exit normally.
+inline int wait_for_program(pid_t pid) {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace tv::ui_test
