@@ -140,8 +140,8 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   if (status.kind == ContextStatus::Kind::Failed) {
     // Not a success: no pair could be composed without the font.
     err << "la fonte n'a pas pu être compilée"
-        << (status.message.empty() ? std::string() : " : " + status.message) << '\n';
-    if (!status.cause.empty()) err << "dernier message du compilateur : " << status.cause << '\n';
+        << (status.message.empty() ? std::string() : " : " + word(status.message, false)) << '\n';
+    if (!status.cause.empty()) err << "dernier message du compilateur : " << word(status.cause, false) << '\n';
     if (entries.empty() && !session.rows.empty()) return 1;
   }
   const std::string text = links_report_text(session, entries);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/message.h"
+
 namespace tv {
 namespace {
 
@@ -74,7 +76,7 @@ void queue_context_build(const std::string& document, ContextBuildInput input) {
       std::lock_guard<std::mutex> lock(queue_mutex);
       documents().erase(document);
     }
-    publish_context_state(*state, ContextFailed{"la fonte n'a pas pu être compilée pour le contexte"});
+    publish_context_state(*state, ContextFailed{message(MessageKey::build_context_failed)});
   }
 }
 

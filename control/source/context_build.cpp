@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "control/source/build_queue.h"
+#include "core/base/message.h"
 #include "core/build/build.h"
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
@@ -12,7 +13,7 @@
 namespace tv {
 namespace {
 
-constexpr char no_context_font[] = "la fonte n'a pas pu être compilée pour le contexte";
+std::string no_context_font() { return message(MessageKey::build_context_failed); }
 
 std::optional<ContextFont> variable_attempt(const Font& model) {
   if (model.axes.empty() || model.masters.size() < 2) return std::nullopt;
@@ -60,14 +61,14 @@ ContextState build_outcome(const ContextBuildInput& input) {
     }
     per_master.fonts.push_back(std::move(entry));
   }
-  if (!any) return ContextFailed{no_context_font, cause};
+  if (!any) return ContextFailed{no_context_font(), cause};
   return ContextReady{std::make_shared<const ContextFont>(std::move(per_master))};
 }
 
 }  // namespace
 
 void build_context_font(const ContextBuildInput& input) {
-  ContextState outcome = ContextFailed{no_context_font};
+  ContextState outcome = ContextFailed{no_context_font()};
   try {
     outcome = build_outcome(input);
   } catch (...) {
@@ -90,7 +91,7 @@ void start_context_build(const Font& model, SharedContextState state, const std:
   try {
     std::thread(context_build_thread_main, std::move(input)).detach();
   } catch (const std::system_error&) {
-    publish_context_state(*state, ContextFailed{no_context_font});
+    publish_context_state(*state, ContextFailed{no_context_font()});
   }
 }
 

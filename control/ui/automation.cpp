@@ -199,9 +199,13 @@ void save_screenshot(App& app, UiFrame& frame) {
   if (app.source) {
     const ContextStatus status = poll_context_state(*app.source);
     if (status.kind == ContextStatus::Kind::Failed && !status.message.empty()) {
-      std::fprintf(stderr, "la fonte n'a pas pu être compilée : %s\n", status.message.c_str());
+      std::string said = std::string(tr(app.lang, "la fonte n'a pas pu être compilée : ",
+                                         "the font could not be built: ")) +
+                         word(status.message, app.lang) + "\n";
       if (!status.cause.empty())
-        std::fprintf(stderr, "dernier message du compilateur : %s\n", status.cause.c_str());
+        said += std::string(tr(app.lang, "dernier message du compilateur : ", "the compiler's last message: ")) +
+                word(status.cause, app.lang) + "\n";
+      std::fputs(said.c_str(), stderr);
     }
   }
   if (std::optional<std::string> cells = save_captured_cells(app); cells && !app.run_failure)

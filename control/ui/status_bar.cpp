@@ -116,7 +116,7 @@ std::string context_status_text(const ContextStatus& status, bool english) {
         return std::string(tr(english, "contexte : glyphes posés sans mise en forme",
                               "context: glyphs placed without shaping"));
       return std::string(tr(english, "contexte sans mise en forme : ", "context without shaping: ")) +
-             status.message;
+             word(status.message, english);
   }
   return {};
 }
@@ -124,7 +124,7 @@ std::string context_status_text(const ContextStatus& status, bool english) {
 std::string context_cause_text(const ContextStatus& status, bool english) {
   if (status.kind != ContextStatus::Kind::Failed || status.cause.empty()) return {};
   return std::string(tr(english, "dernier message du compilateur : ", "the compiler's last message: ")) +
-         status.cause;
+         word(status.cause, english);
 }
 
 std::string context_counts_text(const FontSession& session, bool joins_mode, bool english) {

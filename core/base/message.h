@@ -57,7 +57,18 @@ namespace tv {
   X(plist_too_big)                                                                            \
   /* text sources, reviews and pictures */                                                   \
   X(text_not_utf8) X(review_not_utf8) X(review_no_statuses) X(png_incomplete)                 \
-  X(png_write_failed) X(png_not_rgba)
+  X(png_write_failed) X(png_not_rgba)                                                        \
+  /* bounds of a source's numbers and component trees */                                     \
+  X(bound_glyph) X(bound_exceeded) X(bound_coordinate) X(bound_advance) X(bound_brush_number) \
+  X(bound_node_pressure) X(bound_node_cap) X(bound_component_scale) X(bound_component_offset) \
+  X(bound_anchor) X(bound_radius) X(bound_attribute) X(bound_points) X(bound_nesting)         \
+  X(bound_expansion) X(bound_gain) X(designspace_too_many_sources)                            \
+  /* builds */                                                                                \
+  X(build_no_master) X(build_nothing_to_export) X(build_not_finite) X(build_folder_failed)    \
+  X(build_folder_failed_in) X(build_axis_tag) X(build_not_interpolable) X(build_internal_error) \
+  X(build_designspace_not_written) X(build_context_failed) X(interp_contour_count)            \
+  X(interp_node_count) X(interp_open_closed) X(interp_node_kinds) X(interp_component_count)    \
+  X(interp_component_bases) X(interp_anchors) X(interp_layer_missing)
 
 enum class MessageKey {
 #define TV_MESSAGE_ENUM(name) name,

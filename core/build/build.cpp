@@ -38,8 +38,8 @@ std::string incompatibility_message(const std::vector<Incompatibility>& list) {
     if (i > 0) listed += ", ";
     listed += list[i].name + " (" + list[i].reason + ")";
   }
-  return std::to_string(list.size()) + " glyphe(s) non interpolable(s) : " + listed +
-         (list.size() > 8 ? "…" : "");
+  return message(MessageKey::build_not_interpolable,
+                 {std::to_string(list.size()), listed + (list.size() > 8 ? "…" : "")});
 }
 
 // remove_all removes links themselves, never what they point to.
@@ -71,11 +71,10 @@ Result<fs::path> make_build_folder(const fs::path& root) {
     fs::path folder = root / (prefix + std::to_string(n));
     if (::mkdir(folder.c_str(), 0700) == 0) return folder;
     if (errno != EEXIST) {
-      return Failure{"dossier de compilation impossible à créer : " + folder.string() + " : " +
-                     system_message(errno)};
+      return Failure{message(MessageKey::build_folder_failed, {folder.string(), system_message(errno)})};
     }
   }
-  return Failure{"dossier de compilation impossible à créer dans " + root.string()};
+  return Failure{message(MessageKey::build_folder_failed_in, {root.string()})};
 }
 
 namespace {
@@ -105,9 +104,9 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
       break;
     }
   }
-  if (!any_exported) return Failure{"la fonte ne contient aucun glyphe à exporter"};
+  if (!any_exported) return Failure{message(MessageKey::build_nothing_to_export)};
   if (std::optional<std::string> name = non_finite_glyph(font)) {
-    return Failure{"coordonnée non finie dans le glyphe « " + *name + " » : rien n'est écrit"};
+    return Failure{message(MessageKey::build_not_finite, {*name})};
   }
 
   Result<fs::path> folder = make_build_folder(build_temp_root());
@@ -126,13 +125,12 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
 
 
 BuildResult compile_font(const Font& font, BuildRoute route) {
-  if (font.masters.empty()) return Failure{"la fonte n'a aucun master"};
+  if (font.masters.empty()) return Failure{message(MessageKey::build_no_master)};
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   for (const Axis& axis : font.axes) {
     // The tag is written into the feature code as it stands.
     if (!is_feature_axis_tag(axis.tag)) {
-      return Failure{"axe « " + axis.name + " » : étiquette « " + feature_string_text(axis.tag) +
-                     " » invalide (quatre lettres ou chiffres ASCII attendus)"};
+      return Failure{message(MessageKey::build_axis_tag, {axis.name, feature_string_text(axis.tag)})};
     }
   }
   if (!font.axes.empty() && font.masters.size() >= 2) {

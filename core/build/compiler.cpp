@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/message.h"
 #include "core/ufo/ufo_writer.h"
 
 namespace tv {
@@ -17,7 +18,8 @@ extern const char compiler_adapter_source[];
 
 namespace {
 
-constexpr char internal_error[] = "le compilateur s'est arrêté sur une erreur interne";
+// Made when needed: a detached build may still run while statics are destroyed.
+std::string internal_error() { return message(MessageKey::build_internal_error); }
 
 // Plain pointers only: the process may end while a detached build still
 // compiles, so nothing here may have a destructor to run at exit.
@@ -52,8 +54,8 @@ void start() {
 }
 
 Result<std::vector<std::uint8_t>> adapter_answer(PyObject* result) {
-  if (!result) return Failure{internal_error};
-  Result<std::vector<std::uint8_t>> out = Failure{internal_error};
+  if (!result) return Failure{internal_error()};
+  Result<std::vector<std::uint8_t>> out = Failure{internal_error()};
   if (PyTuple_Check(result) && PyTuple_GET_SIZE(result) == 2) {
     PyObject* ok = PyTuple_GET_ITEM(result, 0);
     PyObject* value = PyTuple_GET_ITEM(result, 1);
@@ -72,7 +74,7 @@ Result<std::vector<std::uint8_t>> adapter_answer(PyObject* result) {
 
 Result<std::vector<std::uint8_t>> call_adapter(const std::string& path) {
   PyObject* arg = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
-  if (!arg) return Failure{internal_error};
+  if (!arg) return Failure{internal_error()};
   PyObject* result = PyObject_CallOneArg(compile_function, arg);
   Py_DECREF(arg);
   return adapter_answer(result);
@@ -216,7 +218,7 @@ PyObject* py_family(const ExportedFamily& family, const std::string& folder) {
 Result<std::vector<std::uint8_t>> call_handover(const ExportedFamily& family,
                                                 const std::string& folder) {
   PyObject* arg = py_family(family, folder);
-  if (!arg) return Failure{internal_error};
+  if (!arg) return Failure{internal_error()};
   PyObject* result = PyObject_CallOneArg(handover_function, arg);
   Py_DECREF(arg);
   return adapter_answer(result);
@@ -266,13 +268,13 @@ const char* refused_points(const ExportedFamily& family) {
 // Takes the interpreter for one call of the adapter.
 template <typename Call>
 Result<std::vector<std::uint8_t>> with_interpreter(PyObject* function, Call call) {
-  if (!Py_IsInitialized()) return Failure{internal_error};
+  if (!Py_IsInitialized()) return Failure{internal_error()};
   PyGILState_STATE gil = PyGILState_Ensure();
-  Result<std::vector<std::uint8_t>> out = Failure{internal_error};
+  Result<std::vector<std::uint8_t>> out = Failure{internal_error()};
   try {
     if (function) out = call();
   } catch (...) {
-    out = Failure{internal_error};
+    out = Failure{internal_error()};
   }
   if (PyErr_Occurred()) PyErr_Clear();
   PyGILState_Release(gil);
@@ -290,7 +292,7 @@ Result<std::vector<std::uint8_t>> compile_source(const std::filesystem::path& pa
 
 Result<std::vector<std::uint8_t>> compile_family(const ExportedFamily& family,
                                                  const std::filesystem::path& folder) {
-  if (family.ufos.empty()) return Failure{"la fonte n'a aucun master"};
+  if (family.ufos.empty()) return Failure{message(MessageKey::build_no_master)};
   if (const char* why = refused_points(family)) {
     return Failure{std::string("fontTools.ufoLib.errors.GlifLibError: ") + why};
   }

@@ -17,8 +17,8 @@ void start_compiler();
 
 // Compiles a designspace document to a variable TrueType font, or a UFO to
 // a static one, and gives the bytes. A Python exception gives its last line;
-// anything else that goes wrong inside gives "le compilateur s'est arrêté
-// sur une erreur interne". Builds take turns inside the interpreter.
+// anything else that goes wrong inside gives the message
+// build_internal_error. Builds take turns inside the interpreter.
 Result<std::vector<std::uint8_t>> compile_source(const std::filesystem::path& path);
 
 // Compiles the family as compile_source compiles it once written, to the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/message.h"
 #include "core/model/design_space.h"
 
 namespace tv {
@@ -28,32 +29,33 @@ std::vector<std::string_view> sorted_anchor_names(const std::vector<Anchor>& anc
 
 std::optional<std::string> compare_layers(const Layer& a, const Layer& b) {
   if (a.contours.size() != b.contours.size()) {
-    return count(a.contours.size()) + " contours contre " + count(b.contours.size());
+    return message(MessageKey::interp_contour_count, {count(a.contours.size()), count(b.contours.size())});
   }
   for (std::size_t i = 0; i < a.contours.size(); ++i) {
     const Contour& ca = a.contours[i];
     const Contour& cb = b.contours[i];
     const std::string number = count(i + 1);
     if (ca.nodes.size() != cb.nodes.size()) {
-      return "contour " + number + " : " + count(ca.nodes.size()) + " nœuds contre " +
-             count(cb.nodes.size());
+      return message(MessageKey::interp_node_count,
+                     {number, count(ca.nodes.size()), count(cb.nodes.size())});
     }
-    if (ca.closed != cb.closed) return "contour " + number + " : ouvert d'un côté, fermé de l'autre";
+    if (ca.closed != cb.closed) return message(MessageKey::interp_open_closed, {number});
     for (std::size_t k = 0; k < ca.nodes.size(); ++k) {
       if (!compatible_kinds(ca.nodes[k].kind, cb.nodes[k].kind)) {
-        return "contour " + number + ", nœud " + count(k + 1) + " : types différents";
+        return message(MessageKey::interp_node_kinds, {number, count(k + 1)});
       }
     }
   }
   if (a.components.size() != b.components.size()) {
-    return count(a.components.size()) + " composants contre " + count(b.components.size());
+    return message(MessageKey::interp_component_count,
+                   {count(a.components.size()), count(b.components.size())});
   }
   for (std::size_t i = 0; i < a.components.size(); ++i) {
     if (a.components[i].base != b.components[i].base) {
-      return "composants différents : " + a.components[i].base + " et " + b.components[i].base;
+      return message(MessageKey::interp_component_bases, {a.components[i].base, b.components[i].base});
     }
   }
-  if (sorted_anchor_names(a.anchors) != sorted_anchor_names(b.anchors)) return "ancres différentes";
+  if (sorted_anchor_names(a.anchors) != sorted_anchor_names(b.anchors)) return message(MessageKey::interp_anchors);
   return std::nullopt;
 }
 
@@ -64,7 +66,7 @@ std::optional<std::string> check_glyph_compatibility(const Font& font, const Gly
   for (std::size_t m = 1; m < font.masters.size(); ++m) {
     const Master& master = font.masters[m];
     auto it = glyph.layers.find(master.id);
-    if (it == glyph.layers.end()) return master.name + " : calque absent";
+    if (it == glyph.layers.end()) return master.name + " : " + message(MessageKey::interp_layer_missing);
     if (auto diff = compare_layers(base->second, it->second)) return master.name + " : " + *diff;
   }
   for (const std::string& name : intermediate_layer_names(glyph)) {

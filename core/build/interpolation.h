@@ -13,7 +13,7 @@ namespace tv {
 
 struct Incompatibility {
   std::string name;
-  std::string reason;  // French, "Bold : 3 contours contre 4"
+  std::string reason;  // "Bold : " and a coded message (interp_contour_count…)
 
   bool operator==(const Incompatibility&) const = default;
 };

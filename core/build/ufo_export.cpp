@@ -10,6 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "core/base/message.h"
 #include "core/features/generated.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/ink/ink.h"
@@ -337,7 +338,7 @@ Status remove_existing(const fs::path& path) {
   } else {
     fs::remove(path, ec);
   }
-  if (ec) return Failure{ec.message()};
+  if (ec) return Failure{system_message(ec.value())};
   return ok_status();
 }
 
@@ -400,7 +401,7 @@ ExportedFamily export_family_of(const Font& font, bool for_compilation) {
 Result<fs::path> export_font(const Font& font, const fs::path& folder, bool for_compilation) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return Failure{ec.message()};
+  if (ec) return Failure{system_message(ec.value())};
 
   ExportedFamily family = export_family_of(font, for_compilation);
   for (const ExportedUfo& source : family.ufos) {
@@ -409,12 +410,12 @@ Result<fs::path> export_font(const Font& font, const fs::path& folder, bool for_
     if (Status s = write_ufo(source.ufo, path); !s) return s.failure();
   }
   if (family.designspace_name.empty()) {
-    if (family.ufos.empty()) return Failure{"la fonte n'a aucun master"};
+    if (family.ufos.empty()) return Failure{message(MessageKey::build_no_master)};
     return folder / family.ufos.front().file_name;
   }
   fs::path document = folder / family.designspace_name;
   Status s = write_text_file(document, family.designspace);
-  if (!s) return Failure{"failed to open/write designspace file: " + s.message()};
+  if (!s) return Failure{message(MessageKey::build_designspace_not_written, {s.message()})};
   return document;
 }
 

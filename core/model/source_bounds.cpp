@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/message.h"
+
 namespace tv {
 namespace {
 
@@ -23,17 +25,18 @@ bool within(double v, double limit) { return std::fabs(v) <= limit; }
 struct Check {
   std::optional<std::string> fault;
 
-  bool number(double v, double limit, std::string_view what) {
+  // `what` is a coded message naming the number.
+  bool number(double v, double limit, const std::string& what) {
     if (within(v, limit)) return true;
-    fault = std::string(what) + " hors limites (" + shown_number(v) + " ; au plus ±" +
-            std::to_string(static_cast<long long>(limit)) + ")";
+    fault = message(MessageKey::bound_exceeded,
+                    {what, shown_number(v), std::to_string(static_cast<long long>(limit))});
     return false;
   }
 
   bool brush(const Brush& b) {
     const double numbers[] = {b.min, b.max, b.gamma, b.taper, b.angle, b.edge, b.smoothing, b.melt};
     for (double v : numbers) {
-      if (!number(v, max_brush_number, "nombre du pinceau " + b.name)) return false;
+      if (!number(v, max_brush_number, message(MessageKey::bound_brush_number, {b.name}))) return false;
     }
     return true;
   }
@@ -42,39 +45,39 @@ struct Check {
     for (const Contour& c : list) {
       nodes += c.nodes.size();
       if (nodes > max_nodes_per_layer) {
-        fault = "plus de " + std::to_string(max_nodes_per_layer) + " points dans un calque";
+        fault = message(MessageKey::bound_points, {std::to_string(max_nodes_per_layer)});
         return false;
       }
       if (c.ink && !brush(*c.ink)) return false;
       for (const Node& n : c.nodes) {
-        if (!number(n.x, max_source_coordinate, "coordonnée") ||
-            !number(n.y, max_source_coordinate, "coordonnée")) {
+        if (!number(n.x, max_source_coordinate, message(MessageKey::bound_coordinate)) ||
+            !number(n.y, max_source_coordinate, message(MessageKey::bound_coordinate))) {
           return false;
         }
-        if (n.w && !number(*n.w, max_brush_number, "pression d'un nœud")) return false;
-        if (n.cap && !number(*n.cap, max_brush_number, "angle d'extrémité d'un nœud")) return false;
+        if (n.w && !number(*n.w, max_brush_number, message(MessageKey::bound_node_pressure))) return false;
+        if (n.cap && !number(*n.cap, max_brush_number, message(MessageKey::bound_node_cap))) return false;
       }
     }
     return true;
   }
 
   bool layer(const Layer& l) {
-    if (!number(l.width, max_source_coordinate, "chasse")) return false;
+    if (!number(l.width, max_source_coordinate, message(MessageKey::bound_advance))) return false;
     std::size_t nodes = 0;
     if (!contours(l.contours, nodes) || !contours(l.background, nodes)) return false;
     if (l.ink && !brush(*l.ink)) return false;
     for (const Component& c : l.components) {
       for (int i = 0; i < 4; ++i) {
-        if (!number(c.xform[i], max_component_scale, "échelle du composant " + c.base)) return false;
+        if (!number(c.xform[i], max_component_scale, message(MessageKey::bound_component_scale, {c.base}))) return false;
       }
-      if (!number(c.xform[4], max_source_coordinate, "décalage du composant " + c.base) ||
-          !number(c.xform[5], max_source_coordinate, "décalage du composant " + c.base)) {
+      if (!number(c.xform[4], max_source_coordinate, message(MessageKey::bound_component_offset, {c.base})) ||
+          !number(c.xform[5], max_source_coordinate, message(MessageKey::bound_component_offset, {c.base}))) {
         return false;
       }
     }
     for (const Anchor& a : l.anchors) {
-      if (!number(a.x, max_source_coordinate, "ancre " + a.name) ||
-          !number(a.y, max_source_coordinate, "ancre " + a.name)) {
+      if (!number(a.x, max_source_coordinate, message(MessageKey::bound_anchor, {a.name})) ||
+          !number(a.y, max_source_coordinate, message(MessageKey::bound_anchor, {a.name}))) {
         return false;
       }
     }
@@ -87,9 +90,9 @@ struct Check {
     }
     for (const LiquidStroke& s : g.liquid) {
       for (const LiquidNode& n : s.nodes) {
-        if (!number(n.x, max_source_coordinate, "coordonnée") ||
-            !number(n.y, max_source_coordinate, "coordonnée") ||
-            !number(n.r, max_source_coordinate, "rayon")) {
+        if (!number(n.x, max_source_coordinate, message(MessageKey::bound_coordinate)) ||
+            !number(n.y, max_source_coordinate, message(MessageKey::bound_coordinate)) ||
+            !number(n.r, max_source_coordinate, message(MessageKey::bound_radius))) {
           return false;
         }
       }
@@ -157,7 +160,7 @@ class Trees {
 
 std::optional<std::string> source_bounds_fault(const Font& font) {
   auto named = [](const Glyph& g, const std::string& what) {
-    return "glyphe « " + g.name + " » : " + what;
+    return message(MessageKey::bound_glyph, {g.name, what});
   };
   for (const Glyph& g : font.glyphs) {
     Check check;
@@ -179,17 +182,14 @@ std::optional<std::string> source_bounds_fault(const Font& font) {
       if (it == g.layers.end() || it->second.components.empty()) continue;
       const Trees::Size size = trees.of(it->second);
       if (size.depth > max_component_nesting) {
-        return named(g, "composants imbriqués sur plus de " +
-                            std::to_string(max_component_nesting) + " niveaux");
+        return named(g, message(MessageKey::bound_nesting, {std::to_string(max_component_nesting)}));
       }
       if (!(size.gain <= max_component_scale)) {
-        return named(g, "composants agrandis plus de " +
-                            std::to_string(static_cast<long long>(max_component_scale)) +
-                            " fois une fois composés");
+        return named(g, message(MessageKey::bound_gain,
+                                {std::to_string(static_cast<long long>(max_component_scale))}));
       }
       if (size.leaves > max_component_expansion) {
-        return named(g, "plus de " + std::to_string(max_component_expansion) +
-                            " composants une fois développés");
+        return named(g, message(MessageKey::bound_expansion, {std::to_string(max_component_expansion)}));
       }
     }
   }

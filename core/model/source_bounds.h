@@ -35,7 +35,8 @@ inline constexpr std::uint64_t max_glif_file_bytes = std::uint64_t{16} << 20;
 inline constexpr std::uint64_t max_xml_file_bytes = std::uint64_t{256} << 20;
 
 // The first glyph whose data lies beyond the bounds above, as the message
-// that refuses the source ("glyphe « a » : ..."); none when all hold.
+// that refuses the source (bound_glyph, coded for the interface language);
+// none when all hold.
 // Cyclic components are left to the walks that draw and build them.
 std::optional<std::string> source_bounds_fault(const Font& font);
 

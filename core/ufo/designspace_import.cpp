@@ -73,8 +73,8 @@ Result<Font> load_designspace(const fs::path& path) {
   if (!parsed) return Failure{message(MessageKey::designspace_invalid, {parsed.message()})};
   const Designspace& ds = *parsed;
   if (ds.sources.size() > max_designspace_sources) {
-    return Failure{"designspace de " + std::to_string(ds.sources.size()) + " sources (au plus " +
-                   std::to_string(max_designspace_sources) + ")"};
+    return Failure{message(MessageKey::designspace_too_many_sources,
+                           {std::to_string(ds.sources.size()), std::to_string(max_designspace_sources)})};
   }
 
   fs::path base = path.parent_path();

@@ -43,9 +43,10 @@ struct GlifReader {
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
       return ec == std::errc() ? std::string(buffer, end) : std::string("?");
     };
-    return fault(node, "glyphe " + guillemets(glyph_name) + " : attribut " + guillemets(attr) +
-                           " hors limites (" + shown(v) + " ; au plus ±" +
-                           std::to_string(static_cast<long long>(limit)) + ")");
+    return fault(node, message(MessageKey::bound_glyph,
+                               {glyph_name, message(MessageKey::bound_exceeded,
+                                                    {message(MessageKey::bound_attribute, {attr}), shown(v),
+                                                     std::to_string(static_cast<long long>(limit))})}));
   }
 
   // A required or defaulted finite number attribute, at most `limit` away

@@ -14,6 +14,7 @@
 
 #include "control/app/documents.h"
 #include "control/source/session.h"
+#include "core/build/build.h"
 
 namespace tv {
 namespace {
@@ -61,9 +62,13 @@ TEST(MessageCatalogue, WordsNestedMessagesAndThePlaceSeparator) {
 
 // The words that tell one language from the other in these messages.
 const char* const kFrenchWords[] = {"introuvable", "dossier", "fichier", "accès", "refusé", "ligne",
-                                    "format non", "tronqué", "position", "inattendu", "attendu"};
+                                    "format non", "tronqué", "position", "inattendu", "attendu",
+                                    "glyphe", "hors limites", "au plus", "fonte", "aucun", "axe ",
+                                    "étiquette", "compilée", "contexte"};
 const char* const kEnglishWords[] = {"not found", "folder", "file ", "permission", "denied", "line",
-                                     "unknown", "truncated", "offset", "expected", "missing"};
+                                     "unknown", "truncated", "offset", "expected", "missing",
+                                     "glyph \"", "out of bounds", "at most", "font ", "no master",
+                                     "axis", "invalid tag", "could not be built"};
 
 fs::path scratch() {
   fs::path dir = fs::temp_directory_path() / ("tv-messages-" + std::to_string(::getpid()));
@@ -125,6 +130,9 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
   write(dir / "Broken.glyphs", "{\n.formatVersion = 3;\nunitsPerEm = ;\n}\n");
   write(dir / "Locked.ttf", ttf);
   ::chmod((dir / "Locked.ttf").c_str(), 0);
+  write(dir / "Hostile.tarvenel",
+        R"({"glyphs": [{"name": "g", "layers": {"m01": {"contours": [{"closed": true, "nodes": )"
+        R"([{"x": 0, "y": 0, "kind": "Line"}, {"x": 1e308, "y": 0, "kind": "Line"}]}]}}}]})");
 
   struct Case {
     const char* what;
@@ -145,7 +153,50 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
       {"broken UFO file", dir / "Broken.ufo", "ligne 2, colonne 7 : clé « formatVersion » sans valeur",
        "line 2, column 7: key \"formatVersion\" without a value"},
       {"permission denied", dir / "Locked.ttf", "accès refusé", "permission denied"},
+      {"hostile number", dir / "Hostile.tarvenel",
+       "glyphe « g » : coordonnée hors limites (1e+308 ; au plus ±1000000)",
+       "glyph \"g\": coordinate out of bounds (1e+308; at most ±1000000)"},
   };
+  // A failed build reaches the user as the context's fallback and the
+  // build's own reason, worded in the same way.
+  Font no_master;
+  no_master.masters.clear();
+  Font no_glyph;
+  no_glyph.masters.assign(1, Master{});
+  Font bad_tag;
+  bad_tag.masters.push_back(Master{});
+  bad_tag.axes.push_back(Axis{});
+  bad_tag.axes.back().name = "Graisse";
+  bad_tag.axes.back().tag = "wg";
+  struct Built {
+    const char* what;
+    std::string text;
+    const char* fr;
+    const char* en;
+  };
+  const Built built[] = {
+      {"no master", compile_font(no_master).message(), "la fonte n'a aucun master", "the font has no master"},
+      {"no glyph", compile_font(no_glyph).message(), "la fonte ne contient aucun glyphe à exporter",
+       "the font holds no glyph to export"},
+      {"axis tag", compile_font(bad_tag).message(),
+       "axe « Graisse » : étiquette « wg » invalide (quatre lettres ou chiffres ASCII attendus)",
+       "axis \"Graisse\": invalid tag \"wg\" (four ASCII letters or digits expected)"},
+      {"interpolation", message(MessageKey::build_not_interpolable,
+                                {"1", "a (Bold : " + message(MessageKey::interp_contour_count, {"1", "2"}) + ")"}),
+       "1 glyphe(s) non interpolable(s) : a (Bold : 1 contours contre 2)",
+       "1 glyph(s) cannot be interpolated: a (Bold: 1 contours against 2)"},
+      {"context fallback", message(MessageKey::build_context_failed),
+       "la fonte n'a pas pu être compilée pour le contexte", "the font could not be built for the context"},
+  };
+  for (const Built& b : built) {
+    SCOPED_TRACE(b.what);
+    const std::string fr = word(b.text, false), en = word(b.text, true);
+    EXPECT_EQ(fr, b.fr);
+    EXPECT_EQ(en, b.en);
+    for (const char* w : kEnglishWords) EXPECT_EQ(fr.find(w), std::string::npos) << w << " in " << fr;
+    for (const char* w : kFrenchWords) EXPECT_EQ(en.find(w), std::string::npos) << w << " in " << en;
+    EXPECT_FALSE(has_accent(en)) << en;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::optional<std::string> failure = open_failure(c.path);

@@ -9,6 +9,7 @@
 #include "control/source/build_queue.h"
 #include "control/source/session.h"
 #include "control/source/shaping.h"
+#include "core/base/message.h"
 #include "core/build/ufo_export.h"
 #include "core/geom/path.h"
 #include "core/model/design_space.h"
@@ -127,8 +128,8 @@ TEST(BuildContextFont, NoMasterBuildsGivesTheMessage) {
   build_context_font(input);
   ContextState s = wait_for(input.state);
   ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
-  EXPECT_EQ(std::get<ContextFailed>(s).message, "la fonte n'a pas pu être compilée pour le contexte");
-  EXPECT_EQ(std::get<ContextFailed>(s).cause, "la fonte ne contient aucun glyphe à exporter");
+  EXPECT_EQ(message_outline(std::get<ContextFailed>(s).message), "build_context_failed");
+  EXPECT_EQ(message_outline(std::get<ContextFailed>(s).cause), "build_nothing_to_export");
 }
 
 // The fallback message stays; the compiler's own last line says why.
@@ -140,7 +141,7 @@ TEST(BuildContextFont, AFailedBuildCarriesTheCompilersLastMessage) {
   ContextState s = wait_for(input.state);
   ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
   const ContextFailed& failed = std::get<ContextFailed>(s);
-  EXPECT_EQ(failed.message, "la fonte n'a pas pu être compilée pour le contexte");
+  EXPECT_EQ(message_outline(failed.message), "build_context_failed");
   EXPECT_EQ(failed.cause.rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << failed.cause;
   EXPECT_NE(failed.cause.find("Euro"), std::string::npos) << failed.cause;
 }

@@ -10,6 +10,7 @@
 #include "control/app/app.h"
 #include "control/app/notice.h"
 #include "control/source/session.h"
+#include "core/base/message.h"
 #include "support.h"
 
 namespace tv {
@@ -110,6 +111,10 @@ TEST(ContextPanel, StatusTexts) {
       {{ContextStatus::Kind::Failed, "bad feature"}, true, "context without shaping: bad feature"},
       {{ContextStatus::Kind::Failed, ""}, true, "context: glyphs placed without shaping"},
       {{ContextStatus::Kind::Failed, ""}, false, "contexte : glyphes posés sans mise en forme"},
+      {{ContextStatus::Kind::Failed, message(MessageKey::build_context_failed)}, true,
+       "context without shaping: the font could not be built for the context"},
+      {{ContextStatus::Kind::Failed, message(MessageKey::build_context_failed)}, false,
+       "contexte sans mise en forme : la fonte n'a pas pu être compilée pour le contexte"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -123,6 +128,12 @@ TEST(ContextPanel, TheCompilersLastMessageHasALineOfItsOwn) {
   EXPECT_EQ(context_cause_text(failed, true), "the compiler's last message: glyph names referenced but missing: Euro");
   EXPECT_EQ(context_cause_text(failed, false),
             "dernier message du compilateur : glyph names referenced but missing: Euro");
+  // The library's own reason, worded in the interface language.
+  const ContextStatus refused{ContextStatus::Kind::Failed, message(MessageKey::build_context_failed),
+                              message(MessageKey::build_nothing_to_export)};
+  EXPECT_EQ(context_cause_text(refused, true), "the compiler's last message: the font holds no glyph to export");
+  EXPECT_EQ(context_cause_text(refused, false),
+            "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter");
   EXPECT_EQ(context_cause_text({ContextStatus::Kind::Failed, "x"}, true), "");
   EXPECT_EQ(context_cause_text({ContextStatus::Kind::Ready, "", "x"}, true), "");
 }
@@ -172,9 +183,11 @@ TEST(StatusBarOnARealSource, CompilingThenReadyOrFailedWithTheMessage) {
   const ContextStatus st = settled(*broken->source);
   ASSERT_EQ(st.kind, ContextStatus::Kind::Failed);
   EXPECT_FALSE(st.message.empty());
-  EXPECT_EQ(context_status_text(st, true), "context without shaping: " + st.message);
+  EXPECT_EQ(context_status_text(st, true), "context without shaping: the font could not be built for the context");
+  EXPECT_EQ(context_status_text(st, false),
+            "contexte sans mise en forme : la fonte n'a pas pu être compilée pour le contexte");
   // The fallback message, and the compiler's own words beside it.
-  EXPECT_EQ(st.message, "la fonte n'a pas pu être compilée pour le contexte");
+  EXPECT_EQ(message_outline(st.message), "build_context_failed");
   EXPECT_EQ(st.cause.rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << st.cause;
   EXPECT_EQ(status_line_items(*broken).size(), 1u);  // no longer preparing
 

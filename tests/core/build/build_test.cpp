@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/base/message.h"
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
@@ -121,9 +122,9 @@ TEST(CompileFont, RefusesGlyphsThatDoNotInterpolate) {
     std::string tail;
   };
   const Case cases[] = {
-      {2, "g0 (Bold : 1 contours contre 2), g1 (Bold : 1 contours contre 2)"},
-      {8, "g7 (Bold : 1 contours contre 2)"},
-      {9, "g7 (Bold : 1 contours contre 2)…"},
+      {2, "g0 (Bold : interp_contour_count(1, 2)), g1 (Bold : interp_contour_count(1, 2)))"},
+      {8, "g7 (Bold : interp_contour_count(1, 2)))"},
+      {9, "g7 (Bold : interp_contour_count(1, 2))…)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.broken);
@@ -138,9 +139,11 @@ TEST(CompileFont, RefusesGlyphsThatDoNotInterpolate) {
     std::uint32_t before = build_counter.load();
     BuildResult r = compile_font(f);
     ASSERT_FALSE(r.ok());
-    std::string head = std::to_string(c.broken) + " glyphe(s) non interpolable(s) : g0 (";
-    EXPECT_EQ(r.message().rfind(head, 0), 0u) << r.message();
-    EXPECT_EQ(r.message().substr(r.message().size() - c.tail.size()), c.tail);
+    const std::string outline = message_outline(r.message());
+    std::string head = "build_not_interpolable(" + std::to_string(c.broken) + ", g0 (";
+    EXPECT_EQ(outline.rfind(head, 0), 0u) << outline;
+    ASSERT_GE(outline.size(), c.tail.size()) << outline;
+    EXPECT_EQ(outline.substr(outline.size() - c.tail.size()), c.tail);
     EXPECT_EQ(build_counter.load(), before);  // nothing compiled
   }
 }
@@ -177,8 +180,8 @@ TEST(CompileFont, RefusesPointsThatAreNotNumbersNamingTheGlyph) {
     const BuildResult r = compile_font(f);
     ASSERT_FALSE(r.ok());
     // The bounds on what a source holds see it first.
-    EXPECT_EQ(r.message().rfind("glyphe « " + g.name + " » : coordonnée hors limites (", 0), 0u)
-        << r.message();
+    EXPECT_EQ(message_outline(r.message()).rfind("bound_glyph(" + g.name + ", bound_exceeded(bound_coordinate, ", 0), 0u)
+        << message_outline(r.message());
     EXPECT_EQ(build_counter.load(), before);  // nothing written
   }
 }
@@ -219,7 +222,7 @@ TEST(BuildFontBinary, NoExportedGlyphTouchesNothing) {
   std::uint32_t before = build_counter.load();
   BuildResult r = build_font_binary(f);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "la fonte ne contient aucun glyphe à exporter");
+  EXPECT_EQ(message_outline(r.message()), "build_nothing_to_export");
   EXPECT_EQ(build_counter.load(), before);
   EXPECT_TRUE(leftovers().empty());
 }
@@ -232,8 +235,8 @@ TEST(BuildFontBinary, RefusesModelsPastTheSourceBounds) {
   std::uint32_t before = build_counter.load();
   for (BuildResult r : {build_font_binary(f), compile_font(f)}) {
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message().rfind("glyphe « " + f.glyphs[0].name + " » : coordonnée hors limites", 0), 0u)
-        << r.message();
+    EXPECT_EQ(message_outline(r.message()).rfind("bound_glyph(" + f.glyphs[0].name + ", bound_exceeded(bound_coordinate, 1e+308, ", 0), 0u)
+        << message_outline(r.message());
   }
   EXPECT_EQ(build_counter.load(), before);
 }
@@ -306,7 +309,7 @@ TEST(CompileFont, RefusesAnAxisTagTheFeatureCodeCannotHoldNamingTheAxis) {
     f.axes.front().tag = tag;
     BuildResult r = compile_font(f);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message().rfind("axe « Graisse » : étiquette « ", 0), 0u) << r.message();
+    EXPECT_EQ(message_outline(r.message()).rfind("build_axis_tag(Graisse, ", 0), 0u) << message_outline(r.message());
     EXPECT_EQ(r.message().find('\n'), std::string::npos);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/message.h"
+
 namespace tv {
 namespace {
 
@@ -86,22 +88,23 @@ TEST(CompareLayers, GivesTheFirstDifferenceInOrder) {
   Layer no_comp = square();
 
   const Case cases[] = {
-      {"contour count", three, four, "3 contours contre 4"},
-      {"nodes before open/closed", seven, eight_open, "contour 2 : 7 nœuds contre 8"},
+      {"contour count", three, four, "interp_contour_count(3, 4)"},
+      {"nodes before open/closed", seven, eight_open, "interp_node_count(2, 7, 8)"},
       {"open/closed", square(), with([](Layer& l) { l.contours[0].closed = false; }),
-       "contour 1 : ouvert d'un côté, fermé de l'autre"},
-      {"node kinds", kinds_a, kinds_b, "contour 1, nœud 2 : types différents"},
-      {"component count", acute, no_comp, "1 composants contre 0"},
-      {"component base", acute, grave, "composants différents : acutecomb et gravecomb"},
+       "interp_open_closed(1)"},
+      {"node kinds", kinds_a, kinds_b, "interp_node_kinds(1, 2)"},
+      {"component count", acute, no_comp, "interp_component_count(1, 0)"},
+      {"component base", acute, grave, "interp_component_bases(acutecomb, gravecomb)"},
       {"transforms ignored", acute, acute_moved, std::nullopt},
       {"anchor order ignored", top_bottom, bottom_top, std::nullopt},
-      {"anchor multiset", top, top_top, "ancres différentes"},
+      {"anchor multiset", top, top_top, "interp_anchors"},
       {"coordinates ignored", square(), with([](Layer& l) { l.contours[0].nodes[0].x = 999; }),
        std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(compare_layers(c.a, c.b), c.reason);
+    const std::optional<std::string> reason = compare_layers(c.a, c.b);
+    EXPECT_EQ(reason ? std::optional<std::string>(message_outline(*reason)) : std::nullopt, c.reason);
   }
 }
 
@@ -133,11 +136,13 @@ TEST(FindIncompatibleGlyphs, ExaminesExportedGlyphsMastersThenIntermediateLayers
   f.glyphs = {same, hidden, missing_third, absent, no_base, no_layers, intermediate};
 
   std::vector<Incompatibility> expected = {
-      {"b", "Bold : 1 contours contre 2"},
-      {"c", "Black : calque absent"},
-      {"f", "{wght=550} : 2 contours contre 1"},
+      {"b", "Bold : interp_contour_count(1, 2)"},
+      {"c", "Black : interp_layer_missing"},
+      {"f", "{wght=550} : interp_contour_count(2, 1)"},
   };
-  EXPECT_EQ(find_incompatible_glyphs(f), expected);
+  std::vector<Incompatibility> found = find_incompatible_glyphs(f);
+  for (Incompatibility& i : found) i.reason = message_outline(i.reason);
+  EXPECT_EQ(found, expected);
 
   Font one = f;
   one.masters.resize(1);

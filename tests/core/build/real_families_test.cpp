@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/message.h"
 #include "core/build/build.h"
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
@@ -120,13 +121,14 @@ TEST(RealFamilies, DejaVuWeightsAreRefusedAsOneVariableFont) {
   BuildResult r = compile_font(*source);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(build_counter.load(), before);
-  const std::string head = std::to_string(list.size()) + " glyphe(s) non interpolable(s) : ";
-  EXPECT_EQ(r.message().rfind(head, 0), 0u) << r.message();
+  const std::string outline = message_outline(r.message());
+  const std::string head = "build_not_interpolable(" + std::to_string(list.size()) + ", ";
+  EXPECT_EQ(outline.rfind(head, 0), 0u) << outline;
   std::string listed;
   for (std::size_t i = 0; i < 8; ++i) {
-    listed += (i ? ", " : "") + list[i].name + " (" + list[i].reason + ")";
+    listed += (i ? ", " : "") + list[i].name + " (" + message_outline(list[i].reason) + ")";
   }
-  EXPECT_EQ(r.message(), head + listed + "…");
+  EXPECT_EQ(outline, head + listed + "…)");
   EXPECT_NE(list[0].reason.find("Bold : "), std::string::npos) << list[0].reason;
 
   // Each weight on its own compiles, with the names of its source.

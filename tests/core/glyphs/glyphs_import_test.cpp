@@ -601,8 +601,8 @@ TEST(LoadGlyphsText, RefusesHostileNumbersNamingTheGlyph) {
   };
   const Case cases[] = {
       {with_layer("width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(1e308,0,l),(0,9,l));});"),
-       "glyphe « a » : coordonnée hors limites (1e+308 ; au plus ±1000000)"},
-      {with_layer("width = 1e300;"), "glyphe « a » : chasse hors limites (1e+300 ; au plus ±1000000)"},
+       "bound_glyph(a, bound_exceeded(bound_coordinate, 1e+308, 1000000))"},
+      {with_layer("width = 1e300;"), "bound_glyph(a, bound_exceeded(bound_advance, 1e+300, 1000000))"},
       {with_layer("width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(1000000,0,l),(0,-1000000,l));});"), ""},
   };
   for (const Case& c : cases) {
@@ -611,7 +611,7 @@ TEST(LoadGlyphsText, RefusesHostileNumbersNamingTheGlyph) {
       EXPECT_TRUE(r.ok()) << r.message();
     } else {
       ASSERT_FALSE(r.ok()) << c.text;
-      EXPECT_EQ(r.message(), c.fault);
+      EXPECT_EQ(message_outline(r.message()), c.fault);
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/message.h"
+
 namespace tv {
 namespace {
 
@@ -72,23 +74,23 @@ TEST(SourceBounds, ComponentTrees) {
   };
   std::vector<Glyph> cycle = {glyph("a", {"b"}), glyph("b", {"a", "a"}), glyph("c", {"c"})};
   const Case cases[] = {
-      {"40 levels of two", fan_tree(40, 2), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
-      {"a chain 100000 deep", fan_tree(100000, 1), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
+      {"40 levels of two", fan_tree(40, 2), "bound_glyph(g0, bound_nesting(32))"},
+      {"a chain 100000 deep", fan_tree(100000, 1), "bound_glyph(g0, bound_nesting(32))"},
       {"9 levels of three", fan_tree(9, 3), ""},
       {"32 levels", fan_tree(32, 1), ""},
-      {"33 levels", fan_tree(33, 1), "glyphe « g0 » : composants imbriqués sur plus de 32 niveaux"},
-      {"17 levels of two (2^17 leaves)", fan_tree(17, 2), "glyphe « g0 » : plus de 65536 composants une fois développés"},
-      {"4 levels of 16 (65536 leaves)", fan_tree(4, 16), "glyphe « g0 » : plus de 65536 composants une fois développés"},
+      {"33 levels", fan_tree(33, 1), "bound_glyph(g0, bound_nesting(32))"},
+      {"17 levels of two (2^17 leaves)", fan_tree(17, 2), "bound_glyph(g0, bound_expansion(65536))"},
+      {"4 levels of 16 (65536 leaves)", fan_tree(4, 16), "bound_glyph(g0, bound_expansion(65536))"},
       {"4 levels of 15", fan_tree(4, 15), ""},
       {"cycles", font_of(cycle), ""},
-      {"scaled by 1000 twice", scaled_chain({1000, 1000}), "glyphe « s0 » : composants agrandis plus de 1000 fois une fois composés"},
+      {"scaled by 1000 twice", scaled_chain({1000, 1000}), "bound_glyph(s0, bound_gain(1000))"},
       {"scaled by 10 and 0.1, ten times", scaled_chain({10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1}), ""},
-      {"scaled by 2, ten times", scaled_chain(std::vector<double>(10, 2.0)), "glyphe « s0 » : composants agrandis plus de 1000 fois une fois composés"},
+      {"scaled by 2, ten times", scaled_chain(std::vector<double>(10, 2.0)), "bound_glyph(s0, bound_gain(1000))"},
   };
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::string> fault = source_bounds_fault(c.font);
-    EXPECT_EQ(fault.value_or(""), c.fault) << c.what;
+    EXPECT_EQ(message_outline(fault.value_or("")), c.fault) << c.what;
     // Generous: the check must not walk the expanded tree.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
   }
@@ -99,7 +101,7 @@ TEST(SourceBounds, NodesPerLayerCountContoursAndBackground) {
   Layer& l = f.glyphs[0].layers.at("m01");
   l.contours[0].nodes.assign(150'000, at(1, 1));
   l.background = l.contours;
-  EXPECT_EQ(source_bounds_fault(f).value_or(""), "glyphe « big » : plus de 200000 points dans un calque");
+  EXPECT_EQ(message_outline(source_bounds_fault(f).value_or("")), "bound_glyph(big, bound_points(200000))");
   l.background[0].nodes.resize(50'000);
   EXPECT_FALSE(source_bounds_fault(f));
 }
@@ -108,7 +110,8 @@ TEST(SourceBounds, NodesPerLayerCountContoursAndBackground) {
 TEST(SourceBounds, NotANumberIsRefused) {
   Font f = font_of({glyph("n")});
   f.glyphs[0].layers.at("m01").contours[0].nodes[1].x = std::nan("");
-  EXPECT_EQ(source_bounds_fault(f).value_or(""), "glyphe « n » : coordonnée hors limites (nan ; au plus ±1000000)");
+  EXPECT_EQ(message_outline(source_bounds_fault(f).value_or("")),
+            "bound_glyph(n, bound_exceeded(bound_coordinate, nan, 1000000))");
 }
 
 }  // namespace

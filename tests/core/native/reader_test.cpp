@@ -1220,20 +1220,20 @@ TEST(ParseFontText, RefusesHostileNumbersNamingTheGlyph) {
     std::string fault;  // empty: the font reads
   };
   const std::vector<Case> cases = {
-      {node(R"("x": 1e308, "y": 0)"), "glyphe « g » : coordonnée hors limites (1e+308 ; au plus ±1000000)"},
-      {node(R"("x": 0, "y": -1e308)"), "glyphe « g » : coordonnée hors limites (-1e+308 ; au plus ±1000000)"},
-      {node(R"("x": 1000000.5, "y": 0)"), "glyphe « g » : coordonnée hors limites (1000000.5 ; au plus ±1000000)"},
+      {node(R"("x": 1e308, "y": 0)"), "bound_glyph(g, bound_exceeded(bound_coordinate, 1e+308, 1000000))"},
+      {node(R"("x": 0, "y": -1e308)"), "bound_glyph(g, bound_exceeded(bound_coordinate, -1e+308, 1000000))"},
+      {node(R"("x": 1000000.5, "y": 0)"), "bound_glyph(g, bound_exceeded(bound_coordinate, 1000000.5, 1000000))"},
       {node(R"("x": -1000000, "y": 1000000)"), ""},
-      {node(R"("x": 0, "y": 0, "w": 1e308)"), "glyphe « g » : pression d'un nœud hors limites (1e+308 ; au plus ±1000000)"},
-      {node(R"("x": 0, "y": 0, "cap": -1e300)"), "glyphe « g » : angle d'extrémité d'un nœud hors limites (-1e+300 ; au plus ±1000000)"},
-      {with_layer(R"({"width": 1e12})"), "glyphe « g » : chasse hors limites (1e+12 ; au plus ±1000000)"},
-      {with_layer(R"({"ink": {"min": 1e308}})"), "glyphe « g » : nombre du pinceau Pinceau hors limites (1e+308 ; au plus ±1000000)"},
-      {with_layer(R"({"ink": {"name": "Fou", "gamma": -1e308}})"), "glyphe « g » : nombre du pinceau Fou hors limites (-1e+308 ; au plus ±1000000)"},
-      {with_contour(R"({"nodes": [], "closed": false, "ink": {"melt": 1e200}})"), "glyphe « g » : nombre du pinceau Pinceau hors limites (1e+200 ; au plus ±1000000)"},
-      {with_layer(R"({"components": [{"base": "x", "xform": [1e300, 0, 0, 1, 0, 0]}]})"), "glyphe « g » : échelle du composant x hors limites (1e+300 ; au plus ±1000)"},
-      {with_layer(R"({"components": [{"base": "x", "xform": [1, 0, 0, 1, 0, 2e6]}]})"), "glyphe « g » : décalage du composant x hors limites (2e+06 ; au plus ±1000000)"},
-      {with_layer(R"({"anchors": [{"name": "top", "x": 1e9, "y": 0}]})"), "glyphe « g » : ancre top hors limites (1e+09 ; au plus ±1000000)"},
-      {R"({"glyphs": [{"name": "q", "liquid": [[[[10, 20, 1e307]]]]}]})", "glyphe « q » : rayon hors limites (1e+307 ; au plus ±1000000)"},
+      {node(R"("x": 0, "y": 0, "w": 1e308)"), "bound_glyph(g, bound_exceeded(bound_node_pressure, 1e+308, 1000000))"},
+      {node(R"("x": 0, "y": 0, "cap": -1e300)"), "bound_glyph(g, bound_exceeded(bound_node_cap, -1e+300, 1000000))"},
+      {with_layer(R"({"width": 1e12})"), "bound_glyph(g, bound_exceeded(bound_advance, 1e+12, 1000000))"},
+      {with_layer(R"({"ink": {"min": 1e308}})"), "bound_glyph(g, bound_exceeded(bound_brush_number(Pinceau), 1e+308, 1000000))"},
+      {with_layer(R"({"ink": {"name": "Fou", "gamma": -1e308}})"), "bound_glyph(g, bound_exceeded(bound_brush_number(Fou), -1e+308, 1000000))"},
+      {with_contour(R"({"nodes": [], "closed": false, "ink": {"melt": 1e200}})"), "bound_glyph(g, bound_exceeded(bound_brush_number(Pinceau), 1e+200, 1000000))"},
+      {with_layer(R"({"components": [{"base": "x", "xform": [1e300, 0, 0, 1, 0, 0]}]})"), "bound_glyph(g, bound_exceeded(bound_component_scale(x), 1e+300, 1000))"},
+      {with_layer(R"({"components": [{"base": "x", "xform": [1, 0, 0, 1, 0, 2e6]}]})"), "bound_glyph(g, bound_exceeded(bound_component_offset(x), 2e+06, 1000000))"},
+      {with_layer(R"({"anchors": [{"name": "top", "x": 1e9, "y": 0}]})"), "bound_glyph(g, bound_exceeded(bound_anchor(top), 1e+09, 1000000))"},
+      {R"({"glyphs": [{"name": "q", "liquid": [[[[10, 20, 1e307]]]]}]})", "bound_glyph(q, bound_exceeded(bound_radius, 1e+307, 1000000))"},
   };
   for (const Case& c : cases) {
     Result<Font> r = parse_font_text(c.text);
@@ -1241,7 +1241,7 @@ TEST(ParseFontText, RefusesHostileNumbersNamingTheGlyph) {
       EXPECT_TRUE(r.ok()) << c.text << "\n" << r.message();
     } else {
       ASSERT_FALSE(r.ok()) << c.text;
-      EXPECT_EQ(r.message(), c.fault) << c.text;
+      EXPECT_EQ(message_outline(r.message()), c.fault) << c.text;
     }
   }
 }

@@ -194,15 +194,16 @@ TEST(LoadDesignspace, RefusesTooManySources) {
   write_file(dir.path() / "d.designspace", document(sources));
   Result<Font> r = load_designspace(dir.path() / "d.designspace");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.message(), "designspace de 257 sources (au plus 256)");
+  EXPECT_EQ(message_outline(r.message()), "designspace_too_many_sources(257, 256)");
 
   // A source's glyph past the coordinate bound refuses the whole document.
   write_ufo(dir.path() / "B.ufo", {{"far", "<advance width=\"2e6\"/>"}});
   write_file(dir.path() / "d.designspace", document("<source filename=\"B.ufo\"/>"));
   Result<Font> far = load_designspace(dir.path() / "d.designspace");
   ASSERT_FALSE(far.ok());
-  EXPECT_NE(far.message().find("glyphe « far » : attribut « width » hors limites"), std::string::npos)
-      << far.message();
+  EXPECT_NE(message_outline(far.message()).find("bound_glyph(far, bound_exceeded(bound_attribute(width), 2e+06, 1000000))"),
+            std::string::npos)
+      << message_outline(far.message());
 }
 
 }  // namespace

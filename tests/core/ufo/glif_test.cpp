@@ -151,15 +151,15 @@ TEST(ParseGlif, RefusesHostileNumbersNamingTheGlyph) {
     return glif("a", std::string("<outline><contour>\n<point ") + attrs + "/></contour></outline>");
   };
   const Case cases[] = {
-      {point(R"(x="1e308" y="0")"), "xml_position(4, 1) : glyphe « a » : attribut « x » hors limites (1e+308 ; au plus ±1000000)"},
-      {point(R"(x="0" y="-1e308")"), "glyphe « a » : attribut « y » hors limites (-1e+308 ; au plus ±1000000)"},
-      {point(R"(x="1000000.5" y="0")"), "attribut « x » hors limites (1000000.5 ; au plus ±1000000)"},
+      {point(R"(x="1e308" y="0")"), "xml_position(4, 1) : bound_glyph(a, bound_exceeded(bound_attribute(x), 1e+308, 1000000))"},
+      {point(R"(x="0" y="-1e308")"), "bound_glyph(a, bound_exceeded(bound_attribute(y), -1e+308, 1000000))"},
+      {point(R"(x="1000000.5" y="0")"), "bound_exceeded(bound_attribute(x), 1000000.5, 1000000)"},
       {point(R"(x="-1000000" y="1000000")"), nullptr},
-      {glif("a", R"(<advance width="1e9"/>)"), "glyphe « a » : attribut « width » hors limites (1e+09"},
-      {glif("a", R"(<anchor x="1" y="-1e300"/>)"), "glyphe « a » : attribut « y » hors limites"},
-      {glif("a", R"(<outline><component base="b" xScale="1e300"/></outline>)"), "attribut « xScale » hors limites (1e+300 ; au plus ±1000)"},
-      {glif("a", R"(<outline><component base="b" yxScale="-1001"/></outline>)"), "attribut « yxScale » hors limites"},
-      {glif("a", R"(<outline><component base="b" yOffset="3e6"/></outline>)"), "attribut « yOffset » hors limites (3e+06 ; au plus ±1000000)"},
+      {glif("a", R"(<advance width="1e9"/>)"), "bound_glyph(a, bound_exceeded(bound_attribute(width), 1e+09, "},
+      {glif("a", R"(<anchor x="1" y="-1e300"/>)"), "bound_glyph(a, bound_exceeded(bound_attribute(y), "},
+      {glif("a", R"(<outline><component base="b" xScale="1e300"/></outline>)"), "bound_exceeded(bound_attribute(xScale), 1e+300, 1000)"},
+      {glif("a", R"(<outline><component base="b" yxScale="-1001"/></outline>)"), "bound_exceeded(bound_attribute(yxScale), "},
+      {glif("a", R"(<outline><component base="b" yOffset="3e6"/></outline>)"), "bound_exceeded(bound_attribute(yOffset), 3e+06, 1000000)"},
       {glif("a", R"(<outline><component base="b" xScale="1000" yOffset="1e6"/></outline>)"), nullptr},
   };
   for (const Case& c : cases) {
