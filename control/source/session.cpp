@@ -63,7 +63,7 @@ Result<Font> read_source(const std::filesystem::path& path, std::string_view ext
   if (ext == "designspace") return load_designspace(path);
   // The reader follows a pipe until its writer comes; the window must not
   // wait for one.
-  if (names_special_file(path)) return Failure{"n'est pas un fichier ordinaire"};
+  if (names_special_file(path)) return Failure{message(MessageKey::not_a_regular_file)};
   return load_font_file(path);  // tarvenel, mondrevel
 }
 

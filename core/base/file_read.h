@@ -12,8 +12,8 @@
 namespace tv {
 
 // The bytes of `name` relative to the open folder `dir_fd` (AT_FDCWD: the
-// working folder), or why they are not given: the system's description,
-// "n'est pas un fichier ordinaire" or "fichier trop grand (au plus N octets)".
+// working folder), or why they are not given as a coded message: the
+// system's error, not_a_regular_file or file_too_large.
 Result<std::string> read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes);
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);

@@ -516,7 +516,7 @@ Result<Font> load_font_file(const std::filesystem::path& path) {
   if (!S_ISREG(st.st_mode)) {
     // A device such as /dev/zero gives bytes without end; a folder none.
     ::close(fd);
-    return S_ISDIR(st.st_mode) ? system_failure(EISDIR) : Failure{"n'est pas un fichier ordinaire"};
+    return S_ISDIR(st.st_mode) ? system_failure(EISDIR) : Failure{message(MessageKey::not_a_regular_file)};
   }
   if (static_cast<std::uint64_t>(st.st_size) > max_native_file_bytes) {
     ::close(fd);

@@ -88,7 +88,7 @@ TEST(OpenFontSession, RefusesDevicesAndFifos) {
     Result<FontSession> r = open_font_session({dir / name}, false);
     ASSERT_FALSE(r.ok()) << name;
   }
-  EXPECT_EQ(open_font_session({dir / "fifo.tarvenel"}, false).message(), "n'est pas un fichier ordinaire");
+  EXPECT_EQ(message_outline(open_font_session({dir / "fifo.tarvenel"}, false).message()), "not_a_regular_file");
 }
 
 std::vector<std::uint8_t> file_bytes(const fs::path& path) {

@@ -1251,7 +1251,7 @@ TEST(ParseFontText, RefusesHostileNumbersNamingTheGlyph) {
 TEST(LoadFontFile, RefusesDevices) {
   Result<Font> zero = load_font_file("/dev/zero");
   ASSERT_FALSE(zero.ok());
-  EXPECT_EQ(zero.message(), "n'est pas un fichier ordinaire");
+  EXPECT_EQ(message_outline(zero.message()), "not_a_regular_file");
 }
 
 }  // namespace
