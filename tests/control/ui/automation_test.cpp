@@ -9,6 +9,7 @@
 #include "control/source/context.h"
 #include "control/ui/png.h"
 #include "control/ui/window.h"
+#include "core/base/message.h"
 #include "support.h"
 
 namespace tv {
@@ -352,6 +353,29 @@ TEST(SaveScreenshot, AFailedBuildSaysWhyOnStandardError) {
             "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
             "dernier message du compilateur : glyph names referenced but missing: Euro\n");
   EXPECT_TRUE(frame.closed);
+}
+
+// The library's messages are worded in the interface language there too.
+TEST(SaveScreenshot, AFailedBuildSaysWhyInTheInterfaceLanguage) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english);
+    DataDir data;
+    auto app = app_with_rows(2, data);
+    app->lang = english;
+    app->screenshot_path = (data.path() / "shot.png").string();
+    app->source->model = Font{};
+    app->source->context = make_context_state(ContextFailed{message(MessageKey::build_context_failed),
+                                                            message(MessageKey::build_nothing_to_export)});
+    RecordingFrame frame;
+    frame.image = tiny_image();
+    ::testing::internal::CaptureStderr();
+    save_screenshot(*app, frame);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              english ? "the font could not be built: the font could not be built for the context\n"
+                        "the compiler's last message: the font holds no glyph to export\n"
+                      : "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
+                        "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter\n");
+  }
 }
 
 TEST(SaveScreenshot, AnUnwritablePathFailsTheRun) {
