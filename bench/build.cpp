@@ -173,23 +173,6 @@ tv::Font first_glyphs(const tv::Font& font, std::size_t count, bool* features_ke
   return cut;
 }
 
-struct Timing {
-  double first = 0;  // the first run
-  double median = 0;
-  double best = 0;
-  bool ok = true;
-};
-
-Timing timing(std::vector<double> runs, bool ok) {
-  Timing t;
-  t.first = runs.front();
-  std::sort(runs.begin(), runs.end());
-  t.median = runs[runs.size() / 2];
-  t.best = runs.front();
-  t.ok = ok;
-  return t;
-}
-
 // Our build and fontmake on the same cut of the font, alternating.
 void bench_size(const tv::Font& font, std::size_t count, int runs, bool fontmake, const fs::path& scratch) {
   bool features_kept = true;
@@ -214,13 +197,13 @@ void bench_size(const tv::Font& font, std::size_t count, int runs, bool fontmake
     theirs_ok = std::system(fontmake_command(*source, variable, folder).c_str()) == 0 && theirs_ok;
     theirs.push_back(seconds_since(start));
   }
-  Timing o = timing(ours, ours_ok);
+  const double ours_median = median(ours);
   std::printf("  %5zu glyphs (%zu kept, %s%s): ours %.3f s", count, cut.glyphs.size(),
-              variable ? "variable" : "first master", features_kept ? "" : ", features left out", o.median);
-  if (!o.ok) std::printf(" (failed)");
+              variable ? "variable" : "first master", features_kept ? "" : ", features left out", ours_median);
+  if (!ours_ok) std::printf(" (failed)");
   if (fontmake) {
-    Timing t = timing(theirs, theirs_ok);
-    if (t.ok) std::printf(", fontmake %.3f s, ratio %.2f", t.median, o.median / t.median);
+    const double theirs_median = median(theirs);
+    if (theirs_ok) std::printf(", fontmake %.3f s, ratio %.2f", theirs_median, ours_median / theirs_median);
     else std::printf(", fontmake failed on this source");
   }
   std::printf("\n");

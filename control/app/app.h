@@ -154,15 +154,16 @@ struct App {
   // (list_figures), and its characters looked at once (the interface atlas).
   std::uint64_t frame_serial = 0;
   std::uint64_t review_edits = 0;
-  struct ShownText {
+  // What the atlas last took its characters from: the document's names
+  // and the recent list, and the review's notes.
+  struct ShownNames {
     const void* rows = nullptr;
     std::size_t row_count = 0;
-    std::size_t recent = 0;
-    std::size_t passes = 0;
-    std::uint64_t edits = ~std::uint64_t{0};
-    bool operator==(const ShownText&) const = default;
+    std::size_t recent = ~std::size_t{0};
+    bool operator==(const ShownNames&) const = default;
   };
-  ShownText shown_text;  // what the atlas last took its characters from
+  ShownNames shown_names;
+  std::optional<std::pair<std::uint64_t, std::size_t>> shown_review;  // edits, passes
   mutable std::shared_ptr<const ListFigures> list_figures_memo;
 
   // The blocking dialogs; never null after app_new.

@@ -9,8 +9,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "control/app/app.h"
 #include "control/app/documents.h"
@@ -20,6 +18,7 @@
 #include "control/source/path_text.h"
 #include "core/base/file_read.h"
 #include "core/base/message.h"
+#include "core/model/source_bounds.h"
 
 namespace tv {
 
@@ -38,14 +37,6 @@ bool process_runs(std::uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-std::optional<std::string> read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
 
 // A marker is a short regular file; anything else in its place (a FIFO
 // would hold the start) is no marker.
@@ -144,9 +135,9 @@ void offer_rescued_export(App& app, const std::string& path) {
     std::error_code ec;
     // Saving onto the kept file itself must leave it whole.
     if (!fs::equivalent(path, *choice.path, ec)) {
-      const std::optional<std::string> text = read_all(path);
+      const Result<std::string> text = read_regular_file(path, max_native_file_bytes);
       if (!text) {
-        notify(app, path_text(path) + " : " + system_message(errno));
+        notify(app, path_text(path) + " : " + text.message());
         return;
       }
       if (const Status written = write_user_file(*choice.path, *text); !written.ok()) {

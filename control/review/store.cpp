@@ -128,15 +128,6 @@ int write_new_file(const fs::path& path, std::string_view text) {
   return 0;
 }
 
-// The whole file, none when it does not exist or cannot be read.
-std::optional<std::string> file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  if (!(text << in.rdbuf()) && in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
-
 // The names a file set aside from `path` may take: the original's name, why
 // it was set aside and when, then a counter for a second one in the same
 // second.
@@ -321,12 +312,14 @@ Status save_review(const Review& review, const fs::path& path, ReviewSaves* save
   // The folder may have been removed while the review was open.
   create_folder(path.parent_path());
   const std::string text = review_to_json(review);
+  const std::uint64_t text_hash = fnv1a64(text);
   if (saves) {
     saves->other_kept.clear();
-    std::optional<std::string> now = file_bytes(path);
+    // What stands there now, none when it does not exist or cannot be read.
+    Result<std::string> now = read_regular_file(path, kMaxReviewBytes);
     std::optional<std::uint64_t> hash;
     if (now) hash = fnv1a64(*now);
-    if (hash && hash != saves->seen && *hash != fnv1a64(text)) {
+    if (hash && hash != saves->seen && *hash != text_hash) {
       // Another instance saved its own work here: both are kept.
       fs::path target = aside_name(path, "autre-instance", 1);
       int error = write_new_file(target, *now);
@@ -342,7 +335,7 @@ Status save_review(const Review& review, const fs::path& path, ReviewSaves* save
     }
   }
   Status saved = write_through_temporary(path, text);
-  if (saved.ok() && saves) saves->seen = fnv1a64(text);
+  if (saved.ok() && saves) saves->seen = text_hash;
   return saved;
 }
 

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "control/source/path_text.h"
+#include "core/base/file_read.h"
+#include "core/model/source_bounds.h"
 #include "core/ufo/designspace.h"
 
 namespace tv {
@@ -70,11 +70,9 @@ std::optional<ModificationTime> latest_modification_time(const std::filesystem::
 std::optional<ModificationTime> source_modification_time(const std::filesystem::path& path) {
   std::optional<ModificationTime> result = latest_modification_time(path);
   if (!result || file_extension(path) != "designspace") return result;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) return std::nullopt;
-  const Result<Designspace> doc = parse_designspace(text.str());
+  const Result<std::string> text = read_regular_file(path, max_xml_file_bytes);
+  if (!text) return std::nullopt;
+  const Result<Designspace> doc = parse_designspace(*text);
   if (!doc.ok()) return result;  // the file's own time says when it is mended
   for (const DsSource& source : doc->sources) {
     const std::filesystem::path file(source.filename);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/review/store.h"
 #include "core/base/message.h"
 
 namespace tv {
@@ -25,13 +26,9 @@ std::string cell_geometry_text(const std::vector<DrawnCell>& cells) {
 }
 
 Status write_cell_geometry(const std::string& path, const std::vector<DrawnCell>& cells) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return Failure{system_message(errno)};
-  const std::string text = cell_geometry_text(cells);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int saved_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return Failure{system_message(written ? errno : saved_errno)};
+  // Beside the picture, written as the user named it (a link through).
+  if (const int error = write_at_user_path(path, cell_geometry_text(cells)); error != 0)
+    return Failure{system_message(error)};
   return ok_status();
 }
 

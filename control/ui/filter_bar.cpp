@@ -102,7 +102,6 @@ std::vector<StatusChoice> status_filter_choices(const App& app) {
   return choices;
 }
 
-std::vector<GlyphGroup> list_group_ids(const App& app) { return groups_of_rows(app, app.list); }
 
 std::string group_menu_label(const App& app) {
   if (!app.group_filter) return std::string(tr(app.lang, "Tous les groupes", "All groups"));
@@ -196,7 +195,8 @@ void draw_filter_bar(App& app, const Rect& row) {
 
   // The group menu, offering the groups of the list.
   {
-    const std::vector<GlyphGroup> ids = list_figures(app)->group_ids;
+    const std::shared_ptr<const ListFigures> figures = list_figures(app);
+    const std::vector<GlyphGroup>& ids = figures->group_ids;
     flow.at(ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(190);
     GroupChoice choice;

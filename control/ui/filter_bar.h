@@ -23,8 +23,6 @@ struct StatusChoice {
 };
 std::vector<StatusChoice> status_filter_choices(const App& app);
 
-// The group ids of the list's rows, ascending, each once.
-std::vector<GlyphGroup> list_group_ids(const App& app);
 // The closed text of the group menu.
 std::string group_menu_label(const App& app);
 

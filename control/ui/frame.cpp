@@ -108,23 +108,27 @@ void add_shown_note(const std::string& note) {
 
 void note_shown_characters(App& app) {
   // Walking 60,000 rows and their notes every frame would cost more than
-  // the frame: only when the document, its review or the recent list changed.
-  App::ShownText now;
-  now.recent = app.settings.recent.size();
-  now.passes = app.review.passes.size();
-  now.edits = app.review_edits;
+  // the frame: the names only when the document or the recent list changed,
+  // the notes only when the review did.
+  App::ShownNames names;
+  names.recent = app.settings.recent.size();
   if (app.source) {
-    now.rows = app.source->rows.data();
-    now.row_count = app.source->rows.size();
+    names.rows = app.source->rows.data();
+    names.row_count = app.source->rows.size();
   }
-  if (now == app.shown_text) return;
-  app.shown_text = now;
-  for (const std::vector<std::string>& document : app.settings.recent)
-    for (const std::string& path : document) add_ui_characters(path);  // the welcome page
-  if (!app.source) return;
-  add_ui_characters(app.source->family);
-  for (const std::filesystem::path& path : app.source->paths) add_ui_characters(path.string());
-  for (const SessionItem& row : app.source->rows) add_ui_characters(row.name);
+  if (names != app.shown_names) {
+    app.shown_names = names;
+    for (const std::vector<std::string>& document : app.settings.recent)
+      for (const std::string& path : document) add_ui_characters(path);  // the welcome page
+    if (app.source) {
+      add_ui_characters(app.source->family);
+      for (const std::filesystem::path& path : app.source->paths) add_ui_characters(path.string());
+      for (const SessionItem& row : app.source->rows) add_ui_characters(row.name);
+    }
+  }
+  const std::pair<std::uint64_t, std::size_t> review{app.review_edits, app.review.passes.size()};
+  if (!app.source || app.shown_review == review) return;
+  app.shown_review = review;
   for (const Pass& pass : app.review.passes) {
     for (const auto& [name, entry] : pass.st) {
       add_ui_characters(name);
@@ -149,7 +153,7 @@ void update_frame(App& app, UiFrame& frame) {
       ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
       take_escape(frame.input());
   const bool field_focused = frame.text_field_focused();
-  if (app.source && !field_focused && keyboard_belongs_to_a_field(app, false)) {
+  if (app.source && !field_focused && field_requested(app)) {
     // The field asked for takes the keyboard during this frame and would
     // lose what is typed in it: it gets it next frame.
     hold_typing(frame.input());

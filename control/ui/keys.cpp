@@ -117,8 +117,8 @@ void hold_typing(FrameInput& input) {
   input.events = std::move(kept);
 }
 
-bool keyboard_belongs_to_a_field(const App& app, bool field_focused) {
-  return field_focused || app.focus_note || app.focus_goto || app.focus_mark_note;
+bool field_requested(const App& app) {
+  return app.focus_note || app.focus_goto || app.focus_mark_note;
 }
 
 void set_zoom(App& app, float zoom) {

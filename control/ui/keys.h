@@ -48,9 +48,9 @@ bool take_escape(FrameInput& input);
 void hold_input_after_field_key(FrameInput& input);
 // Moves every key press, release and typed text into `held`.
 void hold_typing(FrameInput& input);
-// Whether a text field has the keyboard, or has been asked to take it and
-// is not drawn yet: from the request on, no press is a review key.
-bool keyboard_belongs_to_a_field(const App& app, bool field_focused);
+// Whether a text field has been asked to take the keyboard and may not have
+// it yet: from the request on, no press is a review key.
+bool field_requested(const App& app);
 
 inline constexpr float kZoomStep = 1.5f;
 inline constexpr float kZoomMin = 1.0f;

@@ -643,7 +643,7 @@ Status run_window(WindowStart start) {
       settling_frames = 0;
     }
     last_picture = picture;
-    if (frame.input_waiting() || keyboard_belongs_to_a_field(*app, false))
+    if (frame.input_waiting() || field_requested(*app))
       quiet_frames = std::max(quiet_frames, 1);
     // Nobody sees the frames of a screenshot run but the one captured, and
     // painting them in software costs more than the background build.

@@ -70,6 +70,19 @@ std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, 
 
 namespace {
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners);
+bool quick_layer(const Layer& layer);
+
+// The key of a layer's ink: its contours, its brushes and its strokes'
+// keys, which go to `stroke_keys` in the order of the strokes.
+std::uint64_t layer_ink_key(const Layer& layer, bool for_build,
+                            std::vector<std::uint64_t>& stroke_keys) {
+  const Brush layer_brush = fit_brush(*layer.ink);
+  stroke_keys.clear();
+  for (const Contour& c : layer.contours) {
+    if (!c.closed) stroke_keys.push_back(stroke_key(c, c.ink ? fit_brush(*c.ink) : layer_brush, for_build));
+  }
+  return inked_layer_key(layer.contours, stroke_keys, layer_brush, for_build);
+}
 
 // The layer without its ink and strokes: its closed contours, which are
 // drawn as they stand.
@@ -93,11 +106,8 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
   Layer out = closed_contours_of(layer);
   const std::size_t kept = out.contours.size();
   std::vector<std::uint64_t> keys;
-  for (const Contour& c : layer.contours) {
-    if (!c.closed) keys.push_back(stroke_key(c, c.ink ? fit_brush(*c.ink) : layer_brush, for_build));
-  }
   // An unchanged layer costs one hash more than its strokes, and no union.
-  const std::uint64_t layer_key = inked_layer_key(layer.contours, keys, layer_brush, for_build);
+  const std::uint64_t layer_key = layer_ink_key(layer, for_build, keys);
   if (auto hit = layer_cache_get(layer_key)) {
     out.contours = std::move(*hit);
     return out;
@@ -142,9 +152,7 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
 
 Layer ink_layer(const Layer& layer) {
   if (!layer.ink) return clone_layer(layer);
-  bool fast = simple_brush(*layer.ink);
-  for (const Contour& c : layer.contours) fast = fast && (!c.ink || simple_brush(*c.ink));
-  if (fast) {
+  if (quick_layer(layer)) {
     Layer out = expand_with_dots(layer, std::nullopt);
     if (merge_pieces(out.contours)) return out;
   }
@@ -214,13 +222,17 @@ Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<Corne
 // Sections whose nodes all sit on one point draw no area: a zero-area
 // two-node contour in the font. They go, as long as every master agrees;
 // otherwise they stay, so that the masters keep the same contours.
-void drop_flat_sections(std::vector<Contour>& contours) {
-  std::erase_if(contours, [](const Contour& c) { return std::abs(path_signed_area([&] {
-                                                   OutlinePath p;
-                                                   append_contour_path(c, p);
-                                                   return p;
-                                                 }())) < 1e-9; });
+bool is_flat(const Contour& c) {
+  OutlinePath p;
+  append_contour_path(c, p);
+  return std::abs(path_signed_area(p)) < 1e-9;
 }
+
+std::size_t flat_count(const std::vector<Contour>& contours) {
+  return static_cast<std::size_t>(std::count_if(contours.begin(), contours.end(), is_flat));
+}
+
+void drop_flat_sections(std::vector<Contour>& contours) { std::erase_if(contours, is_flat); }
 
 // The convex piece without what lies beyond a cut line near it.
 std::vector<Point> clip_piece(std::vector<Point> poly, const StrokeCap& cut) {
@@ -279,13 +291,9 @@ bool quick_layer(const Layer& layer) {
 }
 
 std::uint64_t build_key(const Layer& layer) {
-  const Brush layer_brush = fit_brush(*layer.ink);
   std::vector<std::uint64_t> keys;
-  for (const Contour& c : layer.contours) {
-    if (!c.closed) keys.push_back(stroke_key(c, c.ink ? fit_brush(*c.ink) : layer_brush, true));
-  }
   // The layer's width and the like do not change its ink; its nodes do.
-  return inked_layer_key(layer.contours, keys, layer_brush, true) ^ 0x5bd1e995u;
+  return layer_ink_key(layer, true, keys) ^ 0x5bd1e995u;
 }
 
 // One background thread inks the layers that the canvas could not: the
@@ -362,24 +370,16 @@ Finisher& finisher() {
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
   if (!layer.ink) return clone_layer(layer);
   if (master_count > 1) {
-    Layer out = expand_with_dots(layer, shared_stroke_corners(glyph.layers));
+    const auto corners = shared_stroke_corners(glyph.layers);
+    Layer out = expand_with_dots(layer, corners);
+    const std::size_t here = flat_count(out.contours);
     bool flat_everywhere = true;  // a section flat in one master only must stay
     for (const auto& [name, other] : glyph.layers) {
-      if (!other.ink) continue;
-      const Layer mine = expand_with_dots(other, shared_stroke_corners(glyph.layers));
-      std::size_t flat = 0;
-      for (const Contour& c : mine.contours) {
-        OutlinePath p;
-        append_contour_path(c, p);
-        flat += std::abs(path_signed_area(p)) < 1e-9;
-      }
-      std::size_t here = 0;
-      for (const Contour& c : out.contours) {
-        OutlinePath p;
-        append_contour_path(c, p);
-        here += std::abs(path_signed_area(p)) < 1e-9;
-      }
-      flat_everywhere = flat_everywhere && flat == here && mine.contours.size() == out.contours.size();
+      if (!other.ink || &other == &layer) continue;
+      const Layer mine = expand_with_dots(other, corners);
+      flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
+                        mine.contours.size() == out.contours.size();
+      if (!flat_everywhere) break;
     }
     if (flat_everywhere) drop_flat_sections(out.contours);
     return out;

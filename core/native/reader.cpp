@@ -471,7 +471,7 @@ Result<Font> parse_checked_text(std::string_view text) {
 }
 
 std::string too_large() {
-  return "fichier trop grand (au plus " + std::to_string(max_native_file_bytes) + " octets)";
+  return message(MessageKey::file_too_large, {std::to_string(max_native_file_bytes)});
 }
 
 // A pipe reports no size to map: it is read piece by piece, never past the

@@ -17,15 +17,16 @@
 #include "control/source/pair_rows.h"
 #include "control/source/shaping.h"
 #include "core/geom/bezier.h"
+#include "support.h"
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* LOBSTER_TWO = "/usr/share/fonts/opentype/lobstertwo/LobsterTwo-Regular.otf";
-constexpr const char* KAUSHAN = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
-constexpr const char* AMIRI = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
+using test::AMIRI;
+using test::KAUSHAN;
+using test::LOBSTER_TWO;
 
 // Every segment cut into this many pieces of equal parameter.
 constexpr int kPieces = 400;

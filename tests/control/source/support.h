@@ -25,6 +25,10 @@ inline const char* const DEJAVU_SANS_BOLD = "/usr/share/fonts/truetype/dejavu/De
 inline const char* const KARLA_VARIABLE = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
 inline const char* const COMIC_NEUE_WOFF2 = "/usr/share/fonts-comic-neue/woff2/ComicNeue-Regular.woff2";
 inline const char* const COMIC_NEUE_WOFF = "/usr/share/fonts-comic-neue/woff/ComicNeue-Bold.woff";
+// Connected scripts, for the joins.
+inline const char* const LOBSTER_TWO = "/usr/share/fonts/opentype/lobstertwo/LobsterTwo-Regular.otf";
+inline const char* const KAUSHAN = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
+inline const char* const AMIRI = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
 
 }  // namespace tv::test
 

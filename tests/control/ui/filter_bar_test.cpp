@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "control/app/entries.h"
+#include "control/ui/list_figures.h"
 #include "support.h"
 
 namespace tv {
@@ -59,11 +60,11 @@ std::unique_ptr<App> grouped(const DataDir& data) {
 TEST(GroupMenu, OffersTheListsGroupsInOrder) {
   DataDir data;
   auto app = grouped(data);
-  EXPECT_EQ(list_group_ids(*app), (std::vector<GlyphGroup>{1, 3, 5}));
+  EXPECT_EQ(groups_of_rows(*app, app->list), (std::vector<GlyphGroup>{1, 3, 5}));
   app->list = {0, 2};
-  EXPECT_EQ(list_group_ids(*app), (std::vector<GlyphGroup>{5}));
+  EXPECT_EQ(groups_of_rows(*app, app->list), (std::vector<GlyphGroup>{5}));
   app->list.clear();
-  EXPECT_TRUE(list_group_ids(*app).empty());
+  EXPECT_TRUE(groups_of_rows(*app, app->list).empty());
   app->lang = true;
   EXPECT_EQ(group_menu_label(*app), "All groups");
   app->group_filter = 5;

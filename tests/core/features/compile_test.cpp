@@ -213,13 +213,18 @@ Font two_master(Font f) {
   return f;
 }
 
+// The built font as a file, for fontTools to read.
+fs::path written_font(const CompiledFont& font, const fs::path& path) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(font.bytes.data()), static_cast<std::streamsize>(font.bytes.size()));
+  return path;
+}
+
 TEST(CompiledFeatures, TheStatTableReadsBackWithFontTools) {
   Result<CompiledFont> font = build(two_master(test::font_of({g("a", {0x61}), g("a.sc")})));
   ASSERT_TRUE(font) << font.message();
   test::TempDir dir;
-  fs::path ttf = dir.path() / "stat.ttf";
-  std::ofstream(ttf, std::ios::binary)
-      .write(reinterpret_cast<const char*>(font->bytes.data()), static_cast<std::streamsize>(font->bytes.size()));
+  const fs::path ttf = written_font(*font, dir.path() / "stat.ttf");
   fs::path script = dir.path() / "stat.py";
   std::ofstream(script) << "import sys\nfrom fontTools.ttLib import TTFont\n"
                            "f = TTFont(sys.argv[1]); s = f['STAT'].table; n = f['name']\n"
@@ -244,9 +249,7 @@ TEST(CompiledFeatures, HostileAxisAndInstanceNamesStayNames) {
   Result<CompiledFont> font = build(f);
   ASSERT_TRUE(font) << font.message();
   test::TempDir dir;
-  fs::path ttf = dir.path() / "stat.ttf";
-  std::ofstream(ttf, std::ios::binary)
-      .write(reinterpret_cast<const char*>(font->bytes.data()), static_cast<std::streamsize>(font->bytes.size()));
+  const fs::path ttf = written_font(*font, dir.path() / "stat.ttf");
   fs::path script = dir.path() / "stat.py";
   std::ofstream(script) << "import sys\nfrom fontTools.ttLib import TTFont\n"
                            "f = TTFont(sys.argv[1]); s = f['STAT'].table; n = f['name']\n"
