@@ -16,9 +16,11 @@ using testing::read_bytes;
 using testing::TempDataDir;
 using testing::write_bytes;
 
-// A review whose first pass holds `n` rows approved.
+// A review whose first pass holds `n` rows approved. The pass's date is
+// fixed: two reviews made a second apart must still write the same bytes.
 Review review_of(std::size_t n) {
   Review r = new_review("Essai", {"/fonts/Essai.glyphs"});
+  r.passes[0].created = "2026-01-02T03:04:05Z";
   for (std::size_t i = 0; i < n; ++i) r.passes[0].st["g" + std::to_string(1000 + i)] = Entry{"ok", "", {}};
   return r;
 }
