@@ -48,6 +48,16 @@ std::string message(MessageKey key, std::initializer_list<std::string_view> valu
   return out;
 }
 
+std::string message_value(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == kOpen || c == kValue || c == kClose) out += "\xEF\xBF\xBD";
+    else out += c;
+  }
+  return out;
+}
+
 std::string system_message(int e) {
   switch (e) {
     case ENOENT: return message(MessageKey::system_missing);
