@@ -185,12 +185,18 @@ std::string settings_to_json(const Settings& s) {
   return w.take();
 }
 
-std::optional<Settings> parse_settings_text(std::string_view text) {
+Result<Settings> read_settings_text(std::string_view text) {
   PullReader r(text);
   Settings s = default_settings();
   if (read_settings(r, s)) r.finish();
-  if (!r.ok()) return std::nullopt;
+  if (!r.ok()) return Failure{r.fault_text()};
   return s;
+}
+
+std::optional<Settings> parse_settings_text(std::string_view text) {
+  Result<Settings> s = read_settings_text(text);
+  if (!s.ok()) return std::nullopt;
+  return std::move(s).value();
 }
 
 Settings load_settings() {

@@ -28,6 +28,14 @@ TEST(Message, OutlineNamesKeysAndValues) {
   EXPECT_EQ(message_outline("plain"), "plain");
 }
 
+TEST(Message, ADocumentsTextCannotOpenAMessageOfItsOwn) {
+  const std::string name = "\x1E" "system_missing" "\x1F" "x" "\x1D";
+  const std::string text = message(MessageKey::json_unknown_variant, {message_value(name), "y"});
+  EXPECT_EQ(message_outline(text),
+            "json_unknown_variant(\xEF\xBF\xBD" "system_missing\xEF\xBF\xBDx\xEF\xBF\xBD, y)");
+  EXPECT_EQ(message_value("plain «é»"), "plain «é»");
+}
+
 TEST(Message, PlainAndBrokenTextStayAsTheyAre) {
   for (const std::string& text : {std::string("plain text"), std::string(),
                                  message(MessageKey::no_file).substr(0, 4),  // cut short

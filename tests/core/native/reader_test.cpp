@@ -793,6 +793,8 @@ TEST(ParseFontText, RecordFaults) {
       {with_node(R"({"y": 1@})"), "json_missing_field_in(x, Node)"},
       {with_node(R"({"x": 1, "y": 1, "kind": @"off"})"), "json_unknown_variant(off, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
       {with_node(R"({"x": 1, "y": 1, "kind": @"OFF"})"), "json_unknown_variant(OFF, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
+      // A name that holds the characters delimiting messages stays a name.
+      {with_node(R"({"x": 1, "y": 1, "kind": @"\u001eno_file\u001d"})"), "json_unknown_variant(\xEF\xBF\xBDno_file\xEF\xBF\xBD, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
       {with_node(R"({"x": 1, "y": 1, "kind": @3})"), "json_invalid_type(json_kind_number, json_enum_form(NodeKind, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off)))"},
       {with_node(R"({"x": 1, "y": 1, "kind": @null})"), "json_invalid_type(null, json_enum_form(NodeKind, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off)))"},
       {with_node(R"({"x": 1, "y": 1, "kind": @["Off"]})"), "json_invalid_type(json_kind_array, json_enum_form(NodeKind, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off)))"},
