@@ -25,6 +25,7 @@ constexpr MessageWording kWordings[] = {
     {K::system_too_many_files, "trop de fichiers ouverts", "too many open files"},
     {K::system_exists, "le fichier existe déjà", "the file already exists"},
     {K::system_not_empty, "le dossier n'est pas vide", "the folder is not empty"},
+    {K::system_out_of_memory, "mémoire insuffisante", "out of memory"},
     {K::system_other, "erreur système {0}", "system error {0}"},
     {K::not_a_regular_file, "n'est pas un fichier ordinaire", "not a regular file"},
     {K::file_too_large, "fichier trop grand (au plus {0} octets)", "file too large (at most {0} bytes)"},

@@ -78,6 +78,7 @@ std::string system_message(int e) {
     case ENFILE: return message(MessageKey::system_too_many_files);
     case EEXIST: return message(MessageKey::system_exists);
     case ENOTEMPTY: return message(MessageKey::system_not_empty);
+    case ENOMEM: return message(MessageKey::system_out_of_memory);
     default: return message(MessageKey::system_other, {std::to_string(e)});
   }
 }

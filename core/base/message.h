@@ -17,7 +17,8 @@ namespace tv {
   X(system_missing) X(system_permission) X(system_disk_full) X(system_read_only)             \
   X(system_not_a_folder) X(system_too_many_links) X(system_is_a_folder) X(system_name_too_long) \
   X(system_too_large) X(system_busy) X(system_input_output) X(system_too_many_files)         \
-  X(system_exists) X(system_not_empty) X(system_other) X(not_a_regular_file) X(file_too_large) \
+  X(system_exists) X(system_not_empty) X(system_out_of_memory) X(system_other)                \
+  X(not_a_regular_file) X(file_too_large)                                                     \
   /* opening a document */                                                                   \
   X(no_file) X(one_source_at_a_time) X(unknown_format)                                       \
   /* UFO */                                                                                  \
