@@ -336,13 +336,15 @@ constexpr MessageWording kWordings[] = {
 
 static_assert(std::size(kWordings) == std::size(kMessageKeys), "one wording per message key");
 
-std::string fill(std::string_view pattern, const std::vector<std::string>& values, bool english) {
+std::string word_at(std::string_view text, bool english, int depth);
+
+std::string fill(std::string_view pattern, const std::vector<std::string>& values, bool english, int depth) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
         pattern[i + 1] <= '9') {
       const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '0');
-      if (n < values.size()) out += word(values[n], english);
+      if (n < values.size()) out += word_at(values[n], english, depth + 1);
       i += 2;
       continue;
     }
@@ -351,18 +353,14 @@ std::string fill(std::string_view pattern, const std::vector<std::string>& value
   return out;
 }
 
-}  // namespace
-
-const MessageWording& message_wording(MessageKey key) {
-  return kWordings[static_cast<std::size_t>(key)];
-}
-
-std::string word(std::string_view text, bool english) {
+std::string word_at(std::string_view text, bool english, int depth) {
+  // The library nests a few levels; deeper is a hostile name, shown as it is.
+  if (depth > kMessageDepth) return message_value(text);
   std::string out;
   for (const MessagePiece& piece : message_pieces(text)) {
     if (piece.key) {
-      const MessageWording& w = message_wording(*piece.key);
-      out += fill(english ? w.en : w.fr, piece.values, english);
+      const MessageWording& w = kWordings[static_cast<std::size_t>(*piece.key)];
+      out += fill(english ? w.en : w.fr, piece.values, english, depth);
       continue;
     }
     if (!english) {
@@ -381,5 +379,13 @@ std::string word(std::string_view text, bool english) {
   }
   return out;
 }
+
+}  // namespace
+
+const MessageWording& message_wording(MessageKey key) {
+  return kWordings[static_cast<std::size_t>(key)];
+}
+
+std::string word(std::string_view text, bool english) { return word_at(text, english, 0); }
 
 }  // namespace tv

@@ -112,7 +112,10 @@ std::vector<MessagePiece> message_pieces(std::string_view text) {
   return pieces;
 }
 
-std::string message_outline(std::string_view text) {
+namespace {
+
+std::string outline_at(std::string_view text, int depth) {
+  if (depth > kMessageDepth) return message_value(text);
   std::string out;
   for (const MessagePiece& piece : message_pieces(text)) {
     if (!piece.key) {
@@ -123,10 +126,14 @@ std::string message_outline(std::string_view text) {
     if (piece.values.empty()) continue;
     out += '(';
     for (std::size_t i = 0; i < piece.values.size(); ++i)
-      out += (i ? ", " : "") + message_outline(piece.values[i]);
+      out += (i ? ", " : "") + outline_at(piece.values[i], depth + 1);
     out += ')';
   }
   return out;
 }
+
+}  // namespace
+
+std::string message_outline(std::string_view text) { return outline_at(text, 0); }
 
 }  // namespace tv

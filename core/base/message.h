@@ -121,6 +121,10 @@ struct MessagePiece {
 };
 std::vector<MessagePiece> message_pieces(std::string_view text);
 
+// Messages nest this many levels at most when they are read back; a deeper
+// one (a hostile name built of keys) reads as plain text.
+inline constexpr int kMessageDepth = 16;
+
 // The text with each message written "key(value, value)", for logs and
 // tests that read keys rather than a language.
 std::string message_outline(std::string_view text);

@@ -60,6 +60,13 @@ TEST(MessageCatalogue, WordsNestedMessagesAndThePlaceSeparator) {
   EXPECT_EQ(word(text, true),
             "/x/a.glyphs: invalid property list: unexpected ';', expected a value at line 3 column 7");
   EXPECT_EQ(word("plain", true), "plain");
+  // A hostile name nested far deeper than any message is worded to a bound.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "\x1E" "json_quoted" "\x1F";
+  deep += std::string(100000, '\x1D');
+  const std::string worded = word(deep, true);
+  EXPECT_EQ(worded.rfind("````````````````", 0), 0u);
+  EXPECT_EQ(worded.find('\x1E'), std::string::npos);
 }
 
 // The words that tell one language from the other in these messages.

@@ -36,6 +36,24 @@ TEST(Message, ADocumentsTextCannotOpenAMessageOfItsOwn) {
   EXPECT_EQ(message_value("plain «é»"), "plain «é»");
 }
 
+// A name made of 100000 nested messages, as a hostile file could hold.
+std::string deeply_nested() {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "\x1E" "json_quoted" "\x1F";
+  text += "x";
+  text += std::string(100000, '\x1D');
+  return text;
+}
+
+TEST(Message, DeepNestingReadsAsPlainTextPastTheBound) {
+  const std::string outline = message_outline(deeply_nested());
+  std::string expected;
+  for (int i = 0; i <= kMessageDepth; ++i) expected += "json_quoted(";
+  EXPECT_EQ(outline.rfind(expected, 0), 0u);
+  EXPECT_EQ(outline.find(expected + "json_quoted("), std::string::npos);
+  EXPECT_EQ(outline.find('\x1E'), std::string::npos);  // the rest is plain, delimiters replaced
+}
+
 TEST(Message, PlainAndBrokenTextStayAsTheyAre) {
   for (const std::string& text : {std::string("plain text"), std::string(),
                                  message(MessageKey::no_file).substr(0, 4),  // cut short
