@@ -52,7 +52,8 @@ void load_document_review(App& app, const FontSession& session) {
   app.review_start = ReviewFileStart{load.seen, std::move(load.newer_original)};
   std::error_code ec;
   if (!review && !writes && std::filesystem::exists(file, ec))
-    std::cerr << "revue illisible laissée en place : " << path_text(file) << '\n';
+    std::cerr << tr(app.lang, "revue illisible laissée en place : ", "unreadable review left in place: ")
+              << path_text(file) << '\n';
   if (!review) {
     review = new_review(session.family, paths);
     review->hidden = hidden_masters_of_new_review(session.masters);

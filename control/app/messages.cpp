@@ -25,6 +25,7 @@ constexpr MessageWording kWordings[] = {
     {K::system_too_many_files, "trop de fichiers ouverts", "too many open files"},
     {K::system_exists, "le fichier existe déjà", "the file already exists"},
     {K::system_not_empty, "le dossier n'est pas vide", "the folder is not empty"},
+    {K::system_out_of_memory, "mémoire insuffisante", "out of memory"},
     {K::system_other, "erreur système {0}", "system error {0}"},
     {K::not_a_regular_file, "n'est pas un fichier ordinaire", "not a regular file"},
     {K::file_too_large, "fichier trop grand (au plus {0} octets)", "file too large (at most {0} bytes)"},
@@ -257,17 +258,93 @@ constexpr MessageWording kWordings[] = {
     {K::interp_component_bases, "composants différents : {0} et {1}", "different components: {0} and {1}"},
     {K::interp_anchors, "ancres différentes", "different anchors"},
     {K::interp_layer_missing, "calque absent", "layer missing"},
+    {K::json_at, "{0} (ligne {1}, colonne {2})", "{0} at line {1} column {2}"},
+    {K::json_kind_object, "un objet", "an object"},
+    {K::json_kind_array, "un tableau", "an array"},
+    {K::json_kind_string, "un texte", "a string"},
+    {K::json_kind_number, "un nombre", "a number"},
+    {K::json_kind_boolean, "un booléen", "a boolean"},
+    {K::json_invalid_type, "type invalide : {0}, attendu : {1}", "invalid type: {0}, expected {1}"},
+    {K::json_end_expected_value, "fin du texte inattendue, attendu : une valeur",
+     "unexpected end of text, expected a value"},
+    {K::json_value_expected, "valeur attendue", "expected a value"},
+    {K::json_too_deep, "plus de {0} niveaux d'imbrication", "nesting deeper than {0} levels"},
+    {K::json_end_in_object, "fin du texte inattendue dans un objet", "unexpected end of text inside an object"},
+    {K::json_end_in_array, "fin du texte inattendue dans un tableau", "unexpected end of text inside an array"},
+    {K::json_end_in_string, "fin du texte inattendue dans un texte entre guillemets",
+     "unexpected end of text inside a string"},
+    {K::json_comma_or_brace, "« , » ou « } » attendu après un membre d'objet",
+     "expected `,` or `}` after an object member"},
+    {K::json_comma_or_bracket, "« , » ou « ] » attendu après un élément de tableau",
+     "expected `,` or `]` after an array element"},
+    {K::json_key_expected, "clé attendue (un texte entre guillemets)", "expected a key (a string)"},
+    {K::json_colon_expected, "« : » attendu après une clé", "expected `:` after a key"},
+    {K::json_control_character, "caractère de contrôle dans un texte entre guillemets (à échapper)",
+     "control character inside a string (escape it)"},
+    {K::json_bad_utf8, "UTF-8 invalide dans un texte entre guillemets", "invalid UTF-8 inside a string"},
+    {K::json_bad_escape, "échappement invalide dans un texte entre guillemets", "invalid escape in a string"},
+    {K::json_bad_unicode_escape, "échappement \\u invalide dans un texte entre guillemets",
+     "invalid \\u escape in a string"},
+    {K::json_lone_surrogate, "demi-paire de substitution isolée dans un texte entre guillemets",
+     "lone surrogate in a string"},
+    {K::json_digit_expected, "chiffre attendu dans un nombre", "expected a digit in a number"},
+    {K::json_digit_after_point, "chiffre attendu après « . »", "expected a digit after `.`"},
+    {K::json_digit_in_exponent, "chiffre attendu dans un exposant", "expected a digit in an exponent"},
+    {K::json_integer_range, "valeur invalide : {0}, attendu : un entier de {1} à {2}",
+     "invalid value: {0}, expected an integer from {1} to {2}"},
+    {K::json_out_of_range, "nombre hors limites : {0}", "number out of range: {0}"},
+    {K::json_out_of_range_f32, "nombre hors limites pour un flottant de 32 bits : {0}",
+     "number out of range for a 32-bit float: {0}"},
+    {K::json_trailing, "caractères après la valeur", "trailing characters after the value"},
+    {K::json_duplicate_field, "champ « {0} » répété", "duplicate field `{0}`"},
+    {K::json_duplicate_field_in, "champ « {0} » répété dans {1}", "duplicate field `{0}` in {1}"},
+    {K::json_missing_field, "champ « {0} » manquant", "missing field `{0}`"},
+    {K::json_missing_field_in, "champ « {0} » manquant dans {1}", "missing field `{0}` in {1}"},
+    {K::json_invalid_length, "longueur invalide {0}, attendu : {1}", "invalid length {0}, expected {1}"},
+    {K::json_too_many_elements, "trop d'éléments, attendu : {0}", "too many elements, expected {0}"},
+    {K::json_record_member, "{0} à 1 membre", "{0} with 1 member"},
+    {K::json_record_members, "{0} à {1} membres", "{0} with {1} members"},
+    {K::json_record_elements, "{0} à {1} éléments", "{0} with {1} elements"},
+    {K::json_fixed_array, "un tableau de {0} éléments", "an array of {0} elements"},
+    {K::json_record_form, "{0} (un objet ou un tableau)", "{0} (an object or an array)"},
+    {K::json_list, "une liste (un tableau)", "a list (an array)"},
+    {K::json_map, "un dictionnaire (un objet)", "a map (an object)"},
+    {K::json_quoted, "« {0} »", "`{0}`"},
+    {K::json_unknown_variant, "variante « {0} » inconnue, attendu l'une de : {1}",
+     "unknown variant `{0}`, expected one of {1}"},
+    {K::json_unknown_variant_of_two, "variante « {0} » inconnue, attendu : « {1} » ou « {2} »",
+     "unknown variant `{0}`, expected `{1}` or `{2}`"},
+    {K::json_enum_object_key, "{0} attendu : un objet dont la seule clé est l'une de : {1}",
+     "expected {0}: an object whose only key is one of {1}"},
+    {K::json_enum_one_key, "{0} attendu : un objet d'une seule clé", "expected {0}: an object with only one key"},
+    {K::json_enum_form, "{0} (l'une de : {1})", "{0} (one of {1})"},
+    {K::json_poster_item, "un élément d'affiche (un objet dont la seule clé est « Text » ou « Shape »)",
+     "a poster item (an object whose only key is `Text` or `Shape`)"},
+    {K::json_empty_object, "valeur invalide : un objet vide, attendu : {0}",
+     "invalid value: an empty object, expected {0}"},
+    {K::json_second_key, "valeur invalide : une deuxième clé, attendu : {0}",
+     "invalid value: a second key, expected {0}"},
+    {K::base64_invalid_symbol, "base64 : symbole {0} invalide à la position {1}",
+     "Invalid symbol {0}, offset {1}."},
+    {K::base64_invalid_length, "base64 : longueur invalide ({0})", "Invalid input length: {0}"},
+    {K::base64_invalid_last_symbol, "base64 : dernier symbole {0} invalide à la position {1}",
+     "Invalid last symbol {0}, offset {1}."},
+    {K::base64_invalid_padding, "base64 : remplissage invalide", "Invalid padding"},
+    {K::curve_fit_budget, "ajustement des courbes abandonné : budget de calcul épuisé",
+     "curve fitting abandoned: the computing budget ran out"},
 };
 
 static_assert(std::size(kWordings) == std::size(kMessageKeys), "one wording per message key");
 
-std::string fill(std::string_view pattern, const std::vector<std::string>& values, bool english) {
+std::string word_at(std::string_view text, bool english, int depth);
+
+std::string fill(std::string_view pattern, const std::vector<std::string>& values, bool english, int depth) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
         pattern[i + 1] <= '9') {
       const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '0');
-      if (n < values.size()) out += word(values[n], english);
+      if (n < values.size()) out += word_at(values[n], english, depth + 1);
       i += 2;
       continue;
     }
@@ -276,18 +353,14 @@ std::string fill(std::string_view pattern, const std::vector<std::string>& value
   return out;
 }
 
-}  // namespace
-
-const MessageWording& message_wording(MessageKey key) {
-  return kWordings[static_cast<std::size_t>(key)];
-}
-
-std::string word(std::string_view text, bool english) {
+std::string word_at(std::string_view text, bool english, int depth) {
+  // The library nests a few levels; deeper is a hostile name, shown as it is.
+  if (depth > kMessageDepth) return message_value(text);
   std::string out;
   for (const MessagePiece& piece : message_pieces(text)) {
     if (piece.key) {
-      const MessageWording& w = message_wording(*piece.key);
-      out += fill(english ? w.en : w.fr, piece.values, english);
+      const MessageWording& w = kWordings[static_cast<std::size_t>(*piece.key)];
+      out += fill(english ? w.en : w.fr, piece.values, english, depth);
       continue;
     }
     if (!english) {
@@ -306,5 +379,13 @@ std::string word(std::string_view text, bool english) {
   }
   return out;
 }
+
+}  // namespace
+
+const MessageWording& message_wording(MessageKey key) {
+  return kWordings[static_cast<std::size_t>(key)];
+}
+
+std::string word(std::string_view text, bool english) { return word_at(text, english, 0); }
 
 }  // namespace tv

@@ -66,9 +66,9 @@ Status run_program(const std::vector<std::string>& args, const ProgramParts& par
   Status window = parts.run_window(std::move(start));
   if (!window.ok()) {
     // In the language of the settings just read, not of --lang=.
+    const bool english = settings.lang == Language::En;
     parts.show_error(std::string(kAppName),
-                     display_failure_text(settings.lang == Language::En) + "\n\n" +
-                         window.message());
+                     display_failure_text(english) + "\n\n" + word(window.message(), english));
   }
   return window;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/base/message.h"
 #include "core/json/pull_reader.h"
 #include "core/json/writer.h"
 
@@ -131,6 +132,12 @@ struct Members {
   }
 };
 
+std::string invalid_length(std::size_t found, const Members& m) {
+  return message(MessageKey::json_invalid_length,
+                 {std::to_string(found), message(MessageKey::json_record_elements,
+                                                 {m.record, std::to_string(m.count)})});
+}
+
 // Reads one record in either form; `member(i)` reads member i's value.
 template <class ReadMember>
 bool read_record(ReviewReader& r, Members& m, ReadMember member) {
@@ -146,7 +153,7 @@ bool read_record(ReviewReader& r, Members& m, ReadMember member) {
         if (!r.skip_value()) return false;
         continue;
       }
-      if (m.seen & (1u << i)) return r.fail("duplicate field `" + std::string(key) + "`");
+      if (m.seen & (1u << i)) return r.fail(message(MessageKey::json_duplicate_field, {key}));
       m.seen |= 1u << i;
       if (!member(static_cast<std::size_t>(i))) return false;
     }
@@ -158,8 +165,7 @@ bool read_record(ReviewReader& r, Members& m, ReadMember member) {
     std::size_t i = 0;
     while (r.next_element()) {
       if (i == m.count) {
-        return r.fail("invalid length " + std::to_string(i + 1) + ", expected " + m.record +
-                      " with " + std::to_string(m.count) + " elements");
+        return r.fail(invalid_length(i + 1, m));
       }
       m.seen |= 1u << i;
       m.elements = i + 1;
@@ -174,10 +180,9 @@ bool read_record(ReviewReader& r, Members& m, ReadMember member) {
 bool require(ReviewReader& r, const Members& m, std::size_t i) {
   if (m.seen & (1u << i)) return true;
   if (m.array_form) {
-    return r.fail("invalid length " + std::to_string(m.elements) + ", expected " + m.record +
-                  " with " + std::to_string(m.count) + " elements");
+    return r.fail(invalid_length(m.elements, m));
   }
-  return r.fail(std::string("missing field `") + m.names[i] + "`");
+  return r.fail(message(MessageKey::json_missing_field, {m.names[i]}));
 }
 
 bool read_string_list(ReviewReader& r, std::vector<std::string>& out) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "control/review/store.h"
+#include "core/base/message.h"
 #include "core/base/file_read.h"
 #include "core/base/utf8.h"
 #include "core/json/pull_reader.h"
@@ -30,8 +31,7 @@ bool read_choice(PullReader& r, std::string_view first, std::string_view second,
   } else if (s == second) {
     out = static_cast<E>(1);
   } else {
-    return r.fail("unknown variant `" + std::string(s) + "`, expected `" + std::string(first) +
-                  "` or `" + std::string(second) + "`");
+    return r.fail(message(MessageKey::json_unknown_variant_of_two, {message_value(s), first, second}));
   }
   return true;
 }
@@ -45,7 +45,7 @@ bool read_size(PullReader& r, float& out) {
     out = *f;
     return true;
   }
-  if (!json::to_f64(n)) return r.fail("number out of range");
+  if (!json::to_f64(n)) return r.fail(message(MessageKey::json_out_of_range, {n.text}));
   out = n.negative ? -INFINITY : INFINITY;
   return true;
 }
@@ -98,7 +98,7 @@ bool read_settings(PullReader& r, Settings& s) {
         if (!r.skip_value()) return false;
         continue;
       }
-      if (seen & (1u << i)) return r.fail("duplicate field `" + std::string(key) + "`");
+      if (seen & (1u << i)) return r.fail(message(MessageKey::json_duplicate_field, {key}));
       seen |= 1u << i;
       if (!read_member(r, i, s)) return false;
     }
@@ -108,7 +108,12 @@ bool read_settings(PullReader& r, Settings& s) {
     if (!r.begin_array()) return false;
     std::size_t i = 0;
     while (r.next_element()) {
-      if (i == kCount) return r.fail("invalid length 9, expected struct Settings with 8 elements");
+      if (i == kCount) {
+        return r.fail(message(MessageKey::json_invalid_length,
+                              {std::to_string(kCount + 1),
+                               message(MessageKey::json_record_elements,
+                                       {"struct Settings", std::to_string(kCount)})}));
+      }
       if (!read_member(r, i++, s)) return false;
     }
     return r.ok();
@@ -180,12 +185,18 @@ std::string settings_to_json(const Settings& s) {
   return w.take();
 }
 
-std::optional<Settings> parse_settings_text(std::string_view text) {
+Result<Settings> read_settings_text(std::string_view text) {
   PullReader r(text);
   Settings s = default_settings();
   if (read_settings(r, s)) r.finish();
-  if (!r.ok()) return std::nullopt;
+  if (!r.ok()) return Failure{r.fault_text()};
   return s;
+}
+
+std::optional<Settings> parse_settings_text(std::string_view text) {
+  Result<Settings> s = read_settings_text(text);
+  if (!s.ok()) return std::nullopt;
+  return std::move(s).value();
 }
 
 Settings load_settings() {

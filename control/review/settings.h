@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/result.h"
+
 namespace tv {
 
 enum class Language : std::uint8_t { Fr = 0, En = 1 };
@@ -40,6 +42,9 @@ std::filesystem::path settings_path();
 // rejected text gives none.
 std::string settings_to_json(const Settings& settings);
 std::optional<Settings> parse_settings_text(std::string_view text);
+// The same reading with the fault of a rejected text (a message, with its
+// line and column): the program never shows it, a log or a test may.
+Result<Settings> read_settings_text(std::string_view text);
 
 Settings load_settings();
 // Writes a temporary file of its own and renames it over settings.json, so

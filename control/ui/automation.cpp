@@ -150,14 +150,15 @@ void filter_raw_input(App& app, FrameInput& input) { play_automation_script(app,
 
 std::string view_incomplete_reason(const App& app) {
   if (!app.source) return {};
-  if (!app.key_script.empty()) return "script non terminé";
-  if (app.pending_export) return "export en attente";
+  if (!app.key_script.empty()) return std::string(tr(app.lang, "script non terminé", "script not finished"));
+  if (app.pending_export) return std::string(tr(app.lang, "export en attente", "export pending"));
   if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling)
-    return "construction de la fonte en cours";
+    return std::string(tr(app.lang, "construction de la fonte en cours", "font build in progress"));
   if (!app.joins_mode) return {};
   const std::size_t samples = app.source->rows.size() * shown_masters(app).size();
   if (app.measure_cursor >= samples) return {};
-  return "mesure des jonctions en cours (" + std::to_string(app.measure_cursor) + " / " +
+  return std::string(tr(app.lang, "mesure des jonctions en cours (", "measuring the joins (")) +
+         std::to_string(app.measure_cursor) + " / " +
          std::to_string(samples) + ")";
 }
 

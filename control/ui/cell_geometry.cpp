@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/app/notice.h"
 #include "control/review/store.h"
 #include "core/base/message.h"
 
@@ -43,7 +44,8 @@ std::optional<std::string> save_captured_cells(const App& app) {
   const std::string path = cell_geometry_path(*app.screenshot_path);
   const Status written = write_cell_geometry(path, app.captured_cells);
   if (written.ok()) return std::nullopt;
-  return "géométrie des cellules non écrite : " + path + " : " + written.message();
+  return std::string(tr(app.lang, "géométrie des cellules non écrite : ", "cell geometry not written: ")) + path +
+         " : " + written.message();
 }
 
 }  // namespace tv

@@ -15,6 +15,7 @@ namespace tv {
 namespace {
 
 std::atomic<int> received{0};
+std::atomic<bool> english{false};
 int wake_fds[2] = {-1, -1};
 
 // Only async-signal-safe calls here.
@@ -38,12 +39,15 @@ void watchdog(double grace_seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(grace_seconds));
   // The main thread is stuck: the review saved last is what stays.
   const int sig = received.load();
-  std::fprintf(stderr, "arrêt forcé après le signal %d\n", sig);
+  std::fprintf(stderr, english.load() ? "forced stop after the signal %d\n" : "arrêt forcé après le signal %d\n",
+               sig);
   std::fflush(nullptr);
   ::_exit(128 + sig);
 }
 
 }  // namespace
+
+void set_stop_signals_english(bool in_english) { english.store(in_english); }
 
 void install_stop_signals(double grace_seconds) {
   if (wake_fds[0] >= 0) return;

@@ -11,6 +11,10 @@ namespace tv {
 // after SDL_Init, which would otherwise put its own handlers in place.
 void install_stop_signals(double grace_seconds);
 
+// The language of the watchdog's last word on standard error, kept with the
+// interface language.
+void set_stop_signals_english(bool english);
+
 // The signal that asked the program to stop, 0 when none did.
 int stop_signal_received();
 

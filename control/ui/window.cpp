@@ -629,6 +629,7 @@ Status run_window(WindowStart start) {
 
     filter_raw_input(*app, frame.pending_input());
     if (DesktopDialogs* dialogs = context.dialogs()) dialogs->set_english(app->lang);
+    set_stop_signals_english(app->lang);
     update_frame(*app, frame);
     if (!frame.began()) frame.begin_panels();
     ImGui::Render();

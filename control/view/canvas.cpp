@@ -212,7 +212,7 @@ float draw_comparison_band(App& app, Painter& painter, const CanvasColors& col, 
     }
     x += 12.0f;
     if (e && !e->n.empty()) {
-      painter.text_wrapped("« " + e->n + " »", FontFamily::Proportional, 12.5f, {x, ym},
+      painter.text_wrapped(en ? "“" + e->n + "”" : "« " + e->n + " »", FontFamily::Proportional, 12.5f, {x, ym},
                            TextAnchor::LeftCenter, right - x - 260.0f, col.strong_text);
     } else {
       painter.text(tr(en, "Pas de note.", "No note."), FontFamily::Proportional, 12.5f, {x, ym},

@@ -48,6 +48,16 @@ std::string message(MessageKey key, std::initializer_list<std::string_view> valu
   return out;
 }
 
+std::string message_value(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == kOpen || c == kValue || c == kClose) out += "\xEF\xBF\xBD";
+    else out += c;
+  }
+  return out;
+}
+
 std::string system_message(int e) {
   switch (e) {
     case ENOENT: return message(MessageKey::system_missing);
@@ -68,6 +78,7 @@ std::string system_message(int e) {
     case ENFILE: return message(MessageKey::system_too_many_files);
     case EEXIST: return message(MessageKey::system_exists);
     case ENOTEMPTY: return message(MessageKey::system_not_empty);
+    case ENOMEM: return message(MessageKey::system_out_of_memory);
     default: return message(MessageKey::system_other, {std::to_string(e)});
   }
 }
@@ -101,7 +112,10 @@ std::vector<MessagePiece> message_pieces(std::string_view text) {
   return pieces;
 }
 
-std::string message_outline(std::string_view text) {
+namespace {
+
+std::string outline_at(std::string_view text, int depth) {
+  if (depth > kMessageDepth) return message_value(text);
   std::string out;
   for (const MessagePiece& piece : message_pieces(text)) {
     if (!piece.key) {
@@ -112,10 +126,14 @@ std::string message_outline(std::string_view text) {
     if (piece.values.empty()) continue;
     out += '(';
     for (std::size_t i = 0; i < piece.values.size(); ++i)
-      out += (i ? ", " : "") + message_outline(piece.values[i]);
+      out += (i ? ", " : "") + outline_at(piece.values[i], depth + 1);
     out += ')';
   }
   return out;
 }
+
+}  // namespace
+
+std::string message_outline(std::string_view text) { return outline_at(text, 0); }
 
 }  // namespace tv

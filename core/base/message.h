@@ -17,7 +17,8 @@ namespace tv {
   X(system_missing) X(system_permission) X(system_disk_full) X(system_read_only)             \
   X(system_not_a_folder) X(system_too_many_links) X(system_is_a_folder) X(system_name_too_long) \
   X(system_too_large) X(system_busy) X(system_input_output) X(system_too_many_files)         \
-  X(system_exists) X(system_not_empty) X(system_other) X(not_a_regular_file) X(file_too_large) \
+  X(system_exists) X(system_not_empty) X(system_out_of_memory) X(system_other)                \
+  X(not_a_regular_file) X(file_too_large)                                                     \
   /* opening a document */                                                                   \
   X(no_file) X(one_source_at_a_time) X(unknown_format)                                       \
   /* UFO */                                                                                  \
@@ -68,7 +69,26 @@ namespace tv {
   X(build_folder_failed_in) X(build_axis_tag) X(build_not_interpolable) X(build_internal_error) \
   X(build_designspace_not_written) X(build_context_failed) X(interp_contour_count)            \
   X(interp_node_count) X(interp_open_closed) X(interp_node_kinds) X(interp_component_count)    \
-  X(interp_component_bases) X(interp_anchors) X(interp_layer_missing)
+  X(interp_component_bases) X(interp_anchors) X(interp_layer_missing)                        \
+  /* JSON text: syntax, types and records */                                                 \
+  X(json_at) X(json_kind_object) X(json_kind_array) X(json_kind_string) X(json_kind_number)   \
+  X(json_kind_boolean) X(json_invalid_type) X(json_end_expected_value) X(json_value_expected)   \
+  X(json_too_deep) X(json_end_in_object) X(json_end_in_array) X(json_end_in_string)             \
+  X(json_comma_or_brace) X(json_comma_or_bracket) X(json_key_expected) X(json_colon_expected)   \
+  X(json_control_character) X(json_bad_utf8) X(json_bad_escape) X(json_bad_unicode_escape)      \
+  X(json_lone_surrogate) X(json_digit_expected) X(json_digit_after_point)                        \
+  X(json_digit_in_exponent) X(json_integer_range) X(json_out_of_range) X(json_out_of_range_f32) \
+  X(json_trailing) X(json_duplicate_field) X(json_duplicate_field_in) X(json_missing_field)      \
+  X(json_missing_field_in) X(json_invalid_length) X(json_too_many_elements)                    \
+  X(json_record_member) X(json_record_members) X(json_record_elements) X(json_fixed_array)      \
+  X(json_record_form) X(json_list) X(json_map) X(json_quoted) X(json_unknown_variant)           \
+  X(json_unknown_variant_of_two) X(json_enum_object_key) X(json_enum_one_key) X(json_enum_form) \
+  X(json_poster_item) X(json_empty_object) X(json_second_key)                                  \
+  /* base64 data of native files */                                                           \
+  X(base64_invalid_symbol) X(base64_invalid_length) X(base64_invalid_last_symbol)              \
+  X(base64_invalid_padding)                                                                    \
+  /* geometry */                                                                               \
+  X(curve_fit_budget)
 
 enum class MessageKey {
 #define TV_MESSAGE_ENUM(name) name,
@@ -87,6 +107,9 @@ std::optional<MessageKey> message_key_of(std::string_view name);
 
 // The coded text of a message; a value may itself be a coded message.
 std::string message(MessageKey key, std::initializer_list<std::string_view> values = {});
+// A text taken from a document, safe as a value: the characters that
+// delimit messages become U+FFFD, so a name cannot open a message of its own.
+std::string message_value(std::string_view text);
 // A system error by its errno value, never the C library's own English.
 std::string system_message(int error_number);
 
@@ -97,6 +120,10 @@ struct MessagePiece {
   std::vector<std::string> values;    // each may hold coded messages again
 };
 std::vector<MessagePiece> message_pieces(std::string_view text);
+
+// Messages nest this many levels at most when they are read back; a deeper
+// one (a hostile name built of keys) reads as plain text.
+inline constexpr int kMessageDepth = 16;
 
 // The text with each message written "key(value, value)", for logs and
 // tests that read keys rather than a language.

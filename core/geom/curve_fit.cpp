@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/message.h"
 #include "core/geom/bezier.h"
 #include "core/geom/flatten.h"
 #include "core/geom/traced_flatten.h"
@@ -542,7 +543,7 @@ Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings&
     }
     while (ring.closed && pts.size() > 1 && norm(pts.back() - pts.front()) < tiny) pts.pop_back();
     if (!fitter.fit_subpath(pts, ring.closed, settings.corner_angle, result.path)) {
-      return Failure{"ajustement des courbes abandonné : budget de calcul épuisé"};
+      return Failure{message(MessageKey::curve_fit_budget)};
     }
   }
   result.work = fitter.budget.spent;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 
 namespace tv::json {
@@ -108,17 +109,18 @@ std::optional<F> to_float(const Number& n) {
 
 }  // namespace
 
-std::string_view kind_name(Kind kind) {
+std::string kind_name(Kind kind) {
   switch (kind) {
-    case Kind::Object: return "an object";
-    case Kind::Array: return "an array";
-    case Kind::String: return "a string";
-    case Kind::Number: return "a number";
+    case Kind::Object: return message(MessageKey::json_kind_object);
+    case Kind::Array: return message(MessageKey::json_kind_array);
+    case Kind::String: return message(MessageKey::json_kind_string);
+    case Kind::Number: return message(MessageKey::json_kind_number);
+    // The literals read the same in every language.
     case Kind::True: return "true";
     case Kind::False: return "false";
     case Kind::Null: return "null";
   }
-  return "a value";
+  return "null";
 }
 
 std::optional<std::uint64_t> to_unsigned(const Number& n, std::uint64_t max) {
@@ -209,8 +211,7 @@ PullReader::PullReader(std::string_view text, std::size_t max_depth)
 
 std::string PullReader::fault_text() const {
   Position pos = fault_position();
-  return fault_message_ + " at line " + std::to_string(pos.line) + " column " +
-         std::to_string(pos.column);
+  return message(MessageKey::json_at, {fault_message_, std::to_string(pos.line), std::to_string(pos.column)});
 }
 
 bool PullReader::fail(std::string message) { return fail_at(token_, std::move(message)); }
@@ -225,11 +226,7 @@ bool PullReader::fail_at(std::size_t offset, std::string message) {
 }
 
 bool PullReader::fail_type(Kind found, std::string_view expected) {
-  std::string m = "invalid type: ";
-  m += kind_name(found);
-  m += ", expected ";
-  m += expected;
-  return fail(std::move(m));
+  return fail(message(MessageKey::json_invalid_type, {kind_name(found), expected}));
 }
 
 bool PullReader::syntax_fault(std::size_t offset, std::string message) {
@@ -241,7 +238,7 @@ std::optional<Kind> PullReader::peek() {
   skip_ws();
   token_ = static_cast<std::size_t>(p_ - text_.data());
   if (p_ == end_) {
-    syntax_fault(token_, "unexpected end of text, expected a value");
+    syntax_fault(token_, message(MessageKey::json_end_expected_value));
     return std::nullopt;
   }
   switch (*p_) {
@@ -256,7 +253,7 @@ std::optional<Kind> PullReader::peek() {
     case '5': case '6': case '7': case '8': case '9':
       return Kind::Number;
     default:
-      syntax_fault(token_, "expected a value");
+      syntax_fault(token_, message(MessageKey::json_value_expected));
       return std::nullopt;
   }
 }
@@ -264,9 +261,9 @@ std::optional<Kind> PullReader::peek() {
 bool PullReader::begin_object() {
   std::optional<Kind> k = peek();
   if (!k) return false;
-  if (*k != Kind::Object) return fail_type(*k, "an object");
+  if (*k != Kind::Object) return fail_type(*k, message(MessageKey::json_kind_object));
   if (depth_ >= max_depth_) {
-    return fail("nesting deeper than " + std::to_string(max_depth_) + " levels");
+    return fail(message(MessageKey::json_too_deep, {std::to_string(max_depth_)}));
   }
   ++p_;
   ++depth_;
@@ -277,9 +274,9 @@ bool PullReader::begin_object() {
 bool PullReader::begin_array() {
   std::optional<Kind> k = peek();
   if (!k) return false;
-  if (*k != Kind::Array) return fail_type(*k, "an array");
+  if (*k != Kind::Array) return fail_type(*k, message(MessageKey::json_kind_array));
   if (depth_ >= max_depth_) {
-    return fail("nesting deeper than " + std::to_string(max_depth_) + " levels");
+    return fail(message(MessageKey::json_too_deep, {std::to_string(max_depth_)}));
   }
   ++p_;
   ++depth_;
@@ -295,16 +292,18 @@ bool PullReader::close_container() {
   return false;
 }
 
-bool PullReader::step_into_next(char close, const char* end_text, const char* separator_text) {
+bool PullReader::step_into_next(char close, MessageKey end_text, MessageKey separator_text) {
   if (failed_) return false;
   skip_ws();
-  if (p_ == end_) return syntax_fault(text_.size(), end_text);
+  if (p_ == end_) return syntax_fault(text_.size(), message(end_text));
   char& first = first_.back();
   if (*p_ == close) return close_container();
   if (first == '1') {
     first = '0';
   } else {
-    if (*p_ != ',') return syntax_fault(static_cast<std::size_t>(p_ - text_.data()), separator_text);
+    if (*p_ != ',') {
+      return syntax_fault(static_cast<std::size_t>(p_ - text_.data()), message(separator_text));
+    }
     ++p_;
     skip_ws();
   }
@@ -313,24 +312,25 @@ bool PullReader::step_into_next(char close, const char* end_text, const char* se
 }
 
 bool PullReader::next_key(std::string_view& key) {
-  if (!step_into_next('}', "unexpected end of text inside an object",
-                      "expected `,` or `}` after an object member")) {
+  if (!step_into_next('}', MessageKey::json_end_in_object,
+                      MessageKey::json_comma_or_brace)) {
     return false;
   }
-  if (p_ == end_) return syntax_fault(token_, "unexpected end of text inside an object");
-  if (*p_ != '"') return syntax_fault(token_, "expected a key (a string)");
+  if (p_ == end_) return syntax_fault(token_, message(MessageKey::json_end_in_object));
+  if (*p_ != '"') return syntax_fault(token_, message(MessageKey::json_key_expected));
   if (!scan_string(key)) return false;
   skip_ws();
   if (p_ == end_ || *p_ != ':') {
-    return syntax_fault(static_cast<std::size_t>(p_ - text_.data()), "expected `:` after a key");
+    return syntax_fault(static_cast<std::size_t>(p_ - text_.data()),
+                        message(MessageKey::json_colon_expected));
   }
   ++p_;
   return true;
 }
 
 bool PullReader::next_element() {
-  return step_into_next(']', "unexpected end of text inside an array",
-                        "expected `,` or `]` after an array element");
+  return step_into_next(']', MessageKey::json_end_in_array,
+                        MessageKey::json_comma_or_bracket);
 }
 
 bool PullReader::scan_string(std::string_view& out) {
@@ -341,7 +341,7 @@ bool PullReader::scan_string(std::string_view& out) {
   for (;;) {
     while (u < uend && !string_stops.stop[*u]) ++u;
     if (u == uend) {
-      return syntax_fault(text_.size(), "unexpected end of text inside a string");
+      return syntax_fault(text_.size(), message(MessageKey::json_end_in_string));
     }
     unsigned char c = *u;
     if (c == '"') {
@@ -351,9 +351,9 @@ bool PullReader::scan_string(std::string_view& out) {
     }
     if (c == '\\') break;
     std::size_t at = static_cast<std::size_t>(reinterpret_cast<const char*>(u) - text_.data());
-    if (c < 0x20) return syntax_fault(at, "control character inside a string (escape it)");
+    if (c < 0x20) return syntax_fault(at, message(MessageKey::json_control_character));
     std::size_t len = utf8_length(u, uend);
-    if (len == 0) return syntax_fault(at, "invalid UTF-8 inside a string");
+    if (len == 0) return syntax_fault(at, message(MessageKey::json_bad_utf8));
     u += len;
   }
   // Escapes: build the text in the scratch buffer.
@@ -362,7 +362,7 @@ bool PullReader::scan_string(std::string_view& out) {
     const unsigned char* run = u;
     while (u < uend && !string_stops.stop[*u]) ++u;
     scratch_.append(reinterpret_cast<const char*>(run), reinterpret_cast<const char*>(u));
-    if (u == uend) return syntax_fault(text_.size(), "unexpected end of text inside a string");
+    if (u == uend) return syntax_fault(text_.size(), message(MessageKey::json_end_in_string));
     unsigned char c = *u;
     std::size_t at = static_cast<std::size_t>(reinterpret_cast<const char*>(u) - text_.data());
     if (c == '"') {
@@ -370,16 +370,16 @@ bool PullReader::scan_string(std::string_view& out) {
       p_ = reinterpret_cast<const char*>(u) + 1;
       return true;
     }
-    if (c < 0x20) return syntax_fault(at, "control character inside a string (escape it)");
+    if (c < 0x20) return syntax_fault(at, message(MessageKey::json_control_character));
     if (c >= 0x80) {
       std::size_t len = utf8_length(u, uend);
-      if (len == 0) return syntax_fault(at, "invalid UTF-8 inside a string");
+      if (len == 0) return syntax_fault(at, message(MessageKey::json_bad_utf8));
       scratch_.append(reinterpret_cast<const char*>(u), len);
       u += len;
       continue;
     }
     // A backslash.
-    if (u + 1 >= uend) return syntax_fault(text_.size(), "unexpected end of text inside a string");
+    if (u + 1 >= uend) return syntax_fault(text_.size(), message(MessageKey::json_end_in_string));
     char e = static_cast<char>(u[1]);
     switch (e) {
       case '"': scratch_ += '"'; u += 2; continue;
@@ -391,7 +391,7 @@ bool PullReader::scan_string(std::string_view& out) {
       case 'r': scratch_ += '\r'; u += 2; continue;
       case 't': scratch_ += '\t'; u += 2; continue;
       case 'u': break;
-      default: return syntax_fault(at, "invalid escape in a string");
+      default: return syntax_fault(at, message(MessageKey::json_bad_escape));
     }
     auto hex4 = [&](const unsigned char* q) -> long {
       if (uend - q < 4) return -1;
@@ -404,14 +404,14 @@ bool PullReader::scan_string(std::string_view& out) {
       return v;
     };
     long cp = hex4(u + 2);
-    if (cp < 0) return syntax_fault(at, "invalid \\u escape in a string");
+    if (cp < 0) return syntax_fault(at, message(MessageKey::json_bad_unicode_escape));
     if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return syntax_fault(at, "lone surrogate in a string");
+      return syntax_fault(at, message(MessageKey::json_lone_surrogate));
     }
     if (cp >= 0xD800 && cp <= 0xDBFF) {
       const unsigned char* q = u + 6;
       long low = (uend - q >= 2 && q[0] == '\\' && q[1] == 'u') ? hex4(q + 2) : -1;
-      if (low < 0xDC00 || low > 0xDFFF) return syntax_fault(at, "lone surrogate in a string");
+      if (low < 0xDC00 || low > 0xDFFF) return syntax_fault(at, message(MessageKey::json_lone_surrogate));
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       u += 12;
     } else {
@@ -431,7 +431,7 @@ bool PullReader::scan_number(Number& out) {
     ++q;
   }
   auto at = [&](const char* x) { return static_cast<std::size_t>(x - text_.data()); };
-  if (q == end_ || !is_digit(*q)) return syntax_fault(at(q), "expected a digit in a number");
+  if (q == end_ || !is_digit(*q)) return syntax_fault(at(q), message(MessageKey::json_digit_expected));
   if (*q == '0') {
     ++q;
   } else {
@@ -440,14 +440,14 @@ bool PullReader::scan_number(Number& out) {
   if (q < end_ && *q == '.') {
     out.integral = false;
     ++q;
-    if (q == end_ || !is_digit(*q)) return syntax_fault(at(q), "expected a digit after `.`");
+    if (q == end_ || !is_digit(*q)) return syntax_fault(at(q), message(MessageKey::json_digit_after_point));
     while (q < end_ && is_digit(*q)) ++q;
   }
   if (q < end_ && (*q == 'e' || *q == 'E')) {
     out.integral = false;
     ++q;
     if (q < end_ && (*q == '+' || *q == '-')) ++q;
-    if (q == end_ || !is_digit(*q)) return syntax_fault(at(q), "expected a digit in an exponent");
+    if (q == end_ || !is_digit(*q)) return syntax_fault(at(q), message(MessageKey::json_digit_in_exponent));
     while (q < end_ && is_digit(*q)) ++q;
   }
   out.text = std::string_view(start, static_cast<std::size_t>(q - start));
@@ -458,7 +458,7 @@ bool PullReader::scan_number(Number& out) {
 bool PullReader::expect_literal(std::string_view word) {
   if (static_cast<std::size_t>(end_ - p_) < word.size() ||
       std::memcmp(p_, word.data(), word.size()) != 0) {
-    return syntax_fault(token_, "expected a value");
+    return syntax_fault(token_, message(MessageKey::json_value_expected));
   }
   p_ += word.size();
   return true;
@@ -467,7 +467,7 @@ bool PullReader::expect_literal(std::string_view word) {
 bool PullReader::read_string(std::string_view& out) {
   std::optional<Kind> k = peek();
   if (!k) return false;
-  if (*k != Kind::String) return fail_type(*k, "a string");
+  if (*k != Kind::String) return fail_type(*k, message(MessageKey::json_kind_string));
   return scan_string(out);
 }
 
@@ -489,7 +489,7 @@ bool PullReader::read_bool(bool& out) {
     out = false;
     return expect_literal("false");
   }
-  return fail_type(*k, "a boolean");
+  return fail_type(*k, message(MessageKey::json_kind_boolean));
 }
 
 bool PullReader::read_null() {
@@ -502,7 +502,7 @@ bool PullReader::read_null() {
 bool PullReader::read_number(Number& out) {
   std::optional<Kind> k = peek();
   if (!k) return false;
-  if (*k != Kind::Number) return fail_type(*k, "a number");
+  if (*k != Kind::Number) return fail_type(*k, message(MessageKey::json_kind_number));
   return scan_number(out);
 }
 
@@ -511,8 +511,7 @@ bool PullReader::read_uint(std::uint64_t max, std::uint64_t& out) {
   if (!read_number(n)) return false;
   std::optional<std::uint64_t> v = to_unsigned(n, max);
   if (!v) {
-    return fail("invalid value: " + std::string(n.text) + ", expected an integer from 0 to " +
-                std::to_string(max));
+    return fail(message(MessageKey::json_integer_range, {n.text, "0", std::to_string(max)}));
   }
   out = *v;
   return true;
@@ -523,8 +522,8 @@ bool PullReader::read_int(std::int64_t min, std::int64_t max, std::int64_t& out)
   if (!read_number(n)) return false;
   std::optional<std::int64_t> v = to_signed(n, min, max);
   if (!v) {
-    return fail("invalid value: " + std::string(n.text) + ", expected an integer from " +
-                std::to_string(min) + " to " + std::to_string(max));
+    return fail(message(MessageKey::json_integer_range,
+                        {n.text, std::to_string(min), std::to_string(max)}));
   }
   out = *v;
   return true;
@@ -553,7 +552,7 @@ bool PullReader::read_f64(double& out) {
   Number n;
   if (!read_number(n)) return false;
   std::optional<double> v = to_f64(n);
-  if (!v) return fail("number out of range: " + std::string(n.text));
+  if (!v) return fail(message(MessageKey::json_out_of_range, {n.text}));
   out = *v;
   return true;
 }
@@ -562,7 +561,7 @@ bool PullReader::read_f32(float& out) {
   Number n;
   if (!read_number(n)) return false;
   std::optional<float> v = to_f32(n);
-  if (!v) return fail("number out of range for a 32-bit float: " + std::string(n.text));
+  if (!v) return fail(message(MessageKey::json_out_of_range_f32, {n.text}));
   out = *v;
   return true;
 }
@@ -577,7 +576,7 @@ bool PullReader::skip_value() {
   auto at = [&]() { return static_cast<std::size_t>(p_ - text_.data()); };
   for (;;) {
     // Here a value is expected at p_ (whitespace skipped by the caller).
-    if (p_ == end_) return syntax_fault(at(), "unexpected end of text, expected a value");
+    if (p_ == end_) return syntax_fault(at(), message(MessageKey::json_end_expected_value));
     token_ = at();
     switch (*p_) {
       case '{':
@@ -591,11 +590,11 @@ bool PullReader::skip_value() {
           break;
         }
         if (c == '{') {
-          if (p_ == end_) return syntax_fault(at(), "unexpected end of text inside an object");
-          if (*p_ != '"') return syntax_fault(at(), "expected a key (a string)");
+          if (p_ == end_) return syntax_fault(at(), message(MessageKey::json_end_in_object));
+          if (*p_ != '"') return syntax_fault(at(), message(MessageKey::json_key_expected));
           if (!scan_string(sv)) return false;
           skip_ws();
-          if (p_ == end_ || *p_ != ':') return syntax_fault(at(), "expected `:` after a key");
+          if (p_ == end_ || *p_ != ':') return syntax_fault(at(), message(MessageKey::json_colon_expected));
           ++p_;
         }
         skip_ws();
@@ -618,15 +617,15 @@ bool PullReader::skip_value() {
           if (!scan_number(num)) return false;
           break;
         }
-        return syntax_fault(at(), "expected a value");
+        return syntax_fault(at(), message(MessageKey::json_value_expected));
     }
     // A value ended: close containers or move to the next element.
     for (;;) {
       if (open.empty()) return true;
       skip_ws();
       if (p_ == end_) {
-        return syntax_fault(at(), open.back() == '{' ? "unexpected end of text inside an object"
-                                                     : "unexpected end of text inside an array");
+        return syntax_fault(at(), open.back() == '{' ? message(MessageKey::json_end_in_object)
+                                                     : message(MessageKey::json_end_in_array));
       }
       char closer = open.back() == '{' ? '}' : ']';
       if (*p_ == closer) {
@@ -635,17 +634,17 @@ bool PullReader::skip_value() {
         continue;
       }
       if (*p_ != ',') {
-        return syntax_fault(at(), open.back() == '{' ? "expected `,` or `}` after an object member"
-                                                     : "expected `,` or `]` after an array element");
+        return syntax_fault(at(), open.back() == '{' ? message(MessageKey::json_comma_or_brace)
+                                                     : message(MessageKey::json_comma_or_bracket));
       }
       ++p_;
       skip_ws();
       if (open.back() == '{') {
-        if (p_ == end_) return syntax_fault(at(), "unexpected end of text inside an object");
-        if (*p_ != '"') return syntax_fault(at(), "expected a key (a string)");
+        if (p_ == end_) return syntax_fault(at(), message(MessageKey::json_end_in_object));
+        if (*p_ != '"') return syntax_fault(at(), message(MessageKey::json_key_expected));
         if (!scan_string(sv)) return false;
         skip_ws();
-        if (p_ == end_ || *p_ != ':') return syntax_fault(at(), "expected `:` after a key");
+        if (p_ == end_ || *p_ != ':') return syntax_fault(at(), message(MessageKey::json_colon_expected));
         ++p_;
         skip_ws();
       }
@@ -659,7 +658,7 @@ bool PullReader::finish() {
   skip_ws();
   if (p_ != end_) {
     token_ = static_cast<std::size_t>(p_ - text_.data());
-    return syntax_fault(token_, "trailing characters after the value");
+    return syntax_fault(token_, message(MessageKey::json_trailing));
   }
   return true;
 }

@@ -23,7 +23,7 @@
 //     }
 //   }
 //   r.finish();                            // only whitespace may follow
-//   if (!r.ok()) return tv::Failure{r.fault_text()};  // "... at line 1 column 9"
+//   if (!r.ok()) return tv::Failure{r.fault_text()};  // the fault, line 1 column 9
 //
 // A lenient caller checks peek() before reading and skips what it does not
 // like instead of calling fail(); syntax faults always stop the reader.
@@ -34,13 +34,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/message.h"
+
 namespace tv::json {
 
 // The kind of the next value, judged from its first byte.
 enum class Kind : std::uint8_t { Object, Array, String, Number, True, False, Null };
 
-// Name of a kind for messages: "an object", "an array", "a string", ...
-std::string_view kind_name(Kind kind);
+// Name of a kind for messages: a message ("an object", "a string"…) or
+// the literal itself ("null", "true", "false").
+std::string kind_name(Kind kind);
 
 // A number as written in the text, handed over unconverted so that each
 // reader applies its own rules (integer only, range, f32 rounding).
@@ -86,8 +89,9 @@ class PullReader {
 
   // --- State -------------------------------------------------------------
   bool ok() const { return !failed_; }
-  // The first fault: its description, its offset and its text with the
-  // " at line N column M" suffix. Meaningful only when !ok().
+  // The first fault: its description (a message), its offset and its text
+  // with the line and column (the message `json_at`). Meaningful only when
+  // !ok().
   const std::string& fault_message() const { return fault_message_; }
   std::size_t fault_offset() const { return fault_offset_; }
   Position fault_position() const { return position_of(text_, fault_offset_); }
@@ -148,7 +152,7 @@ class PullReader {
   bool finish();
 
   // Describe a value of the wrong kind the way every reader words it:
-  // "invalid type: {kind_name}, expected {expected}".
+  // the message `json_invalid_type` of the kind found and `expected`.
   bool fail_type(Kind found, std::string_view expected);
 
  private:
@@ -162,7 +166,7 @@ class PullReader {
   bool close_container();
   // Passes the separator before the next member or element of the open
   // container; false when it closed (`close`) or on a fault.
-  bool step_into_next(char close, const char* end_text, const char* separator_text);
+  bool step_into_next(char close, MessageKey end_text, MessageKey separator_text);
 
   std::string_view text_;
   const char* p_;

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "core/base/message.h"
+
 namespace tv::native {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr std::array<std::int8_t, 256> make_table() {
 constexpr std::array<std::int8_t, 256> symbol_value = make_table();
 
 Failure invalid_symbol(unsigned char c, std::size_t offset) {
-  return Failure{"Invalid symbol " + std::to_string(c) + ", offset " + std::to_string(offset) + "."};
+  return Failure{message(MessageKey::base64_invalid_symbol, {std::to_string(c), std::to_string(offset)})};
 }
 
 }  // namespace
@@ -46,18 +48,18 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     std::size_t allowed = tail == 2 ? 2 : tail == 3 ? 1 : 0;
     if (allowed == 0) return invalid_symbol('=', symbols);
     if (pads > allowed) return invalid_symbol('=', symbols + allowed);
-    if (pads < allowed) return Failure{"Invalid padding"};
+    if (pads < allowed) return Failure{message(MessageKey::base64_invalid_padding)};
   } else {
-    if (tail == 1) return Failure{"Invalid input length: " + std::to_string(len)};
-    if (tail != 0) return Failure{"Invalid padding"};
+    if (tail == 1) return Failure{message(MessageKey::base64_invalid_length, {std::to_string(len)})};
+    if (tail != 0) return Failure{message(MessageKey::base64_invalid_padding)};
   }
   if (tail != 0) {
     // The bits of the last symbol that carry no data must be zero.
     unsigned char last = static_cast<unsigned char>(text[symbols - 1]);
     int unused_mask = tail == 2 ? 0x0F : 0x03;
     if (symbol_value[last] & unused_mask) {
-      return Failure{"Invalid last symbol " + std::to_string(last) + ", offset " +
-                     std::to_string(symbols - 1) + "."};
+      return Failure{message(MessageKey::base64_invalid_last_symbol,
+                             {std::to_string(last), std::to_string(symbols - 1)})};
     }
   }
 

@@ -11,9 +11,9 @@
 
 namespace tv::native {
 
-// The bytes, or one of "Invalid symbol {byte}, offset {offset}.",
-// "Invalid input length: {length}", "Invalid last symbol {byte}, offset
-// {offset}." and "Invalid padding" (offsets from 0 in the text).
+// The bytes, or one of the messages base64_invalid_symbol (byte, offset),
+// base64_invalid_length (length), base64_invalid_last_symbol (byte, offset)
+// and base64_invalid_padding (offsets from 0 in the text).
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text);
 
 // Reads a JSON string and decodes it; a fault is recorded in the reader at

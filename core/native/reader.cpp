@@ -383,26 +383,26 @@ bool read_value(Reader& r, ShapeItem& v) { return read_record(r, shape_item_reco
 
 // An item carries its record, so it is always {"Text": …} or {"Shape": …}.
 bool read_value(Reader& r, PosterItem& v) {
-  constexpr std::string_view expected =
-      "a poster item (an object whose only key is `Text` or `Shape`)";
   std::optional<Kind> k = r.peek();
   if (!k) return false;
-  if (*k != Kind::Object) return r.fail_type(*k, expected);
+  if (*k != Kind::Object) return r.fail_type(*k, message(MessageKey::json_poster_item));
   if (!r.begin_object()) return false;
   std::string_view key;
   if (!r.next_key(key)) {
     if (!r.ok()) return false;
-    return r.fail("invalid value: an empty object, expected " + std::string(expected));
+    return r.fail(message(MessageKey::json_empty_object, {message(MessageKey::json_poster_item)}));
   }
   if (key == "Text") {
     if (!read_value(r, v.emplace<TextFrame>())) return false;
   } else if (key == "Shape") {
     if (!read_value(r, v.emplace<ShapeItem>())) return false;
   } else {
-    return r.fail("unknown variant `" + std::string(key) + "`, expected one of `Text`, `Shape`");
+    return r.fail(message(MessageKey::json_unknown_variant,
+                          {message_value(key), message(MessageKey::json_quoted, {"Text"}) + ", " +
+                                                   message(MessageKey::json_quoted, {"Shape"})}));
   }
   if (r.next_key(key)) {
-    return r.fail("invalid value: a second key, expected " + std::string(expected));
+    return r.fail(message(MessageKey::json_second_key, {message(MessageKey::json_poster_item)}));
   }
   return r.ok();
 }

@@ -3,18 +3,17 @@
 namespace tv::native {
 
 std::string invalid_length(std::size_t found, std::string_view expected) {
-  return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
+  return message(MessageKey::json_invalid_length, {std::to_string(found), expected});
 }
 
-std::string too_long(std::string_view expected) {
-  return "too many elements, expected " + std::string(expected);
-}
+std::string too_long(std::string_view expected) { return message(MessageKey::json_too_many_elements, {expected}); }
 
 std::string record_with_members(std::string_view name, std::size_t members) {
-  return std::string(name) + " with " + std::to_string(members) + (members == 1 ? " member" : " members");
+  if (members == 1) return message(MessageKey::json_record_member, {name});
+  return message(MessageKey::json_record_members, {name, std::to_string(members)});
 }
 
-std::string fixed_array_name(std::size_t n) { return "an array of " + std::to_string(n) + " elements"; }
+std::string fixed_array_name(std::size_t n) { return message(MessageKey::json_fixed_array, {std::to_string(n)}); }
 
 namespace {
 
@@ -22,9 +21,7 @@ std::string name_list(std::span<const std::string_view> names) {
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) s += ", ";
-    s += "`";
-    s += names[i];
-    s += "`";
+    s += message(MessageKey::json_quoted, {names[i]});
   }
   return s;
 }
@@ -37,7 +34,7 @@ bool match(Reader& r, std::string_view name, std::span<const std::string_view> n
       return true;
     }
   }
-  return r.fail("unknown variant `" + std::string(name) + "`, expected one of " + name_list(names));
+  return r.fail(message(MessageKey::json_unknown_variant, {message_value(name), name_list(names)}));
 }
 
 }  // namespace
@@ -55,16 +52,15 @@ bool read_enum(Reader& r, std::string_view what, std::span<const std::string_vie
     std::string_view key;
     if (!r.next_key(key)) {
       if (!r.ok()) return false;
-      return r.fail("expected " + std::string(what) + ": an object whose only key is one of " +
-                    name_list(names));
+      return r.fail(message(MessageKey::json_enum_object_key, {what, name_list(names)}));
     }
     if (!match(r, key, names, index) || !r.read_null()) return false;
     if (r.next_key(key)) {
-      return r.fail("expected " + std::string(what) + ": an object with only one key");
+      return r.fail(message(MessageKey::json_enum_one_key, {what}));
     }
     return r.ok();
   }
-  return r.fail_type(*k, std::string(what) + " (one of " + name_list(names) + ")");
+  return r.fail_type(*k, message(MessageKey::json_enum_form, {what, name_list(names)}));
 }
 
 }  // namespace tv::native

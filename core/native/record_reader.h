@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/message.h"
 #include "core/json/pull_reader.h"
 
 namespace tv::native {
@@ -72,6 +73,7 @@ constexpr Record<R, N> make_record(std::string_view name, const Field<R> (&field
 std::string invalid_length(std::size_t found, std::string_view expected);
 std::string too_long(std::string_view expected);
 // "Node with 7 members", as the invalid-length messages name a record.
+// Each is a message.
 std::string record_with_members(std::string_view name, std::size_t members);
 
 // Key comparison without a call into the C library: keys are short.
@@ -100,7 +102,7 @@ bool read_record(Reader& r, const Record<R, N>& rec, R& out) {
         continue;
       }
       if (seen & (1u << i)) {
-        return r.fail("duplicate field `" + std::string(key) + "` in " + std::string(rec.name));
+        return r.fail(message(MessageKey::json_duplicate_field_in, {key, rec.name}));
       }
       seen |= 1u << i;
       if (!rec.fields[i].read(r, out)) return false;
@@ -108,8 +110,7 @@ bool read_record(Reader& r, const Record<R, N>& rec, R& out) {
     if (!r.ok()) return false;
     for (std::size_t i = 0; i < N; ++i) {
       if (rec.fields[i].required && !(seen & (1u << i))) {
-        return r.fail("missing field `" + std::string(rec.fields[i].key) + "` in " +
-                      std::string(rec.name));
+        return r.fail(message(MessageKey::json_missing_field_in, {rec.fields[i].key, rec.name}));
       }
     }
     return true;
@@ -130,7 +131,7 @@ bool read_record(Reader& r, const Record<R, N>& rec, R& out) {
     }
     return true;
   }
-  return r.fail_type(*k, std::string(rec.name) + " (an object or an array)");
+  return r.fail_type(*k, message(MessageKey::json_record_form, {rec.name}));
 }
 
 // Data-less enumerations: the bare name, or an object whose only key is the
@@ -184,7 +185,7 @@ template <class T>
 bool read_value(Reader& r, std::vector<T>& v) {
   std::optional<Kind> k = r.peek();
   if (!k) return false;
-  if (*k != Kind::Array) return r.fail_type(*k, "a list (an array)");
+  if (*k != Kind::Array) return r.fail_type(*k, message(MessageKey::json_list));
   if (!r.begin_array()) return false;
   v.clear();
   while (r.next_element()) {
@@ -197,7 +198,7 @@ template <class T>
 bool read_value(Reader& r, std::map<std::string, T>& v) {
   std::optional<Kind> k = r.peek();
   if (!k) return false;
-  if (*k != Kind::Object) return r.fail_type(*k, "a map (an object)");
+  if (*k != Kind::Object) return r.fail_type(*k, message(MessageKey::json_map));
   if (!r.begin_object()) return false;
   v.clear();
   std::string_view key;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <memory>
 #include <string>
@@ -47,7 +48,8 @@ constexpr std::array<const char*, 63> kKnownTags = {
 Result<Bytes> inflate_table(std::span<const std::uint8_t> in, std::uint32_t orig_length,
                             std::size_t budget) {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return Failure{zs.msg ? zs.msg : zError(Z_MEM_ERROR)};
+  // zlib's own texts are English: the user reads the cause in their language.
+  if (inflateInit(&zs) != Z_OK) return Failure{system_message(ENOMEM)};
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
 
   Bytes out;
@@ -66,7 +68,8 @@ Result<Bytes> inflate_table(std::span<const std::uint8_t> in, std::uint32_t orig
     out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
     if (rc == Z_STREAM_END) return out;
     if (rc == Z_BUF_ERROR && zs.avail_in == 0) return Failure{message(MessageKey::woff_unexpected_end)};
-    if (rc != Z_OK && rc != Z_BUF_ERROR) return Failure{zs.msg ? zs.msg : zError(rc)};
+    if (rc == Z_MEM_ERROR) return Failure{system_message(ENOMEM)};
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return Failure{message(MessageKey::woff_invalid_data)};
   }
 }
 

@@ -13,6 +13,8 @@
 #include <set>
 
 #include "control/app/documents.h"
+#include "control/review/review.h"
+#include "control/review/settings.h"
 #include "control/source/session.h"
 #include "core/build/build.h"
 
@@ -58,17 +60,26 @@ TEST(MessageCatalogue, WordsNestedMessagesAndThePlaceSeparator) {
   EXPECT_EQ(word(text, true),
             "/x/a.glyphs: invalid property list: unexpected ';', expected a value at line 3 column 7");
   EXPECT_EQ(word("plain", true), "plain");
+  // A hostile name nested far deeper than any message is worded to a bound.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "\x1E" "json_quoted" "\x1F";
+  deep += std::string(100000, '\x1D');
+  const std::string worded = word(deep, true);
+  EXPECT_EQ(worded.rfind("````````````````", 0), 0u);
+  EXPECT_EQ(worded.find('\x1E'), std::string::npos);
 }
 
 // The words that tell one language from the other in these messages.
 const char* const kFrenchWords[] = {"introuvable", "dossier", "fichier", "accès", "refusé", "ligne",
                                     "format non", "tronqué", "position", "inattendu", "attendu",
                                     "glyphe", "hors limites", "au plus", "fonte", "aucun", "axe ",
-                                    "étiquette", "compilée", "contexte"};
+                                    "étiquette", "compilée", "contexte", "invalide", "champ",
+                                    "manquant", "variante", "colonne", "objet", "texte", "symbole"};
 const char* const kEnglishWords[] = {"not found", "folder", "file ", "permission", "denied", "line",
                                      "unknown", "truncated", "offset", "expected", "missing",
                                      "glyph \"", "out of bounds", "at most", "font ", "no master",
-                                     "axis", "invalid tag", "could not be built"};
+                                     "axis", "invalid tag", "could not be built", "invalid ",
+                                     "field", "column", "object", "string", "last symbol", "one of"};
 
 fs::path scratch() {
   fs::path dir = fs::temp_directory_path() / ("tv-messages-" + std::to_string(::getpid()));
@@ -130,6 +141,16 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
   write(dir / "Broken.glyphs", "{\n.formatVersion = 3;\nunitsPerEm = ;\n}\n");
   write(dir / "Locked.ttf", ttf);
   ::chmod((dir / "Locked.ttf").c_str(), 0);
+  const auto glyph_layer = [](const std::string& layer) {
+    return R"({"glyphs": [{"name": "g", "layers": {"m01": )" + layer + "}}]}";
+  };
+  write(dir / "BadJson.tarvenel", "{\"glyphs\": [\n  {\"name\": \"a\"},\n  }\n");
+  write(dir / "WrongType.tarvenel", "{\"features\": 5}");
+  write(dir / "MissingField.tarvenel", "{\"axes\": [{\"max\": 2}]}");
+  write(dir / "UnknownVariant.tarvenel",
+        glyph_layer(R"({"contours": [{"closed": true, "nodes": [{"x": 0, "y": 0, "kind": "Bend"}]}]})"));
+  write(dir / "BadBase64.tarvenel",
+        glyph_layer(R"({"image": {"w": 1, "h": 1, "png": "QR==", "x": 0, "y": 0, "scale": 1}})"));
   write(dir / "Hostile.tarvenel",
         R"({"glyphs": [{"name": "g", "layers": {"m01": {"contours": [{"closed": true, "nodes": )"
         R"([{"x": 0, "y": 0, "kind": "Line"}, {"x": 1e308, "y": 0, "kind": "Line"}]}]}}}]})");
@@ -156,6 +177,18 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
       {"hostile number", dir / "Hostile.tarvenel",
        "glyphe « g » : coordonnée hors limites (1e+308 ; au plus ±1000000)",
        "glyph \"g\": coordinate out of bounds (1e+308; at most ±1000000)"},
+      {"bad JSON", dir / "BadJson.tarvenel", "valeur attendue (ligne 3, colonne 3)",
+       "expected a value at line 3 column 3"},
+      {"wrong type", dir / "WrongType.tarvenel", "type invalide : un nombre, attendu : un texte (ligne 1, colonne 14)",
+       "invalid type: a number, expected a string at line 1 column 14"},
+      {"missing field", dir / "MissingField.tarvenel", "champ « tag » manquant dans Axis (ligne 1, colonne 20)",
+       "missing field `tag` in Axis at line 1 column 20"},
+      {"unknown variant", dir / "UnknownVariant.tarvenel",
+       "variante « Bend » inconnue, attendu l'une de : « Move », « Line », « Curve », « Off » (ligne 1, colonne 111)",
+       "unknown variant `Bend`, expected one of `Move`, `Line`, `Curve`, `Off` at line 1 column 111"},
+      {"bad base64", dir / "BadBase64.tarvenel",
+       "base64 : dernier symbole 82 invalide à la position 1 (ligne 1, colonne 79)",
+       "Invalid last symbol 82, offset 1. at line 1 column 79"},
   };
   // A failed build reaches the user as the context's fallback and the
   // build's own reason, worded in the same way.
@@ -185,6 +218,18 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
                                 {"1", "a (Bold : " + message(MessageKey::interp_contour_count, {"1", "2"}) + ")"}),
        "1 glyphe(s) non interpolable(s) : a (Bold : 1 contours contre 2)",
        "1 glyph(s) cannot be interpolated: a (Bold: 1 contours against 2)"},
+      // A review file and a settings file that do not read (a broken
+      // settings file is passed over in silence: its fault is for logs).
+      {"broken review", parse_review_text("{\"family\": \"A\", \"family\": \"B\"}").message(),
+       "champ « family » répété (ligne 1, colonne 17)", "duplicate field `family` at line 1 column 17"},
+      {"settings language", read_settings_text("{\"lang\": \"De\"}").message(),
+       "variante « De » inconnue, attendu : « Fr » ou « En » (ligne 1, colonne 10)",
+       "unknown variant `De`, expected `Fr` or `En` at line 1 column 10"},
+      {"settings too long", read_settings_text("[\"Fr\", \"Dark\", [], 1, 2, true, true, true, 9]").message(),
+       "longueur invalide 9, attendu : struct Settings à 8 éléments (ligne 1, colonne 44)",
+       "invalid length 9, expected struct Settings with 8 elements at line 1 column 44"},
+      {"settings size", read_settings_text("{\"window_w\": 1e400}").message(),
+       "nombre hors limites : 1e400 (ligne 1, colonne 14)", "number out of range: 1e400 at line 1 column 14"},
       {"context fallback", message(MessageKey::build_context_failed),
        "la fonte n'a pas pu être compilée pour le contexte", "the font could not be built for the context"},
   };

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "core/base/message.h"
+
 namespace tv {
 namespace {
 
@@ -111,6 +113,12 @@ TEST_F(EntryTest, WindowFailureShowsTheSettingsLanguage) {
   EXPECT_EQ(calls.errors[0],
             "Tarvenel Control|Impossible d'initialiser l'affichage (carte graphique compatible "
             "Metal, Vulkan ou DirectX 12 requise).\n\nno adapter");
+  // A failure of the library is worded in that language too.
+  calls.window_result = Failure{"/x/a.png : " + message(MessageKey::png_write_failed)};
+  std::ofstream(dir_ / "settings.json") << R"({"lang": "En"})";
+  EXPECT_FALSE(run_program({data_arg(), "--lang=fr"}, parts_for(calls)).ok());
+  ASSERT_EQ(calls.errors.size(), 2u);
+  EXPECT_EQ(calls.errors[1].substr(calls.errors[1].find("\n\n")), "\n\n/x/a.png: could not write the PNG");
 }
 
 TEST_F(EntryTest, ProgramEntryExitStatus) {

@@ -152,7 +152,7 @@ TEST(ReadExportedReview, Errors) {
   const std::string no_statuses = "review_no_statuses";
   struct Case {
     std::string text;
-    std::string message;  // the whole message, or its start for syntax errors
+    std::string message;  // the whole outline, or the position closing it for syntax errors
     bool exact;
   };
   const Case cases[] = {
@@ -161,9 +161,9 @@ TEST(ReadExportedReview, Errors) {
       {"\"statuts\"", no_statuses, true},
       {"{\"statuts\": []}", no_statuses, true},
       {"{\"statuts\": {}, \"statuts\": 1}", no_statuses, true},  // the later one counts
-      {"{", " at line 1 column 2", false},
-      {"{\n  \"statuts\": {\n    \"a\": \"ok\",\n  }\n}", " at line 4 column 3", false},
-      {"{\"statuts\": {}} x", " at line 1 column 17", false},
+      {"{", ", 1, 2)", false},
+      {"{\n  \"statuts\": {\n    \"a\": \"ok\",\n  }\n}", ", 4, 3)", false},
+      {"{\"statuts\": {}} x", ", 1, 17)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -172,7 +172,9 @@ TEST(ReadExportedReview, Errors) {
     if (c.exact) {
       EXPECT_EQ(message_outline(r.message()), c.message);
     } else {
-      EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+      const std::string outline = message_outline(r.message());
+      EXPECT_EQ(outline.rfind("json_at(", 0), 0u) << outline;
+      EXPECT_NE(outline.find(c.message), std::string::npos) << outline;
     }
   }
   Result<std::map<std::string, Entry>> empty = read_exported_review("{\"statuts\": {\"a\": \"x\"}}");

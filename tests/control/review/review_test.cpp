@@ -6,6 +6,7 @@
 #include <limits>
 #include <regex>
 
+#include "core/base/message.h"
 #include "helpers.h"
 
 namespace tv {
@@ -81,48 +82,49 @@ TEST(ReviewJson, StrictReading) {
   struct Case {
     std::string text;
     bool accepted;
-    const char* fault;  // part of the message when rejected
+    const char* fault;  // part of the message's outline when rejected
   };
   const Case cases[] = {
       {with_entries("\"a\": [\"fix\", \"note\"]"), true, ""},
-      {with_entries("\"a\": [\"fix\", \"note\", [], 1]"), false, "expected struct Entry with 3 elements"},
-      {with_entries("\"a\": []"), false, "invalid length 0, expected struct Entry with 3 elements"},
-      {with_entries("\"a\": {\"n\": \"x\"}"), false, "missing field `s`"},
-      {with_entries("\"a\": {\"s\": \"ok\", \"s\": \"fix\"}"), false, "duplicate field `s`"},
-      {with_entries("\"a\": {\"s\": \"fix\", \"m\": [{\"x\": 1}]}"), false, "missing field `y`"},
+      {with_entries("\"a\": [\"fix\", \"note\", [], 1]"), false, "json_invalid_length(4, json_record_elements(struct Entry, 3))"},
+      {with_entries("\"a\": []"), false, "json_invalid_length(0, json_record_elements(struct Entry, 3))"},
+      {with_entries("\"a\": {\"n\": \"x\"}"), false, "json_missing_field(s)"},
+      {with_entries("\"a\": {\"s\": \"ok\", \"s\": \"fix\"}"), false, "json_duplicate_field(s)"},
+      {with_entries("\"a\": {\"s\": \"fix\", \"m\": [{\"x\": 1}]}"), false, "json_missing_field(y)"},
       {with_entries("\"a\": {\"s\": \"fix\", \"m\": [[1]]}"), false,
-       "invalid length 1, expected struct Mark with 4 elements"},
+       "json_invalid_length(1, json_record_elements(struct Mark, 4))"},
       {with_entries("\"a\": {\"s\": \"fix\", \"m\": [[1, 2, \"Bold\", \"n\", 5]]}"), false, "struct Mark"},
-      {with_entries("\"a\": {\"s\": \"fix\", \"m\": [{\"x\": 1, \"y\": \"2\"}]}"), false, "invalid type"},
-      {with_entries("\"a\": {\"s\": null}"), false, "invalid type"},
+      {with_entries("\"a\": {\"s\": \"fix\", \"m\": [{\"x\": 1, \"y\": \"2\"}]}"), false, "json_invalid_type("},
+      {with_entries("\"a\": {\"s\": null}"), false, "json_invalid_type("},
       {with_entries("\"a\": \"ok\""), false, "struct Entry"},
       {"{\"current\": 1.0, \"passes\": [{}, {}]}", false, ""},
       {"{\"current\": 1e0, \"passes\": [{}, {}]}", false, ""},
       {"{\"current\": -1}", false, ""},
       {"{\"current\": 18446744073709551616}", false, ""},
       {"{\"current\": 1, \"passes\": [{}, {}]}", true, ""},
-      {"{\"family\": \"A\", \"family\": \"B\"}", false, "duplicate field `family`"},
-      {"{\"family\": null}", false, "invalid type"},
-      {"{\"paths\": \"/a\"}", false, "invalid type"},
+      {"{\"family\": \"A\", \"family\": \"B\"}", false, "json_duplicate_field(family)"},
+      {"{\"family\": null}", false, "json_invalid_type("},
+      {"{\"paths\": \"/a\"}", false, "json_invalid_type("},
       {"{\"passes\": [{\"list\": null, \"pos\": null}]}", true, ""},
-      {"{\"passes\": [{\"before\": null}]}", false, "invalid type"},
-      {"{\"passes\": [{\"st\": []}]}", false, "invalid type"},
-      {"{\"passes\": [{\"list\": [\"a\"], \"list\": [\"b\"]}]}", false, "duplicate field `list`"},
-      {"[\"F\", [], [], 0, [], 1]", false, "struct Review with 5 elements"},
+      {"{\"passes\": [{\"before\": null}]}", false, "json_invalid_type("},
+      {"{\"passes\": [{\"st\": []}]}", false, "json_invalid_type("},
+      {"{\"passes\": [{\"list\": [\"a\"], \"list\": [\"b\"]}]}", false, "json_duplicate_field(list)"},
+      {"[\"F\", [], [], 0, [], 1]", false, "json_record_elements(struct Review, 5)"},
       {"\"Review\"", false, "struct Review"},
       {" \n{}\t ", true, ""},
       {"{} {}", false, ""},
       {"{", false, ""},
       {"", false, ""},
-      {"\xEF\xBB\xBF{}", false, "line 1 column 1"},  // a byte-order mark is no JSON
+      {"\xEF\xBB\xBF{}", false, ", 1, 1)"},  // a byte-order mark is no JSON
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Result<Review> r = parse_review_text(c.text);
     EXPECT_EQ(r.ok(), c.accepted);
     if (!r.ok()) {
-      EXPECT_NE(r.message().find(c.fault), std::string::npos) << r.message();
-      EXPECT_NE(r.message().find(" at line "), std::string::npos) << r.message();
+      const std::string outline = message_outline(r.message());
+      EXPECT_NE(outline.find(c.fault), std::string::npos) << outline;
+      EXPECT_EQ(outline.rfind("json_at(", 0), 0u) << outline;  // with its line and column
     }
   }
 }
@@ -131,7 +133,7 @@ TEST(ReviewJson, FaultIsPlacedAtItsLine) {
   const std::string text = "{\n  \"passes\": [\n    {\"st\": {\"a\": {\"m\": []}}}\n  ]\n}";
   Result<Review> r = parse_review_text(text);
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.message().find("missing field `s` at line 3 "), std::string::npos) << r.message();
+  EXPECT_EQ(message_outline(r.message()), "json_at(json_missing_field(s), 3, 26)");
 }
 
 TEST(ReviewJson, ReadingForms) {

@@ -271,11 +271,15 @@ TEST(SaveScreenshot, AViewThatNeverCompletesIsTakenAfterTheBoundAndFails) {
     const char* what;
     std::vector<std::string> script;
     bool export_pending;
-    const char* reason;
+    bool english;
+    const char* failure;
   };
   const Case cases[] = {
-      {"an export that never runs", {}, true, "export en attente"},
-      {"a script that never plays", {"space"}, false, "script non terminé"},
+      {"an export that never runs", {}, true, false, "vue incomplète après 60 s : export en attente"},
+      {"a script that never plays", {"space"}, false, false, "vue incomplète après 60 s : script non terminé"},
+      {"an export that never runs, in English", {}, true, true, "view incomplete after 60 s: export pending"},
+      {"a script that never plays, in English", {"space"}, false, true,
+       "view incomplete after 60 s: script not finished"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,6 +288,7 @@ TEST(SaveScreenshot, AViewThatNeverCompletesIsTakenAfterTheBoundAndFails) {
     const std::string path = (data.path() / "late.png").string();
     app->screenshot_path = path;
     app->key_script = c.script;
+    app->lang = c.english;
     if (c.export_pending) app->pending_export = (data.path() / "x.json").string();
     RecordingFrame frame;
     frame.time = 5.0;
@@ -301,7 +306,7 @@ TEST(SaveScreenshot, AViewThatNeverCompletesIsTakenAfterTheBoundAndFails) {
     EXPECT_TRUE(frame.closed);
     EXPECT_TRUE(std::filesystem::exists(path));  // the picture as it stood
     ASSERT_TRUE(frame.failure);
-    EXPECT_EQ(*frame.failure, std::string("vue incomplète après 60 s : ") + c.reason);
+    EXPECT_EQ(*frame.failure, c.failure);
   }
 }
 

@@ -44,6 +44,10 @@ TEST(CellGeometry, TheCapturedFrameIsWrittenAndAFailureEndsTheRun) {
                                ".cells.tsv : ",
                            0),
             0u);
+  app.lang = true;  // English
+  const std::optional<std::string> english = save_captured_cells(app);
+  ASSERT_TRUE(english);
+  EXPECT_EQ(english->rfind("cell geometry not written: " + *app.screenshot_path + ".cells.tsv : ", 0), 0u);
   std::filesystem::remove_all(dir);
 }
 

@@ -235,7 +235,8 @@ TEST_F(Screenshot, ARunOnTheUsersOwnDataFolderReadsItAndWritesNothingThere) {
     if (c.note) {
       EXPECT_NE(text.find(c.note), std::string::npos) << text;  // the user's review was read
     } else {
-      EXPECT_NE(r.err.find("revue illisible laissée en place : " + (user / "revues" / review_name).string()),
+      // In the language of the user's settings.
+      EXPECT_NE(r.err.find("unreadable review left in place: " + (user / "revues" / review_name).string()),
                 std::string::npos)
           << r.err;
     }

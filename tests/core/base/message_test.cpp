@@ -28,6 +28,32 @@ TEST(Message, OutlineNamesKeysAndValues) {
   EXPECT_EQ(message_outline("plain"), "plain");
 }
 
+TEST(Message, ADocumentsTextCannotOpenAMessageOfItsOwn) {
+  const std::string name = "\x1E" "system_missing" "\x1F" "x" "\x1D";
+  const std::string text = message(MessageKey::json_unknown_variant, {message_value(name), "y"});
+  EXPECT_EQ(message_outline(text),
+            "json_unknown_variant(\xEF\xBF\xBD" "system_missing\xEF\xBF\xBDx\xEF\xBF\xBD, y)");
+  EXPECT_EQ(message_value("plain «é»"), "plain «é»");
+}
+
+// A name made of 100000 nested messages, as a hostile file could hold.
+std::string deeply_nested() {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "\x1E" "json_quoted" "\x1F";
+  text += "x";
+  text += std::string(100000, '\x1D');
+  return text;
+}
+
+TEST(Message, DeepNestingReadsAsPlainTextPastTheBound) {
+  const std::string outline = message_outline(deeply_nested());
+  std::string expected;
+  for (int i = 0; i <= kMessageDepth; ++i) expected += "json_quoted(";
+  EXPECT_EQ(outline.rfind(expected, 0), 0u);
+  EXPECT_EQ(outline.find(expected + "json_quoted("), std::string::npos);
+  EXPECT_EQ(outline.find('\x1E'), std::string::npos);  // the rest is plain, delimiters replaced
+}
+
 TEST(Message, PlainAndBrokenTextStayAsTheyAre) {
   for (const std::string& text : {std::string("plain text"), std::string(),
                                  message(MessageKey::no_file).substr(0, 4),  // cut short
@@ -44,7 +70,7 @@ TEST(Message, PlainAndBrokenTextStayAsTheyAre) {
 
 TEST(Message, EverySystemErrorAUserMeetsHasItsOwnKey) {
   const int errors[] = {ENOENT, EACCES, ENOSPC, EROFS, ENOTDIR, ELOOP, EISDIR, ENAMETOOLONG, EFBIG,
-                        EIO, EMFILE, EEXIST, ENOTEMPTY};
+                        EIO, EMFILE, EEXIST, ENOTEMPTY, ENOMEM};
   std::set<MessageKey> keys;
   for (int e : errors) {
     const std::vector<MessagePiece> p = message_pieces(system_message(e));

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/base/message.h"
 #include "core/geom/flatten.h"
 #include "core/geom/polygons.h"
 #include "core/geom/traced_flatten.h"
@@ -181,7 +182,7 @@ TEST(FitCurves, OptimisingEndsWithinItsBudget) {
   settings.budget = 100'000;
   const auto cut = fit_curves(test::polygon_path(pts), settings);
   ASSERT_FALSE(cut.ok());
-  EXPECT_NE(cut.message().find("budget"), std::string::npos);
+  EXPECT_EQ(message_outline(cut.message()), "curve_fit_budget");
 }
 
 TEST(FitCurves, DegenerateInputs) {

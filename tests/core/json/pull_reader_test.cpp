@@ -1,5 +1,7 @@
 #include "core/json/pull_reader.h"
 
+#include "core/base/message.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,47 +103,48 @@ TEST(PullReader, FollowsTheJsonTestSuite) {
 TEST(PullReader, PlacesSyntaxFaults) {
   struct Case {
     const char* text;
-    const char* message_part;
+    const char* key;  // the fault's message
     std::size_t line, column;
   };
   const Case cases[] = {
-      {"", "end of text", 1, 1},
-      {"\xEF\xBB\xBF{}", "expected a value", 1, 1},  // a byte-order mark is not skipped
-      {"{} x", "trailing", 1, 4},
-      {"{}\n\n  x", "trailing", 3, 3},
-      {"[1,]", "expected a value", 1, 4},
-      {"{\"a\":1,}", "expected a key", 1, 8},
-      {"[1 2]", "expected `,` or `]`", 1, 4},
-      {"{\"a\" 1}", "expected `:`", 1, 6},
-      {"[01]", "expected `,` or `]`", 1, 3},
-      {"[1.]", "digit after", 1, 4},
-      {"[1e]", "exponent", 1, 4},
-      {"[-]", "digit", 1, 3},
-      {"[tru]", "expected a value", 1, 2},
-      {"[\"a\tb\"]", "control character", 1, 4},
-      {"[\"a\\x\"]", "invalid escape", 1, 4},
-      {"[\"\\uD800\"]", "lone surrogate", 1, 3},
-      {"[\"\\uDC00\\uD800\"]", "lone surrogate", 1, 3},
-      {"[\"\\uD800\\u0041\"]", "lone surrogate", 1, 3},
-      {"[\"\\u12G4\"]", "\\u escape", 1, 3},
-      {"[\"a\xC3(\"]", "UTF-8", 1, 4},
-      {"[\"\xED\xA0\x80\"]", "UTF-8", 1, 3},  // an encoded surrogate
-      {"[\"\xC0\xAF\"]", "UTF-8", 1, 3},      // an overlong form
-      {"[\"abc", "end of text inside a string", 1, 6},
-      {"[1,\n  2,\n  {", "end of text inside an object", 3, 4},
-      {"'a'", "expected a value", 1, 1},
-      {"[1] // c", "trailing", 1, 5},
+      {"", "json_end_expected_value", 1, 1},
+      {"\xEF\xBB\xBF{}", "json_value_expected", 1, 1},  // a byte-order mark is not skipped
+      {"{} x", "json_trailing", 1, 4},
+      {"{}\n\n  x", "json_trailing", 3, 3},
+      {"[1,]", "json_value_expected", 1, 4},
+      {"{\"a\":1,}", "json_key_expected", 1, 8},
+      {"[1 2]", "json_comma_or_bracket", 1, 4},
+      {"{\"a\" 1}", "json_colon_expected", 1, 6},
+      {"[01]", "json_comma_or_bracket", 1, 3},
+      {"[1.]", "json_digit_after_point", 1, 4},
+      {"[1e]", "json_digit_in_exponent", 1, 4},
+      {"[-]", "json_digit_expected", 1, 3},
+      {"[tru]", "json_value_expected", 1, 2},
+      {"[\"a\tb\"]", "json_control_character", 1, 4},
+      {"[\"a\\x\"]", "json_bad_escape", 1, 4},
+      {"[\"\\uD800\"]", "json_lone_surrogate", 1, 3},
+      {"[\"\\uDC00\\uD800\"]", "json_lone_surrogate", 1, 3},
+      {"[\"\\uD800\\u0041\"]", "json_lone_surrogate", 1, 3},
+      {"[\"\\u12G4\"]", "json_bad_unicode_escape", 1, 3},
+      {"[\"a\xC3(\"]", "json_bad_utf8", 1, 4},
+      {"[\"\xED\xA0\x80\"]", "json_bad_utf8", 1, 3},  // an encoded surrogate
+      {"[\"\xC0\xAF\"]", "json_bad_utf8", 1, 3},      // an overlong form
+      {"[\"abc", "json_end_in_string", 1, 6},
+      {"[1,\n  2,\n  {", "json_end_in_object", 3, 4},
+      {"'a'", "json_value_expected", 1, 1},
+      {"[1] // c", "json_trailing", 1, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     PullReader r(c.text);
     bool ok = walk(r) && r.finish();
     ASSERT_FALSE(ok);
-    EXPECT_NE(r.fault_message().find(c.message_part), std::string::npos) << r.fault_message();
+    EXPECT_EQ(message_outline(r.fault_message()), c.key);
     EXPECT_EQ(r.fault_position().line, c.line);
     EXPECT_EQ(r.fault_position().column, c.column);
-    EXPECT_EQ(r.fault_text(), r.fault_message() + " at line " + std::to_string(c.line) +
-                                  " column " + std::to_string(c.column));
+    EXPECT_EQ(message_outline(r.fault_text()), std::string("json_at(") + c.key + ", " +
+                                                   std::to_string(c.line) + ", " +
+                                                   std::to_string(c.column) + ")");
     // skip_value reports the same first fault.
     PullReader s(c.text);
     EXPECT_FALSE(s.skip_value() && s.finish());
@@ -271,7 +274,8 @@ TEST(PullReader, ReportsCallerFaultsAtTheToken) {
     ASSERT_TRUE(r.next_key(key));
     std::uint64_t v;
     EXPECT_FALSE(r.read_uint(65535, v));
-    EXPECT_EQ(r.fault_text(), "invalid type: a string, expected a number at line 2 column 10");
+    EXPECT_EQ(message_outline(r.fault_text()),
+              "json_at(json_invalid_type(json_kind_string, json_kind_number), 2, 10)");
   }
   // Range: at the number.
   {
@@ -280,8 +284,7 @@ TEST(PullReader, ReportsCallerFaultsAtTheToken) {
     ASSERT_TRUE(r.next_element());
     std::uint64_t v;
     EXPECT_FALSE(r.read_uint(65535, v));
-    EXPECT_EQ(r.fault_text(),
-              "invalid value: 65536, expected an integer from 0 to 65535 at line 1 column 2");
+    EXPECT_EQ(message_outline(r.fault_text()), "json_at(json_integer_range(65536, 0, 65535), 1, 2)");
   }
   // A repeated key: at the key; a missing member: at the closing brace.
   {
@@ -292,11 +295,11 @@ TEST(PullReader, ReportsCallerFaultsAtTheToken) {
     ASSERT_TRUE(r.next_key(key));
     ASSERT_TRUE(r.read_f64(v));
     ASSERT_TRUE(r.next_key(key));
-    r.fail("duplicate field `a`");
-    EXPECT_EQ(r.fault_text(), "duplicate field `a` at line 2 column 2");
+    r.fail(message(MessageKey::json_duplicate_field, {"a"}));
+    EXPECT_EQ(message_outline(r.fault_text()), "json_at(json_duplicate_field(a), 2, 2)");
     // The first fault stays.
     r.fail("later");
-    EXPECT_EQ(r.fault_message(), "duplicate field `a`");
+    EXPECT_EQ(message_outline(r.fault_message()), "json_duplicate_field(a)");
     EXPECT_FALSE(r.next_key(key));
   }
   {
@@ -319,7 +322,7 @@ TEST(PullReader, LimitsNestingOfReadValuesOnly) {
   const std::string too_deep = nested(128);
   PullReader r(too_deep);
   EXPECT_FALSE(walk(r));
-  EXPECT_NE(r.fault_message().find("nesting"), std::string::npos);
+  EXPECT_EQ(message_outline(r.fault_message()), "json_too_deep(127)");
   EXPECT_EQ(r.fault_position().column, 128u);
   // A skipped value has no limit, and skipping it does not recurse.
   std::string deep = "{\"skip\": " + nested(1000000) + ", \"b\": true}";

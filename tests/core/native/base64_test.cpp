@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/base/message.h"
+
 namespace tv::native {
 namespace {
 
@@ -38,34 +40,34 @@ TEST(DecodeBase64, RefusesAnythingElseWithItsMessage) {
   };
   const std::string line76(76, 'Q');
   const Case cases[] = {
-      {"QQ", "Invalid padding"},
-      {"QUI", "Invalid padding"},
-      {"QQ=", "Invalid padding"},
-      {"Q===", "Invalid symbol 61, offset 1."},
-      {"QUJD=", "Invalid symbol 61, offset 4."},
-      {"QQ===", "Invalid symbol 61, offset 4."},
-      {"QUI==", "Invalid symbol 61, offset 4."},
-      {"QQ==QUJD", "Invalid symbol 61, offset 2."},
-      {"=", "Invalid symbol 61, offset 0."},
-      {"QR==", "Invalid last symbol 82, offset 1."},
-      {"QUJ=", "Invalid last symbol 74, offset 2."},
-      {"QUJDR", "Invalid input length: 5"},
-      {"Q", "Invalid input length: 1"},
-      {line76 + "\nQUJD", "Invalid symbol 10, offset 76."},
-      {" QUJD", "Invalid symbol 32, offset 0."},
-      {"QUJD ", "Invalid symbol 32, offset 4."},
-      {"QUJD\t", "Invalid symbol 9, offset 4."},
-      {"QU-D", "Invalid symbol 45, offset 2."},
-      {"QU_D", "Invalid symbol 95, offset 2."},
-      {"QU\xC3\xA9", "Invalid symbol 195, offset 2."},
+      {"QQ", "base64_invalid_padding"},
+      {"QUI", "base64_invalid_padding"},
+      {"QQ=", "base64_invalid_padding"},
+      {"Q===", "base64_invalid_symbol(61, 1)"},
+      {"QUJD=", "base64_invalid_symbol(61, 4)"},
+      {"QQ===", "base64_invalid_symbol(61, 4)"},
+      {"QUI==", "base64_invalid_symbol(61, 4)"},
+      {"QQ==QUJD", "base64_invalid_symbol(61, 2)"},
+      {"=", "base64_invalid_symbol(61, 0)"},
+      {"QR==", "base64_invalid_last_symbol(82, 1)"},
+      {"QUJ=", "base64_invalid_last_symbol(74, 2)"},
+      {"QUJDR", "base64_invalid_length(5)"},
+      {"Q", "base64_invalid_length(1)"},
+      {line76 + "\nQUJD", "base64_invalid_symbol(10, 76)"},
+      {" QUJD", "base64_invalid_symbol(32, 0)"},
+      {"QUJD ", "base64_invalid_symbol(32, 4)"},
+      {"QUJD\t", "base64_invalid_symbol(9, 4)"},
+      {"QU-D", "base64_invalid_symbol(45, 2)"},
+      {"QU_D", "base64_invalid_symbol(95, 2)"},
+      {"QU\xC3\xA9", "base64_invalid_symbol(195, 2)"},
       // The first fault in the text wins over a length or padding fault.
-      {"Q!", "Invalid symbol 33, offset 1."},
+      {"Q!", "base64_invalid_symbol(33, 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Result<Bytes> r = decode_base64(c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), c.message);
+    EXPECT_EQ(message_outline(r.message()), c.message);
   }
 }
 
@@ -75,11 +77,11 @@ TEST(DecodeBase64Field, ReportsAtTheString) {
   ASSERT_TRUE(r.next_element());
   Bytes out;
   EXPECT_FALSE(decode_base64_field(r, out));
-  EXPECT_EQ(r.fault_text(), "Invalid last symbol 82, offset 1. at line 2 column 3");
+  EXPECT_EQ(message_outline(r.fault_text()), "json_at(base64_invalid_last_symbol(82, 1), 2, 3)");
 
   json::PullReader n("5");
   EXPECT_FALSE(decode_base64_field(n, out));
-  EXPECT_EQ(n.fault_text(), "invalid type: a number, expected a string at line 1 column 1");
+  EXPECT_EQ(message_outline(n.fault_text()), "json_at(json_invalid_type(json_kind_number, json_kind_string), 1, 1)");
 }
 
 }  // namespace

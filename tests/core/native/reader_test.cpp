@@ -701,34 +701,34 @@ void expect_fault(const Fault& c) {
   Result<Font> r = parse_font_text(text);
   ASSERT_FALSE(r.ok());
   json::Position pos = json::position_of(text, at);
-  EXPECT_EQ(message_outline(r.message()), c.message + " at line " + std::to_string(pos.line) + " column " +
-                             std::to_string(pos.column));
+  EXPECT_EQ(message_outline(r.message()), "json_at(" + c.message + ", " + std::to_string(pos.line) + ", " +
+                                             std::to_string(pos.column) + ")");
 }
 
 TEST(ParseFontText, DocumentFaults) {
   const Fault cases[] = {
-      {"@", "unexpected end of text, expected a value"},
-      {"  \n @", "unexpected end of text, expected a value"},
-      {"@\xEF\xBB\xBF{}", "expected a value"},
-      {"{}\n  @x", "trailing characters after the value"},
-      {"{} @{}", "trailing characters after the value"},
-      {"@\"text\"", "invalid type: a string, expected Font (an object or an array)"},
-      {"@null", "invalid type: null, expected Font (an object or an array)"},
-      {"{\"features\": @null}", "invalid type: null, expected a string"},
-      {"{\"glyphs\": [],\n @\"glyphs\": []}", "duplicate field `glyphs` in Font"},
-      {"{\"unknown\": [1, {\"a\": @]}]}", "expected a value"},
-      {"{\"x\": [1, @]}", "expected a value"},
-      {"{\"glyphs\": [{\"name\": @1}], \"x\": [1, ]}", "invalid type: a number, expected a string"},
-      {"{\"x\": [1, @], \"glyphs\": 5}", "expected a value"},
-      {"{\"glyphs\": @{}}", "invalid type: an object, expected a list (an array)"},
-      {"{\"groups\": @[]}", "invalid type: an array, expected a map (an object)"},
-      {"{\"auto_features\": @1}", "invalid type: a number, expected a boolean"},
+      {"@", "json_end_expected_value"},
+      {"  \n @", "json_end_expected_value"},
+      {"@\xEF\xBB\xBF{}", "json_value_expected"},
+      {"{}\n  @x", "json_trailing"},
+      {"{} @{}", "json_trailing"},
+      {"@\"text\"", "json_invalid_type(json_kind_string, json_record_form(Font))"},
+      {"@null", "json_invalid_type(null, json_record_form(Font))"},
+      {"{\"features\": @null}", "json_invalid_type(null, json_kind_string)"},
+      {"{\"glyphs\": [],\n @\"glyphs\": []}", "json_duplicate_field_in(glyphs, Font)"},
+      {"{\"unknown\": [1, {\"a\": @]}]}", "json_value_expected"},
+      {"{\"x\": [1, @]}", "json_value_expected"},
+      {"{\"glyphs\": [{\"name\": @1}], \"x\": [1, ]}", "json_invalid_type(json_kind_number, json_kind_string)"},
+      {"{\"x\": [1, @], \"glyphs\": 5}", "json_value_expected"},
+      {"{\"glyphs\": @{}}", "json_invalid_type(json_kind_object, json_list)"},
+      {"{\"groups\": @[]}", "json_invalid_type(json_kind_array, json_map)"},
+      {"{\"auto_features\": @1}", "json_invalid_type(json_kind_number, json_kind_boolean)"},
       {"[\"f\", {}, [], [], [], [], {}, \"\", [], [], [], false, null, null, null, null, {}, [], @1]",
-       "too many elements, expected Font with 18 members"},
-      {"{\"features\": \"a@\tb\"}", "control character inside a string (escape it)"},
-      {"{\"features\": \"a\" @// note\n}", "expected `,` or `}` after an object member"},
-      {"{\"features\": @'a'}", "expected a value"},
-      {"{\"masters\": [{}, @]}", "expected a value"},
+       "json_too_many_elements(json_record_members(Font, 18))"},
+      {"{\"features\": \"a@\tb\"}", "json_control_character"},
+      {"{\"features\": \"a\" @// note\n}", "json_comma_or_brace"},
+      {"{\"features\": @'a'}", "json_value_expected"},
+      {"{\"masters\": [{}, @]}", "json_value_expected"},
   };
   for (const Fault& c : cases) expect_fault(c);
 }
@@ -736,157 +736,159 @@ TEST(ParseFontText, DocumentFaults) {
 TEST(ParseFontText, RecordFaults) {
   const Fault cases[] = {
       // Font-wide records.
-      {R"({"info": {"upm": @1000.0}})", "invalid value: 1000.0, expected an integer from 0 to 65535"},
-      {R"({"info": {"upm": @-1}})", "invalid value: -1, expected an integer from 0 to 65535"},
-      {R"({"info": {"upm": @65536}})", "invalid value: 65536, expected an integer from 0 to 65535"},
-      {R"({"info": {"upm": @1e3}})", "invalid value: 1e3, expected an integer from 0 to 65535"},
-      {R"({"info": {"family": @null}})", "invalid type: null, expected a string"},
-      {R"({"info": ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", 1, 2, 3, @4]})", "too many elements, expected Info with 13 members"},
-      {R"({"info": [@1]})", "invalid type: a number, expected a string"},
-      {R"({"axes": [{"tag": "wght", "name": "W", "min": 1, "default": 2@}]})", "missing field `max` in Axis"},
-      {R"({"axes": [{"max": 2@}]})", "missing field `tag` in Axis"},
-      {R"({"axes": [["wght", "W", 1, 2@]]})", "invalid length 4, expected Axis with 6 members"},
-      {R"({"axes": [["w", "W", 1, 2, 3, [[1, 2, @3]]]]})", "too many elements, expected an array of 2 elements"},
-      {R"({"axes": [["w", "W", 1, 2, 3, [[1@]]]]})", "invalid length 1, expected an array of 2 elements"},
-      {R"({"axes": [["w", "W", 1, 2, 3, [@{}]]]})", "invalid type: an object, expected an array of 2 elements"},
-      {R"({"axes": [["w", "W", 1, 2, 3, @{}]]})", "invalid type: an object, expected a list (an array)"},
-      {R"({"masters": [{"ascender": @"800"}]})", "invalid type: a string, expected a number"},
-      {R"({"masters": [{"ascender": @1e309}]})", "number out of range: 1e309"},
-      {R"({"masters": [{"location": {"wght": @null}}]})", "invalid type: null, expected a number"},
-      {R"({"masters": [{"kerning": {"A": @[]}}]})", "invalid type: an array, expected a map (an object)"},
-      {R"({"masters": [{"guides": [[1, 2@]]}]})", "invalid length 2, expected Guide with 4 members"},
-      {R"({"masters": [{"guides": [{"x": 1, "angle": 0@}]}]})", "missing field `y` in Guide"},
-      {R"({"masters": [{"id": "a", @"id": "b"}]})", "duplicate field `id` in Master"},
-      {R"({"masters": [[@null]]})", "invalid type: null, expected a string"},
-      {R"({"instances": [["a", {}, @1]]})", "too many elements, expected Instance with 2 members"},
+      {R"({"info": {"upm": @1000.0}})", "json_integer_range(1000.0, 0, 65535)"},
+      {R"({"info": {"upm": @-1}})", "json_integer_range(-1, 0, 65535)"},
+      {R"({"info": {"upm": @65536}})", "json_integer_range(65536, 0, 65535)"},
+      {R"({"info": {"upm": @1e3}})", "json_integer_range(1e3, 0, 65535)"},
+      {R"({"info": {"family": @null}})", "json_invalid_type(null, json_kind_string)"},
+      {R"({"info": ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", 1, 2, 3, @4]})", "json_too_many_elements(json_record_members(Info, 13))"},
+      {R"({"info": [@1]})", "json_invalid_type(json_kind_number, json_kind_string)"},
+      {R"({"axes": [{"tag": "wght", "name": "W", "min": 1, "default": 2@}]})", "json_missing_field_in(max, Axis)"},
+      {R"({"axes": [{"max": 2@}]})", "json_missing_field_in(tag, Axis)"},
+      {R"({"axes": [["wght", "W", 1, 2@]]})", "json_invalid_length(4, json_record_members(Axis, 6))"},
+      {R"({"axes": [["w", "W", 1, 2, 3, [[1, 2, @3]]]]})", "json_too_many_elements(json_fixed_array(2))"},
+      {R"({"axes": [["w", "W", 1, 2, 3, [[1@]]]]})", "json_invalid_length(1, json_fixed_array(2))"},
+      {R"({"axes": [["w", "W", 1, 2, 3, [@{}]]]})", "json_invalid_type(json_kind_object, json_fixed_array(2))"},
+      {R"({"axes": [["w", "W", 1, 2, 3, @{}]]})", "json_invalid_type(json_kind_object, json_list)"},
+      {R"({"masters": [{"ascender": @"800"}]})", "json_invalid_type(json_kind_string, json_kind_number)"},
+      {R"({"masters": [{"ascender": @1e309}]})", "json_out_of_range(1e309)"},
+      {R"({"masters": [{"location": {"wght": @null}}]})", "json_invalid_type(null, json_kind_number)"},
+      {R"({"masters": [{"kerning": {"A": @[]}}]})", "json_invalid_type(json_kind_array, json_map)"},
+      {R"({"masters": [{"guides": [[1, 2@]]}]})", "json_invalid_length(2, json_record_members(Guide, 4))"},
+      {R"({"masters": [{"guides": [{"x": 1, "angle": 0@}]}]})", "json_missing_field_in(y, Guide)"},
+      {R"({"masters": [{"id": "a", @"id": "b"}]})", "json_duplicate_field_in(id, Master)"},
+      {R"({"masters": [[@null]]})", "json_invalid_type(null, json_kind_string)"},
+      {R"({"instances": [["a", {}, @1]]})", "json_too_many_elements(json_record_members(Instance, 2))"},
       // Glyphs and layers.
-      {R"({"glyphs": [{"layers": {}, @"layers": {}}]})", "duplicate field `layers` in Glyph"},
-      {R"({"glyphs": [{"layers": @[]}]})", "invalid type: an array, expected a map (an object)"},
-      {R"({"glyphs": [{"mark": @256}]})", "invalid value: 256, expected an integer from 0 to 255"},
-      {R"({"glyphs": [{"mark": @-1}]})", "invalid value: -1, expected an integer from 0 to 255"},
-      {R"({"glyphs": [{"mark": @2.5}]})", "invalid value: 2.5, expected an integer from 0 to 255"},
-      {R"({"glyphs": [{"unicodes": [@-1]}]})", "invalid value: -1, expected an integer from 0 to 4294967295"},
-      {R"({"glyphs": [{"unicodes": [@4294967296]}]})", "invalid value: 4294967296, expected an integer from 0 to 4294967295"},
-      {R"({"glyphs": [{"unicodes": [@65.0]}]})", "invalid value: 65.0, expected an integer from 0 to 4294967295"},
-      {R"({"glyphs": [{"modules": [[1@]]}]})", "invalid length 1, expected an array of 2 elements"},
-      {R"({"glyphs": [{"modules": [[1, 2, @3]]}]})", "too many elements, expected an array of 2 elements"},
-      {R"({"glyphs": [{"note": @null}]})", "invalid type: null, expected a string"},
-      {R"({"glyphs": [["a", [], {}, false, null, "", [], [], @1]]})", "too many elements, expected Glyph with 8 members"},
-      {R"({"glyphs": [{"liquid": [[@]]}]})", "invalid length 0, expected LiquidStroke with 1 member"},
-      {R"({"glyphs": [{"liquid": [{@}]}]})", "missing field `nodes` in LiquidStroke"},
-      {R"({"glyphs": [{"liquid": [{"nodes": [{"x": 10, "y": 20@}]}]}]})", "missing field `r` in LiquidNode"},
-      {R"({"glyphs": [{"liquid": [[[[10, 20@]]]]}]})", "invalid length 2, expected LiquidNode with 3 members"},
-      {with_layer(R"({"width": @null})"), "invalid type: null, expected a number"},
-      {with_layer(R"({"contours": @{}})"), "invalid type: an object, expected a list (an array)"},
-      {with_layer(R"([0, [], [], [], [], null, [], null, null, null, [], null, @0])"), "too many elements, expected Layer with 12 members"},
-      {with_layer(R"({"lsb_key": @5})"), "invalid type: a number, expected a string"},
-      {with_layer(R"({"components": [{"base": "a", "xform": [1, 0, 0, 1, 0@]}]})"), "invalid length 5, expected an array of 6 elements"},
-      {with_layer(R"({"components": [{"base": "a", "xform": [1, 0, 0, 1, 0, 0, @0]}]})"), "too many elements, expected an array of 6 elements"},
-      {with_layer(R"({"components": [{"base": "a"@}]})"), "missing field `xform` in Component"},
-      {with_layer(R"({"components": [{"xform": [1, 0, 0, 1, 0, 0]@}]})"), "missing field `base` in Component"},
-      {with_layer(R"({"components": [["a"@]]})"), "invalid length 1, expected Component with 2 members"},
-      {with_layer(R"({"anchors": [["top", 250@]]})"), "invalid length 2, expected Anchor with 3 members"},
-      {with_layer(R"({"notes": [{"x": 1, "y": 2@}]})"), "missing field `text` in Note"},
-      {with_layer(R"({"guides": [@1]})"), "invalid type: a number, expected Guide (an object or an array)"},
+      {R"({"glyphs": [{"layers": {}, @"layers": {}}]})", "json_duplicate_field_in(layers, Glyph)"},
+      {R"({"glyphs": [{"layers": @[]}]})", "json_invalid_type(json_kind_array, json_map)"},
+      {R"({"glyphs": [{"mark": @256}]})", "json_integer_range(256, 0, 255)"},
+      {R"({"glyphs": [{"mark": @-1}]})", "json_integer_range(-1, 0, 255)"},
+      {R"({"glyphs": [{"mark": @2.5}]})", "json_integer_range(2.5, 0, 255)"},
+      {R"({"glyphs": [{"unicodes": [@-1]}]})", "json_integer_range(-1, 0, 4294967295)"},
+      {R"({"glyphs": [{"unicodes": [@4294967296]}]})", "json_integer_range(4294967296, 0, 4294967295)"},
+      {R"({"glyphs": [{"unicodes": [@65.0]}]})", "json_integer_range(65.0, 0, 4294967295)"},
+      {R"({"glyphs": [{"modules": [[1@]]}]})", "json_invalid_length(1, json_fixed_array(2))"},
+      {R"({"glyphs": [{"modules": [[1, 2, @3]]}]})", "json_too_many_elements(json_fixed_array(2))"},
+      {R"({"glyphs": [{"note": @null}]})", "json_invalid_type(null, json_kind_string)"},
+      {R"({"glyphs": [["a", [], {}, false, null, "", [], [], @1]]})", "json_too_many_elements(json_record_members(Glyph, 8))"},
+      {R"({"glyphs": [{"liquid": [[@]]}]})", "json_invalid_length(0, json_record_member(LiquidStroke))"},
+      {R"({"glyphs": [{"liquid": [{@}]}]})", "json_missing_field_in(nodes, LiquidStroke)"},
+      {R"({"glyphs": [{"liquid": [{"nodes": [{"x": 10, "y": 20@}]}]}]})", "json_missing_field_in(r, LiquidNode)"},
+      {R"({"glyphs": [{"liquid": [[[[10, 20@]]]]}]})", "json_invalid_length(2, json_record_members(LiquidNode, 3))"},
+      {with_layer(R"({"width": @null})"), "json_invalid_type(null, json_kind_number)"},
+      {with_layer(R"({"contours": @{}})"), "json_invalid_type(json_kind_object, json_list)"},
+      {with_layer(R"([0, [], [], [], [], null, [], null, null, null, [], null, @0])"), "json_too_many_elements(json_record_members(Layer, 12))"},
+      {with_layer(R"({"lsb_key": @5})"), "json_invalid_type(json_kind_number, json_kind_string)"},
+      {with_layer(R"({"components": [{"base": "a", "xform": [1, 0, 0, 1, 0@]}]})"), "json_invalid_length(5, json_fixed_array(6))"},
+      {with_layer(R"({"components": [{"base": "a", "xform": [1, 0, 0, 1, 0, 0, @0]}]})"), "json_too_many_elements(json_fixed_array(6))"},
+      {with_layer(R"({"components": [{"base": "a"@}]})"), "json_missing_field_in(xform, Component)"},
+      {with_layer(R"({"components": [{"xform": [1, 0, 0, 1, 0, 0]@}]})"), "json_missing_field_in(base, Component)"},
+      {with_layer(R"({"components": [["a"@]]})"), "json_invalid_length(1, json_record_members(Component, 2))"},
+      {with_layer(R"({"anchors": [["top", 250@]]})"), "json_invalid_length(2, json_record_members(Anchor, 3))"},
+      {with_layer(R"({"notes": [{"x": 1, "y": 2@}]})"), "json_missing_field_in(text, Note)"},
+      {with_layer(R"({"guides": [@1]})"), "json_invalid_type(json_kind_number, json_record_form(Guide))"},
       // Contours and nodes.
-      {with_node(R"({"x": 1, "kind": "Move"@})"), "missing field `y` in Node"},
-      {with_node(R"({"y": 1@})"), "missing field `x` in Node"},
-      {with_node(R"({"x": 1, "y": 1, "kind": @"off"})"), "unknown variant `off`, expected one of `Move`, `Line`, `Curve`, `Off`"},
-      {with_node(R"({"x": 1, "y": 1, "kind": @"OFF"})"), "unknown variant `OFF`, expected one of `Move`, `Line`, `Curve`, `Off`"},
-      {with_node(R"({"x": 1, "y": 1, "kind": @3})"), "invalid type: a number, expected NodeKind (one of `Move`, `Line`, `Curve`, `Off`)"},
-      {with_node(R"({"x": 1, "y": 1, "kind": @null})"), "invalid type: null, expected NodeKind (one of `Move`, `Line`, `Curve`, `Off`)"},
-      {with_node(R"({"x": 1, "y": 1, "kind": @["Off"]})"), "invalid type: an array, expected NodeKind (one of `Move`, `Line`, `Curve`, `Off`)"},
-      {with_node(R"({"x": 1, "y": 1, "kind": {"Off": @1}})"), "invalid type: a number, expected null"},
-      {with_node(R"({"x": 1, "y": 1, "kind": {@}})"), "expected NodeKind: an object whose only key is one of `Move`, `Line`, `Curve`, `Off`"},
-      {with_node(R"({"x": 1, "y": 1, "kind": {"Off": null, @"Line": null}})"), "expected NodeKind: an object with only one key"},
-      {with_node(R"({"x": 1, "y": 1, "kind": {@"Of": null}})"), "unknown variant `Of`, expected one of `Move`, `Line`, `Curve`, `Off`"},
-      {with_node(R"([10, 20@])"), "invalid length 2, expected Node with 7 members"},
-      {with_node(R"([10, 20, "Line", false, false, null, null, @1])"), "too many elements, expected Node with 7 members"},
-      {with_node(R"({"x": @"10", "y": 1, "kind": "Line"})"), "invalid type: a string, expected a number"},
-      {with_node(R"({"x": 1, "y": 1, "kind": "Line", "smooth": @1})"), "invalid type: a number, expected a boolean"},
-      {with_node(R"({"x": 1, "y": 1, "kind": "Line", "w": @"1"})"), "invalid type: a string, expected a number"},
-      {with_contour(R"({"closed": false@})"), "missing field `nodes` in Contour"},
-      {with_contour(R"({"nodes": []@})"), "missing field `closed` in Contour"},
-      {with_contour(R"([[]@])"), "invalid length 1, expected Contour with 3 members"},
-      {with_contour(R"({"closed": true, "nodes": [], @"closed": true})"), "duplicate field `closed` in Contour"},
-      {with_contour(R"({"closed": true, "nodes": @{}})"), "invalid type: an object, expected a list (an array)"},
-      {with_contour(R"([[], false, null, @1])"), "too many elements, expected Contour with 3 members"},
+      {with_node(R"({"x": 1, "kind": "Move"@})"), "json_missing_field_in(y, Node)"},
+      {with_node(R"({"y": 1@})"), "json_missing_field_in(x, Node)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @"off"})"), "json_unknown_variant(off, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @"OFF"})"), "json_unknown_variant(OFF, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
+      // A name that holds the characters delimiting messages stays a name.
+      {with_node(R"({"x": 1, "y": 1, "kind": @"\u001eno_file\u001d"})"), "json_unknown_variant(\xEF\xBF\xBDno_file\xEF\xBF\xBD, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @3})"), "json_invalid_type(json_kind_number, json_enum_form(NodeKind, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off)))"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @null})"), "json_invalid_type(null, json_enum_form(NodeKind, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off)))"},
+      {with_node(R"({"x": 1, "y": 1, "kind": @["Off"]})"), "json_invalid_type(json_kind_array, json_enum_form(NodeKind, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off)))"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {"Off": @1}})"), "json_invalid_type(json_kind_number, null)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {@}})"), "json_enum_object_key(NodeKind, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {"Off": null, @"Line": null}})"), "json_enum_one_key(NodeKind)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": {@"Of": null}})"), "json_unknown_variant(Of, json_quoted(Move), json_quoted(Line), json_quoted(Curve), json_quoted(Off))"},
+      {with_node(R"([10, 20@])"), "json_invalid_length(2, json_record_members(Node, 7))"},
+      {with_node(R"([10, 20, "Line", false, false, null, null, @1])"), "json_too_many_elements(json_record_members(Node, 7))"},
+      {with_node(R"({"x": @"10", "y": 1, "kind": "Line"})"), "json_invalid_type(json_kind_string, json_kind_number)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": "Line", "smooth": @1})"), "json_invalid_type(json_kind_number, json_kind_boolean)"},
+      {with_node(R"({"x": 1, "y": 1, "kind": "Line", "w": @"1"})"), "json_invalid_type(json_kind_string, json_kind_number)"},
+      {with_contour(R"({"closed": false@})"), "json_missing_field_in(nodes, Contour)"},
+      {with_contour(R"({"nodes": []@})"), "json_missing_field_in(closed, Contour)"},
+      {with_contour(R"([[]@])"), "json_invalid_length(1, json_record_members(Contour, 3))"},
+      {with_contour(R"({"closed": true, "nodes": [], @"closed": true})"), "json_duplicate_field_in(closed, Contour)"},
+      {with_contour(R"({"closed": true, "nodes": @{}})"), "json_invalid_type(json_kind_object, json_list)"},
+      {with_contour(R"([[], false, null, @1])"), "json_too_many_elements(json_record_members(Contour, 3))"},
       // Brushes.
-      {with_layer(R"({"ink": {"min": 1, @"min": 2}})"), "duplicate field `min` in Brush"},
-      {with_layer(R"({"ink": {"nib": @"broad"}})"), "unknown variant `broad`, expected one of `Round`, `Broad`"},
-      {with_layer(R"({"ink": {"nib": @"ROUND"}})"), "unknown variant `ROUND`, expected one of `Round`, `Broad`"},
-      {with_layer(R"({"ink": {"nib": @1}})"), "invalid type: a number, expected Nib (one of `Round`, `Broad`)"},
-      {with_layer(R"({"ink": {"nib": @null}})"), "invalid type: null, expected Nib (one of `Round`, `Broad`)"},
-      {with_layer(R"({"ink": {"min": @"30"}})"), "invalid type: a string, expected a number"},
-      {with_layer(R"({"ink": ["a", "Round", 1, 2, 3, 4, 5, 6, 7, 8, @9]})"), "too many elements, expected Brush with 10 members"},
-      {with_layer(R"({"ink": @true})"), "invalid type: true, expected Brush (an object or an array)"},
+      {with_layer(R"({"ink": {"min": 1, @"min": 2}})"), "json_duplicate_field_in(min, Brush)"},
+      {with_layer(R"({"ink": {"nib": @"broad"}})"), "json_unknown_variant(broad, json_quoted(Round), json_quoted(Broad))"},
+      {with_layer(R"({"ink": {"nib": @"ROUND"}})"), "json_unknown_variant(ROUND, json_quoted(Round), json_quoted(Broad))"},
+      {with_layer(R"({"ink": {"nib": @1}})"), "json_invalid_type(json_kind_number, json_enum_form(Nib, json_quoted(Round), json_quoted(Broad)))"},
+      {with_layer(R"({"ink": {"nib": @null}})"), "json_invalid_type(null, json_enum_form(Nib, json_quoted(Round), json_quoted(Broad)))"},
+      {with_layer(R"({"ink": {"min": @"30"}})"), "json_invalid_type(json_kind_string, json_kind_number)"},
+      {with_layer(R"({"ink": ["a", "Round", 1, 2, 3, 4, 5, 6, 7, 8, @9]})"), "json_too_many_elements(json_record_members(Brush, 10))"},
+      {with_layer(R"({"ink": @true})"), "json_invalid_type(true, json_record_form(Brush))"},
       // Scans.
-      {with_layer(R"({"image": {"w": @-1, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "invalid value: -1, expected an integer from 0 to 4294967295"},
-      {with_layer(R"({"image": {"w": @1.5, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "invalid value: 1.5, expected an integer from 0 to 4294967295"},
-      {with_layer(R"({"image": {"w": @4294967296, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "invalid value: 4294967296, expected an integer from 0 to 4294967295"},
-      {with_layer(R"({"image": {"w": 1, "h": 1, "png": "", "x": 0, "y": 0@}})"), "missing field `scale` in ScanImage"},
-      {with_layer(R"({"image": {"scale": 1@}})"), "missing field `w` in ScanImage"},
-      {with_layer(R"({"image": [1, 1, "", 0, 0@]})"), "invalid length 5, expected ScanImage with 6 members"},
-      {with_layer(R"({"image": [1, 1, @[], 0, 0, 1]})"), "invalid type: an array, expected a string"},
-      {with_layer(R"({"image": [1, 1, @"QQ", 0, 0, 1]})"), "Invalid padding"},
-      {with_layer(R"({"image": [1, 1, @"QUI", 0, 0, 1]})"), "Invalid padding"},
-      {with_layer(R"({"image": [1, 1, @"Q===", 0, 0, 1]})"), "Invalid symbol 61, offset 1."},
-      {with_layer(R"({"image": [1, 1, @"QR==", 0, 0, 1]})"), "Invalid last symbol 82, offset 1."},
-      {with_layer(R"({"image": [1, 1, @"QUJDR", 0, 0, 1]})"), "Invalid input length: 5"},
-      {with_layer(R"({"image": [1, 1, @"QUJD\nQUJD", 0, 0, 1]})"), "Invalid symbol 10, offset 4."},
-      {R"({"scans": [["s", {}@]]})", "invalid length 2, expected ScanGlyph with 3 members"},
-      {R"({"scans": [{"layer": {}@}]})", "missing field `name` in ScanGlyph"},
-      {R"({"scans": [{"name": "s"@}]})", "missing field `layer` in ScanGlyph"},
-      {R"({"scans": [["s", {}, null, @1]]})", "too many elements, expected ScanGlyph with 3 members"},
+      {with_layer(R"({"image": {"w": @-1, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "json_integer_range(-1, 0, 4294967295)"},
+      {with_layer(R"({"image": {"w": @1.5, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "json_integer_range(1.5, 0, 4294967295)"},
+      {with_layer(R"({"image": {"w": @4294967296, "h": 1, "png": "", "x": 0, "y": 0, "scale": 1}})"), "json_integer_range(4294967296, 0, 4294967295)"},
+      {with_layer(R"({"image": {"w": 1, "h": 1, "png": "", "x": 0, "y": 0@}})"), "json_missing_field_in(scale, ScanImage)"},
+      {with_layer(R"({"image": {"scale": 1@}})"), "json_missing_field_in(w, ScanImage)"},
+      {with_layer(R"({"image": [1, 1, "", 0, 0@]})"), "json_invalid_length(5, json_record_members(ScanImage, 6))"},
+      {with_layer(R"({"image": [1, 1, @[], 0, 0, 1]})"), "json_invalid_type(json_kind_array, json_kind_string)"},
+      {with_layer(R"({"image": [1, 1, @"QQ", 0, 0, 1]})"), "base64_invalid_padding"},
+      {with_layer(R"({"image": [1, 1, @"QUI", 0, 0, 1]})"), "base64_invalid_padding"},
+      {with_layer(R"({"image": [1, 1, @"Q===", 0, 0, 1]})"), "base64_invalid_symbol(61, 1)"},
+      {with_layer(R"({"image": [1, 1, @"QR==", 0, 0, 1]})"), "base64_invalid_last_symbol(82, 1)"},
+      {with_layer(R"({"image": [1, 1, @"QUJDR", 0, 0, 1]})"), "base64_invalid_length(5)"},
+      {with_layer(R"({"image": [1, 1, @"QUJD\nQUJD", 0, 0, 1]})"), "base64_invalid_symbol(10, 4)"},
+      {R"({"scans": [["s", {}@]]})", "json_invalid_length(2, json_record_members(ScanGlyph, 3))"},
+      {R"({"scans": [{"layer": {}@}]})", "json_missing_field_in(name, ScanGlyph)"},
+      {R"({"scans": [{"name": "s"@}]})", "json_missing_field_in(layer, ScanGlyph)"},
+      {R"({"scans": [["s", {}, null, @1]]})", "json_too_many_elements(json_record_members(ScanGlyph, 3))"},
       // Rules, fixes, spacing, cross sources.
-      {R"({"rules": [{"subs": [["a", "b", @"c"]]}]})", "too many elements, expected an array of 2 elements"},
-      {R"({"rules": [{"subs": [["a"@]]}]})", "invalid length 1, expected an array of 2 elements"},
-      {R"({"rules": [{"subs": [@{"a": "b"}]}]})", "invalid type: an object, expected an array of 2 elements"},
-      {R"({"rules": [{"subs": [["a", @1]]}]})", "invalid type: a number, expected a string"},
-      {R"({"rules": [["", "", 0, 0, [], @1]]})", "too many elements, expected Rule with 5 members"},
-      {R"({"fixes": [{"first": "a", "second": "b"@}]})", "missing field `kind` in Fix"},
-      {R"({"fixes": [{"kind": "Ligature"@}]})", "missing field `first` in Fix"},
-      {R"({"fixes": [["a", "b", @"ligature"]]})", "unknown variant `ligature`, expected one of `Ligature`, `Alternate`"},
-      {R"({"fixes": [["a", "b"@]]})", "invalid length 2, expected Fix with 3 members"},
-      {R"({"spacing": [1, 2, @3]})", "too many elements, expected SpacingParams with 2 members"},
-      {R"({"cross": {"a": {}@}})", "missing field `b` in CrossSource"},
-      {R"({"cross": [{}@]})", "invalid length 1, expected CrossSource with 2 members"},
-      {R"({"cross": {"a": {"masters": [{"id": @7}]}, "b": {}}})", "invalid type: a number, expected a string"},
+      {R"({"rules": [{"subs": [["a", "b", @"c"]]}]})", "json_too_many_elements(json_fixed_array(2))"},
+      {R"({"rules": [{"subs": [["a"@]]}]})", "json_invalid_length(1, json_fixed_array(2))"},
+      {R"({"rules": [{"subs": [@{"a": "b"}]}]})", "json_invalid_type(json_kind_object, json_fixed_array(2))"},
+      {R"({"rules": [{"subs": [["a", @1]]}]})", "json_invalid_type(json_kind_number, json_kind_string)"},
+      {R"({"rules": [["", "", 0, 0, [], @1]]})", "json_too_many_elements(json_record_members(Rule, 5))"},
+      {R"({"fixes": [{"first": "a", "second": "b"@}]})", "json_missing_field_in(kind, Fix)"},
+      {R"({"fixes": [{"kind": "Ligature"@}]})", "json_missing_field_in(first, Fix)"},
+      {R"({"fixes": [["a", "b", @"ligature"]]})", "json_unknown_variant(ligature, json_quoted(Ligature), json_quoted(Alternate))"},
+      {R"({"fixes": [["a", "b"@]]})", "json_invalid_length(2, json_record_members(Fix, 3))"},
+      {R"({"spacing": [1, 2, @3]})", "json_too_many_elements(json_record_members(SpacingParams, 2))"},
+      {R"({"cross": {"a": {}@}})", "json_missing_field_in(b, CrossSource)"},
+      {R"({"cross": [{}@]})", "json_invalid_length(1, json_record_members(CrossSource, 2))"},
+      {R"({"cross": {"a": {"masters": [{"id": @7}]}, "b": {}}})", "json_invalid_type(json_kind_number, json_kind_string)"},
       // Module grid and liquid style.
-      {R"({"modules": {"cols": @3.0}})", "invalid value: 3.0, expected an integer from 0 to 18446744073709551615"},
-      {R"({"modules": {"cols": @-1}})", "invalid value: -1, expected an integer from 0 to 18446744073709551615"},
-      {R"({"modules": {"rows": @18446744073709551616}})", "invalid value: 18446744073709551616, expected an integer from 0 to 18446744073709551615"},
-      {R"({"modules": [1, 2, 3, 4, 5, true, 6, [[0,0,0,0],[0,0,0,0]], {}, @10]})", "too many elements, expected ModuleGrid with 9 members"},
-      {R"({"modules": {"style": {"shape": [1, 2, 3, 4]@}}})", "missing field `size` in ModuleStyle"},
-      {R"({"modules": {"style": {"shape": [1, 2, 3@], "size": [1, 2, 3, 4]}}})", "invalid length 3, expected an array of 4 elements"},
-      {R"({"modules": {"style": {"shape": [1, 2, 3, 4, @5], "size": [1, 2, 3, 4]}}})", "too many elements, expected an array of 4 elements"},
-      {R"({"modules": {"style": @null}})", "invalid type: null, expected ModuleStyle (an object or an array)"},
-      {R"({"modules": {"per_master": {"m01": {@}}}})", "missing field `shape` in ModuleStyle"},
-      {R"({"liquid": [2, 30, 0.1, 0, 0.5, @1]})", "invalid type: a number, expected a boolean"},
-      {R"({"liquid": {"mirror": @null}})", "invalid type: null, expected a boolean"},
-      {R"({"liquid_masters": {"m01": @null}})", "invalid type: null, expected LiquidStyle (an object or an array)"},
+      {R"({"modules": {"cols": @3.0}})", "json_integer_range(3.0, 0, 18446744073709551615)"},
+      {R"({"modules": {"cols": @-1}})", "json_integer_range(-1, 0, 18446744073709551615)"},
+      {R"({"modules": {"rows": @18446744073709551616}})", "json_integer_range(18446744073709551616, 0, 18446744073709551615)"},
+      {R"({"modules": [1, 2, 3, 4, 5, true, 6, [[0,0,0,0],[0,0,0,0]], {}, @10]})", "json_too_many_elements(json_record_members(ModuleGrid, 9))"},
+      {R"({"modules": {"style": {"shape": [1, 2, 3, 4]@}}})", "json_missing_field_in(size, ModuleStyle)"},
+      {R"({"modules": {"style": {"shape": [1, 2, 3@], "size": [1, 2, 3, 4]}}})", "json_invalid_length(3, json_fixed_array(4))"},
+      {R"({"modules": {"style": {"shape": [1, 2, 3, 4, @5], "size": [1, 2, 3, 4]}}})", "json_too_many_elements(json_fixed_array(4))"},
+      {R"({"modules": {"style": @null}})", "json_invalid_type(null, json_record_form(ModuleStyle))"},
+      {R"({"modules": {"per_master": {"m01": {@}}}})", "json_missing_field_in(shape, ModuleStyle)"},
+      {R"({"liquid": [2, 30, 0.1, 0, 0.5, @1]})", "json_invalid_type(json_kind_number, json_kind_boolean)"},
+      {R"({"liquid": {"mirror": @null}})", "json_invalid_type(null, json_kind_boolean)"},
+      {R"({"liquid_masters": {"m01": @null}})", "json_invalid_type(null, json_record_form(LiquidStyle))"},
       // Posters.
-      {with_item(R"(@"Text")"), "invalid type: a string, expected a poster item (an object whose only key is `Text` or `Shape`)"},
-      {with_item(R"({@"Image": {}})"), "unknown variant `Image`, expected one of `Text`, `Shape`"},
-      {with_item(R"({"Text": {}, @"Shape": {}})"), "invalid value: a second key, expected a poster item (an object whose only key is `Text` or `Shape`)"},
-      {with_item(R"({@})"), "invalid value: an empty object, expected a poster item (an object whose only key is `Text` or `Shape`)"},
-      {with_item(R"({"Text": {"vars": [["wght"@]]}})"), "invalid length 1, expected an array of 2 elements"},
-      {with_item(R"({"Text": {"vars": [@{"wght": 1}]}})"), "invalid type: an object, expected an array of 2 elements"},
-      {with_item(R"({"Text": {"vars": [["wght", @"1"]]}})"), "invalid type: a string, expected a number"},
-      {with_item(R"({"Text": {"vars": [["wght", @1e39]]}})"), "number out of range for a 32-bit float: 1e39"},
-      {with_item(R"({"Text": {"align": @"center"}})"), "unknown variant `center`, expected one of `Left`, `Center`, `Right`, `Justify`"},
-      {with_item(R"({"Text": {"color": [1, 2, 3, @4]}})"), "too many elements, expected an array of 3 elements"},
-      {with_item(R"({"Text": {"color": [1, 2@]}})"), "invalid length 2, expected an array of 3 elements"},
-      {with_item(R"({"Text": {"color": [1, @256, 3]}})"), "invalid value: 256, expected an integer from 0 to 255"},
-      {with_item(R"({"Text": {"color": @null}})"), "invalid type: null, expected an array of 3 elements"},
-      {with_item(R"({"Text": [1, 2, 3, 4, "t", "m", [], 5, 6, 7, "Right", [], [1, 2, 3], @0]})"), "too many elements, expected TextFrame with 13 members"},
-      {with_item(R"({"Shape": {"kind": @"rect"}})"), "unknown variant `rect`, expected one of `Rect`, `Ellipse`, `Line`, `Path`"},
-      {with_item(R"({"Shape": {"path": [{"closed": true@}]}})"), "missing field `nodes` in Contour"},
-      {R"({"posters": [{"grid": @null}]})", "invalid type: null, expected PageGrid (an object or an array)"},
-      {R"({"posters": [{"background": @null}]})", "invalid type: null, expected an array of 3 elements"},
-      {R"({"posters": [{"margins": [1, 2, 3@]}]})", "invalid length 3, expected an array of 4 elements"},
-      {R"({"posters": [{"grid": {"columns": @1.5}}]})", "invalid value: 1.5, expected an integer from 0 to 18446744073709551615"},
-      {R"({"posters": [["p", 1, 2, [1, 2, 3, 4], {}, [1, 2, 3], [], @0]]})", "too many elements, expected Poster with 7 members"},
+      {with_item(R"(@"Text")"), "json_invalid_type(json_kind_string, json_poster_item)"},
+      {with_item(R"({@"Image": {}})"), "json_unknown_variant(Image, json_quoted(Text), json_quoted(Shape))"},
+      {with_item(R"({"Text": {}, @"Shape": {}})"), "json_second_key(json_poster_item)"},
+      {with_item(R"({@})"), "json_empty_object(json_poster_item)"},
+      {with_item(R"({"Text": {"vars": [["wght"@]]}})"), "json_invalid_length(1, json_fixed_array(2))"},
+      {with_item(R"({"Text": {"vars": [@{"wght": 1}]}})"), "json_invalid_type(json_kind_object, json_fixed_array(2))"},
+      {with_item(R"({"Text": {"vars": [["wght", @"1"]]}})"), "json_invalid_type(json_kind_string, json_kind_number)"},
+      {with_item(R"({"Text": {"vars": [["wght", @1e39]]}})"), "json_out_of_range_f32(1e39)"},
+      {with_item(R"({"Text": {"align": @"center"}})"), "json_unknown_variant(center, json_quoted(Left), json_quoted(Center), json_quoted(Right), json_quoted(Justify))"},
+      {with_item(R"({"Text": {"color": [1, 2, 3, @4]}})"), "json_too_many_elements(json_fixed_array(3))"},
+      {with_item(R"({"Text": {"color": [1, 2@]}})"), "json_invalid_length(2, json_fixed_array(3))"},
+      {with_item(R"({"Text": {"color": [1, @256, 3]}})"), "json_integer_range(256, 0, 255)"},
+      {with_item(R"({"Text": {"color": @null}})"), "json_invalid_type(null, json_fixed_array(3))"},
+      {with_item(R"({"Text": [1, 2, 3, 4, "t", "m", [], 5, 6, 7, "Right", [], [1, 2, 3], @0]})"), "json_too_many_elements(json_record_members(TextFrame, 13))"},
+      {with_item(R"({"Shape": {"kind": @"rect"}})"), "json_unknown_variant(rect, json_quoted(Rect), json_quoted(Ellipse), json_quoted(Line), json_quoted(Path))"},
+      {with_item(R"({"Shape": {"path": [{"closed": true@}]}})"), "json_missing_field_in(nodes, Contour)"},
+      {R"({"posters": [{"grid": @null}]})", "json_invalid_type(null, json_record_form(PageGrid))"},
+      {R"({"posters": [{"background": @null}]})", "json_invalid_type(null, json_fixed_array(3))"},
+      {R"({"posters": [{"margins": [1, 2, 3@]}]})", "json_invalid_length(3, json_fixed_array(4))"},
+      {R"({"posters": [{"grid": {"columns": @1.5}}]})", "json_integer_range(1.5, 0, 18446744073709551615)"},
+      {R"({"posters": [["p", 1, 2, [1, 2, 3, 4], {}, [1, 2, 3], [], @0]]})", "json_too_many_elements(json_record_members(Poster, 7))"},
   };
   for (const Fault& c : cases) expect_fault(c);
 }
@@ -894,21 +896,22 @@ TEST(ParseFontText, RecordFaults) {
 TEST(ParseFontText, ReportsLinesAndColumns) {
   struct Case {
     const char* text;
-    const char* suffix;
+    const char* suffix;  // the line and column closing the outline
   };
   const Case cases[] = {
-      {"{\n  \"masters\": 3\n}", " at line 2 column 14"},
-      {"{\n  \"glyphs\": [\n}", " at line 3 column 1"},
-      {"{\r\n\t\"features\": 1\r\n}", " at line 2 column 14"},
+      {"{\n  \"masters\": 3\n}", ", 2, 14)"},
+      {"{\n  \"glyphs\": [\n}", ", 3, 1)"},
+      {"{\r\n\t\"features\": 1\r\n}", ", 2, 14)"},
       // Columns count bytes: "é" is two.
-      {"{\"info\": {\"family\": \"é\", \"upm\": -5}}", " at line 1 column 34"},
+      {"{\"info\": {\"family\": \"é\", \"upm\": -5}}", ", 1, 34)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Result<Font> r = parse_font_text(c.text);
     ASSERT_FALSE(r.ok());
-    const std::string& m = r.message();
+    const std::string m = message_outline(r.message());
     ASSERT_GE(m.size(), std::strlen(c.suffix));
+    EXPECT_EQ(m.rfind("json_at(", 0), 0u) << m;
     EXPECT_EQ(m.substr(m.size() - std::strlen(c.suffix)), c.suffix) << m;
   }
 }
@@ -932,8 +935,8 @@ TEST(ParseFontText, NestsAtMost127Levels) {
   ASSERT_FALSE(bad.ok());
   std::size_t at = deep.find('[');
   json::Position pos = json::position_of(deep, at);
-  EXPECT_EQ(message_outline(bad.message()), "nesting deeper than 127 levels at line " + std::to_string(pos.line) +
-                               " column " + std::to_string(pos.column));
+  EXPECT_EQ(message_outline(bad.message()), "json_at(json_too_deep(127), " + std::to_string(pos.line) + ", " +
+                                                std::to_string(pos.column) + ")");
   // An enumeration in object form counts as a level as well: here at
   // level 127 (font 117, posters, poster, items, item, shape, path,
   // contour, nodes, node, kind), then at level 128 (font 119, glyphs,
@@ -946,8 +949,8 @@ TEST(ParseFontText, NestsAtMost127Levels) {
   Result<Font> too_deep = parse_font_text(beyond);
   ASSERT_FALSE(too_deep.ok());
   json::Position kind_pos = json::position_of(beyond, beyond.find("{\"Line\""));
-  EXPECT_EQ(message_outline(too_deep.message()), "nesting deeper than 127 levels at line 1 column " +
-                                    std::to_string(kind_pos.column));
+  EXPECT_EQ(message_outline(too_deep.message()),
+            "json_at(json_too_deep(127), 1, " + std::to_string(kind_pos.column) + ")");
   // Skipped values do not count, however deep.
   std::string skipped = "{\"lib\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
   EXPECT_TRUE(parse_font_text(skipped).ok());
@@ -957,7 +960,7 @@ TEST(ParseFontText, NoPartialFont) {
   // A fault after complete glyphs still gives nothing but the message.
   Result<Font> r = parse_font_text(R"({"glyphs": [{"name": "a"}, {"name": "b"}], "masters": 1})");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(message_outline(r.message()), "invalid type: a number, expected a list (an array) at line 1 column 55");
+  EXPECT_EQ(message_outline(r.message()), "json_at(json_invalid_type(json_kind_number, json_list), 1, 55)");
 }
 
 // ---- The hand-made file with every record kind ------------------------------
@@ -1184,7 +1187,7 @@ TEST(LoadFontFile, GivesTheSystemsErrorText) {
   write_file(dir.path() / "empty.tarvenel", "");
   Result<Font> empty = load_font_file(dir.path() / "empty.tarvenel");
   ASSERT_FALSE(empty.ok());
-  EXPECT_EQ(message_outline(empty.message()), "unexpected end of text, expected a value at line 1 column 1");
+  EXPECT_EQ(message_outline(empty.message()), "json_at(json_end_expected_value, 1, 1)");
 }
 
 // A font streamed through a pipe has no size to map: it is read piece by piece.

@@ -103,9 +103,9 @@ TEST(DecodeWoff, RefusesBrokenFiles) {
       {"directory", short_directory, "woff_directory_cut"},
       {"table beyond", beyond, "woff_table_outside"},
       {"offset overflow", wrapping, "woff_table_outside"},
-      {"damaged stream", damaged, "invalid block type"},
+      {"damaged stream", damaged, "woff_invalid_data"},
       {"cut stream", truncated, "woff_unexpected_end"},
-      {"header check", bad_check, "incorrect header check"},
+      {"header check", bad_check, "woff_invalid_data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
