@@ -59,6 +59,7 @@ void menu_separator() {
 
 // A label in a text style and palette colour.
 void styled_label(std::string_view s, UiFont font, Rgba color) {
+  s = atlas_text(s);
   ImGui::PushFont(font_for(font));
   ImGui::PushStyleColor(ImGuiCol_Text, u32(color));
   ImGui::TextUnformatted(s.data(), s.data() + s.size());
@@ -261,7 +262,7 @@ void draw_styles_menu(App& app, TopBarRequests& requests) {
     // The box without a label, the master's name beside it as it is.
     bool changed = menu_check_box("##style", &on);
     ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
-    const std::string& name = app.source->masters[m].name;
+    const std::string_view name = atlas_text(app.source->masters[m].name);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
     if (ImGui::IsItemClicked()) changed = true;
     if (changed) requests.style_shown = m;

@@ -21,7 +21,8 @@ namespace tv {
 namespace {
 
 
-void label(const std::string& text, Rgba color, bool wrap = true) {
+void label(const std::string& note, Rgba color, bool wrap = true) {
+  const std::string_view text = atlas_text(note);
   ImGui::PushStyleColor(ImGuiCol_Text, u32(color));
   if (wrap) ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());

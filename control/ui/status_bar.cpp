@@ -38,7 +38,8 @@ std::string hint(std::string_view key, std::string_view label) {
 
 }  // namespace
 
-void small_label(const std::string& text, Rgba color) {
+void small_label(const std::string& label, Rgba color) {
+  const std::string_view text = atlas_text(label);
   ImGui::PushFont(font_for(kMono11));
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(color));
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -163,7 +164,8 @@ void draw_context_panel(const Palette& p, const FontSession& session, bool engli
   section_heading(p, session.family);
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(p[kText]));
   for (const std::filesystem::path& path : session.paths) {
-    const std::string name = file_label(path);
+    const std::string label = file_label(path);
+    const std::string_view name = atlas_text(label);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", lossy_utf8(path.native()).c_str());
   }

@@ -82,6 +82,7 @@ const Step kSteps[3] = {
 const char* tr_c(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
 float wrapped_height(std::string_view text, UiFont font, float width) {
+  text = atlas_text(text);
   ImFont* f = font_for(font);
   if (!f) return 0;
   return f->CalcTextSizeA(font.size, FLT_MAX, width, text.data(), text.data() + text.size()).y;
@@ -89,12 +90,14 @@ float wrapped_height(std::string_view text, UiFont font, float width) {
 
 void paint_wrapped(ImDrawList& d, std::string_view text, UiFont font, float x, float y,
                    float width, Rgba color) {
+  text = atlas_text(text);
   d.AddText(font_for(font), font.size, v2(x, y), u32(color), text.data(),
             text.data() + text.size(), width);
 }
 
 void paint_line(ImDrawList& d, std::string_view text, UiFont font, float x, float y,
                 Rgba color) {
+  text = atlas_text(text);
   d.AddText(font_for(font), font.size, v2(x, y), u32(color), text.data(),
             text.data() + text.size());
 }

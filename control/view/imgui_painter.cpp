@@ -21,6 +21,19 @@ ImVec2 iv(Vec2 p) { return {p.x, p.y}; }
 
 }  // namespace
 
+namespace {
+TextStep& text_step() {
+  static TextStep step = nullptr;
+  return step;
+}
+}  // namespace
+
+void set_painter_text_step(TextStep step) { text_step() = step; }
+
+std::string_view painter_text(std::string_view text) {
+  return text_step() ? text_step()(text) : text;
+}
+
 ImFont* ImGuiPainter::font(FontFamily f, float size) const {
   ImFont* chosen = choose_ ? choose_(f, size) : fonts_[static_cast<int>(f)];
   return chosen ? chosen : ImGui::GetFont();
@@ -77,6 +90,7 @@ void ImGuiPainter::mesh(const PlacedMesh& mesh) {
 }
 
 Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
+  text = painter_text(text);
   const ImVec2 s = font(family, size)->CalcTextSizeA(size, 1e9f, 0.0f, text.data(),
                                                text.data() + text.size());
   return {s.x, s.y};
@@ -84,6 +98,7 @@ Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float siz
 
 ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float size, Vec2 at,
                               TextAnchor anchor, Rgba color) {
+  text = painter_text(text);
   const ScreenRect r = anchored_rect(at, anchor, text_size(text, family, size));
   list_.AddText(font(family, size), size, iv(r.min), to_u32(color), text.data(),
                 text.data() + text.size());
@@ -92,6 +107,7 @@ ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float si
 
 ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, float size,
                                       Vec2 at, TextAnchor anchor, float wrap_width, Rgba color) {
+  text = painter_text(text);
   const float w = std::max(wrap_width, 8.0f);
   const ImVec2 s =
       font(family, size)->CalcTextSizeA(size, 1e9f, w, text.data(), text.data() + text.size());
