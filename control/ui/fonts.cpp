@@ -490,12 +490,21 @@ struct BakedShape {
 
 // Every shaped glyph at one size of the toolkit's font, placed as the
 // shaping placed it: from the pen at the baseline for now.
-void add_shaped_glyphs(ImFont* font, float size, std::vector<BakedShape>& out) {
+void add_shaped_glyphs(ImFont* font, std::span<const std::uint8_t> first_face, float size,
+                       std::vector<BakedShape>& out) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  if (shaped().glyph.empty()) return;
+  // The toolkit's size is the height of its first face from descender to
+  // ascender; shaped glyphs take that face's em, so that a Devanagari or Thai
+  // face with tall metrics is not drawn smaller than the Latin beside it.
+  const ShapingFace& first =
+      shaping_faces()[static_cast<std::size_t>(shaping_face(first_face, 0, {}))];
+  if (!first.rasterises) return;
+  const float em = stbtt_ScaleForPixelHeight(&first.info, size) /
+                   stbtt_ScaleForMappingEmToPixels(&first.info, 1.0f);
   for (const auto& [code, g] : shaped().glyph) {
     const ShapingFace& face = shaping_faces()[static_cast<std::size_t>(g.face)];
-    // The toolkit's size is the height from descender to ascender.
-    const float scale = stbtt_ScaleForPixelHeight(&face.info, size);
+    const float scale = stbtt_ScaleForMappingEmToPixels(&face.info, em);
     const float x = static_cast<float>(g.dx) * scale, y = -static_cast<float>(g.dy) * scale;
     BakedShape b{0, font, code, &face, g.glyph, scale, x - std::floor(x), y - std::floor(y), false};
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -588,7 +597,7 @@ void build_atlas() {
                                          static_cast<int>(fb.bytes.size()), size, &config,
                                          fb.ranges.data());
         }
-        if (font) add_shaped_glyphs(font, size, shapes);
+        if (font) add_shaped_glyphs(font, asset_bytes(asset_of(faces->front())), size, shapes);
       }
       registry().push_back({baked.family, size, font});
     }

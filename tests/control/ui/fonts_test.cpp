@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "control/app/text.h"
@@ -157,23 +158,40 @@ struct Reference {
   std::vector<hb_glyph_info_t> info;
   std::vector<hb_glyph_position_t> pos;
   std::vector<hb_glyph_extents_t> extents;
-  float height = 1;  // hhea ascender minus descender, in font units
+  float upem = 1;
 };
+
+// The em of a face drawn at a toolkit size, in pixels: the toolkit's size is
+// the height of the hhea table (its ascender at byte 4, its descender at
+// byte 6), whatever the OS/2 table says.
+float em_at(std::span<const std::uint8_t> file, float size) {
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(file.data()),
+                                   static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
+  unsigned length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(hhea, &length));
+  float height = 1;
+  if (length >= 8) {
+    const auto s16 = [bytes](int at) {
+      return static_cast<std::int16_t>(bytes[at] << 8 | bytes[at + 1]);
+    };
+    height = static_cast<float>(s16(4) - s16(6));
+  }
+  const float em = size * static_cast<float>(hb_face_get_upem(face)) / height;
+  hb_blob_destroy(hhea);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return em;
+}
+
 Reference shape_with_harfbuzz(const std::string& file, std::string_view text) {
   Reference r;
   hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);
-  // The toolkit's size is the height of the hhea table (its ascender at
-  // byte 4, its descender at byte 6), whatever the OS/2 table says.
-  hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
-  unsigned length = 0;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(hhea, &length));
-  if (length >= 8) {
-    const auto s16 = [bytes](int at) { return static_cast<std::int16_t>(bytes[at] << 8 | bytes[at + 1]); };
-    r.height = static_cast<float>(s16(4) - s16(6));
-  }
-  hb_blob_destroy(hhea);
+  r.upem = static_cast<float>(hb_face_get_upem(face));
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
   hb_buffer_guess_segment_properties(buffer);
@@ -222,11 +240,13 @@ TEST(ShapedRuns, ConjunctsAndMarksAreTheGlyphsHarfBuzzPlaces) {
     ASSERT_EQ(glyphs.size(), ref.info.size());
     EXPECT_EQ(ref.info.size() < code_points(c.text).size(), c.fewer_glyphs);
     bool mark = false;
-    for (const auto& [family, size] :
-         {std::pair{UiFamily::Proportional, 12.5f}, {UiFamily::Semibold, 15.0f},
-          {UiFamily::Monospace, 11.0f}}) {
+    // Shaped glyphs take the em of the family's first face.
+    for (const auto& [family, size, first] :
+         {std::tuple{UiFamily::Proportional, 12.5f, Asset::SansRegular},
+          {UiFamily::Semibold, 15.0f, Asset::SansSemibold},
+          {UiFamily::Monospace, 11.0f, Asset::MonoRegular}}) {
       ImFont* font = font_for(family, size);
-      const float scale = size / ref.height;
+      const float scale = em_at(asset_bytes(first), size) / ref.upem;
       // The toolkit puts the baseline at its rounded ascent.
       const float baseline = std::floor(font->Ascent + 0.5f);
       float pen = 0;
