@@ -279,7 +279,7 @@ struct PlacedGlyph {
 constexpr ImWchar kFirstPrivate = 0xE000;
 constexpr ImWchar kLastPrivate = 0xF8FF;
 // Each is baked at every size: a bound on the atlas.
-constexpr std::size_t kMostShapedGlyphs = 1024;
+constexpr std::size_t kMostShapedGlyphs = 512;
 
 struct StringHash {
   using is_transparent = void;
