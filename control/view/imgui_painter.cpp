@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/base/utf8.h"
 
 namespace tv {
 
@@ -118,9 +121,19 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
 }
 
 bool ImGuiPainter::has_glyph(char32_t c) {
-  if (c > 0xFFFF) return false;  // 16-bit ImWchar
-  const ImFontGlyph* g = font(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
-  return g != nullptr;
+  ImFont* f = font(FontFamily::Proportional, 12.5f);
+  // Beyond the toolkit's 16 bits, a character is drawn as the glyphs the
+  // text step shapes it into.
+  if (c > 0xFFFF) {
+    std::string one;
+    append_utf8(one, static_cast<std::uint32_t>(c));
+    const std::string_view shown = painter_text(one);
+    if (shown == one) return false;
+    for (std::size_t pos = 0; pos < shown.size();)
+      if (!f->FindGlyphNoFallback(static_cast<ImWchar>(next_utf8(shown, pos)))) return false;
+    return true;
+  }
+  return f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
 }
 
 void ImGuiPainter::push_clip(ScreenRect r) { list_.PushClipRect(iv(r.min), iv(r.max), true); }

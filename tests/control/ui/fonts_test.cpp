@@ -13,6 +13,8 @@
 
 #include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "control/view/canvas.h"
+#include "control/view/imgui_painter.h"
 #include "core/base/utf8.h"
 #include "support.h"
 
@@ -317,6 +319,26 @@ TEST(ShapedRuns, CharactersBeyondSixteenBitsAreDrawn) {
     }
     EXPECT_EQ(drawn, 1u);
   }
+}
+
+TEST(ShapedRuns, TheCellHeaderShowsAnEmojiOnceTheAtlasHoldsIt) {
+  const std::vector<char32_t> emoji = {U'\U0001F603'};
+  const std::vector<char32_t> unknown = {U'\U0010FFFD'};  // private use: no face draws it
+  {
+    ui_test::Toolkit toolkit;
+    toolkit.begin_window();
+    ImGuiPainter painter(*ImGui::GetWindowDrawList(), FontChooser{});
+    header_chars_visible(painter, emoji);  // asks for its glyphs
+    EXPECT_FALSE(header_chars_visible(painter, unknown));
+    toolkit.end_window();
+    EXPECT_TRUE(ui_fonts_out_of_date());
+  }
+  ui_test::Toolkit toolkit;  // the next atlas
+  toolkit.begin_window();
+  ImGuiPainter painter(*ImGui::GetWindowDrawList(), FontChooser{});
+  EXPECT_TRUE(header_chars_visible(painter, emoji));
+  EXPECT_FALSE(header_chars_visible(painter, unknown));
+  toolkit.end_window();
 }
 
 TEST(ShapedRuns, NeverTakeACodePointATextUses) {
