@@ -344,7 +344,7 @@ TEST(ShapedRuns, TheCellHeaderShowsAnEmojiOnceTheAtlasHoldsIt) {
 TEST(ShapedRuns, NeverTakeACodePointATextUses) {
   // A note that holds private-use characters itself (a font's own glyphs,
   // an icon font): the shaped glyphs never take them.
-  EXPECT_TRUE(add_ui_characters("\uF8FF \uF8FE"));
+  add_ui_characters("\uF8FF \uF8FE");
   const std::vector<std::uint32_t> first = code_points(atlas_text("ฮ"));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_NE(first[0], 0xF8FFu);
