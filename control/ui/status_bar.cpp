@@ -11,6 +11,7 @@
 #include "control/app/app.h"
 #include "control/app/messages.h"
 #include "control/app/notice.h"
+#include "control/app/text.h"
 #include "control/source/path_text.h"
 #include "control/source/session.h"
 #include "control/ui/draw.h"
@@ -161,10 +162,11 @@ void draw_status_bar_content(App& app) {
 
 void draw_context_panel(const Palette& p, const FontSession& session, bool english,
                         bool joins_mode) {
-  section_heading(p, session.family);
+  // Hebrew and Arabic names as they read.
+  section_heading(p, visual_order(session.family));
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(p[kText]));
   for (const std::filesystem::path& path : session.paths) {
-    const std::string label = file_label(path);
+    const std::string label = visual_order(file_label(path));
     const std::string_view name = atlas_text(label);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", lossy_utf8(path.native()).c_str());

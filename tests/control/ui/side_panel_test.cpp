@@ -227,6 +227,37 @@ TEST(GlyphList, NotesInScriptsOfClustersAreDrawnShaped) {
   EXPECT_FALSE(drew_glyph('?', side));  // nothing the atlas lacks
 }
 
+// The left edge of the glyph `c` of the tab font drawn by the last frame
+// inside `area`; -1 when it is not drawn.
+float glyph_left(ImWchar c, const Rect& area) {
+  for (float size : {10.5f, 12.5f, 13.0f, 13.5f}) {
+    const ImFontGlyph* g = font_for(UiFamily::Proportional, size)->FindGlyphNoFallback(c);
+    if (!g) continue;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+        if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.x >= area.x && v.pos.x <= area.right() &&
+            v.pos.y >= area.y && v.pos.y <= area.bottom())
+          return v.pos.x;
+  }
+  return -1;
+}
+
+TEST(DocumentTab, AHebrewFileNameReadsAsWritten) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(2, data);
+  app->source->paths = {"/fontes/\u05D0\u05D1\u05D2.ttf"};  // alef, bet, gimel
+  RecordingFrame frame;
+  update_frame(*app, frame);
+  ImGui::Render();
+  const Rect top{0, 0, 1200, 48};
+  const float alef = glyph_left(0x05D0, top), gimel = glyph_left(0x05D2, top);
+  ASSERT_GE(alef, 0);
+  ASSERT_GE(gimel, 0);
+  EXPECT_LT(gimel, alef);  // read from the right: gimel, the last letter, on the left
+}
+
 TEST(GlyphList, AStyleRowOfTheFontPageHidesItsColumn) {
   DataDir data;
   Toolkit toolkit;
