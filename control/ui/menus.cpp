@@ -185,7 +185,7 @@ std::string help_title() {
 }
 
 bool menu_item(bool enabled, std::string_view label, std::string_view shortcut) {
-  const std::string l(label), s(shortcut);
+  const std::string l(atlas_text(label)), s(shortcut);  // recent files: shaped names
   return ImGui::MenuItem(l.c_str(), s.empty() ? nullptr : s.c_str(), false, enabled);
 }
 
