@@ -4,8 +4,8 @@
 // (⚑, Hebrew, Arabic…), and installed faces found through fontconfig for
 // what the document and its review use beyond (Chinese, Devanagari, Thai…).
 // The toolkit draws from one atlas, baked at the sizes the interface uses
-// and again when a new character appears; another size is drawn scaled from
-// the nearest baked one.
+// and again when a new character or shaped glyph appears; another size is
+// drawn scaled from the nearest baked one.
 
 #include <string>
 #include <string_view>
