@@ -215,7 +215,7 @@ void draw_recent_menu(App& app, TopBarRequests& requests) {
     const RecentLabels labels = recent_labels(paths);
     ImGui::PushID(static_cast<int>(i));
     const bool chosen = literal_selectable(labels.names, "##recent");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", labels.hover.c_str());
+    if (ImGui::IsItemHovered()) name_tooltip(labels.hover);
     ImGui::PopID();
     if (chosen) requests.open_recent = paths;
   }

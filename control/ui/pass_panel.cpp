@@ -246,7 +246,7 @@ void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot,
   } else {
     for (const std::string& path : before) {
       const std::string name = file_label(path);
-      if (caption_label(p, name).hovered) ImGui::SetTooltip("%s", lossy_utf8(path).c_str());
+      if (caption_label(p, name).hovered) name_tooltip(lossy_utf8(path));
     }
     if (!app.compare_error.empty()) {
       label(word(app.compare_error, english), p[kError]);

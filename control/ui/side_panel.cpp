@@ -139,7 +139,7 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
                      entry ? entry->m.size() : 0, en);
     paint_aligned_text(d, TextAlign::Start, TextAlign::Start, line.text, kBody12, r.x + 50,
                        r.y + 22, text_w, p[line.color]);
-    if (hovered) ImGui::SetTooltip("%s", name->c_str());
+    if (hovered) name_tooltip(*name);
   }
   if (last < fix_rows.size()) ImGui::Dummy(v2(w, (fix_rows.size() - last) * step - kListSpacing.y));
   if (clicked) click_fix_row(app, *clicked);

@@ -169,7 +169,7 @@ void draw_context_panel(const Palette& p, const FontSession& session, bool engli
     const std::string label = visual_order(file_label(path));
     const std::string_view name = atlas_text(label);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", lossy_utf8(path.native()).c_str());
+    if (ImGui::IsItemHovered()) name_tooltip(lossy_utf8(path.native()));
   }
   ImGui::PopStyleColor();
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(p[kTextMuted]));

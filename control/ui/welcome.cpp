@@ -256,7 +256,7 @@ void draw_welcome_page(App& app, const Rect& panel) {
       paint_aligned_text(d, TextAlign::End, TextAlign::Center, visual_order(labels.folder), kMono11,
                          g.x0 + g.w - 10,
                          cy, (g.x0 + g.w) - left.right() - 40, p[kTextFaint]);
-      if (hovered) ImGui::SetTooltip("%s", labels.hover.c_str());
+      if (hovered) name_tooltip(labels.hover);
     }
   }
   paint_line(d, tr_c(en, "Glissez une fonte sur la fenêtre pour l'ouvrir. Gratuit ; rien ne quitte "

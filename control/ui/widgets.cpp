@@ -11,6 +11,7 @@
 #include <string>
 
 #include "control/app/app.h"
+#include "control/app/text.h"
 #include "control/view/imgui_painter.h"
 #include "control/view/outline_mesh.h"
 #include "control/ui/theme.h"
@@ -183,6 +184,12 @@ Response caption_label(const Palette& p, std::string_view text) {
   ImGui::PopStyleColor();
   ImGui::PopFont();
   return item_response(false);
+}
+
+void name_tooltip(std::string_view text) {
+  const std::string ordered = visual_order(text);
+  const std::string shown(atlas_text(ordered));
+  ImGui::SetTooltip("%s", shown.c_str());
 }
 
 bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size_t& selected) {

@@ -11,6 +11,7 @@
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
 #include "control/ui/status_bar.h"
+#include "control/ui/widgets.h"
 #include "core/base/utf8.h"
 #include "support.h"
 
@@ -256,6 +257,25 @@ TEST(DocumentTab, AHebrewFileNameReadsAsWritten) {
   ASSERT_GE(alef, 0);
   ASSERT_GE(gimel, 0);
   EXPECT_LT(gimel, alef);  // read from the right: gimel, the last letter, on the left
+}
+
+TEST(NameTooltip, ReadsAsTheListShowsIt) {
+  Toolkit toolkit;
+  const std::string shaped(atlas_text("क्ष"));
+  install_ui_fonts();  // the atlas that holds the conjunct
+  for (int k = 0; k < 2; ++k) {  // a new tooltip shows from its second frame
+    toolkit.begin_window();
+    name_tooltip("\u05D0\u05D1\u05D2 क्ष");
+    toolkit.end_window();
+  }
+  const Rect all{0, 0, 1200, 800};
+  const float alef = glyph_left(0x05D0, all), gimel = glyph_left(0x05D2, all);
+  ASSERT_GE(alef, 0);
+  ASSERT_GE(gimel, 0);
+  EXPECT_LT(gimel, alef);
+  std::size_t pos = 0;
+  EXPECT_GE(glyph_left(static_cast<ImWchar>(next_utf8(shaped, pos)), all), 0);  // the conjunct
+  EXPECT_LT(glyph_left(0x0915, all), 0);  // not ka letter by letter
 }
 
 TEST(GlyphList, AStyleRowOfTheFontPageHidesItsColumn) {
