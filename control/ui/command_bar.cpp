@@ -4,6 +4,7 @@
 #include "control/ui/theme.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 
 #include "control/app/app.h"
 #include "control/app/entries.h"
+#include "control/app/text.h"
 #include "control/app/moves.h"
 #include "control/app/notice.h"
+#include "control/ui/fonts.h"
 #include "control/ui/widgets.h"
 #include "control/view/painter.h"
 
@@ -28,6 +31,13 @@ void hover_text(const Response& r, std::string_view text) {
 }
 
 }  // namespace
+
+std::string note_box_shown(std::string_view note) {
+  if (note.empty()) return {};
+  const std::string ordered = visual_order(note);
+  const std::string_view shown = atlas_text(ordered);
+  return shown == note ? std::string() : std::string(shown);
+}
 
 bool current_row_is_fix(const App& app) {
   const std::optional<std::size_t> row = current_row(app);
@@ -95,8 +105,24 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
   bool edited = false;
   {
     StateColors colors("##note");
+    // Out of the keyboard's hands the box's own text is hidden and the note
+    // drawn over it as it reads; the box keeps the typed text.
+    const bool typing = ImGui::GetActiveID() == ImGui::GetID("##note");
+    const std::string shown = typing ? std::string() : note_box_shown(app.note_text);
+    const ImU32 text_color = ImGui::GetColorU32(ImGuiCol_Text);
+    if (!shown.empty()) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     enter = ImGui::InputTextWithHint("##note", hint.c_str(), &app.note_text,
                                      ImGuiInputTextFlags_EnterReturnsTrue);
+    if (!shown.empty()) {
+      ImGui::PopStyleColor();
+      const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+      const ImVec2 pad = ImGui::GetStyle().FramePadding;
+      ImDrawList& d = *ImGui::GetWindowDrawList();
+      d.PushClipRect(v2(min.x + pad.x, min.y), v2(max.x - pad.x, max.y), true);
+      d.AddText(ImGui::GetFont(), ImGui::GetFontSize(), v2(min.x + pad.x, min.y + pad.y),
+                text_color, shown.data(), shown.data() + shown.size());
+      d.PopClipRect();
+    }
     edited = ImGui::IsItemEdited();
     if (ImGui::IsItemActive()) app.focus_note = false;
   }

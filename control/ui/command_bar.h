@@ -27,6 +27,12 @@ inline float note_box_width(float available) {
   return available - 190 - 16 < 120 ? 120 : available - 190 - 16;
 }
 
+// The note as the box shows it while it does not have the keyboard, as the
+// list shows it (right-to-left runs in visual order, clusters shaped); empty
+// when that is the text itself, which the box then draws. While typed, the
+// text stays in the order it is typed.
+std::string note_box_shown(std::string_view note);
+
 // "Suivant" / "Next" on a row to fix, "Valider · suivant" / "Approve · next"
 // otherwise.
 std::string_view approve_label(bool is_fix, bool english);

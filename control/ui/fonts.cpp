@@ -1,7 +1,9 @@
 #include "control/ui/fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <imgui.h>
+#include <stb_truetype.h>
 
 #include <cmath>
 #include <deque>
@@ -10,8 +12,10 @@
 #include <map>
 #include <set>
 #include <span>
+#include <unordered_map>
 
 #include "control/ui/assets.h"
+#include "control/view/imgui_painter.h"
 #include "core/base/utf8.h"
 
 namespace tv {
@@ -71,6 +75,7 @@ struct Extra {
   std::set<char32_t> wanted;
   std::set<char32_t> built;
   std::set<char32_t> searched;  // asked of fontconfig already
+  std::size_t built_fallbacks = 0;
 };
 Extra& extra() {
   static Extra e;
@@ -87,13 +92,21 @@ bool in_fixed_ranges(char32_t c) {
 // A system face that fills characters the carried ones lack; its bytes live
 // as long as the program.
 struct Fallback {
+  std::string path;
   std::vector<std::uint8_t> bytes;
   int index = 0;
-  std::vector<ImWchar> ranges;  // the characters it gives, as pairs, zero-terminated
+  // The characters the atlas takes from it, as pairs, zero-terminated (those
+  // beyond 16 bits are drawn as shaped glyphs only).
+  std::vector<ImWchar> ranges;
 };
 std::deque<Fallback>& fallbacks() {
   static std::deque<Fallback> faces;
   return faces;
+}
+// Counts every change to the fallbacks, so that a new atlas takes them.
+std::size_t& fallback_changes() {
+  static std::size_t n = 0;
+  return n;
 }
 
 // For each character, the first installed face fontconfig proposes that
@@ -132,22 +145,246 @@ void find_fallbacks(const std::vector<char32_t>& missing) {
     FcPatternDestroy(pattern);
   }
   for (auto& [face, chars] : by_face) {
-    std::ifstream in(face.first, std::ios::binary);
-    Fallback f;
-    f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (f.bytes.size() < 12) continue;
-    f.index = face.second;
-    for (char32_t c : chars) {
-      f.ranges.push_back(static_cast<ImWchar>(c));
-      f.ranges.push_back(static_cast<ImWchar>(c));
+    // A face found before for other characters gives these too.
+    Fallback* f = nullptr;
+    for (Fallback& known : fallbacks())
+      if (known.path == face.first && known.index == face.second) f = &known;
+    if (!f) {
+      std::ifstream in(face.first, std::ios::binary);
+      Fallback loaded;
+      loaded.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (loaded.bytes.size() < 12) continue;
+      loaded.path = face.first;
+      loaded.index = face.second;
+      f = &fallbacks().emplace_back(std::move(loaded));
+    } else if (!f->ranges.empty()) {
+      f->ranges.pop_back();
     }
-    f.ranges.push_back(0);
-    fallbacks().push_back(std::move(f));
+    for (char32_t c : chars) {
+      if (c > 0xFFFF) continue;
+      f->ranges.push_back(static_cast<ImWchar>(c));
+      f->ranges.push_back(static_cast<ImWchar>(c));
+    }
+    f->ranges.push_back(0);
+    ++fallback_changes();
   }
 }
 
 // The logo word needs only Latin; a smaller atlas for its large sizes.
 const ImWchar kLatinRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+
+// Shaped runs. The toolkit draws one glyph per 16-bit code point: clusters
+// that need shaping (conjuncts, reordered vowels, placed marks) and
+// characters beyond 16 bits are shaped here with the face that draws them,
+// and every glyph the shaping places becomes a glyph of the atlas under a
+// private-use code point; the text drawn is made of those.
+
+// A face the shaping reads: a carried one or a fallback; its bytes live as
+// long as the program, and so does it.
+struct ShapingFace {
+  const std::uint8_t* data = nullptr;
+  std::string path;  // empty for a carried face
+  hb_face_t* face = nullptr;
+  hb_font_t* font = nullptr;  // in font units
+  stbtt_fontinfo info{};
+  bool rasterises = false;
+};
+std::deque<ShapingFace>& shaping_faces() {
+  static std::deque<ShapingFace> faces;
+  return faces;
+}
+
+int shaping_face(std::span<const std::uint8_t> bytes, int index, const std::string& path) {
+  std::deque<ShapingFace>& faces = shaping_faces();
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    if (faces[i].data == bytes.data()) return static_cast<int>(i);
+  ShapingFace f;
+  f.data = bytes.data();
+  f.path = path;
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
+  f.face = hb_face_create(blob, static_cast<unsigned>(index));
+  hb_blob_destroy(blob);
+  f.font = hb_font_create(f.face);
+  const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), index);
+  f.rasterises = offset >= 0 && stbtt_InitFont(&f.info, bytes.data(), offset) != 0;
+  faces.push_back(std::move(f));
+  return static_cast<int>(faces.size() - 1);
+}
+
+bool face_has(int face, char32_t c) {
+  hb_codepoint_t glyph = 0;
+  return hb_font_get_nominal_glyph(shaping_faces()[static_cast<std::size_t>(face)].font, c, &glyph);
+}
+
+// The face that draws `c` in every family: the regular carried ones, then
+// the fallbacks, then one asked of fontconfig (once per character); -1 when
+// no installed face has it.
+int face_for(char32_t c) {
+  auto known = [c]() {
+    for (Asset a : {Asset::SansRegular, Asset::DefaultSans}) {
+      const int f = shaping_face(asset_bytes(a), 0, {});
+      if (face_has(f, c)) return f;
+    }
+    for (const Fallback& fb : fallbacks()) {
+      const int f = shaping_face(fb.bytes, fb.index, fb.path);
+      if (face_has(f, c)) return f;
+    }
+    return -1;
+  };
+  const int found = known();
+  if (found >= 0 || !extra().searched.insert(c).second) return found;
+  find_fallbacks({c});
+  return known();
+}
+
+// Scripts whose clusters the toolkit cannot draw letter by letter: Indic,
+// Thai, Lao, Tibetan, Myanmar, Khmer, Mongolian and the scripts of South-East
+// Asia; and everything beyond 16 bits.
+bool needs_shaping(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kComplex[] = {
+      {0x0900, 0x0DFF}, {0x0E00, 0x0FFF}, {0x1000, 0x109F}, {0x1780, 0x18AF},
+      {0x1900, 0x1AFF}, {0x1B00, 0x1C4F}, {0xA800, 0xA8FF}, {0xA900, 0xAAFF},
+      {0xABC0, 0xABFF},
+  };
+  if (c > 0xFFFF) return true;
+  for (const auto& [first, last] : kComplex)
+    if (c >= first && c <= last) return true;
+  return false;
+}
+
+// Characters that belong to the cluster before them: marks, joiners and
+// variation selectors.
+bool attaches(char32_t c) {
+  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return true;
+  const hb_unicode_general_category_t g =
+      hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+  return g == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+         g == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+         g == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+// One glyph as the shaping placed it, in font units.
+struct PlacedGlyph {
+  int face = 0;
+  unsigned glyph = 0;
+  int dx = 0, dy = 0, advance = 0;
+  auto operator<=>(const PlacedGlyph&) const = default;
+};
+
+// Allotted from the top of the Private Use Area down: what users put there
+// (a font's own private characters, icon fonts) starts at its bottom, and a
+// code point any shown text really uses is never allotted.
+constexpr ImWchar kFirstPrivate = 0xE000;
+constexpr ImWchar kLastPrivate = 0xF8FF;
+// Each is baked at every size: a bound on the atlas.
+constexpr std::size_t kMostShapedGlyphs = 512;
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct Shaped {
+  std::map<PlacedGlyph, ImWchar> code;
+  std::map<ImWchar, PlacedGlyph> glyph;
+  std::size_t built = 0;  // glyphs the atlas holds: the first ones allotted
+  std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> texts;
+  ImWchar next = kLastPrivate;
+  bool reallot = false;  // a text uses an allotted code point itself
+};
+Shaped& shaped() {
+  static Shaped s;
+  return s;
+}
+
+bool is_private(char32_t c) { return c >= kFirstPrivate && c <= kLastPrivate; }
+
+// 0 when the atlas can take no more.
+ImWchar allot(const PlacedGlyph& g) {
+  Shaped& s = shaped();
+  if (auto it = s.code.find(g); it != s.code.end()) return it->second;
+  if (s.glyph.size() >= kMostShapedGlyphs) return 0;
+  while (s.next >= kFirstPrivate && extra().wanted.count(s.next)) --s.next;
+  if (s.next < kFirstPrivate) return 0;
+  const ImWchar c = s.next--;
+  s.code.emplace(g, c);
+  s.glyph.emplace(c, g);
+  return c;
+}
+
+// The run's glyphs as allotted code points, in UTF-8; empty when the atlas
+// cannot take them all.
+std::string shape_run(const std::u32string& run, int face) {
+  const ShapingFace& f = shaping_faces()[static_cast<std::size_t>(face)];
+  if (!f.rasterises) return {};
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(run.data()),
+                      static_cast<int>(run.size()), 0, static_cast<int>(run.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(f.font, buffer, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  std::string out;
+  for (unsigned i = 0; i < n; ++i) {
+    // A default-ignorable character (a variation selector, a joiner) left
+    // as a blank of no advance takes no code point.
+    hb_glyph_extents_t ink{};
+    if (pos[i].x_advance == 0 &&
+        (!hb_font_get_glyph_extents(f.font, info[i].codepoint, &ink) || ink.width == 0))
+      continue;
+    const ImWchar c = allot({face, info[i].codepoint, pos[i].x_offset, pos[i].y_offset,
+                             pos[i].x_advance});
+    if (c == 0) {
+      out.clear();
+      break;
+    }
+    append_utf8(out, c);
+  }
+  hb_buffer_destroy(buffer);
+  return out;
+}
+
+std::string shape_text(std::string_view text) {
+  std::string out;
+  std::u32string run;
+  std::string run_bytes;
+  int run_face = -1;
+  auto flush = [&]() {
+    if (run.empty()) return;
+    const std::string glyphs = shape_run(run, run_face);
+    out += glyphs.empty() ? run_bytes : glyphs;
+    run.clear();
+    run_bytes.clear();
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = next_utf8(text, pos);
+    const std::string_view bytes = text.substr(start, pos - start);
+    if (needs_shaping(c)) {
+      const int face = face_for(c);
+      if (face < 0) {
+        flush();
+        out += bytes;
+        continue;
+      }
+      if (face != run_face) flush();
+      run_face = face;
+      run += c;
+      run_bytes += bytes;
+    } else if (!run.empty() && attaches(c)) {
+      run += c;
+      run_bytes += bytes;
+    } else {
+      flush();
+      out += bytes;
+    }
+  }
+  flush();
+  return out;
+}
 
 }  // namespace
 
@@ -202,12 +439,37 @@ bool add_ui_characters(std::string_view utf8) {
     const char32_t c = next_utf8(utf8, pos);
     // The toolkit's characters are 16-bit.
     if (c < 0x80 || c > 0xFFFF || c == 0xFFFD || in_fixed_ranges(c)) continue;
+    // A text uses a code point allotted to a shaped glyph: allot anew.
+    if (is_private(c) && shaped().glyph.count(static_cast<ImWchar>(c))) shaped().reallot = true;
     added |= extra().wanted.insert(c).second;
   }
   return added;
 }
 
-bool ui_fonts_out_of_date() { return extra().wanted != extra().built; }
+bool ui_fonts_out_of_date() {
+  return extra().wanted != extra().built || shaped().glyph.size() != shaped().built ||
+         extra().built_fallbacks != fallback_changes();
+}
+
+std::string_view atlas_text(std::string_view text) {
+  bool shape = false;
+  for (std::size_t pos = 0; pos < text.size() && !shape;) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    shape = needs_shaping(next_utf8(text, pos));
+  }
+  if (!shape) return text;
+  Shaped& s = shaped();
+  if (auto it = s.texts.find(text); it != s.texts.end()) return it->second;
+  return s.texts.emplace(std::string(text), shape_text(text)).first->second;
+}
+
+std::string ui_face_file(char32_t c) {
+  const int face = face_for(c);
+  return face < 0 ? std::string() : shaping_faces()[static_cast<std::size_t>(face)].path;
+}
 
 std::vector<char32_t> ui_extra_characters() {
   return {extra().wanted.begin(), extra().wanted.end()};
@@ -215,10 +477,78 @@ std::vector<char32_t> ui_extra_characters() {
 
 namespace {
 
+// A shaped glyph baked at one size; drawn into the atlas once it is packed.
+struct BakedShape {
+  int rect = 0;
+  ImFont* font = nullptr;
+  ImWchar code = 0;
+  const ShapingFace* face = nullptr;
+  unsigned glyph = 0;
+  float scale = 1, shift_x = 0, shift_y = 0;
+  bool blank = false;
+};
+
+// Every shaped glyph at one size of the toolkit's font, placed as the
+// shaping placed it: from the pen at the baseline for now.
+void add_shaped_glyphs(ImFont* font, std::span<const std::uint8_t> first_face, float size,
+                       std::vector<BakedShape>& out) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  if (shaped().glyph.empty()) return;
+  // The toolkit's size is the height of its first face from descender to
+  // ascender; shaped glyphs take that face's em, so that a Devanagari or Thai
+  // face with tall metrics is not drawn smaller than the Latin beside it.
+  const ShapingFace& first =
+      shaping_faces()[static_cast<std::size_t>(shaping_face(first_face, 0, {}))];
+  if (!first.rasterises) return;
+  const float em = stbtt_ScaleForPixelHeight(&first.info, size) /
+                   stbtt_ScaleForMappingEmToPixels(&first.info, 1.0f);
+  for (const auto& [code, g] : shaped().glyph) {
+    const ShapingFace& face = shaping_faces()[static_cast<std::size_t>(g.face)];
+    const float scale = stbtt_ScaleForMappingEmToPixels(&face.info, em);
+    const float x = static_cast<float>(g.dx) * scale, y = -static_cast<float>(g.dy) * scale;
+    BakedShape b{0, font, code, &face, g.glyph, scale, x - std::floor(x), y - std::floor(y), false};
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&face.info, static_cast<int>(g.glyph), scale, scale, b.shift_x,
+                                    b.shift_y, &x0, &y0, &x1, &y1);
+    if (x1 <= x0 || y1 <= y0) {  // a space: one clear pixel
+      b.blank = true;
+      x0 = y0 = 0;
+      x1 = y1 = 1;
+    }
+    b.rect = atlas.AddCustomRectFontGlyph(font, code, x1 - x0, y1 - y0,
+                                          static_cast<float>(g.advance) * scale,
+                                          ImVec2(std::floor(x) + static_cast<float>(x0),
+                                                 std::floor(y) + static_cast<float>(y0)));
+    out.push_back(b);
+  }
+}
+
+// Once the atlas is packed: the shaped glyphs' pixels, and their places from
+// the top of the line, as the toolkit places its own.
+void draw_shaped_glyphs(const std::vector<BakedShape>& baked) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  for (const BakedShape& b : baked) {
+    const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(b.rect);
+    if (!b.blank && pixels)
+      stbtt_MakeGlyphBitmapSubpixel(&b.face->info, pixels + r->Y * width + r->X, r->Width,
+                                    r->Height, width, b.scale, b.scale, b.shift_x, b.shift_y,
+                                    static_cast<int>(b.glyph));
+    if (auto* g = const_cast<ImFontGlyph*>(b.font->FindGlyphNoFallback(b.code))) {
+      const float ascent = std::floor(b.font->Ascent + 0.5f);
+      g->Y0 += ascent;
+      g->Y1 += ascent;
+    }
+  }
+}
+
 void build_atlas() {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
   registry().clear();
+  std::vector<BakedShape> shapes;
   // The fixed ranges, then every extra character as a range of one.
   std::vector<ImWchar> all_ranges;
   for (unsigned short r : ui_glyph_ranges())
@@ -255,6 +585,7 @@ void build_atlas() {
       // The same system faces behind every family: each draws every script.
       if (!latin_only) {
         for (const Fallback& fb : fallbacks()) {
+          if (fb.ranges.size() < 2) continue;  // it gives shaped glyphs only
           ImFontConfig config;
           config.FontDataOwnedByAtlas = false;
           config.MergeMode = true;
@@ -266,19 +597,34 @@ void build_atlas() {
                                          static_cast<int>(fb.bytes.size()), size, &config,
                                          fb.ranges.data());
         }
+        if (font) add_shaped_glyphs(font, asset_bytes(asset_of(faces->front())), size, shapes);
       }
       registry().push_back({baked.family, size, font});
     }
   }
   io.Fonts->Build();
+  draw_shaped_glyphs(shapes);
   io.FontDefault = font_for(UiFamily::Proportional, 12.5f);
 }
 
 }  // namespace
 
 void install_ui_fonts() {
+  Shaped& s = shaped();
+  if (s.reallot) {
+    s.code.clear();
+    s.glyph.clear();
+    s.next = kLastPrivate;
+    s.reallot = false;
+    s.texts.clear();
+  }
+  // Texts are shaped again when asked; their glyphs stay allotted.
+  if (s.texts.size() > 4096) s.texts.clear();
+  s.built = s.glyph.size();
   extra().built = extra().wanted;
+  set_painter_text_step(&atlas_text);
   build_atlas();
+  extra().built_fallbacks = fallback_changes();
   // What the carried faces lack is asked of fontconfig once per character.
   std::vector<char32_t> missing;
   ImFont* sans = font_for(UiFamily::Proportional, 12.5f);
@@ -287,9 +633,10 @@ void install_ui_fonts() {
       missing.push_back(c);
   if (missing.empty()) return;
   extra().searched.insert(missing.begin(), missing.end());
-  const std::size_t before = fallbacks().size();
+  const std::size_t before = fallback_changes();
   find_fallbacks(missing);
-  if (fallbacks().size() != before) build_atlas();
+  if (fallback_changes() != before) build_atlas();
+  extra().built_fallbacks = fallback_changes();
 }
 
 ImFont* font_for(UiFamily family, float size) {

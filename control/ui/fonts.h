@@ -4,9 +4,10 @@
 // (⚑, Hebrew, Arabic…), and installed faces found through fontconfig for
 // what the document and its review use beyond (Chinese, Devanagari, Thai…).
 // The toolkit draws from one atlas, baked at the sizes the interface uses
-// and again when a new character appears; another size is drawn scaled from
-// the nearest baked one.
+// and again when a new character or shaped glyph appears; another size is
+// drawn scaled from the nearest baked one.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,19 @@ bool add_ui_characters(std::string_view utf8);
 bool ui_fonts_out_of_date();
 // Every character the atlas was asked to hold beyond the fixed ranges.
 std::vector<char32_t> ui_extra_characters();
+
+// `text` as the atlas draws it. The toolkit lays one glyph per 16-bit code
+// point: runs that need shaping (Devanagari, Thai and the other scripts of
+// clusters; characters beyond 16 bits) are shaped with the face that draws
+// them, and each placed glyph becomes a glyph of the atlas under a code
+// point of the Private Use Area, held from the next build on. Text that
+// needs none comes back as it is; the view lasts until the next
+// `install_ui_fonts`. Give it text in the order it is drawn (after
+// `visual_order`).
+std::string_view atlas_text(std::string_view text);
+// The file of the installed face that shapes `c` ("" for a carried face or
+// none), so that a test can shape with the same one.
+std::string ui_face_file(char32_t c);
 
 // Builds the atlas of the current toolkit context (which must have no
 // frame in progress) and makes proportional 12.5 its default font.

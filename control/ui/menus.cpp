@@ -59,6 +59,7 @@ void menu_separator() {
 
 // A label in a text style and palette colour.
 void styled_label(std::string_view s, UiFont font, Rgba color) {
+  s = atlas_text(s);
   ImGui::PushFont(font_for(font));
   ImGui::PushStyleColor(ImGuiCol_Text, u32(color));
   ImGui::TextUnformatted(s.data(), s.data() + s.size());
@@ -184,7 +185,7 @@ std::string help_title() {
 }
 
 bool menu_item(bool enabled, std::string_view label, std::string_view shortcut) {
-  const std::string l(label), s(shortcut);
+  const std::string l(atlas_text(label)), s(shortcut);  // recent files: shaped names
   return ImGui::MenuItem(l.c_str(), s.empty() ? nullptr : s.c_str(), false, enabled);
 }
 
@@ -214,7 +215,7 @@ void draw_recent_menu(App& app, TopBarRequests& requests) {
     const RecentLabels labels = recent_labels(paths);
     ImGui::PushID(static_cast<int>(i));
     const bool chosen = literal_selectable(labels.names, "##recent");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", labels.hover.c_str());
+    if (ImGui::IsItemHovered()) name_tooltip(labels.hover);
     ImGui::PopID();
     if (chosen) requests.open_recent = paths;
   }
@@ -261,7 +262,7 @@ void draw_styles_menu(App& app, TopBarRequests& requests) {
     // The box without a label, the master's name beside it as it is.
     bool changed = menu_check_box("##style", &on);
     ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
-    const std::string& name = app.source->masters[m].name;
+    const std::string_view name = atlas_text(app.source->masters[m].name);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
     if (ImGui::IsItemClicked()) changed = true;
     if (changed) requests.style_shown = m;

@@ -21,7 +21,8 @@ namespace tv {
 namespace {
 
 
-void label(const std::string& text, Rgba color, bool wrap = true) {
+void label(const std::string& note, Rgba color, bool wrap = true) {
+  const std::string_view text = atlas_text(note);
   ImGui::PushStyleColor(ImGuiCol_Text, u32(color));
   if (wrap) ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -245,7 +246,7 @@ void draw_pass_panel(App& app, const Palette& p, bool english, ActionSlot& slot,
   } else {
     for (const std::string& path : before) {
       const std::string name = file_label(path);
-      if (caption_label(p, name).hovered) ImGui::SetTooltip("%s", lossy_utf8(path).c_str());
+      if (caption_label(p, name).hovered) name_tooltip(lossy_utf8(path));
     }
     if (!app.compare_error.empty()) {
       label(word(app.compare_error, english), p[kError]);

@@ -131,15 +131,15 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
     rule(d, v2(a.x, b.y - 0.5f), v2(b.x, b.y - 0.5f), u32(p[kSeparator]));
     paint_thumbnail(app, d, r, *name, thumb_master, p[kTextStrong]);
     const float text_w = r.right() - 10 - (r.x + 50);
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, *name, kMono11, r.x + 50, r.y + 7,
-                       text_w, is_current ? p[kTextStrong] : p[kText]);
+    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, visual_order(*name), kMono11,
+                       r.x + 50, r.y + 7, text_w, is_current ? p[kTextStrong] : p[kText]);
     const Entry* entry = find_entry(app, row);
     const FixRowLine line =
         fix_row_line(entry ? std::string_view(entry->n) : std::string_view(),
                      entry ? entry->m.size() : 0, en);
     paint_aligned_text(d, TextAlign::Start, TextAlign::Start, line.text, kBody12, r.x + 50,
                        r.y + 22, text_w, p[line.color]);
-    if (hovered) ImGui::SetTooltip("%s", name->c_str());
+    if (hovered) name_tooltip(*name);
   }
   if (last < fix_rows.size()) ImGui::Dummy(v2(w, (fix_rows.size() - last) * step - kListSpacing.y));
   if (clicked) click_fix_row(app, *clicked);
@@ -224,8 +224,8 @@ void draw_font_page(App& app) {
     const Rect axes_rect = paint_aligned_text(d, TextAlign::End, TextAlign::Center, axes, kMono11,
                                               b.x - 10, cy, FLT_MAX, p[kTextMuted]);
     const float name_right = axes.empty() ? b.x - 10 : axes_rect.x - 10;
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Center, m.name, kBody125, a.x + 34, cy,
-                       name_right - (a.x + 34), color);
+    paint_aligned_text(d, TextAlign::Start, TextAlign::Center, visual_order(m.name), kBody125,
+                       a.x + 34, cy, name_right - (a.x + 34), color);
     if (hovered)
       ImGui::SetTooltip("%s", en ? "Show or hide this column" : "Montrer ou masquer cette colonne");
   }

@@ -11,6 +11,7 @@
 #include "control/app/app.h"
 #include "control/app/messages.h"
 #include "control/app/notice.h"
+#include "control/app/text.h"
 #include "control/source/path_text.h"
 #include "control/source/session.h"
 #include "control/ui/draw.h"
@@ -38,7 +39,8 @@ std::string hint(std::string_view key, std::string_view label) {
 
 }  // namespace
 
-void small_label(const std::string& text, Rgba color) {
+void small_label(const std::string& label, Rgba color) {
+  const std::string_view text = atlas_text(label);
   ImGui::PushFont(font_for(kMono11));
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(color));
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -160,12 +162,14 @@ void draw_status_bar_content(App& app) {
 
 void draw_context_panel(const Palette& p, const FontSession& session, bool english,
                         bool joins_mode) {
-  section_heading(p, session.family);
+  // Hebrew and Arabic names as they read.
+  section_heading(p, visual_order(session.family));
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(p[kText]));
   for (const std::filesystem::path& path : session.paths) {
-    const std::string name = file_label(path);
+    const std::string label = visual_order(file_label(path));
+    const std::string_view name = atlas_text(label);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", lossy_utf8(path.native()).c_str());
+    if (ImGui::IsItemHovered()) name_tooltip(lossy_utf8(path.native()));
   }
   ImGui::PopStyleColor();
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(p[kTextMuted]));

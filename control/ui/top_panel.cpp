@@ -209,7 +209,7 @@ void draw_document_tabs(App& app, TopBarRequests& requests, const Rect& bar) {
     std::string label;
     for (const std::string& name : collect_file_names(app.source->paths)) {
       if (!label.empty()) label += ", ";
-      label += name;
+      label += visual_order(name);  // a Hebrew or Arabic file name as it reads
     }
     const float room = tab_label_room(bar.right() - row.left);
     const std::string shown = shorten_tab_label(

@@ -15,6 +15,7 @@
 #include "control/app/documents.h"
 #include "control/app/notice.h"
 #include "control/app/passes.h"
+#include "control/app/text.h"
 #include "control/source/path_text.h"
 #include "control/view/canvas.h"
 #include "control/ui/fonts.h"
@@ -82,6 +83,7 @@ const Step kSteps[3] = {
 const char* tr_c(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
 float wrapped_height(std::string_view text, UiFont font, float width) {
+  text = atlas_text(text);
   ImFont* f = font_for(font);
   if (!f) return 0;
   return f->CalcTextSizeA(font.size, FLT_MAX, width, text.data(), text.data() + text.size()).y;
@@ -89,12 +91,14 @@ float wrapped_height(std::string_view text, UiFont font, float width) {
 
 void paint_wrapped(ImDrawList& d, std::string_view text, UiFont font, float x, float y,
                    float width, Rgba color) {
+  text = atlas_text(text);
   d.AddText(font_for(font), font.size, v2(x, y), u32(color), text.data(),
             text.data() + text.size(), width);
 }
 
 void paint_line(ImDrawList& d, std::string_view text, UiFont font, float x, float y,
                 Rgba color) {
+  text = atlas_text(text);
   d.AddText(font_for(font), font.size, v2(x, y), u32(color), text.data(),
             text.data() + text.size());
 }
@@ -245,11 +249,14 @@ void draw_welcome_page(App& app, const Rect& panel) {
                 u32(p[kSeparator]));
       const RecentLabels labels = recent_labels(recent[i]);
       const float cy = row.y + row.h / 2;
-      const Rect left = paint_aligned_text(d, TextAlign::Start, TextAlign::Center, labels.names,
-                                           kRecentName, g.x0 + 10, cy, g.w / 2, p[kText]);
-      paint_aligned_text(d, TextAlign::End, TextAlign::Center, labels.folder, kMono11, g.x0 + g.w - 10,
+      // Hebrew and Arabic names as they read.
+      const Rect left = paint_aligned_text(d, TextAlign::Start, TextAlign::Center,
+                                           visual_order(labels.names), kRecentName, g.x0 + 10, cy,
+                                           g.w / 2, p[kText]);
+      paint_aligned_text(d, TextAlign::End, TextAlign::Center, visual_order(labels.folder), kMono11,
+                         g.x0 + g.w - 10,
                          cy, (g.x0 + g.w) - left.right() - 40, p[kTextFaint]);
-      if (hovered) ImGui::SetTooltip("%s", labels.hover.c_str());
+      if (hovered) name_tooltip(labels.hover);
     }
   }
   paint_line(d, tr_c(en, "Glissez une fonte sur la fenêtre pour l'ouvrir. Gratuit ; rien ne quitte "

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "control/app/app.h"
+#include "control/app/text.h"
 #include "control/view/imgui_painter.h"
 #include "control/view/outline_mesh.h"
 #include "control/ui/theme.h"
@@ -70,6 +71,7 @@ void paint_tool_icon(ImDrawList& painter, const Rect& r, ToolIcon kind, Rgba col
 }
 
 float text_width(std::string_view text, UiFont font) {
+  text = atlas_text(text);
   ImFont* f = font_of(font);
   if (!f || text.empty()) return 0;
   return f->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
@@ -93,7 +95,7 @@ std::string fit_text(std::string_view text, UiFont font, float max_width) {
 
 Rect paint_aligned_text(ImDrawList& painter, TextAlign h, TextAlign v, std::string_view text,
                         UiFont font, float x, float y, float max_width, Rgba color) {
-  const std::string shown = fit_text(text, font, max_width);
+  const std::string shown = fit_text(atlas_text(text), font, max_width);
   const float w = text_width(shown, font);
   const float hh = shown.empty() ? 0 : line_height(font);
   const float x0 = h == TextAlign::Start ? x : h == TextAlign::Center ? x - w / 2 : x - w;
@@ -175,12 +177,19 @@ Response layout_colored_text(const Palette& p, std::string_view label, bool on) 
 }
 
 Response caption_label(const Palette& p, std::string_view text) {
+  text = atlas_text(text);
   ImGui::PushFont(font_for(kMono11));
   ImGui::PushStyleColor(ImGuiCol_Text, u32(p[kTextMuted]));
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopStyleColor();
   ImGui::PopFont();
   return item_response(false);
+}
+
+void name_tooltip(std::string_view text) {
+  const std::string ordered = visual_order(text);
+  const std::string shown(atlas_text(ordered));
+  ImGui::SetTooltip("%s", shown.c_str());
 }
 
 bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size_t& selected) {
@@ -221,6 +230,7 @@ bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size
 }
 
 void section_heading(const Palette& p, std::string_view text) {
+  text = atlas_text(text);
   ImGui::Dummy(v2(0, 8));
   ImGui::PushFont(font_for(UiFamily::Semibold, 11.5f));
   ImGui::PushStyleColor(ImGuiCol_Text, u32(p[kTextMuted]));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/base/utf8.h"
 
 namespace tv {
 
@@ -20,6 +23,19 @@ ImU32 to_u32(Rgba c) {
 ImVec2 iv(Vec2 p) { return {p.x, p.y}; }
 
 }  // namespace
+
+namespace {
+TextStep& text_step() {
+  static TextStep step = nullptr;
+  return step;
+}
+}  // namespace
+
+void set_painter_text_step(TextStep step) { text_step() = step; }
+
+std::string_view painter_text(std::string_view text) {
+  return text_step() ? text_step()(text) : text;
+}
 
 ImFont* ImGuiPainter::font(FontFamily f, float size) const {
   ImFont* chosen = choose_ ? choose_(f, size) : fonts_[static_cast<int>(f)];
@@ -77,6 +93,7 @@ void ImGuiPainter::mesh(const PlacedMesh& mesh) {
 }
 
 Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
+  text = painter_text(text);
   const ImVec2 s = font(family, size)->CalcTextSizeA(size, 1e9f, 0.0f, text.data(),
                                                text.data() + text.size());
   return {s.x, s.y};
@@ -84,6 +101,7 @@ Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float siz
 
 ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float size, Vec2 at,
                               TextAnchor anchor, Rgba color) {
+  text = painter_text(text);
   const ScreenRect r = anchored_rect(at, anchor, text_size(text, family, size));
   list_.AddText(font(family, size), size, iv(r.min), to_u32(color), text.data(),
                 text.data() + text.size());
@@ -92,6 +110,7 @@ ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float si
 
 ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, float size,
                                       Vec2 at, TextAnchor anchor, float wrap_width, Rgba color) {
+  text = painter_text(text);
   const float w = std::max(wrap_width, 8.0f);
   const ImVec2 s =
       font(family, size)->CalcTextSizeA(size, 1e9f, w, text.data(), text.data() + text.size());
@@ -102,9 +121,19 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
 }
 
 bool ImGuiPainter::has_glyph(char32_t c) {
-  if (c > 0xFFFF) return false;  // 16-bit ImWchar
-  const ImFontGlyph* g = font(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
-  return g != nullptr;
+  ImFont* f = font(FontFamily::Proportional, 12.5f);
+  // Beyond the toolkit's 16 bits, a character is drawn as the glyphs the
+  // text step shapes it into.
+  if (c > 0xFFFF) {
+    std::string one;
+    append_utf8(one, static_cast<std::uint32_t>(c));
+    const std::string_view shown = painter_text(one);
+    if (shown == one) return false;
+    for (std::size_t pos = 0; pos < shown.size();)
+      if (!f->FindGlyphNoFallback(static_cast<ImWchar>(next_utf8(shown, pos)))) return false;
+    return true;
+  }
+  return f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
 }
 
 void ImGuiPainter::push_clip(ScreenRect r) { list_.PushClipRect(iv(r.min), iv(r.max), true); }

@@ -14,6 +14,13 @@ namespace tv {
 // current font.
 using FontChooser = std::function<ImFont*(FontFamily family, float size)>;
 
+// The step that gives the text the window's atlas draws for a text (shaped
+// clusters become glyphs of its own); the window installs it with its
+// atlas. Without one, text is drawn as given.
+using TextStep = std::string_view (*)(std::string_view text);
+void set_painter_text_step(TextStep step);
+std::string_view painter_text(std::string_view text);
+
 class ImGuiPainter : public Painter {
  public:
   ImGuiPainter(ImDrawList& list, FontChooser choose)

@@ -4,8 +4,11 @@
 #include "control/ui/command_bar.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "control/app/entries.h"
+#include "control/app/text.h"
+#include "control/ui/fonts.h"
 #include "control/ui/widgets.h"
 #include "support.h"
 
@@ -43,6 +46,15 @@ TEST(RunCommandAction, TheThreeWordsAndNothingElse) {
   run_command_action(*app, "approve");
   EXPECT_EQ(app->position, 0u);
   EXPECT_EQ(entry_status_of_row(*app, 0), "fix");
+}
+
+TEST(NoteBoxShown, AsTheListShowsIt) {
+  EXPECT_EQ(note_box_shown(""), "");
+  EXPECT_EQ(note_box_shown("trop gras, déjà"), "");  // the box draws it itself
+  EXPECT_EQ(note_box_shown("\u05D0\u05D1\u05D2"), "\u05D2\u05D1\u05D0");
+  EXPECT_EQ(note_box_shown("ab \u05D0\u05D1"), "ab \u05D1\u05D0");
+  EXPECT_EQ(note_box_shown("क्ष"), std::string(atlas_text("क्ष")));
+  EXPECT_EQ(note_box_shown("\u0644\u0627"), visual_order("\u0644\u0627"));
 }
 
 class CommandBarFrames : public ::testing::Test {
@@ -121,6 +133,46 @@ TEST_F(CommandBarFrames, TypingANoteMarksTheRowAndEnterGoesOn) {
   frame(*app, ImVec2(-1, -1), false);
   EXPECT_EQ(app->position, 1u);
   EXPECT_EQ(entry_status_of_row(*app, 0), "fix");
+}
+
+// The left edges of the glyph `c` drawn in the command bar by the last frame.
+std::vector<float> drawn_in_bar(ImWchar c) {
+  std::vector<float> xs;
+  const ImFontGlyph* g = font_for(UiFamily::Proportional, 12.5f)->FindGlyphNoFallback(c);
+  if (!g) return xs;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l)
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+      if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.y > 700 && v.pos.y < 776 && (v.col >> 24) != 0)
+        xs.push_back(v.pos.x);
+  return xs;
+}
+
+TEST_F(CommandBarFrames, AHebrewNoteReadsAsWrittenOnceTheBoxLetsGo) {
+  auto app = app_with_rows(3, data);
+  frame(*app, ImVec2(-1, -1), false);
+  app->focus_note = true;
+  frame(*app, ImVec2(-1, -1), false);
+  frame(*app, ImVec2(-1, -1), false);
+  ASSERT_NE(ImGui::GetActiveID(), 0u);
+  ImGui::GetIO().AddInputCharactersUTF8("\u05D0\u05D1\u05D2");  // alef, bet, gimel
+  frame(*app, ImVec2(-1, -1), false);
+  frame(*app, ImVec2(-1, -1), false);
+  // While typed: in the order of the keys, alef first on the left.
+  ASSERT_EQ(drawn_in_bar(0x05D0).size(), 1u);
+  ASSERT_EQ(drawn_in_bar(0x05D2).size(), 1u);
+  EXPECT_LT(drawn_in_bar(0x05D0)[0], drawn_in_bar(0x05D2)[0]);
+  // Once the box lets go (a click on the status bar): gimel on the left, as
+  // it reads; the note itself is kept as typed.
+  click(*app, ImVec2(600, 790));
+  frame(*app, ImVec2(-1, -1), false);
+  EXPECT_EQ(ImGui::GetActiveID(), 0u);
+  ASSERT_EQ(drawn_in_bar(0x05D0).size(), 1u);
+  ASSERT_EQ(drawn_in_bar(0x05D2).size(), 1u);
+  EXPECT_GT(drawn_in_bar(0x05D0)[0], drawn_in_bar(0x05D2)[0]);
+  ASSERT_NE(find_entry(*app, 0), nullptr);
+  EXPECT_EQ(find_entry(*app, 0)->n, "\u05D0\u05D1\u05D2");
+  EXPECT_EQ(app->note_text, "\u05D0\u05D1\u05D2");
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include "control/ui/fonts.h"
 
 #include <gtest/gtest.h>
+#include <hb.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "control/view/canvas.h"
+#include "control/view/imgui_painter.h"
 #include "core/base/utf8.h"
 #include "support.h"
 
@@ -137,6 +143,227 @@ TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
   // Arabic "lam, alef" join as one ligature form; "ba" alone is isolated.
   EXPECT_EQ(visual_order("\u0644\u0627"), "\uFEFB");
   EXPECT_EQ(visual_order("\u0628"), "\uFE8F");
+}
+
+
+// The code points of `text`.
+std::vector<std::uint32_t> code_points(std::string_view text) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(next_utf8(text, pos));
+  return out;
+}
+
+bool is_private_use(std::uint32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+// HarfBuzz's shaping of `text` with the face in `file`, as the reference.
+struct Reference {
+  std::vector<hb_glyph_info_t> info;
+  std::vector<hb_glyph_position_t> pos;
+  std::vector<hb_glyph_extents_t> extents;
+  float upem = 1;
+};
+
+// The em of a face drawn at a toolkit size, in pixels: the toolkit's size is
+// the height of the hhea table (its ascender at byte 4, its descender at
+// byte 6), whatever the OS/2 table says.
+float em_at(std::span<const std::uint8_t> file, float size) {
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(file.data()),
+                                   static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
+  unsigned length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(hhea, &length));
+  float height = 1;
+  if (length >= 8) {
+    const auto s16 = [bytes](int at) {
+      return static_cast<std::int16_t>(bytes[at] << 8 | bytes[at + 1]);
+    };
+    height = static_cast<float>(s16(4) - s16(6));
+  }
+  const float em = size * static_cast<float>(hb_face_get_upem(face)) / height;
+  hb_blob_destroy(hhea);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return em;
+}
+
+Reference shape_with_harfbuzz(const std::string& file, std::string_view text) {
+  Reference r;
+  hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_font_t* font = hb_font_create(face);
+  r.upem = static_cast<float>(hb_face_get_upem(face));
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    r.info.push_back(info[i]);
+    r.pos.push_back(pos[i]);
+    hb_glyph_extents_t e{};
+    hb_font_get_glyph_extents(font, info[i].codepoint, &e);
+    r.extents.push_back(e);
+  }
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return r;
+}
+
+TEST(ShapedRuns, ConjunctsAndMarksAreTheGlyphsHarfBuzzPlaces) {
+  struct Case {
+    const char* text;
+    bool fewer_glyphs;  // a conjunct or a ligature: fewer glyphs than characters
+    bool has_mark;      // a glyph of no advance placed over another
+  };
+  const Case cases[] = {
+      {"क्ष", true, false},          // ka, virama, ssa: the conjunct kssa
+      {"हिन्दी", true, false},       // the i sign drawn before ha; half na
+      {"कें", true, true},           // the e sign and the anusvara, one mark over ka
+      {"ที่นี่", false, true},         // tone marks over the vowels over the consonants
+      {"น้ำ", false, true},           // a tone mark and sara am
+  };
+  std::vector<std::string> shown;
+  for (const Case& c : cases) shown.emplace_back(atlas_text(c.text));
+  ui_test::Toolkit toolkit;  // an atlas that holds the shaped glyphs
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.text);
+    const std::vector<std::uint32_t> glyphs = code_points(shown[k]);
+    for (std::uint32_t g : glyphs) EXPECT_TRUE(is_private_use(g)) << std::hex << g;
+    const std::string file = ui_face_file(code_points(c.text)[0]);
+    ASSERT_FALSE(file.empty());  // an installed face, found through fontconfig
+    const Reference ref = shape_with_harfbuzz(file, c.text);
+    ASSERT_EQ(glyphs.size(), ref.info.size());
+    EXPECT_EQ(ref.info.size() < code_points(c.text).size(), c.fewer_glyphs);
+    bool mark = false;
+    // Shaped glyphs take the em of the family's first face.
+    for (const auto& [family, size, first] :
+         {std::tuple{UiFamily::Proportional, 12.5f, Asset::SansRegular},
+          {UiFamily::Semibold, 15.0f, Asset::SansSemibold},
+          {UiFamily::Monospace, 11.0f, Asset::MonoRegular}}) {
+      ImFont* font = font_for(family, size);
+      const float scale = em_at(asset_bytes(first), size) / ref.upem;
+      // The toolkit puts the baseline at its rounded ascent.
+      const float baseline = std::floor(font->Ascent + 0.5f);
+      float pen = 0;
+      for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(glyphs[i]));
+        ASSERT_NE(g, nullptr);
+        const hb_glyph_position_t& p = ref.pos[i];
+        const hb_glyph_extents_t& e = ref.extents[i];
+        EXPECT_NEAR(g->AdvanceX, p.x_advance * scale, 0.01f);
+        if (e.width > 0) {
+          EXPECT_NEAR(g->X0, (p.x_offset + e.x_bearing) * scale, 1.0f);
+          EXPECT_NEAR(g->X1, (p.x_offset + e.x_bearing + e.width) * scale, 1.5f);
+          EXPECT_NEAR(g->Y0, baseline - (p.y_offset + e.y_bearing) * scale, 1.0f);
+          EXPECT_NEAR(g->Y1, baseline - (p.y_offset + e.y_bearing + e.height) * scale, 1.5f);
+        }
+        mark |= p.x_advance == 0 && e.width > 0;
+        pen += g->AdvanceX;
+      }
+      // The run is as wide as the shaping says.
+      float width = 0;
+      for (const hb_glyph_position_t& p : ref.pos) width += p.x_advance * scale;
+      EXPECT_NEAR(pen, width, 0.05f);
+      EXPECT_NEAR(font->CalcTextSizeA(size, FLT_MAX, 0, shown[k].c_str()).x, width, 0.05f);
+    }
+    EXPECT_EQ(mark, c.has_mark);
+  }
+}
+
+TEST(ShapedRuns, OnlyRunsThatNeedShapingChange) {
+  // Latin, Greek, Chinese and presentation-form Arabic stay letters of the atlas.
+  for (const char* text : {"plain", "déjà vu", "Ωμέγα", "中文：字母", "\uFEFB\uFE8F"})
+    EXPECT_EQ(atlas_text(text), text);
+  // Around a shaped run the text is kept byte for byte.
+  const std::string mixed(atlas_text("a: क्ष!"));
+  ASSERT_GE(mixed.size(), 4u);
+  EXPECT_EQ(mixed.substr(0, 3), "a: ");
+  EXPECT_EQ(mixed.back(), '!');
+  const std::vector<std::uint32_t> middle = code_points(mixed.substr(3, mixed.size() - 4));
+  ASSERT_FALSE(middle.empty());
+  for (std::uint32_t g : middle) EXPECT_TRUE(is_private_use(g)) << std::hex << g;
+  // Shaped text is drawn as it is: shaping it again changes nothing.
+  EXPECT_EQ(atlas_text(mixed), mixed);
+}
+
+TEST(ShapedRuns, CharactersBeyondSixteenBitsAreDrawn) {
+  // An emoji, a mathematical letter and a smiling face with its variation
+  // selector; DejaVu Sans draws all three.
+  const char* const texts[] = {"\U0001F600", "\U0001D400", "ok \U0001F642\uFE0F"};
+  std::vector<std::string> shown;
+  for (const char* t : texts) shown.emplace_back(atlas_text(t));
+  ui_test::Toolkit toolkit;
+  for (std::size_t k = 0; k < std::size(texts); ++k) {
+    SCOPED_TRACE(texts[k]);
+    std::size_t drawn = 0;
+    for (std::uint32_t g : code_points(shown[k])) {
+      ASSERT_LE(g, 0xFFFFu);  // the toolkit's characters are 16-bit
+      if (!is_private_use(g)) continue;
+      ++drawn;
+      for (const auto& [family, size] :
+           {std::pair{UiFamily::Proportional, 12.5f}, {UiFamily::Semibold, 22.0f},
+            {UiFamily::MonoBold, 11.0f}}) {
+        const ImFontGlyph* glyph = font_for(family, size)->FindGlyphNoFallback(static_cast<ImWchar>(g));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_GT(glyph->AdvanceX, size * 0.3f);  // a drawn glyph, not a blank
+        EXPECT_GT(glyph->X1 - glyph->X0, 2.0f);
+      }
+    }
+    EXPECT_EQ(drawn, 1u);
+  }
+}
+
+TEST(ShapedRuns, TheCellHeaderShowsAnEmojiOnceTheAtlasHoldsIt) {
+  const std::vector<char32_t> emoji = {U'\U0001F603'};
+  const std::vector<char32_t> unknown = {U'\U0010FFFD'};  // private use: no face draws it
+  {
+    ui_test::Toolkit toolkit;
+    toolkit.begin_window();
+    ImGuiPainter painter(*ImGui::GetWindowDrawList(), FontChooser{});
+    // The first time, it asks for its glyphs: the atlas is out of date.
+    const bool drawn = header_chars_visible(painter, emoji);
+    EXPECT_FALSE(header_chars_visible(painter, unknown));
+    toolkit.end_window();
+    EXPECT_EQ(ui_fonts_out_of_date(), !drawn);
+  }
+  ui_test::Toolkit toolkit;  // the next atlas
+  toolkit.begin_window();
+  ImGuiPainter painter(*ImGui::GetWindowDrawList(), FontChooser{});
+  EXPECT_TRUE(header_chars_visible(painter, emoji));
+  EXPECT_FALSE(header_chars_visible(painter, unknown));
+  toolkit.end_window();
+}
+
+TEST(ShapedRuns, NeverTakeACodePointATextUses) {
+  // A note that holds private-use characters itself (a font's own glyphs,
+  // an icon font): the shaped glyphs never take them.
+  add_ui_characters("\uF8FF \uF8FE");
+  const std::vector<std::uint32_t> first = code_points(atlas_text("ฮ"));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NE(first[0], 0xF8FFu);
+  EXPECT_NE(first[0], 0xF8FEu);
+  {
+    ui_test::Toolkit toolkit;
+  }
+  // Another text uses the code point just allotted: it is allotted anew.
+  std::string taken;
+  append_utf8(taken, first[0]);
+  EXPECT_TRUE(add_ui_characters(taken));
+  EXPECT_TRUE(ui_fonts_out_of_date());
+  ui_test::Toolkit toolkit;
+  const std::vector<std::uint32_t> again = code_points(atlas_text("ฮ"));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(is_private_use(again[0]));
+  const std::vector<char32_t> used = ui_extra_characters();
+  EXPECT_EQ(std::count(used.begin(), used.end(), static_cast<char32_t>(again[0])), 0);
 }
 
 TEST(InterfaceFonts, MonospaceIsSourceCodeProAt11) {

@@ -6,9 +6,13 @@
 
 #include "control/app/entries.h"
 #include "control/app/moves.h"
+#include "control/app/text.h"
+#include "control/ui/fonts.h"
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
 #include "control/ui/status_bar.h"
+#include "control/ui/widgets.h"
+#include "core/base/utf8.h"
 #include "support.h"
 
 namespace tv {
@@ -177,6 +181,101 @@ TEST(GlyphList, ClickingARowOfTheToFixListInALiveFrameMovesThere) {
   click_frames(*app, ImVec2(side.x + 100, first_row_top + 13));
   EXPECT_EQ(app->group_filter, GlyphGroup{0});
   EXPECT_EQ(app->position, 0u);  // the group's first unseen row
+}
+
+// Whether the last frame drew the glyph `c` of any baked proportional size
+// inside `area`.
+bool drew_glyph(ImWchar c, const Rect& area) {
+  for (float size : {10.5f, 12.5f, 13.0f, 13.5f, 15.0f}) {
+    const ImFontGlyph* g = font_for(UiFamily::Proportional, size)->FindGlyphNoFallback(c);
+    if (!g) continue;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+        if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.x >= area.x && v.pos.x <= area.right() &&
+            v.pos.y >= area.y && v.pos.y <= area.bottom())
+          return true;
+  }
+  return false;
+}
+
+TEST(GlyphList, NotesInScriptsOfClustersAreDrawnShaped) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(4, data);
+  const std::string notes[] = {"हिन्दी क्ष", "ที่นี่ น้ำ", "emoji \U0001F600", "עברית"};
+  for (std::size_t row = 0; row < std::size(notes); ++row)
+    set_entry(*app, row, std::string(kStatusFix), notes[row]);
+  const Rect side = frame_layout(1200, 800, true).side;
+  // The first frame asks for the glyphs; the window builds the atlas that
+  // holds them before the next, as it does here.
+  for (int k = 0; k < 3; ++k) {
+    RecordingFrame frame;
+    update_frame(*app, frame);
+    ImGui::Render();
+    if (ui_fonts_out_of_date()) install_ui_fonts();
+  }
+  EXPECT_FALSE(ui_fonts_out_of_date());
+  for (const std::string& note : notes) {
+    SCOPED_TRACE(note);
+    const std::string shown(atlas_text(visual_order(note)));
+    for (std::size_t pos = 0; pos < shown.size();) {
+      const std::uint32_t c = next_utf8(shown, pos);
+      if (c == ' ') continue;
+      EXPECT_TRUE(drew_glyph(static_cast<ImWchar>(c), side)) << std::hex << c;
+    }
+  }
+  EXPECT_FALSE(drew_glyph('?', side));  // nothing the atlas lacks
+}
+
+// The left edge of the glyph `c` of the tab font drawn by the last frame
+// inside `area`; -1 when it is not drawn.
+float glyph_left(ImWchar c, const Rect& area) {
+  for (float size : {10.5f, 12.5f, 13.0f, 13.5f}) {
+    const ImFontGlyph* g = font_for(UiFamily::Proportional, size)->FindGlyphNoFallback(c);
+    if (!g) continue;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+        if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.x >= area.x && v.pos.x <= area.right() &&
+            v.pos.y >= area.y && v.pos.y <= area.bottom())
+          return v.pos.x;
+  }
+  return -1;
+}
+
+TEST(DocumentTab, AHebrewFileNameReadsAsWritten) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(2, data);
+  app->source->paths = {"/fontes/\u05D0\u05D1\u05D2.ttf"};  // alef, bet, gimel
+  RecordingFrame frame;
+  update_frame(*app, frame);
+  ImGui::Render();
+  const Rect top{0, 0, 1200, 48};
+  const float alef = glyph_left(0x05D0, top), gimel = glyph_left(0x05D2, top);
+  ASSERT_GE(alef, 0);
+  ASSERT_GE(gimel, 0);
+  EXPECT_LT(gimel, alef);  // read from the right: gimel, the last letter, on the left
+}
+
+TEST(NameTooltip, ReadsAsTheListShowsIt) {
+  Toolkit toolkit;
+  const std::string shaped(atlas_text("क्ष"));
+  install_ui_fonts();  // the atlas that holds the conjunct
+  for (int k = 0; k < 2; ++k) {  // a new tooltip shows from its second frame
+    toolkit.begin_window();
+    name_tooltip("\u05D0\u05D1\u05D2 क्ष");
+    toolkit.end_window();
+  }
+  const Rect all{0, 0, 1200, 800};
+  const float alef = glyph_left(0x05D0, all), gimel = glyph_left(0x05D2, all);
+  ASSERT_GE(alef, 0);
+  ASSERT_GE(gimel, 0);
+  EXPECT_LT(gimel, alef);
+  std::size_t pos = 0;
+  EXPECT_GE(glyph_left(static_cast<ImWchar>(next_utf8(shaped, pos)), all), 0);  // the conjunct
+  EXPECT_LT(glyph_left(0x0915, all), 0);  // not ka letter by letter
 }
 
 TEST(GlyphList, AStyleRowOfTheFontPageHidesItsColumn) {
