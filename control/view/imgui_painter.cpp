@@ -101,9 +101,9 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
   return r;
 }
 
-bool ImGuiPainter::has_glyph(char32_t c) {
+bool ImGuiPainter::has_glyph(char32_t c, FontFamily family, float size) {
   if (c > 0xFFFF) return false;  // 16-bit ImWchar
-  const ImFontGlyph* g = font(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+  const ImFontGlyph* g = font(family, size)->FindGlyphNoFallback(static_cast<ImWchar>(c));
   return g != nullptr;
 }
 
