@@ -26,6 +26,7 @@
 #include "control/ui/desktop_dialogs.h"
 #include "control/ui/draw.h"
 #include "control/ui/fonts.h"
+#include "control/ui/frame_raster.h"
 #include "control/ui/keys.h"
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
@@ -217,7 +218,9 @@ class WindowAppContext : public AppContext {
 
 class WindowFrame : public UiFrame {
  public:
-  explicit WindowFrame(SDL_Window* window) : window_(window) {
+  // `gl`: the toolkit draws through OpenGL; otherwise on the CPU, and no
+  // texture is made.
+  WindowFrame(SDL_Window* window, bool gl) : window_(window), gl_(gl) {
     start_ = std::chrono::steady_clock::now();
   }
 
@@ -275,10 +278,12 @@ class WindowFrame : public UiFrame {
     // its texture, before the frame that draws it.
     if (ui_fonts_out_of_date()) {
       tv::install_ui_fonts();
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
+      if (gl_) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+      }
     }
-    ImGui_ImplOpenGL3_NewFrame();
+    if (gl_) ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (scripted_pointer_) {
       io.MousePos = ImVec2(scripted_pointer_->x, scripted_pointer_->y);
@@ -332,6 +337,7 @@ class WindowFrame : public UiFrame {
 
  private:
   SDL_Window* window_;
+  bool gl_;
   std::chrono::steady_clock::time_point start_;
   double input_time_ = 0;
   double repaint_at_ = 0;
@@ -511,6 +517,15 @@ struct GlWindow {
   const char* glsl = "#version 330 core";
 };
 
+// A window without OpenGL, drawn on the CPU.
+Result<GlWindow> open_plain_window(int w, int h) {
+  GlWindow g;
+  g.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE);
+  if (!g.window) return Failure{SDL_GetError()};
+  return g;
+}
+
 // An OpenGL 3.3 core context, else 3.0; the toolkit's error text when
 // neither can be made.
 Result<GlWindow> open_gl_window(int w, int h) {
@@ -556,8 +571,11 @@ Status run_window(WindowStart start) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return Failure{SDL_GetError()};
   install_stop_signals(kStopGraceSeconds);
-  Result<GlWindow> opened =
-      open_gl_window(static_cast<int>(start.width), static_cast<int>(start.height));
+  // Nobody sees a screenshot run's window: its one picture is drawn on the
+  // CPU, as OpenGL would draw it, without loading the driver.
+  const bool gl = !start.options.screenshot_path || std::getenv("TARVENEL_SCREENSHOT_OPENGL");
+  const int width = static_cast<int>(start.width), height = static_cast<int>(start.height);
+  Result<GlWindow> opened = gl ? open_gl_window(width, height) : open_plain_window(width, height);
   if (!opened.ok()) {
     SDL_Quit();
     return opened.failure();
@@ -565,8 +583,10 @@ Status run_window(WindowStart start) {
   SDL_Window* window = opened->window;
   SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
   set_icon(window);
-  SDL_GL_MakeCurrent(window, opened->context);
-  SDL_GL_SetSwapInterval(1);
+  if (gl) {
+    SDL_GL_MakeCurrent(window, opened->context);
+    SDL_GL_SetSwapInterval(1);
+  }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
   IMGUI_CHECKVERSION();
@@ -577,7 +597,7 @@ Status run_window(WindowStart start) {
   // No keyboard navigation: Space, Enter and the arrows are the review's.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(window, opened->context);
-  ImGui_ImplOpenGL3_Init(opened->glsl);
+  if (gl) ImGui_ImplOpenGL3_Init(opened->glsl);
 
   WindowAppContext context(window);
   std::unique_ptr<App> app = create_app(context, start.options);
@@ -592,8 +612,8 @@ Status run_window(WindowStart start) {
     });
   }
 
-  Multisample multisample(true);
-  WindowFrame frame(window);
+  Multisample multisample(gl);
+  WindowFrame frame(window, gl);
   int quiet_frames = 0;  // frames still drawn after an event, for the toolkit's hover states
   std::size_t last_picture = 0;
   int settling_frames = 0;
@@ -651,6 +671,15 @@ Status run_window(WindowStart start) {
 
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
+    if (!gl) {
+      AlphaTexture atlas;
+      unsigned char* pixels = nullptr;
+      io.Fonts->GetTexDataAsAlpha8(&pixels, &atlas.width, &atlas.height);
+      atlas.pixels = pixels;
+      frame.deliver_screenshot(
+          rasterize_frame(*ImGui::GetDrawData(), atlas, w, h, (*app->palette)[kCanvasBg]));
+      continue;
+    }
     multisample.begin(w, h);
     glViewport(0, 0, w, h);
     const Rgba clear = (*app->palette)[kCanvasBg];
@@ -665,10 +694,10 @@ Status run_window(WindowStart start) {
   on_window_close(*app);
   const std::optional<std::string> failure = frame.failure();
   app.reset();
-  ImGui_ImplOpenGL3_Shutdown();
+  if (gl) ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
-  SDL_GL_DeleteContext(opened->context);
+  if (opened->context) SDL_GL_DeleteContext(opened->context);
   SDL_DestroyWindow(window);
   SDL_Quit();
   if (const int sig = stop_signal_received()) {
