@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -176,6 +178,66 @@ class Multisample {
   int w_ = 0, h_ = 0;
 };
 
+// The atlas as a one-channel texture that the renderer reads as white with
+// that alpha: a quarter of the renderer's own RGBA texture, and no RGBA copy
+// kept beside the atlas. An OpenGL 3.0 context, without swizzles, keeps the
+// renderer's.
+class AtlasTexture {
+ public:
+  explicit AtlasTexture(bool one_channel) : one_channel_(one_channel) {}
+  AtlasTexture(const AtlasTexture&) = delete;
+  AtlasTexture& operator=(const AtlasTexture&) = delete;
+  ~AtlasTexture() { release(); }
+
+  // The texture of the current atlas, in place of the one before.
+  void upload() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    release();
+    if (!one_channel_) {
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      return;
+    }
+    ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    fonts.GetTexDataAsAlpha8(&pixels, &w, &h);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    // As the renderer makes its own.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    fonts.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
+    drop_rgba_copy();
+  }
+  bool made() const { return texture_ != 0 || made_rgba_; }
+
+  // The RGBA pixels the renderer made its texture from, no longer needed.
+  static void drop_rgba_copy() {
+    ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+    IM_FREE(fonts.TexPixelsRGBA32);
+    fonts.TexPixelsRGBA32 = nullptr;
+  }
+
+ private:
+  void release() {
+    if (texture_) glDeleteTextures(1, &texture_);
+    texture_ = 0;
+    made_rgba_ = !one_channel_;
+  }
+
+  bool one_channel_;
+  bool made_rgba_ = false;
+  GLuint texture_ = 0;
+};
+
 // The window's image, read after drawing and before the swap.
 RgbaImage read_back_buffer(int w, int h) {
   RgbaImage image;
@@ -218,9 +280,9 @@ class WindowAppContext : public AppContext {
 
 class WindowFrame : public UiFrame {
  public:
-  // `gl`: the toolkit draws through OpenGL; otherwise on the CPU, and no
-  // texture is made.
-  WindowFrame(SDL_Window* window, bool gl) : window_(window), gl_(gl) {
+  // `atlas`: the toolkit draws through OpenGL with that texture; without
+  // it on the CPU, and no texture is made.
+  WindowFrame(SDL_Window* window, AtlasTexture* atlas) : window_(window), atlas_(atlas) {
     start_ = std::chrono::steady_clock::now();
   }
 
@@ -276,14 +338,12 @@ class WindowFrame : public UiFrame {
     }
     // A character the document shows for the first time: a new atlas, and
     // its texture, before the frame that draws it.
-    if (ui_fonts_out_of_date()) {
-      tv::install_ui_fonts();
-      if (gl_) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-      }
+    const bool new_atlas = ui_fonts_out_of_date();
+    if (new_atlas) tv::install_ui_fonts();
+    if (atlas_) {
+      ImGui_ImplOpenGL3_NewFrame();  // the first one makes the renderer's objects
+      if (new_atlas || !atlas_->made()) atlas_->upload();
     }
-    if (gl_) ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (scripted_pointer_) {
       io.MousePos = ImVec2(scripted_pointer_->x, scripted_pointer_->y);
@@ -337,7 +397,7 @@ class WindowFrame : public UiFrame {
 
  private:
   SDL_Window* window_;
-  bool gl_;
+  AtlasTexture* atlas_;
   std::chrono::steady_clock::time_point start_;
   double input_time_ = 0;
   double repaint_at_ = 0;
@@ -492,6 +552,7 @@ std::optional<int> window_message_box(SDL_Window* window, SDL_GLContext gl, cons
   ImGui::DestroyContext(inner);
   ImGui::SetCurrentContext(outer);
   fonts->SetTexID(texture);  // the box's renderer dropped its own copy
+  AtlasTexture::drop_rgba_copy();  // the box's renderer made it
   if (quit) {
     // The window's own loop ends on it too.
     SDL_Event event{};
@@ -604,16 +665,19 @@ Status run_window(WindowStart start) {
   App* state = app.get();
   if (DesktopDialogs* dialogs = context.dialogs()) {
     dialogs->set_notice_sink([state](const std::string& text) { set_notice(*state, text); });
-    const SDL_GLContext gl = opened->context;
+    const SDL_GLContext gl_context = opened->context;
     const char* glsl = opened->glsl;
-    dialogs->add_message_box_layer([window, gl, glsl, state](const MessageBox& box) {
+    dialogs->add_message_box_layer([window, gl_context, glsl, state](const MessageBox& box) {
       if (state->screenshot_path) return std::optional<int>();  // nobody to answer
-      return window_message_box(window, gl, glsl, state->settings.theme == Theme::Light, box);
+      return window_message_box(window, gl_context, glsl, state->settings.theme == Theme::Light,
+                                box);
     });
   }
 
   Multisample multisample(gl);
-  WindowFrame frame(window, gl);
+  std::optional<AtlasTexture> atlas;
+  if (gl) atlas.emplace(std::string_view(opened->glsl) == "#version 330 core");
+  WindowFrame frame(window, atlas ? &*atlas : nullptr);
   int quiet_frames = 0;  // frames still drawn after an event, for the toolkit's hover states
   std::size_t last_picture = 0;
   int settling_frames = 0;
@@ -694,6 +758,7 @@ Status run_window(WindowStart start) {
   on_window_close(*app);
   const std::optional<std::string> failure = frame.failure();
   app.reset();
+  atlas.reset();
   if (gl) ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
