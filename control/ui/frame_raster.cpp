@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace tv {
@@ -20,6 +21,7 @@ constexpr std::array<int, kSamples> kSampleX = {96, 224, 32, 160};
 constexpr std::array<int, kSamples> kSampleY = {224, 160, 96, 32};
 // Rows drawn at a time: the samples of a band, not of the whole window.
 constexpr int kBandRows = 64;
+constexpr int kWorkers = 4;
 
 struct Vertex {
   std::int64_t x, y;  // 1/256 pixel
@@ -280,31 +282,42 @@ RgbaImage rasterize_frame(const ImDrawData& data, const AlphaTexture& atlas, int
       }
     }
   }
-  Band band;
-  band.width = image.width;
-  band.samples.resize(static_cast<std::size_t>(image.width) * kBandRows * kSamples * 3);
-  for (band.top = 0; band.top < image.height; band.top += kBandRows) {
-    band.bottom = std::min(band.top + kBandRows, image.height);
-    for (std::size_t i = 0; i < band.samples.size(); i += 3) {
-      band.samples[i] = clear.r;
-      band.samples[i + 1] = clear.g;
-      band.samples[i + 2] = clear.b;
-    }
-    for (const Triangle& t : triangles)
-      if (t.y1 > band.top && t.y0 < band.bottom) draw_triangle(t, atlas, band);
-    // The resolve: the mean of each pixel's samples.
-    for (int y = band.top; y < band.bottom; ++y) {
-      const std::uint8_t* d = band.at(0, y);
-      std::uint8_t* out = &image.pixels[static_cast<std::size_t>(y) * image.width * 4];
-      for (int x = 0; x < image.width; ++x, d += kSamples * 3, out += 4) {
-        for (int k = 0; k < 3; ++k) {
-          int sum = 0;
-          for (int s = 0; s < kSamples; ++s) sum += d[s * 3 + k];
-          out[k] = static_cast<std::uint8_t>((sum + kSamples / 2) / kSamples);
+  // Bands are independent: a few threads take every n-th one.
+  const int bands = (image.height + kBandRows - 1) / kBandRows;
+  const int workers =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(kWorkers, bands));
+  const auto work = [&](int first) {
+    Band band;
+    band.width = image.width;
+    band.samples.resize(static_cast<std::size_t>(image.width) * kBandRows * kSamples * 3);
+    for (int b = first; b < bands; b += workers) {
+      band.top = b * kBandRows;
+      band.bottom = std::min(band.top + kBandRows, image.height);
+      for (std::size_t i = 0; i < band.samples.size(); i += 3) {
+        band.samples[i] = clear.r;
+        band.samples[i + 1] = clear.g;
+        band.samples[i + 2] = clear.b;
+      }
+      for (const Triangle& t : triangles)
+        if (t.y1 > band.top && t.y0 < band.bottom) draw_triangle(t, atlas, band);
+      // The resolve: the mean of each pixel's samples.
+      for (int y = band.top; y < band.bottom; ++y) {
+        const std::uint8_t* d = band.at(0, y);
+        std::uint8_t* out = &image.pixels[static_cast<std::size_t>(y) * image.width * 4];
+        for (int x = 0; x < image.width; ++x, d += kSamples * 3, out += 4) {
+          for (int k = 0; k < 3; ++k) {
+            int sum = 0;
+            for (int s = 0; s < kSamples; ++s) sum += d[s * 3 + k];
+            out[k] = static_cast<std::uint8_t>((sum + kSamples / 2) / kSamples);
+          }
         }
       }
     }
-  }
+  };
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < workers; ++w) helpers.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : helpers) t.join();
   return image;
 }
 
