@@ -257,10 +257,17 @@ RgbaImage read_back_buffer(int w, int h) {
   return image;
 }
 
+// The interface atlas, without the copies of the font files that the
+// toolkit keeps to build it (about 17 MB): the next build starts afresh.
+void install_window_fonts() {
+  tv::install_ui_fonts();
+  ImGui::GetIO().Fonts->ClearInputData();
+}
+
 class WindowAppContext : public AppContext {
  public:
   explicit WindowAppContext(SDL_Window* window) : window_(window) {}
-  void install_ui_fonts() override { tv::install_ui_fonts(); }
+  void install_ui_fonts() override { install_window_fonts(); }
   void apply_theme(bool light) override { tv::apply_theme(light); }
   std::shared_ptr<const Palette> theme_palette(bool light) override {
     return std::make_shared<const Palette>(tv::theme_palette(light));
@@ -339,7 +346,7 @@ class WindowFrame : public UiFrame {
     // A character the document shows for the first time: a new atlas, and
     // its texture, before the frame that draws it.
     const bool new_atlas = ui_fonts_out_of_date();
-    if (new_atlas) tv::install_ui_fonts();
+    if (new_atlas) install_window_fonts();
     if (atlas_) {
       ImGui_ImplOpenGL3_NewFrame();  // the first one makes the renderer's objects
       if (new_atlas || !atlas_->made()) atlas_->upload();
