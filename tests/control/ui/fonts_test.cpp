@@ -13,6 +13,7 @@
 
 #include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "control/ui/frame.h"
 #include "core/base/utf8.h"
 #include "support.h"
 
@@ -198,6 +199,22 @@ TEST(InterfaceFonts, EveryFaceHoldsTheInterfacesOwnTexts) {
           << std::hex << c << " in " << file << ", family " << static_cast<int>(family) << " at "
           << size;
   }
+}
+
+TEST(InterfaceFonts, StyleNamesAndWhatIsTypedReachEveryFace) {
+  // Characters that only a style name or a text field holds (Coptic
+  // letters of the Greek block, Georgian, Armenian).
+  ui_test::DataDir data;
+  auto app = ui_test::app_with_rows(3, data, {"\u03E2\u03E4", "Regular"});
+  app->note_text = "\u10D0\u10D1";
+  app->mark_note_text = "\u0561";
+  app->goto_text = "\u03E6";
+  note_shown_characters(*app);
+  EXPECT_TRUE(ui_fonts_out_of_date());
+  ui_test::Toolkit toolkit;
+  for (UiFamily family : {UiFamily::Proportional, UiFamily::Semibold, UiFamily::Monospace})
+    for (ImWchar c : {0x03E2, 0x03E4, 0x10D0, 0x10D1, 0x0561, 0x03E6})
+      EXPECT_TRUE(has(font_for(family, 11.5f), c)) << std::hex << c;
 }
 
 TEST(InterfaceFonts, TheRowHeaderShowsCommonScriptsUnasked) {
