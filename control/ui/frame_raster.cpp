@@ -29,10 +29,19 @@ struct Vertex {
   float r, g, b, a;
 };
 
+// Vertices stay within this many pixels of the surface, so that edge
+// values fit 64 bits; a mesh zoomed far beyond it bends only off screen.
+constexpr double kReach = 1 << 21;
+
+std::int64_t fixed(float f) {
+  const double d = std::isfinite(f) ? std::clamp(static_cast<double>(f), -kReach, kReach) : 0.0;
+  return std::llround(d * kSubpixel);
+}
+
 Vertex vertex_of(const ImDrawVert& d, ImVec2 origin, ImVec2 scale) {
   Vertex v;
-  v.x = std::llround((d.pos.x - origin.x) * scale.x * kSubpixel);
-  v.y = std::llround((d.pos.y - origin.y) * scale.y * kSubpixel);
+  v.x = fixed((d.pos.x - origin.x) * scale.x);
+  v.y = fixed((d.pos.y - origin.y) * scale.y);
   v.u = d.uv.x;
   v.v = d.uv.y;
   v.r = static_cast<float>((d.col >> IM_COL32_R_SHIFT) & 0xFF) / 255.0f;

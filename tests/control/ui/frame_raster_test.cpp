@@ -97,6 +97,19 @@ TEST(FrameRaster, QuadsThatShareAnEdgeBlendOnceAlongIt) {
   EXPECT_EQ(red(whole, 6, 6), 128);
 }
 
+TEST(FrameRaster, FarAndBrokenVerticesDrawWhatIsOnScreen) {
+  // A fill zoomed far beyond the surface covers it; a coordinate that is
+  // not a number is taken as 0 and the rest of the frame is drawn.
+  const RgbaImage far = draw({{-3e9f, -3e9f, 3e9f, 3e9f, IM_COL32_WHITE}}, 8, 8, ImVec4(0, 0, 8, 8));
+  for (std::size_t i = 0; i < far.pixels.size(); i += 4) EXPECT_EQ(far.pixels[i], 255);
+  const float nan = std::nanf("");
+  const RgbaImage broken =
+      draw({{nan, 1.0f, 6.0f, 6.0f, IM_COL32_WHITE}, {2.0f, 2.0f, 4.0f, 4.0f, IM_COL32_WHITE}}, 8,
+           8, ImVec4(0, 0, 8, 8));
+  EXPECT_EQ(red(broken, 3, 3), 255);
+  EXPECT_EQ(red(broken, 7, 0), 0);
+}
+
 TEST(FrameRaster, ClipsToTheRectangleInWholePixels) {
   const RgbaImage image =
       draw({{0.0f, 0.0f, 20.0f, 20.0f, IM_COL32_WHITE}}, 20, 20, ImVec4(5.0f, 4.0f, 12.0f, 15.0f));
