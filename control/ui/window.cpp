@@ -743,12 +743,12 @@ Status run_window(WindowStart start) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     if (!gl) {
-      AlphaTexture atlas;
+      AlphaTexture alpha;
       unsigned char* pixels = nullptr;
-      io.Fonts->GetTexDataAsAlpha8(&pixels, &atlas.width, &atlas.height);
-      atlas.pixels = pixels;
+      io.Fonts->GetTexDataAsAlpha8(&pixels, &alpha.width, &alpha.height);
+      alpha.pixels = pixels;
       frame.deliver_screenshot(
-          rasterize_frame(*ImGui::GetDrawData(), atlas, w, h, (*app->palette)[kCanvasBg]));
+          rasterize_frame(*ImGui::GetDrawData(), alpha, w, h, (*app->palette)[kCanvasBg]));
       continue;
     }
     multisample.begin(w, h);
