@@ -404,30 +404,58 @@ const std::vector<FamilyFaces>& font_families() {
 }
 
 const std::vector<unsigned short>& ui_glyph_ranges() {
+  // What the interface's own texts use, in both languages.
   static const std::vector<unsigned short> ranges = {
       0x0020, 0x007E,  // Basic Latin
-      0x00A0, 0x024F,  // Latin-1, Latin Extended A and B
-      0x0250, 0x02FF,  // IPA and spacing modifiers
-      0x0300, 0x036F,  // combining marks
-      0x0370, 0x03FF,  // Greek
-      0x0400, 0x052F,  // Cyrillic
-      0x0590, 0x05FF,  // Hebrew
-      0x0600, 0x06FF,  // Arabic
-      0x1E00, 0x1EFF,  // Latin Extended Additional
-      0x2000, 0x206F,  // punctuation: ’ “ ” … — and the spaces
-      0x20A0, 0x20CF,  // currency: €
-      0x2100, 0x214F,  // letterlike symbols
-      0x2190, 0x21FF,  // arrows
+      0x00A0, 0x00FF,  // Latin-1
+      0x0152, 0x0153,  // Œ œ
+      0x0178, 0x0178,  // Ÿ
+      0x0416, 0x0416,  // Ж, in the go-to field's hint
+      0x2010, 0x2027,  // dashes, quotes, bullet, …
+      0x2030, 0x203A,  // ‰ ‹ ›
+      0x20AC, 0x20AC,  // €
+      0x2190, 0x2193,  // arrows
       0x2212, 0x2212,  // minus
       0x2318, 0x2318,  // ⌘
       0x2691, 0x2691,  // ⚑
-      0x25A0, 0x25FF,  // geometric shapes
       0x2713, 0x2717,  // ticks and crosses
-      0xFB01, 0xFB02,  // fi fl
       0,
   };
   return ranges;
 }
+
+namespace {
+
+// A glyph row's characters, shown beside its name, in the scripts a font
+// under review most often covers: baked only at the size the canvas draws
+// them, so that walking through a font asks for no new atlas.
+const ImWchar kRowScriptRanges[] = {
+    0x0020, 0x024F,  // Latin, Latin-1, Latin Extended A and B
+    0x0250, 0x02FF,  // IPA and spacing modifiers
+    0x0300, 0x036F,  // combining marks
+    0x0370, 0x03FF,  // Greek
+    0x0400, 0x052F,  // Cyrillic
+    0x0590, 0x05FF,  // Hebrew
+    0x0600, 0x06FF,  // Arabic
+    0x1E00, 0x1EFF,  // Latin Extended Additional
+    0x2000, 0x206F,  // punctuation
+    0x20A0, 0x20CF,  // currency
+    0x2100, 0x214F,  // letterlike symbols
+    0x2190, 0x21FF,  // arrows
+    0x2212, 0x2212,  // minus
+    0x2318, 0x2318,  // ⌘
+    0x25A0, 0x25FF,  // geometric shapes
+    0x2691, 0x2691,  // ⚑
+    0x2713, 0x2717,  // ticks and crosses
+    0xFB01, 0xFB02,  // fi fl
+    0,
+};
+
+bool holds_row_scripts(UiFamily family, float size) {
+  return family == UiFamily::Proportional && size == 15.0f;
+}
+
+}  // namespace
 
 bool add_ui_characters(std::string_view utf8) {
   bool added = false;
@@ -550,22 +578,27 @@ void build_atlas() {
   registry().clear();
   std::vector<BakedShape> shapes;
   // The fixed ranges, then every extra character as a range of one.
-  std::vector<ImWchar> all_ranges;
+  std::vector<ImWchar> all_ranges, row_ranges;
   for (unsigned short r : ui_glyph_ranges())
     if (r != 0) all_ranges.push_back(r);
+  for (const ImWchar* r = kRowScriptRanges; *r; ++r) row_ranges.push_back(*r);
   for (char32_t c : extra().built) {
-    all_ranges.push_back(static_cast<ImWchar>(c));
-    all_ranges.push_back(static_cast<ImWchar>(c));
+    for (std::vector<ImWchar>* ranges : {&all_ranges, &row_ranges}) {
+      ranges->push_back(static_cast<ImWchar>(c));
+      ranges->push_back(static_cast<ImWchar>(c));
+    }
   }
   all_ranges.push_back(0);
+  row_ranges.push_back(0);
   for (const Baked& baked : baked_sizes()) {
     const std::vector<std::string_view>* faces = nullptr;
     for (const FamilyFaces& f : font_families())
       if (f.family == baked.family) faces = &f.faces;
     const bool latin_only = baked.family == UiFamily::SerifItalic;
-    const ImWchar* ranges =
-        latin_only ? kLatinRanges : reinterpret_cast<const ImWchar*>(all_ranges.data());
     for (float size : baked.sizes) {
+      const ImWchar* ranges = latin_only ? kLatinRanges
+                              : holds_row_scripts(baked.family, size) ? row_ranges.data()
+                                                                      : all_ranges.data();
       ImFont* font = nullptr;
       bool first = true;
       for (std::string_view key : *faces) {

@@ -33,15 +33,17 @@ struct FamilyFaces {
 // "default-mono" stand for the toolkit's own fonts.
 const std::vector<FamilyFaces>& font_families();
 
-// The code points the atlas holds: Latin with its extensions, Greek,
-// Cyrillic, punctuation, arrows, ⚑, ⌘, Hebrew and Arabic (16-bit pairs,
-// zero-terminated, as the toolkit takes them).
+// The code points every face of the atlas holds: what the interface's own
+// texts use (16-bit pairs, zero-terminated, as the toolkit takes them). The
+// proportional family at 15 also holds the scripts a glyph row's characters
+// are most often in (Latin with its extensions, Greek, Cyrillic, Hebrew,
+// Arabic, symbols), for the canvas' row header.
 const std::vector<unsigned short>& ui_glyph_ranges();
 
 // Characters the interface must draw beyond the fixed ranges (notes, glyph,
-// file and family names): the next build holds them, from a face found
-// through fontconfig where the carried ones lack them. Gives true when a
-// character is new, so that the atlas is out of date.
+// file, family and style names, what is typed): the next build holds them,
+// from a face found through fontconfig where the carried ones lack them.
+// Gives true when a character is new, so that the atlas is out of date.
 bool add_ui_characters(std::string_view utf8);
 bool ui_fonts_out_of_date();
 // Every character the atlas was asked to hold beyond the fixed ranges.

@@ -124,8 +124,12 @@ void note_shown_characters(App& app) {
       add_ui_characters(app.source->family);
       for (const std::filesystem::path& path : app.source->paths) add_ui_characters(path.string());
       for (const SessionItem& row : app.source->rows) add_ui_characters(row.name);
+      for (const SessionMaster& master : app.source->masters) add_ui_characters(master.name);
     }
   }
+  // What is being typed, before it becomes a note or a search.
+  for (const std::string* field : {&app.note_text, &app.mark_note_text, &app.goto_text})
+    add_ui_characters(*field);
   const std::pair<std::uint64_t, std::size_t> review{app.review_edits, app.review.passes.size()};
   if (!app.source || app.shown_review == review) return;
   app.shown_review = review;

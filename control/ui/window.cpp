@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -26,6 +28,7 @@
 #include "control/ui/desktop_dialogs.h"
 #include "control/ui/draw.h"
 #include "control/ui/fonts.h"
+#include "control/ui/frame_raster.h"
 #include "control/ui/keys.h"
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
@@ -175,6 +178,66 @@ class Multisample {
   int w_ = 0, h_ = 0;
 };
 
+// The atlas as a one-channel texture that the renderer reads as white with
+// that alpha: a quarter of the renderer's own RGBA texture, and no RGBA copy
+// kept beside the atlas. An OpenGL 3.0 context, without swizzles, keeps the
+// renderer's.
+class AtlasTexture {
+ public:
+  explicit AtlasTexture(bool one_channel) : one_channel_(one_channel) {}
+  AtlasTexture(const AtlasTexture&) = delete;
+  AtlasTexture& operator=(const AtlasTexture&) = delete;
+  ~AtlasTexture() { release(); }
+
+  // The texture of the current atlas, in place of the one before.
+  void upload() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    release();
+    if (!one_channel_) {
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      return;
+    }
+    ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    fonts.GetTexDataAsAlpha8(&pixels, &w, &h);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    // As the renderer makes its own.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    fonts.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
+    drop_rgba_copy();
+  }
+  bool made() const { return texture_ != 0 || made_rgba_; }
+
+  // The RGBA pixels the renderer made its texture from, no longer needed.
+  static void drop_rgba_copy() {
+    ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+    IM_FREE(fonts.TexPixelsRGBA32);
+    fonts.TexPixelsRGBA32 = nullptr;
+  }
+
+ private:
+  void release() {
+    if (texture_) glDeleteTextures(1, &texture_);
+    texture_ = 0;
+    made_rgba_ = !one_channel_;
+  }
+
+  bool one_channel_;
+  bool made_rgba_ = false;
+  GLuint texture_ = 0;
+};
+
 // The window's image, read after drawing and before the swap.
 RgbaImage read_back_buffer(int w, int h) {
   RgbaImage image;
@@ -194,10 +257,17 @@ RgbaImage read_back_buffer(int w, int h) {
   return image;
 }
 
+// The interface atlas, without the copies of the font files that the
+// toolkit keeps to build it (about 17 MB): the next build starts afresh.
+void install_window_fonts() {
+  tv::install_ui_fonts();
+  ImGui::GetIO().Fonts->ClearInputData();
+}
+
 class WindowAppContext : public AppContext {
  public:
   explicit WindowAppContext(SDL_Window* window) : window_(window) {}
-  void install_ui_fonts() override { tv::install_ui_fonts(); }
+  void install_ui_fonts() override { install_window_fonts(); }
   void apply_theme(bool light) override { tv::apply_theme(light); }
   std::shared_ptr<const Palette> theme_palette(bool light) override {
     return std::make_shared<const Palette>(tv::theme_palette(light));
@@ -217,7 +287,9 @@ class WindowAppContext : public AppContext {
 
 class WindowFrame : public UiFrame {
  public:
-  explicit WindowFrame(SDL_Window* window) : window_(window) {
+  // `atlas`: the toolkit draws through OpenGL with that texture; without
+  // it on the CPU, and no texture is made.
+  WindowFrame(SDL_Window* window, AtlasTexture* atlas) : window_(window), atlas_(atlas) {
     start_ = std::chrono::steady_clock::now();
   }
 
@@ -273,12 +345,12 @@ class WindowFrame : public UiFrame {
     }
     // A character the document shows for the first time: a new atlas, and
     // its texture, before the frame that draws it.
-    if (ui_fonts_out_of_date()) {
-      tv::install_ui_fonts();
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
+    const bool new_atlas = ui_fonts_out_of_date();
+    if (new_atlas) install_window_fonts();
+    if (atlas_) {
+      ImGui_ImplOpenGL3_NewFrame();  // the first one makes the renderer's objects
+      if (new_atlas || !atlas_->made()) atlas_->upload();
     }
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (scripted_pointer_) {
       io.MousePos = ImVec2(scripted_pointer_->x, scripted_pointer_->y);
@@ -332,6 +404,7 @@ class WindowFrame : public UiFrame {
 
  private:
   SDL_Window* window_;
+  AtlasTexture* atlas_;
   std::chrono::steady_clock::time_point start_;
   double input_time_ = 0;
   double repaint_at_ = 0;
@@ -486,6 +559,7 @@ std::optional<int> window_message_box(SDL_Window* window, SDL_GLContext gl, cons
   ImGui::DestroyContext(inner);
   ImGui::SetCurrentContext(outer);
   fonts->SetTexID(texture);  // the box's renderer dropped its own copy
+  AtlasTexture::drop_rgba_copy();  // the box's renderer made it
   if (quit) {
     // The window's own loop ends on it too.
     SDL_Event event{};
@@ -510,6 +584,15 @@ struct GlWindow {
   SDL_GLContext context = nullptr;
   const char* glsl = "#version 330 core";
 };
+
+// A window without OpenGL, drawn on the CPU.
+Result<GlWindow> open_plain_window(int w, int h) {
+  GlWindow g;
+  g.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE);
+  if (!g.window) return Failure{SDL_GetError()};
+  return g;
+}
 
 // An OpenGL 3.3 core context, else 3.0; the toolkit's error text when
 // neither can be made.
@@ -556,8 +639,11 @@ Status run_window(WindowStart start) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return Failure{SDL_GetError()};
   install_stop_signals(kStopGraceSeconds);
-  Result<GlWindow> opened =
-      open_gl_window(static_cast<int>(start.width), static_cast<int>(start.height));
+  // Nobody sees a screenshot run's window: its one picture is drawn on the
+  // CPU, as OpenGL would draw it, without loading the driver.
+  const bool gl = !start.options.screenshot_path || std::getenv("TARVENEL_SCREENSHOT_OPENGL");
+  const int width = static_cast<int>(start.width), height = static_cast<int>(start.height);
+  Result<GlWindow> opened = gl ? open_gl_window(width, height) : open_plain_window(width, height);
   if (!opened.ok()) {
     SDL_Quit();
     return opened.failure();
@@ -565,8 +651,10 @@ Status run_window(WindowStart start) {
   SDL_Window* window = opened->window;
   SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
   set_icon(window);
-  SDL_GL_MakeCurrent(window, opened->context);
-  SDL_GL_SetSwapInterval(1);
+  if (gl) {
+    SDL_GL_MakeCurrent(window, opened->context);
+    SDL_GL_SetSwapInterval(1);
+  }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
   IMGUI_CHECKVERSION();
@@ -577,23 +665,26 @@ Status run_window(WindowStart start) {
   // No keyboard navigation: Space, Enter and the arrows are the review's.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(window, opened->context);
-  ImGui_ImplOpenGL3_Init(opened->glsl);
+  if (gl) ImGui_ImplOpenGL3_Init(opened->glsl);
 
   WindowAppContext context(window);
   std::unique_ptr<App> app = create_app(context, start.options);
   App* state = app.get();
   if (DesktopDialogs* dialogs = context.dialogs()) {
     dialogs->set_notice_sink([state](const std::string& text) { set_notice(*state, text); });
-    const SDL_GLContext gl = opened->context;
+    const SDL_GLContext gl_context = opened->context;
     const char* glsl = opened->glsl;
-    dialogs->add_message_box_layer([window, gl, glsl, state](const MessageBox& box) {
+    dialogs->add_message_box_layer([window, gl_context, glsl, state](const MessageBox& box) {
       if (state->screenshot_path) return std::optional<int>();  // nobody to answer
-      return window_message_box(window, gl, glsl, state->settings.theme == Theme::Light, box);
+      return window_message_box(window, gl_context, glsl, state->settings.theme == Theme::Light,
+                                box);
     });
   }
 
-  Multisample multisample(true);
-  WindowFrame frame(window);
+  Multisample multisample(gl);
+  std::optional<AtlasTexture> atlas;
+  if (gl) atlas.emplace(std::string_view(opened->glsl) == "#version 330 core");
+  WindowFrame frame(window, atlas ? &*atlas : nullptr);
   int quiet_frames = 0;  // frames still drawn after an event, for the toolkit's hover states
   std::size_t last_picture = 0;
   int settling_frames = 0;
@@ -652,6 +743,15 @@ Status run_window(WindowStart start) {
 
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
+    if (!gl) {
+      AlphaTexture alpha;
+      unsigned char* pixels = nullptr;
+      io.Fonts->GetTexDataAsAlpha8(&pixels, &alpha.width, &alpha.height);
+      alpha.pixels = pixels;
+      frame.deliver_screenshot(
+          rasterize_frame(*ImGui::GetDrawData(), alpha, w, h, (*app->palette)[kCanvasBg]));
+      continue;
+    }
     multisample.begin(w, h);
     glViewport(0, 0, w, h);
     const Rgba clear = (*app->palette)[kCanvasBg];
@@ -666,10 +766,11 @@ Status run_window(WindowStart start) {
   on_window_close(*app);
   const std::optional<std::string> failure = frame.failure();
   app.reset();
-  ImGui_ImplOpenGL3_Shutdown();
+  atlas.reset();
+  if (gl) ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
-  SDL_GL_DeleteContext(opened->context);
+  if (opened->context) SDL_GL_DeleteContext(opened->context);
   SDL_DestroyWindow(window);
   SDL_Quit();
   if (const int sig = stop_signal_received()) {

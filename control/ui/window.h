@@ -1,6 +1,7 @@
 #pragma once
-// The window shell: SDL2 with an OpenGL 3 core context, Dear ImGui, and
-// the frame loop that drives the application state. run_window and
+// The window shell: SDL2 with an OpenGL 3 core context (none in a
+// screenshot run, whose picture is drawn on the CPU), Dear ImGui, and the
+// frame loop that drives the application state. run_window and
 // desktop_dialogs are the program entry's window seam.
 
 #include <string>

@@ -106,6 +106,8 @@ std::string no_decimals(double v) {
 // first few and the count of the others, so that a frame costs the same
 // for a million.
 constexpr std::size_t kCodePointsShown = 8;
+// The row's characters beside its name.
+constexpr float kHeaderCharsSize = 16.0f;
 
 std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
   if (cps.empty()) return std::string(tr(en, "non codé", "unencoded"));
@@ -130,7 +132,9 @@ bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars) 
     // Zero width spaces and joiners, the word joiner, the byte order mark:
     // the interface fonts may hold a glyph for them, but it shows nothing.
     const bool format = u_charType(u) == U_FORMAT_CHAR;
-    if (control || format || u_isUWhiteSpace(u) || !painter.has_glyph(c)) return false;
+    if (control || format || u_isUWhiteSpace(u) ||
+        !painter.has_glyph(c, FontFamily::Proportional, kHeaderCharsSize))
+      return false;
   }
   return true;
 }
@@ -264,8 +268,8 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   if (const std::vector<char32_t> chars = header_chars(item); header_chars_visible(painter, chars)) {
     std::string text;
     for (char32_t c : chars) append_utf8(text, static_cast<std::uint32_t>(c));
-    right = painter.text(text, FontFamily::Proportional, 16.0f, {right + 14.0f, y0 + 2.0f},
-                         TextAnchor::LeftTop, col.muted_text).max.x;
+    right = painter.text(text, FontFamily::Proportional, kHeaderCharsSize,
+                         {right + 14.0f, y0 + 2.0f}, TextAnchor::LeftTop, col.muted_text).max.x;
   }
   const Entry* e = find_entry(app, row);
   if (e && e->s == kStatusFix) {

@@ -120,8 +120,8 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
   return r;
 }
 
-bool ImGuiPainter::has_glyph(char32_t c) {
-  ImFont* f = font(FontFamily::Proportional, 12.5f);
+bool ImGuiPainter::has_glyph(char32_t c, FontFamily family, float size) {
+  ImFont* f = font(family, size);
   // Beyond the toolkit's 16 bits, a character is drawn as the glyphs the
   // text step shapes it into.
   if (c > 0xFFFF) {

@@ -75,8 +75,8 @@ class Painter {
   virtual ScreenRect text_wrapped(std::string_view text, FontFamily family, float size,
                                   Vec2 at, TextAnchor anchor, float wrap_width, Rgba color) = 0;
   virtual Vec2 text_size(std::string_view text, FontFamily family, float size) = 0;
-  // Whether the interface fonts can show the character.
-  virtual bool has_glyph(char32_t c) = 0;
+  // Whether the interface font of that family and size can show the character.
+  virtual bool has_glyph(char32_t c, FontFamily family, float size) = 0;
   // Clips are intersected with the current one until popped.
   virtual void push_clip(ScreenRect r) = 0;
   virtual void pop_clip() = 0;

@@ -156,7 +156,11 @@ TEST_F(CommandBarFrames, AHebrewNoteReadsAsWrittenOnceTheBoxLetsGo) {
   frame(*app, ImVec2(-1, -1), false);
   ASSERT_NE(ImGui::GetActiveID(), 0u);
   ImGui::GetIO().AddInputCharactersUTF8("\u05D0\u05D1\u05D2");  // alef, bet, gimel
-  frame(*app, ImVec2(-1, -1), false);
+  // As the window does: what is typed joins the atlas before the next frame.
+  for (int i = 0; i < 2; ++i) {
+    frame(*app, ImVec2(-1, -1), false);
+    if (ui_fonts_out_of_date()) install_ui_fonts();
+  }
   frame(*app, ImVec2(-1, -1), false);
   // While typed: in the order of the keys, alef first on the left.
   ASSERT_EQ(drawn_in_bar(0x05D0).size(), 1u);

@@ -6,6 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <span>
 #include <string>
 #include <tuple>
@@ -13,6 +17,7 @@
 
 #include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "control/ui/frame.h"
 #include "control/view/canvas.h"
 #include "control/view/imgui_painter.h"
 #include "core/base/utf8.h"
@@ -73,6 +78,8 @@ TEST(InterfaceFonts, AreTheCarriedFiles) {
 }
 
 TEST(InterfaceFonts, FamiliesFillGapsFromTheirLaterFaces) {
+  // Hebrew and Arabic as a document's names bring them (a pair row's title).
+  add_ui_characters("\u05D0\u0627\u0644\u05E9");
   ui_test::Toolkit toolkit;
   ImFont* sans = font_for(UiFamily::Proportional, 12.5f);
   ImFont* mono = font_for(UiFamily::Monospace, 11);
@@ -113,7 +120,8 @@ TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
   }
   EXPECT_TRUE(added);
   EXPECT_TRUE(ui_fonts_out_of_date());
-  EXPECT_FALSE(add_ui_characters("déjà Ωμέγα"));  // the fixed ranges hold these already
+  // Every face holds the interface's own characters already.
+  EXPECT_FALSE(add_ui_characters("déjà « œuvre » — ’ … € − ← → ⌘ ⚑ ✓ Ж"));
   ui_test::Toolkit toolkit;  // builds the atlas
   EXPECT_FALSE(ui_fonts_out_of_date());
   const std::pair<UiFamily, float> families[] = {{UiFamily::Proportional, 12.5f},
@@ -133,6 +141,94 @@ TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
   }
   // A character seen again asks nothing new.
   EXPECT_FALSE(add_ui_characters(kNotes[5]));
+}
+
+// Every character inside a string literal of the application's sources,
+// with the file it is in.
+std::vector<std::pair<std::uint32_t, std::string>> literal_characters(
+    const std::filesystem::path& root) {
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    for (std::size_t i = 0; i < text.size();) {
+      if (text.compare(i, 2, "//") == 0) {
+        i = text.find('\n', i);
+      } else if (text.compare(i, 2, "/*") == 0) {
+        i = text.find("*/", i);
+        if (i != std::string::npos) i += 2;
+      } else if (text[i] == '\'' || text[i] == '"') {
+        const char quote = text[i++];
+        while (i < text.size() && text[i] != quote) {
+          if (text[i] == '\\') {
+            i += 2;
+            continue;
+          }
+          const std::size_t at = i;
+          const std::uint32_t c = next_utf8(text, i);
+          if (i == at) ++i;
+          if (c >= 0x80 && quote == '"') out.emplace_back(c, entry.path().string());
+        }
+        ++i;
+      } else {
+        ++i;
+      }
+      if (i == std::string::npos) break;
+    }
+  }
+  return out;
+}
+
+TEST(InterfaceFonts, EveryFaceHoldsTheInterfacesOwnTexts) {
+  // The joins' letter tables become row names, which the document brings.
+  const std::filesystem::path control = std::filesystem::path(TV_FIXTURES) / "../../control";
+  std::vector<std::pair<std::uint32_t, std::string>> chars;
+  for (const char* folder : {"app", "main", "review", "source", "ui", "view"}) {
+    auto more = literal_characters(control / folder);
+    chars.insert(chars.end(), more.begin(), more.end());
+  }
+  ASSERT_GT(chars.size(), 100u);  // é, à, « », ⌘…
+  ui_test::Toolkit toolkit;
+  const std::pair<UiFamily, float> fonts[] = {
+      {UiFamily::Proportional, 10.5f}, {UiFamily::Proportional, 12.5f},
+      {UiFamily::Proportional, 13.5f}, {UiFamily::Semibold, 11.5f},
+      {UiFamily::Semibold, 22},        {UiFamily::Monospace, 10},
+      {UiFamily::Monospace, 11},       {UiFamily::MonoBold, 11}};
+  for (const auto& [c, file] : chars) {
+    std::string text;
+    append_utf8(text, c);
+    EXPECT_FALSE(add_ui_characters(text)) << std::hex << c << " in " << file;
+    for (const auto& [family, size] : fonts)
+      EXPECT_TRUE(has(font_for(family, size), static_cast<ImWchar>(c)))
+          << std::hex << c << " in " << file << ", family " << static_cast<int>(family) << " at "
+          << size;
+  }
+}
+
+TEST(InterfaceFonts, StyleNamesAndWhatIsTypedReachEveryFace) {
+  // Characters that only a style name or a text field holds (Coptic
+  // letters of the Greek block, Georgian, Armenian).
+  ui_test::DataDir data;
+  auto app = ui_test::app_with_rows(3, data, {"\u03E2\u03E4", "Regular"});
+  app->note_text = "\u10D0\u10D1";
+  app->mark_note_text = "\u0561";
+  app->goto_text = "\u03E6";
+  note_shown_characters(*app);
+  EXPECT_TRUE(ui_fonts_out_of_date());
+  ui_test::Toolkit toolkit;
+  for (UiFamily family : {UiFamily::Proportional, UiFamily::Semibold, UiFamily::Monospace})
+    for (ImWchar c : {0x03E2, 0x03E4, 0x10D0, 0x10D1, 0x0561, 0x03E6})
+      EXPECT_TRUE(has(font_for(family, 11.5f), c)) << std::hex << c;
+}
+
+TEST(InterfaceFonts, TheRowHeaderShowsCommonScriptsUnasked) {
+  // Characters no name brought: a glyph row's own characters beside its
+  // name (Ѣ Cyrillic yat, ϗ Greek kai, ת Hebrew tav, ڤ Arabic veh, Ṩ).
+  ui_test::Toolkit toolkit;
+  for (ImWchar c : {0x0462, 0x03D7, 0x05EA, 0x06A4, 0x1E68, 0x0244})
+    EXPECT_TRUE(has(font_for(UiFamily::Proportional, 16), c)) << std::hex << c;
 }
 
 TEST(VisualOrder, RightToLeftRunsReadAsWritten) {

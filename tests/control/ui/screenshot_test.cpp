@@ -386,6 +386,60 @@ TEST_F(Screenshot, StopSignalsEndTheProgram) {
   }
 }
 
+// A screenshot run draws its picture on the CPU; the window draws through
+// OpenGL (Mesa here). The two must give the same picture: thin lines at
+// cell edges, zoomed fills, text of every size, both themes.
+TEST_F(Screenshot, DrawnWithoutOpenGlAsTheWindowDrawsIt) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(dejavu)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const std::string truth = std::string(TV_FIXTURES) + "/ufo/Truth.ufo";
+  const std::vector<std::vector<std::string>> scenes = {
+      {"--lang=fr"},
+      {dejavu, "--glyph=a", "--points", "--theme=light"},
+      {dejavu, "--glyph=a", "--theme=light", "--keys=zoom:20@1030;500"},  // fill over the clip
+      {truth, "--compare=" + std::string(TV_FIXTURES) + "/ufo/TruthShifted.ufo", "--show-old",
+       "--points", "--lang=en"},
+  };
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    SCOPED_TRACE(i);
+    RgbaImage images[2];
+    for (int gl = 0; gl < 2; ++gl) {
+      // Each run starts from an empty data folder: the same review.
+      const std::string run_name = "scene-" + std::to_string(i) + "-" + std::to_string(gl);
+      const std::string shot = out((run_name + ".png").c_str());
+      std::vector<std::string> argv = {kProgram, "--data=" + out(run_name.c_str()),
+                                       "--screenshot=" + shot, "--size=1200x800"};
+      argv.insert(argv.end(), scenes[i].begin(), scenes[i].end());
+      Environment env;
+      if (gl) env.push_back({"TARVENEL_SCREENSHOT_OPENGL", "1"});
+      const ProgramRun r = run(argv, true, env);
+      ASSERT_EQ(r.status, 0) << r.err;
+      images[gl] = load(shot);
+      ASSERT_EQ(images[gl].width, 1200);
+      ASSERT_EQ(images[gl].height, 800);
+    }
+    // Rounding of blends and filtering may differ by a few levels; a pixel
+    // further off means a different edge, clip or colour.
+    int rounded = 0, off = 0;
+    std::string first_off;
+    for (int y = 0; y < 800; ++y) {
+      for (int x = 0; x < 1200; ++x) {
+        const Rgba a = pixel(images[0], x, y), b = pixel(images[1], x, y);
+        if (a == b) continue;
+        if (near(a, b, 4)) {
+          ++rounded;
+        } else if (++off <= 5) {
+          first_off += " (" + std::to_string(x) + ", " + std::to_string(y) + "): " + hex(a) +
+                       " on the CPU, " + hex(b) + " through OpenGL;";
+        }
+      }
+    }
+    EXPECT_LE(off, 10) << first_off;
+    EXPECT_LT(rounded, 1200 * 800 / 100);
+    EXPECT_GT(rounded + off, 0);  // two renderers indeed, not one twice
+  }
+}
+
 TEST_F(Screenshot, UnderAnXServerOfItsOwn) {
   if (!find_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string shot = out("xvfb.png");

@@ -89,7 +89,7 @@ class RecordingPainter : public Painter {
     for (unsigned char ch : t) chars += (ch & 0xC0) != 0x80;
     return {0.5f * size * static_cast<float>(chars), size};
   }
-  bool has_glyph(char32_t c) override { return c < 0x3000; }
+  bool has_glyph(char32_t c, FontFamily, float) override { return c < 0x3000; }
   void push_clip(ScreenRect) override {}
   void pop_clip() override {}
 

@@ -1,0 +1,100 @@
+// A screenshot run of a compiled font as a whole process, beside fontTools
+// reading the same font and drawing every glyph with a pen
+// (bench/fonttools_draw.py), in alternating runs: median wall time and peak
+// resident memory of each, and their ratio.
+//
+// usage: bench_screenshot_start [FONT] [RUNS] [PROGRAM]
+//   (DejaVu Sans, 9 runs and this build's program by default; PROGRAM
+//   measures another build of it)
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  double seconds = -1;  // negative when the run failed
+  double peak_mb = 0;
+};
+
+// One run of `args` with its output discarded.
+Run run_process(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Run r;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  rusage usage{};
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!spawned || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string font =
+      argc > 1 ? argv[1] : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("tv-bench-start-" + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch);
+  // Without a display, as CI takes its pictures; nothing of the user's.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+  setenv("TARVENEL_CONTROL_DATA", (scratch / "data").c_str(), 1);
+  const std::string program =
+      argc > 3 ? argv[3] : std::string(TV_BUILD_DIR) + "/control/tarvenel-control";
+  const std::vector<std::string> ours = {program, font,
+                                         "--screenshot=" + (scratch / "shot.png").string()};
+  const std::vector<std::string> peer = {"/usr/bin/python3",
+                                         std::string(TV_BENCH_DIR) + "/fonttools_draw.py", font};
+  std::vector<double> our_s, our_mb, peer_s, peer_mb;
+  for (int i = 0; i < runs; ++i) {
+    for (const auto* args : {&ours, &peer}) {
+      const Run r = run_process(*args);
+      if (r.seconds < 0) {
+        std::fprintf(stderr, "failed: %s\n", (*args)[0].c_str());
+        std::filesystem::remove_all(scratch);
+        return 1;
+      }
+      (args == &ours ? our_s : peer_s).push_back(r.seconds);
+      (args == &ours ? our_mb : peer_mb).push_back(r.peak_mb);
+    }
+  }
+  std::filesystem::remove_all(scratch);
+  std::printf("%s, %d alternating runs (medians)\n", font.c_str(), runs);
+  std::printf("  screenshot run     %6.3f s  %6.1f MB peak\n", median(our_s), median(our_mb));
+  std::printf("  fontTools draw     %6.3f s  %6.1f MB peak\n", median(peer_s), median(peer_mb));
+  std::printf("  ratio              %6.2f x\n", median(our_s) / median(peer_s));
+  return 0;
+}
