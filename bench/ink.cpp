@@ -202,15 +202,16 @@ void goal_table() {
       const tv::Layer got = tv::ink_layer_full(layer, false);
       const double ms = ms_since(start);
       const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
-      const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5));
+      tv::Point where{};
+      const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
       const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
       const int allowed = 2 * sp.designer_nodes(b);
       const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5 && ms < 5.0;
       met += ok;
       ++rows;
-      std::printf("  %-16s %-8s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s\n",
+      std::printf("  %-16s %-8s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s  (worst at %.0f, %.0f)\n",
                   b.name.c_str(), sp.name.c_str(), f.on_curve, allowed, f.curves, off, limit, f.worst_kink, ms,
-                  ok ? "met" : "missed");
+                  ok ? "met" : "missed", where.x, where.y);
     }
   }
   std::printf("  %d of %d rows meet every goal\n", met, rows);

@@ -413,7 +413,7 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
   for (const Contour& c : layer.contours) {
     if (c.closed) continue;
     pieces.push_back(build_stroke_pieces(c, c.ink ? fit_brush(*c.ink) : layer_brush));
-    count += pieces.back().pieces.elements.size();
+    count += pieces.back().work;
   }
   if (count > max_display_elements) {
     shown.layer = raw_pieces(layer, pieces);
