@@ -461,12 +461,15 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       if (turn_between(e.at() - *e.handle_in, *e.handle_out - e.at()) <= straight && length(move) > 0.0) break;
       {
         const Point node = at + move;
+        std::vector<Point> tried;  // neighbouring steps share corners: each is judged once
         for (double t = lo; t <= hi + 1e-9; t += 1.0) {
           const Point q = node + toward * t;
           for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
             for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
               const Point far{cx, cy};
               if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
+              if (std::find(tried.begin(), tried.end(), far) != tried.end()) continue;
+              tried.push_back(far);
               const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
               const Point in = out_longer ? near : far, out = out_longer ? far : near;
               if (across(in, exact_in, at) > handle_reach || across(out, exact_out, at) > handle_reach) continue;
