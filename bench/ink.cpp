@@ -16,6 +16,9 @@
 // time (5 ms).
 //
 //   bench_ink [font.ttf | source.tarvenel …]
+//
+// BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY runs the
+// cold display case alone.
 
 #include <algorithm>
 #include <chrono>
@@ -218,6 +221,18 @@ void goal_table() {
 }
 
 int main(int argc, char** argv) {
+  if (std::getenv("BENCH_INK_DISPLAY_ONLY")) {
+    // The cold display case alone, for a profiler or an instruction count.
+    std::vector<double> cold;
+    for (const tv::Layer& l : made_inked_layers()) {
+      tv::stroke_cache_clear();
+      const auto start = Clock::now();
+      const tv::Layer shown = tv::ink_layer_full(l, false);
+      cold.push_back(ms_since(start));
+    }
+    print_line("display, cold cache:", cold, 5.0);
+    return 0;
+  }
   if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {

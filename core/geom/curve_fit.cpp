@@ -275,6 +275,9 @@ struct Fitter {
       measure(pts, u, current);
       if (current.error < best.error) best = current;
       if (current.error > before * 1.5) break;  // diverging
+      // Still four times the accuracy after four passes: the stretch is cut
+      // (or kept apart from its neighbour) anyway, and more passes only cost.
+      if (pass >= 3 && best.error > 4.0 * accuracy) break;
     }
     return best;
   }
