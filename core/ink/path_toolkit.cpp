@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/geom/path.h"
@@ -71,8 +72,14 @@ Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
   const Point d = dir * (1.0 / std::max(length(dir), 1e-12));
   Point best = rounded(from + d * want);
   double best_off = std::abs(cross(best - from, d)), best_len = std::abs(dot(best - from, d) - want);
+  Point cell{std::numeric_limits<double>::quiet_NaN(), 0.0};
   for (double t = lo; t <= hi + 1e-9; t += 0.5) {
     const Point q = from + d * t;
+    // The next step often stays in the same cell: its corners are judged.
+    const Point here{std::floor(q.x), std::floor(q.y)};
+    const bool inside = q.x != here.x && q.y != here.y;  // four distinct corners
+    if (inside && here == cell) continue;
+    cell = inside ? here : Point{std::numeric_limits<double>::quiet_NaN(), 0.0};
     for (double x : {std::floor(q.x), std::ceil(q.x)}) {
       for (double y : {std::floor(q.y), std::ceil(q.y)}) {
         const Point c{x, y};
