@@ -275,6 +275,8 @@ struct Fitter {
       measure(pts, u, current);
       if (current.error < best.error) best = current;
       if (current.error > before * 1.5) break;  // diverging
+      // Settled within the accuracy: further passes gain next to nothing.
+      if (current.error > before * 0.98 && best.error <= accuracy) break;
       // Still four times the accuracy after four passes: the stretch is cut
       // (or kept apart from its neighbour) anyway, and more passes only cost.
       if (pass >= 3 && best.error > 4.0 * accuracy) break;
