@@ -69,16 +69,22 @@ TEST(InkGoals, FirstPresetMeetsEveryGoalOnEverySpine) {
 // its sampled spine: the sampling and the polygons must not spend the
 // outline's share of the accuracy.
 TEST(InkGoals, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
-  // Rows that do not meet the goals yet, left out by name.
+  // Rows that do not meet the goals yet, left out by name: mostly kinks
+  // next to tapered tips and broad-nib corners, and a ring of five arcs.
   const std::set<std::string> missed = {
-      "Feutre/circle",
-      "Marqueur plat/loop",
+      "Feutre/circle",          "Marqueur plat/loop",    "Crayon/S",
+      "Crayon/circle",          "Crayon/loop",           "Pinceau/line",
+      "Pinceau/arc",            "Pinceau/S",             "Pinceau/loop",
+      "Pinceau/V",              "Pinceau/circle",        "Pinceau/n stem",
+      "Pinceau/n arch",         "Pointe souple/loop",    "Pointe souple/V",
+      "Pointe souple/circle",   "Plume biseautée/arc",   "Plume biseautée/S",
+      "Plume biseautée/loop",   "Plume biseautée/V",     "Plume biseautée/circle",
+      "Plume biseautée/n stem", "Plume biseautée/n arch",
   };
   for (const Brush& b : default_brushes()) {
-    if (b.name != "Feutre" && b.name != "Marqueur plat") continue;
     for (const test::Spine& sp : test::ordinary_spines()) {
       if (missed.count(b.name + "/" + sp.name) != 0) continue;
-      SCOPED_TRACE(b.name + " / " + sp.name);
+      SCOPED_TRACE(b.name + "/" + sp.name);
       const Row r = judge(b, sp, true, Pieces::Engine);
       // A straight stroke of a broad nib is a polygon by right.
       if (b.nib == Nib::Round || (sp.name != "line" && sp.name != "n stem")) {
