@@ -32,9 +32,11 @@ double min_thickness_of(const Brush& b) {
 }
 
 // How far the union of the hulls may stray from the exact sweep because
-// the spine between two samples is a chord and the nib a polygon, each a
-// tenth of the accuracy the silhouette is fitted to.
+// the spine between two samples is a chord (a tenth of the accuracy the
+// silhouette is fitted to) and the nib a polygon (a twentieth either way:
+// its facets are noise the fit must not mistake for shape).
 double piece_tolerance(const Brush& b) { return 0.1 * silhouette_accuracy(step_of(b), min_thickness_of(b)); }
+double nib_tolerance(const Brush& b) { return 0.5 * piece_tolerance(b); }
 constexpr int max_nib_sides = 48;
 
 struct SpineLimits {
@@ -261,7 +263,7 @@ std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double wi
   // sides straddle the circle (vertices as far outside it as the middles of
   // the sides are inside), stays within the nib tolerance of the disc.
   double count = std::round(2.0 * pi * r / 12.0);
-  const double fine = pi / std::acos(1.0 / (1.0 + 2.0 * piece_tolerance(brush) / r));
+  const double fine = pi / std::acos(1.0 / (1.0 + 2.0 * nib_tolerance(brush) / r));
   if (fine > count) count = std::ceil(fine);
   count = std::clamp(std::isnan(count) ? 8.0 : count, 8.0, static_cast<double>(max_nib_sides));
   const int n = static_cast<int>(count);

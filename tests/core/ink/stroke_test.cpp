@@ -292,16 +292,16 @@ TEST(StrokePieces, SamplingNibsAndHulls) {
   EXPECT_NEAR(std::abs(b[1].x - b[2].x), 1, 1e-9);   // 1 unit thick
   EXPECT_EQ(nib_polygon(brush(1, 1), 0, 0, 1).size(), 8u);
   EXPECT_EQ(nib_polygon(brush(1, 1), 0, 0, 2000).size(), 48u);
-  // A round nib's polygon straddles its disc within a tenth of the fit's
-  // accuracy (3.2 for this thin brush) at every width the presets use:
-  // vertices just outside, side middles just inside.
+  // A round nib's polygon straddles its disc within a twentieth of the
+  // fit's accuracy (3.2 for this thin brush) at every width the presets
+  // use: vertices just outside, side middles just inside.
   for (double width : {2.0, 8.0, 14.0, 34.0, 72.0, 130.0, 150.0}) {
     SCOPED_TRACE(width);
     const std::vector<Point> nib = nib_polygon(brush(1, 1), 0, 0, width);
     for (std::size_t i = 0; i < nib.size(); ++i) {
       const Point a = nib[i], m = (nib[i] + nib[(i + 1) % nib.size()]) * 0.5;
-      EXPECT_LE(length(a) - width / 2, 0.32 + 1e-9);
-      EXPECT_GE(length(m) - width / 2, -0.32 - 1e-9);
+      EXPECT_LE(length(a) - width / 2, 0.16 + 1e-9);
+      EXPECT_GE(length(m) - width / 2, -0.16 - 1e-9);
       EXPECT_LE(length(nib[(i + 1) % nib.size()] - a), 12.5);
     }
   }
