@@ -334,8 +334,12 @@ struct Fitter {
       bool fits = true;
       for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
         const std::size_t s = cut[j], e = cut[j + 1];
-        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, reach());
-        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, reach());
+        // Directions judged across a twentieth of the whole run at least:
+        // over a few units the facets of the polygon tilt them by a degree
+        // or two, which a long arc cannot absorb.
+        const double wide = std::max(reach(), arc.back() / 20.0);
+        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, wide);
+        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, wide);
         const bool cs = j == 0 && done.front().ca, ce = j + 2 == cut.size() && done.back().cb;
         const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
         if (!trial) return false;

@@ -44,8 +44,9 @@ Row judge(const Brush& b, const test::Spine& sp, bool against_sweep = true, Piec
   if (against_sweep) r.off = test::hausdorff_to_ink(got, test::exact_stroke_ink(sp.stroke, b, 0.5));
   r.limit = std::min(test::accuracy_of(b) / 2.0, 2.0);
   r.allowed = 2 * sp.designer_nodes(b);
-  std::printf("%-16s %-8s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f)  kink %5.2f°%s\n", b.name.c_str(),
-              sp.name.c_str(), r.figures.on_curve, r.allowed, r.figures.curves, r.off, r.limit, r.figures.worst_kink,
+  std::printf("%-16s %-8s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f)  kink %5.2f°  ring %2d%s\n",
+              b.name.c_str(), sp.name.c_str(), r.figures.on_curve, r.allowed, r.figures.curves, r.off, r.limit,
+              r.figures.worst_kink, r.figures.most_segments_in_a_ring,
               against_sweep ? "" : "  (not measured against the sweep)");
   return r;
 }
@@ -69,16 +70,15 @@ TEST(InkGoals, FirstPresetMeetsEveryGoalOnEverySpine) {
 // its sampled spine: the sampling and the polygons must not spend the
 // outline's share of the accuracy.
 TEST(InkGoals, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
-  // Rows that do not meet the goals yet, left out by name: mostly kinks
-  // next to tapered tips and broad-nib corners, and a ring of five arcs.
+  // Rows that do not meet the goals yet, left out by name: mostly kinks of
+  // 3° to 19° next to tapered tips and broad-nib corners.
   const std::set<std::string> missed = {
-      "Crayon/circle", "Feutre/circle", "Marqueur plat/loop", "Pinceau/S", "Pinceau/V", "Pinceau/arc",
-      "Pinceau/circle", "Pinceau/line", "Pinceau/loop", "Pinceau/n arch", "Pinceau/n stem",
-      "Plume biseautée/S", "Plume biseautée/V", "Plume biseautée/arc", "Plume biseautée/circle",
-      "Plume biseautée/loop", "Plume biseautée/n arch", "Plume biseautée/n stem", "Pointe souple/S",
-      "Pointe souple/circle", "Pointe souple/n arch",
+      "Crayon/circle", "Marqueur plat/loop", "Pinceau/S", "Pinceau/V", "Pinceau/arc", "Pinceau/circle",
+      "Pinceau/line", "Pinceau/loop", "Pinceau/n arch", "Pinceau/n stem", "Plume biseautée/S",
+      "Plume biseautée/V", "Plume biseautée/arc", "Plume biseautée/circle", "Plume biseautée/loop",
+      "Plume biseautée/n arch", "Plume biseautée/n stem", "Pointe souple/S", "Pointe souple/circle",
+      "Pointe souple/n arch",
   };
-
   for (const Brush& b : default_brushes()) {
     for (const test::Spine& sp : test::ordinary_spines()) {
       if (missed.count(b.name + "/" + sp.name) != 0) continue;
