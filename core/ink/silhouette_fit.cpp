@@ -33,8 +33,10 @@ namespace {
 
 constexpr double infinite_distance = 1.34e154;
 constexpr std::size_t optimised_point_limit = 400;
-constexpr double optimised_corner_angle = 1.0;
-constexpr double subdivision_corner_angle = 1.0;
+// About 26°: a broad nib's outline turns by 30° at the ends of a straight
+// stroke, and a tapered tip is a corner; the nib's facets turn far less.
+constexpr double optimised_corner_angle = 0.45;
+constexpr double subdivision_corner_angle = 0.45;
 constexpr double retry_corner_angle = 0.3;
 constexpr double mask_difference_limit = 0.03;
 

@@ -120,7 +120,7 @@ Result<CurveFit> test_run(const OutlinePath& path, const CurveFitSettings& s) {
     if (sleep_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms.load()));
     if (abort_optimised) return Failure{"budget"};
   }
-  const bool retry = s.corner_angle < 1.0;
+  const bool retry = s.corner_angle < 0.4;  // the retry keeps more corners (0.3 against 0.45)
   if ((retry && shift_retry) || (!retry && shift_first)) return shifted(fit_curves(path, s));
   return fit_curves(path, s);
 }
