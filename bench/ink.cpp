@@ -11,9 +11,9 @@
 //
 // First, the goal table: every preset brush on every ordinary spine, inked
 // for display with a cold cache, against the exact sweep of the nib: nodes
-// (at most twice a designer's), curves, distance to the sweep (at most half
-// the accuracy and 2 units), the worst turn at a smooth node (0.5°) and the
-// time (5 ms).
+// (at most twice a designer's), curves, arcs a ring of a circle (4), distance
+// to the sweep (at most half the accuracy and 2 units, and where it is
+// reached), the worst turn at a smooth node (0.5°) and the time (5 ms).
 //
 //   bench_ink [font.ttf | source.tarvenel …]
 //
@@ -209,12 +209,18 @@ void goal_table() {
       const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
       const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
       const int allowed = 2 * sp.designer_nodes(b);
-      const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5 && ms < 5.0;
+      // A straight stroke of a broad nib is a polygon by right; a round
+      // nib's circle keeps at most four arcs a ring.
+      const bool polygon_by_right = b.nib == tv::Nib::Broad && (sp.name == "line" || sp.name == "n stem");
+      const bool rings_ok = sp.name != "circle" || b.nib != tv::Nib::Round || f.most_segments_in_a_ring <= 4;
+      const bool ok = (f.curves > 0 || polygon_by_right) && rings_ok && f.on_curve <= allowed && off <= limit &&
+                      f.worst_kink <= 0.5 && ms < 5.0;
       met += ok;
       ++rows;
-      std::printf("  %-16s %-8s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s  (worst at %.0f, %.0f)\n",
-                  b.name.c_str(), sp.name.c_str(), f.on_curve, allowed, f.curves, off, limit, f.worst_kink, ms,
-                  ok ? "met" : "missed", where.x, where.y);
+      std::printf("  %-16s %-8s nodes %3d (≤ %2d) curves %3d  ring %2d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
+                  "  (farthest at %.0f, %.0f)\n",
+                  b.name.c_str(), sp.name.c_str(), f.on_curve, allowed, f.curves, f.most_segments_in_a_ring, off, limit,
+                  f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
     }
   }
   std::printf("  %d of %d rows meet every goal\n", met, rows);
