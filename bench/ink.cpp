@@ -11,11 +11,14 @@
 //
 // First, the goal table: every preset brush on every ordinary spine, inked
 // for display with a cold cache, against the exact sweep of the nib: nodes
-// (at most twice a designer's), curves, distance to the sweep (at most half
-// the accuracy and 2 units), the worst turn at a smooth node (0.5°) and the
-// time (5 ms).
+// (at most twice a designer's), curves, arcs a ring of a circle (4), distance
+// to the sweep (at most half the accuracy and 2 units, and where it is
+// reached), the worst turn at a smooth node (0.5°) and the time (5 ms).
 //
 //   bench_ink [font.ttf | source.tarvenel …]
+//
+// BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY runs the
+// cold display case alone.
 
 #include <algorithm>
 #include <chrono>
@@ -202,21 +205,40 @@ void goal_table() {
       const tv::Layer got = tv::ink_layer_full(layer, false);
       const double ms = ms_since(start);
       const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
-      const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5));
+      tv::Point where{};
+      const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
       const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
       const int allowed = 2 * sp.designer_nodes(b);
-      const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5 && ms < 5.0;
+      // A straight stroke of a broad nib is a polygon by right; a round
+      // nib's circle keeps at most four arcs a ring.
+      const bool polygon_by_right = b.nib == tv::Nib::Broad && (sp.name == "line" || sp.name == "n stem");
+      const bool rings_ok = sp.name != "circle" || b.nib != tv::Nib::Round || f.most_segments_in_a_ring <= 4;
+      const bool ok = (f.curves > 0 || polygon_by_right) && rings_ok && f.on_curve <= allowed && off <= limit &&
+                      f.worst_kink <= 0.5 && ms < 5.0;
       met += ok;
       ++rows;
-      std::printf("  %-16s %-8s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s\n",
-                  b.name.c_str(), sp.name.c_str(), f.on_curve, allowed, f.curves, off, limit, f.worst_kink, ms,
-                  ok ? "met" : "missed");
+      std::printf("  %-16s %-8s nodes %3d (≤ %2d) curves %3d  ring %2d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
+                  "  (farthest at %.0f, %.0f)\n",
+                  b.name.c_str(), sp.name.c_str(), f.on_curve, allowed, f.curves, f.most_segments_in_a_ring, off, limit,
+                  f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
     }
   }
   std::printf("  %d of %d rows meet every goal\n", met, rows);
 }
 
 int main(int argc, char** argv) {
+  if (std::getenv("BENCH_INK_DISPLAY_ONLY")) {
+    // The cold display case alone, for a profiler or an instruction count.
+    std::vector<double> cold;
+    for (const tv::Layer& l : made_inked_layers()) {
+      tv::stroke_cache_clear();
+      const auto start = Clock::now();
+      const tv::Layer shown = tv::ink_layer_full(l, false);
+      cold.push_back(ms_since(start));
+    }
+    print_line("display, cold cache:", cold, 5.0);
+    return 0;
+  }
   if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {

@@ -276,6 +276,11 @@ struct Fitter {
       measure(pts, u, current);
       if (current.error < best.error) best = current;
       if (current.error > before * 1.5) break;  // diverging
+      // Settled within the accuracy: further passes gain next to nothing.
+      if (current.error > before * 0.98 && best.error <= accuracy) break;
+      // Still four times the accuracy after four passes: the stretch is cut
+      // (or kept apart from its neighbour) anyway, and more passes only cost.
+      if (pass >= 3 && best.error > 4.0 * accuracy) break;
     }
     return best;
   }
@@ -330,8 +335,12 @@ struct Fitter {
       bool fits = true;
       for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
         const std::size_t s = cut[j], e = cut[j + 1];
-        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, reach());
-        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, reach());
+        // Directions judged across a twentieth of the whole run at least:
+        // over a few units the facets of the polygon tilt them by a degree
+        // or two, which a long arc cannot absorb.
+        const double wide = std::max(reach(), arc.back() / 20.0);
+        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, wide);
+        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, wide);
         const bool cs = j == 0 && done.front().ca, ce = j + 2 == cut.size() && done.back().cb;
         const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
         if (!trial) return false;

@@ -53,11 +53,12 @@ std::string label(const char* format, Args... args) {
   return buf;
 }
 
+// `made`: the stroke's pieces when the caller has built them already.
 std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, bool for_build,
-                                     std::uint64_t key) {
+                                     std::uint64_t key, StrokePieces* made = nullptr) {
   if (auto hit = stroke_cache_get(key)) return std::move(*hit);
   const auto t0 = Clock::now();
-  StrokePieces p = build_stroke_pieces(stroke, brush);
+  StrokePieces p = made ? std::move(*made) : build_stroke_pieces(stroke, brush);
   profile_step(label("morceaux (%zu éléments)", p.pieces.elements.size()), t0);
   const auto t1 = Clock::now();
   std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness);
@@ -100,7 +101,16 @@ Layer closed_contours_of(const Layer& layer) {
 }
 }  // namespace
 
-Layer ink_layer_full(const Layer& layer, bool for_build) {
+namespace {
+Layer ink_layer_full_from(const Layer& layer, bool for_build, std::vector<StrokePieces>* made);
+}  // namespace
+
+Layer ink_layer_full(const Layer& layer, bool for_build) { return ink_layer_full_from(layer, for_build, nullptr); }
+
+namespace {
+
+// `made`: the pieces of the layer's strokes, in order, when built already.
+Layer ink_layer_full_from(const Layer& layer, bool for_build, std::vector<StrokePieces>* made) {
   if (!layer.ink) return clone_layer(layer);
   const Brush layer_brush = fit_brush(*layer.ink);
   Layer out = closed_contours_of(layer);
@@ -117,8 +127,9 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
   for (const Contour& c : layer.contours) {
     if (c.closed) continue;
     const Brush brush = c.ink ? fit_brush(*c.ink) : layer_brush;
-    for (Contour& made : stroke_contours(c, brush, for_build, keys[static_cast<std::size_t>(strokes)]))
-      collected.push_back(std::move(made));
+    const std::size_t at = static_cast<std::size_t>(strokes);
+    StrokePieces* given = made && at < made->size() ? &(*made)[at] : nullptr;
+    for (Contour& k : stroke_contours(c, brush, for_build, keys[at], given)) collected.push_back(std::move(k));
     ++strokes;
   }
   if (collected.empty()) {
@@ -149,6 +160,8 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
   layer_cache_put(layer_key, out.contours);
   return out;
 }
+
+}  // namespace
 
 Layer ink_layer(const Layer& layer) {
   if (!layer.ink) return clone_layer(layer);
@@ -413,7 +426,7 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
   for (const Contour& c : layer.contours) {
     if (c.closed) continue;
     pieces.push_back(build_stroke_pieces(c, c.ink ? fit_brush(*c.ink) : layer_brush));
-    count += pieces.back().pieces.elements.size();
+    count += pieces.back().work;
   }
   if (count > max_display_elements) {
     shown.layer = raw_pieces(layer, pieces);
@@ -426,7 +439,7 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
     shown.layer = ink_layer(layer);  // the build's own ink, and quick
     return shown;
   }
-  shown.layer = ink_layer_full(layer, false);
+  shown.layer = ink_layer_full_from(layer, false, &pieces);
   finisher().ask(key, layer);
   return shown;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/geom/path.h"
@@ -71,8 +72,14 @@ Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
   const Point d = dir * (1.0 / std::max(length(dir), 1e-12));
   Point best = rounded(from + d * want);
   double best_off = std::abs(cross(best - from, d)), best_len = std::abs(dot(best - from, d) - want);
+  Point cell{std::numeric_limits<double>::quiet_NaN(), 0.0};
   for (double t = lo; t <= hi + 1e-9; t += 0.5) {
     const Point q = from + d * t;
+    // The next step often stays in the same cell: its corners are judged.
+    const Point here{std::floor(q.x), std::floor(q.y)};
+    const bool inside = q.x != here.x && q.y != here.y;  // four distinct corners
+    if (inside && here == cell) continue;
+    cell = inside ? here : Point{std::numeric_limits<double>::quiet_NaN(), 0.0};
     for (double x : {std::floor(q.x), std::ceil(q.x)}) {
       for (double y : {std::floor(q.y), std::ceil(q.y)}) {
         const Point c{x, y};
@@ -338,6 +345,21 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   // curve's shape, but move at most this far across it: a real font's soft
   // corner of 3° on a long handle must stay a corner, not be bent by units.
   constexpr double handle_reach = 1.5;
+  constexpr double bend_limit = 1.5;
+  // How far, across itself, the cubic a, b, c, d moves when its handle c
+  // moves by dh and its end d by dn (to first order; sliding along the
+  // curve changes nothing one sees).
+  auto bend = [](Point a, Point b, Point c, Point d, Point dh, Point dn) {
+    double most = 0.0;
+    for (double t : {0.25, 0.5, 0.75}) {
+      const double u = 1.0 - t;
+      const Point tangent = (b - a) * (u * u) + (c - b) * (2.0 * t * u) + (d - c) * (t * t);
+      const Point moved = dh * (3.0 * t * t * u) + dn * (t * t * t);
+      const double l = length(tangent);
+      most = std::max(most, l < 1e-9 ? length(moved) : std::abs(cross(moved, tangent)) / l);
+    }
+    return most;
+  };
   auto across = [](Point moved, Point exact, Point node) {
     const Point d = exact - node;
     const double l = length(d);
@@ -424,6 +446,11 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
     // A short handle gives directions coarsely: it may grow to two and a half times.
     const double lo_short = range(l_short).first, hi_short = std::max(range(l_short).second, 2.5 * l_short + 2.0);
     const Point exact_in = *x.handle_in + (at - x.at()), exact_out = *x.handle_out + (at - x.at());
+    const EditNode& xp = exact[(k + n - 1) % n];
+    const EditNode& xn = exact[(k + 1) % n];
+    const Point prev_at = xp.at(), next_at = xn.at();
+    const Point before_prev = xp.handle_out ? *xp.handle_out : prev_at;
+    const Point after_next = xn.handle_in ? *xn.handle_in : next_at;
     // Within a quarter degree, the pair nearest the exact handles wins; the
     // node itself may move by a unit.
     constexpr double straight = 0.25 * 3.14159265358979323846 / 180.0;
@@ -441,16 +468,25 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       if (turn_between(e.at() - *e.handle_in, *e.handle_out - e.at()) <= straight && length(move) > 0.0) break;
       {
         const Point node = at + move;
+        std::vector<Point> tried;  // neighbouring steps share corners: each is judged once
         for (double t = lo; t <= hi + 1e-9; t += 1.0) {
           const Point q = node + toward * t;
           for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
             for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
               const Point far{cx, cy};
               if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
+              if (std::find(tried.begin(), tried.end(), far) != tried.end()) continue;
+              tried.push_back(far);
               const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
               const Point in = out_longer ? near : far, out = out_longer ? far : near;
               if (across(in, exact_in, at) > handle_reach || across(out, exact_out, at) > handle_reach) continue;
               const double c = cost(node, in, out);
+              // Handles that slide far bend the curves either side of the
+              // node: past a unit and a half across them the kink is kept.
+              if (bend(prev_at, before_prev, exact_in, x.at(), in - exact_in, node - x.at()) > bend_limit ||
+                  bend(next_at, after_next, exact_out, x.at(), out - exact_out, node - x.at()) > bend_limit) {
+                continue;
+              }
               if (c < best - 1e-12) {
                 best = c;
                 e.x = node.x;

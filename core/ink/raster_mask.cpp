@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/geom/bezier.h"
 #include "core/geom/traced_flatten.h"
@@ -88,14 +89,44 @@ std::vector<std::uint8_t> rasterize_path(const OutlinePath& path, std::size_t wi
   if (mask.empty()) return mask;
   const std::vector<Edge> edges = edge_list_from_path(path, 0.2 / std::max(scale, 1e-9));
   const double w = static_cast<double>(width);
+  // With the rows in ascending order (as every caller gives them), each edge
+  // is filed under the rows it crosses, in edge order, so that a row looks
+  // only at its own edges and meets them in the same order as a full scan.
+  const bool ascending = std::is_sorted(rows.begin(), rows.end());
+  std::vector<std::uint32_t> first, filed;
+  if (ascending) {
+    first.assign(rows.size() + 1, 0);
+    auto span_of = [&](const Edge& e) {
+      const double lo = std::min(e.ya, e.yb), hi = std::max(e.ya, e.yb);
+      const auto a = std::lower_bound(rows.begin(), rows.end(), lo) - rows.begin();
+      const auto b = std::lower_bound(rows.begin(), rows.end(), hi) - rows.begin();
+      return std::pair{static_cast<std::size_t>(a), static_cast<std::size_t>(b)};
+    };
+    for (const Edge& e : edges) {
+      const auto [a, b] = span_of(e);
+      for (std::size_t r = a; r < b; ++r) ++first[r + 1];
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) first[r + 1] += first[r];
+    filed.resize(first.back());
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+      const auto [a, b] = span_of(edges[i]);
+      for (std::size_t r = a; r < b; ++r) filed[next[r]++] = i;
+    }
+  }
   std::vector<Crossing> xs;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const double y = rows[r];
     xs.clear();
-    for (const Edge& e : edges) {
+    auto cross_edge = [&](const Edge& e) {
       if ((e.ya <= y && y < e.yb) || (e.yb <= y && y < e.ya)) {
         xs.push_back({e.xa + (y - e.ya) / (e.yb - e.ya) * (e.xb - e.xa), e.yb > e.ya ? 1 : -1});
       }
+    };
+    if (ascending) {
+      for (std::uint32_t k = first[r]; k < first[r + 1]; ++k) cross_edge(edges[filed[k]]);
+    } else {
+      for (const Edge& e : edges) cross_edge(e);
     }
     std::stable_sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     int winding = 0;

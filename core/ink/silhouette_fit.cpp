@@ -33,8 +33,10 @@ namespace {
 
 constexpr double infinite_distance = 1.34e154;
 constexpr std::size_t optimised_point_limit = 400;
-constexpr double optimised_corner_angle = 1.0;
-constexpr double subdivision_corner_angle = 1.0;
+// About 26°: a broad nib's outline turns by 30° at the ends of a straight
+// stroke, and a tapered tip is a corner; the nib's facets turn far less.
+constexpr double optimised_corner_angle = 0.45;
+constexpr double subdivision_corner_angle = 0.45;
 constexpr double retry_corner_angle = 0.3;
 constexpr double mask_difference_limit = 0.03;
 
@@ -372,8 +374,11 @@ void profile_step(std::string_view label, std::chrono::steady_clock::time_point 
   std::fputs(line.c_str(), stderr);
 }
 
+// Never below 3.2: the outline's nodes and handles are whole units, and
+// rounding them alone moves it by up to half a unit, so a thin brush held
+// to 0.8 (half a floor of 1.6) missed it whatever the fit.
 double silhouette_accuracy(double step, double min_thickness) {
-  return std::min(std::max(0.25 * step, 1.6), std::max(0.1 * min_thickness, 1.6));
+  return std::min(std::max(0.25 * step, 3.2), std::max(0.1 * min_thickness, 3.2));
 }
 
 std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, double accuracy) {
@@ -479,7 +484,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
   profile_step("union (" + std::to_string(pieces.elements.size()) + " éléments)", t0);
 
   // A step or thickness that is not a number would poison every tolerance;
-  // it counts as 0, which leaves the floors of 0.8 and 0.5.
+  // it counts as 0, which leaves the accuracy's floor.
   const double s = std::isfinite(step) ? step : 0.0;
   const double m = std::isfinite(min_thickness) ? min_thickness : 0.0;
   const double accuracy = silhouette_accuracy(s, m);

@@ -6,7 +6,9 @@
 
 #include "core/geom/arc_length.h"
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/ink/ink_bounds.h"
+#include "core/ink/silhouette_fit.h"
 #include "core/ink/stroke_expansion.h"
 #include "core/model/contour_path.h"
 
@@ -27,6 +29,125 @@ double min_thickness_of(const Brush& b) {
   const double smaller = std::fmin(b.min, b.max);
   if (b.nib == Nib::Round) return std::fmax(smaller, 1.0);
   return std::fmin(smaller, std::fmax(b.edge, 1.0));
+}
+
+// How far the union of the hulls may stray from the exact sweep because
+// the spine between two samples is a chord (a tenth of the accuracy the
+// silhouette is fitted to) and the nib a polygon (a twentieth either way:
+// its facets are noise the fit must not mistake for shape).
+double piece_tolerance(const Brush& b) { return 0.1 * silhouette_accuracy(step_of(b), min_thickness_of(b)); }
+double nib_tolerance(const Brush& b) { return 0.5 * piece_tolerance(b); }
+constexpr int max_nib_sides = 48;
+
+struct SpineLimits {
+  double step = 0.0;
+  double radius = 0.0;  // the largest nib radius (0 for a nib that does not turn)
+  double tolerance = 0.1;
+};
+
+// Cuts [t0, t1] of a curve until each interval is at most a step long and
+// the hull of its two nibs lies within the tolerance of their sweep: the
+// chord's sagitta plus, for a round nib, what the disc's arc between the two
+// tangent points loses to the hull's straight edge.
+void sample_curve(const BezierSegment& s, double t0, Point p0, double t1, Point p1, const SpineLimits& lim,
+                  int depth, std::vector<std::pair<double, Point>>& out) {
+  const double tm = 0.5 * (t0 + t1);
+  const Point pm = point_at(s, tm);
+  bool fine = length(p1 - p0) <= lim.step;
+  if (fine) {
+    auto off = [&](Point q) { return length(q - nearest_on_edge(q, p0, p1)); };
+    const double sag = std::fmax(off(pm), std::fmax(off(point_at(s, t0 + 0.25 * (t1 - t0))),
+                                                    off(point_at(s, t0 + 0.75 * (t1 - t0)))));
+    const Point d0 = derivative_at(s, t0), d1 = derivative_at(s, t1);
+    double turn = 0.0;
+    if (length(d0) > 1e-9 && length(d1) > 1e-9) turn = std::abs(std::atan2(cross(d0, d1), dot(d0, d1)));
+    fine = sag + lim.radius * turn * turn / 8.0 <= lim.tolerance;
+  }
+  if (fine || depth >= 10) {
+    out.emplace_back(t1, p1);
+    return;
+  }
+  sample_curve(s, t0, p0, tm, pm, lim, depth + 1, out);
+  sample_curve(s, tm, pm, t1, p1, lim, depth + 1, out);
+}
+
+// The spine on the curves themselves: every on-curve node kept exactly (a
+// corner, and the stroke's last point), curves cut where they bend, lines
+// every step; widths interpolated along the arc length of each segment.
+std::vector<StrokeSample> spine_samples(const Contour& stroke, SpineLimits lim) {
+  std::vector<StrokeSample> out;
+  const std::vector<ContourSegment> segs = contour_segments(stroke);
+  // A long stroke is sampled more coarsely, measured by its control net
+  // (never shorter than the curve), so that the count stays bounded.
+  double net = 0.0;
+  for (const ContourSegment& seg : segs) {
+    for (std::size_t i = 0; i < seg.curve.order(); ++i) net += length(seg.curve.pts[i + 1] - seg.curve.pts[i]);
+  }
+  const double coarse = net / static_cast<double>(max_stroke_samples);
+  if (std::isfinite(coarse) && coarse > lim.step) lim.step = coarse;
+  if (segs.empty()) {
+    for (const Node& n : stroke.nodes) {
+      if (n.kind != NodeKind::Off) {
+        out.push_back({n.x, n.y, width_param(n)});
+        break;
+      }
+    }
+    return out;
+  }
+  std::vector<std::pair<double, Point>> pts;
+  for (std::size_t si = 0; si < segs.size(); ++si) {
+    const BezierSegment& s = segs[si].curve;
+    const double w0 = width_param(stroke.nodes[segs[si].start]);
+    const double w1 = width_param(stroke.nodes[segs[si].end]);
+    pts.clear();
+    pts.emplace_back(0.0, s.start());
+    if (s.kind == SegmentKind::Line) {
+      const double n = std::ceil(length(s.end() - s.start()) / lim.step);
+      const int count = n >= 1.0 && n < max_intervals ? static_cast<int>(n) : 1;
+      for (int v = 1; v <= count; ++v) {
+        const double t = static_cast<double>(v) / count;
+        pts.emplace_back(t, lerp(s.start(), s.end(), t));
+      }
+    } else {
+      sample_curve(s, 0.0, s.start(), 0.5, point_at(s, 0.5), lim, 0, pts);
+      sample_curve(s, 0.5, point_at(s, 0.5), 1.0, s.end(), lim, 0, pts);
+    }
+    std::vector<double> arc(pts.size(), 0.0);
+    for (std::size_t k = 1; k < pts.size(); ++k) arc[k] = arc[k - 1] + length(pts[k].second - pts[k - 1].second);
+    const double len = arc.back();
+    for (std::size_t k = si == 0 ? 0 : 1; k < pts.size(); ++k) {
+      const double f = len > 1e-9 ? arc[k] / len : pts[k].first;
+      out.push_back({pts[k].second.x, pts[k].second.y, w0 + (w1 - w0) * f});
+    }
+  }
+  return out;
+}
+
+// The arc lengths where a taper's width law bends (its narrowest factor
+// ends, its full width begins), so that the width is linear between samples.
+void add_taper_bends(std::vector<StrokeSample>& spine, const Brush& brush) {
+  if (!(brush.taper > 0.0) || spine.size() < 2) return;
+  std::vector<double> arc(spine.size(), 0.0);
+  for (std::size_t k = 1; k < spine.size(); ++k) {
+    arc[k] = arc[k - 1] + std::hypot(spine[k].x - spine[k - 1].x, spine[k].y - spine[k - 1].y);
+  }
+  const double total = arc.back();
+  const double bends[] = {0.08 * brush.taper, brush.taper, total - brush.taper, total - 0.08 * brush.taper};
+  std::vector<StrokeSample> out;
+  out.reserve(spine.size() + 4);
+  out.push_back(spine[0]);
+  for (std::size_t k = 1; k < spine.size(); ++k) {
+    for (double b : bends) {
+      if (b > arc[k - 1] + 1e-6 && b < arc[k] - 1e-6) {
+        const double f = (b - arc[k - 1]) / (arc[k] - arc[k - 1]);
+        const StrokeSample& p = spine[k - 1];
+        const StrokeSample& q = spine[k];
+        out.push_back({p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.w + (q.w - p.w) * f});
+      }
+    }
+    out.push_back(spine[k]);
+  }
+  spine = std::move(out);
 }
 
 }  // namespace
@@ -138,14 +259,20 @@ std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double wi
     return {c - h - m, c + h - m, c + h + m, c - h + m};
   }
   const double r = std::fmax(width / 2.0, 0.5);
+  // Sides about 12 units long, and enough of them that the polygon, whose
+  // sides straddle the circle (vertices as far outside it as the middles of
+  // the sides are inside), stays within the nib tolerance of the disc.
   double count = std::round(2.0 * pi * r / 12.0);
-  count = std::clamp(std::isnan(count) ? 8.0 : count, 8.0, 20.0);
-  const int n = count < 9.0 ? 8 : static_cast<int>(count);
+  const double fine = pi / std::acos(1.0 / (1.0 + 2.0 * nib_tolerance(brush) / r));
+  if (fine > count) count = std::ceil(fine);
+  count = std::clamp(std::isnan(count) ? 8.0 : count, 8.0, static_cast<double>(max_nib_sides));
+  const int n = static_cast<int>(count);
+  const double reach = r * 0.5 * (1.0 + 1.0 / std::cos(pi / n));
   std::vector<Point> out;
   out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double a = 2.0 * pi * i / n;
-    out.push_back(c + Point{std::cos(a), std::sin(a)} * r);
+    out.push_back(c + Point{std::cos(a), std::sin(a)} * reach);
   }
   return out;
 }
@@ -214,7 +341,11 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   const Brush brush = bounded_brush(given_brush);
   out.step = step_of(brush);
   out.min_thickness = min_thickness_of(brush);
-  std::vector<StrokeSample> samples = sample_stroke(stroke, out.step);
+  SpineLimits lim;
+  lim.step = out.step;
+  lim.tolerance = piece_tolerance(brush);
+  if (brush.nib == Nib::Round) lim.radius = 0.5 * std::fmax(pressure_width(brush, 0.0), pressure_width(brush, 1.0));
+  std::vector<StrokeSample> samples = spine_samples(stroke, lim);
 
   const std::vector<std::size_t> on = on_curve_indices(stroke);
   std::vector<bool> cut_at_end;
@@ -266,7 +397,9 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   }
   if (samples.empty()) return out;
 
-  const std::vector<StrokeSample> spine = resample_samples(samples, out.step);
+  std::vector<StrokeSample> spine = std::move(samples);
+  add_taper_bends(spine, brush);
+  if (spine.size() > max_stroke_samples) spine = resample_samples(spine, out.step);
   std::vector<double> arc(spine.size(), 0.0);
   for (std::size_t k = 1; k < spine.size(); ++k) {
     arc[k] = arc[k - 1] + std::hypot(spine[k].x - spine[k - 1].x, spine[k].y - spine[k - 1].y);
@@ -283,14 +416,35 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
     for (std::size_t i = 1; i < hull.size(); ++i) out.pieces.line_to(hull[i]);
     out.pieces.close();
   };
+  for (std::size_t k = 0; k + 1 < nibs.size(); ++k) out.work += nibs[k].size() + 3;
   if (nibs.size() == 1) {
     append(convex_hull(nibs[0]));
-  } else {
-    for (std::size_t k = 0; k + 1 < nibs.size(); ++k) {
-      std::vector<Point> both = nibs[k];
-      both.insert(both.end(), nibs[k + 1].begin(), nibs[k + 1].end());
-      append(convex_hull(std::move(both)));
+    out.work = out.pieces.elements.size();
+    return out;
+  }
+  // Nibs whose centres run straight and whose widths change evenly make one
+  // hull together, which is their sweep within the tolerance: a stem is one
+  // piece rather than one per step, and the union has less to do.
+  const double tol = lim.tolerance;
+  auto straight = [&](std::size_t i, std::size_t j) {
+    const Point a{spine[i].x, spine[i].y}, b{spine[j].x, spine[j].y};
+    const double span = arc[j] - arc[i];
+    if (!(span > 0.0)) return false;
+    for (std::size_t k = i + 1; k < j; ++k) {
+      const Point c{spine[k].x, spine[k].y};
+      if (length(c - nearest_on_edge(c, a, b)) > tol) return false;
+      const double f = (arc[k] - arc[i]) / span;
+      if (std::abs(widths[k] - (widths[i] + (widths[j] - widths[i]) * f)) > tol) return false;
     }
+    return true;
+  };
+  for (std::size_t i = 0; i + 1 < nibs.size();) {
+    std::size_t j = i + 1;
+    while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1)) ++j;
+    std::vector<Point> group;
+    for (std::size_t k = i; k <= j; ++k) group.insert(group.end(), nibs[k].begin(), nibs[k].end());
+    append(convex_hull(std::move(group)));
+    i = j;
   }
   return out;
 }

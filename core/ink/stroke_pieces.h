@@ -41,6 +41,10 @@ struct StrokePieces {
   std::vector<StrokeCap> cuts;  // end cut first, then start cut
   double step = 0.0;
   double min_thickness = 0.0;
+  // The work of uniting and fitting them, in path elements: those of one
+  // hull per step of the spine, as the outline's length asks for that much
+  // even where a straight run makes one piece.
+  std::size_t work = 0;
 };
 
 StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush);

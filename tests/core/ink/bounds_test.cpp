@@ -258,7 +258,12 @@ TEST(InkBounds, PastTheWorkBoundTheCanvasShowsPiecesThenTheBuildsInk) {
   const ShownInk first = ink_layer_shown(l, nullptr, 1);
   EXPECT_TRUE(first.simplified);
   EXPECT_EQ(simplified_ink_count(), shown_before + 1);
-  EXPECT_GT(first.layer.contours.size(), 1600u);  // one per piece
+  // The pieces as they are: the whole length of the stroke, unfitted.
+  ASSERT_FALSE(first.layer.contours.empty());
+  OutlinePath shown;
+  for (const Contour& c : first.layer.contours) append_contour_path(c, shown);
+  EXPECT_LE(path_bounds(shown)->x0, -30);
+  EXPECT_GE(path_bounds(shown)->x1, 40030);
   EXPECT_TRUE(all_finite(first.layer));
   wait_for_finished_ink();
   EXPECT_GT(finished_ink_generation(), before);

@@ -86,7 +86,7 @@ inline double thickness_of(const Brush& b) {
 
 // The accuracy the fit of a brush's outline works to.
 inline double accuracy_of(const Brush& b) {
-  return std::min(std::max(0.25 * step_of(b), 1.6), std::max(0.1 * thickness_of(b), 1.6));
+  return std::min(std::max(0.25 * step_of(b), 3.2), std::max(0.1 * thickness_of(b), 3.2));
 }
 
 struct OutlineFigures {

@@ -36,12 +36,6 @@ double area(const Contour& c) {
   return path_signed_area(p);
 }
 
-std::size_t node_count(const std::vector<Contour>& cs) {
-  std::size_t n = 0;
-  for (const Contour& c : cs) n += c.nodes.size();
-  return n;
-}
-
 Contour spine(std::initializer_list<Point> pts, NodeKind kind = NodeKind::Line) {
   Contour c;
   for (Point p : pts) {
@@ -126,7 +120,7 @@ Result<CurveFit> test_run(const OutlinePath& path, const CurveFitSettings& s) {
     if (sleep_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms.load()));
     if (abort_optimised) return Failure{"budget"};
   }
-  const bool retry = s.corner_angle < 1.0;
+  const bool retry = s.corner_angle < 0.4;  // the retry keeps more corners (0.3 against 0.45)
   if ((retry && shift_retry) || (!retry && shift_first)) return shifted(fit_curves(path, s));
   return fit_curves(path, s);
 }
@@ -207,14 +201,15 @@ TEST_F(SilhouetteFit, RealStrokes) {
     const char* name;
     Contour spine;
     Brush brush;
+    std::size_t designer;  // on-curve nodes a designer would draw
   };
   const Case cases[] = {
-      {"straight, round nib", spine({{0, 0}, {300, 40}}), brush(Nib::Round, 20, 60, 0)},
+      {"straight, round nib", spine({{0, 0}, {300, 40}}), brush(Nib::Round, 20, 60, 0), 6},
       {"S curve, round nib, tapered", curved_spine({0, 0}, {300, 300}, {0, 300}, {300, 600}),
-       brush(Nib::Round, 10, 80, 90)},
-      {"V, broad nib", spine({{0, 400}, {150, 0}, {300, 400}}), brush(Nib::Broad, 10, 70, 0)},
+       brush(Nib::Round, 10, 80, 90), 12},
+      {"V, broad nib", spine({{0, 400}, {150, 0}, {300, 400}}), brush(Nib::Broad, 10, 70, 0), 10},
       {"loop, round nib", curved_spine({0, 0}, {600, 400}, {-300, 400}, {300, 0}),
-       brush(Nib::Round, 30, 40, 0)},
+       brush(Nib::Round, 30, 40, 0), 14},
   };
   for (const Case& c : cases) {
     for (bool build : {false, true}) {
@@ -232,10 +227,16 @@ TEST_F(SilhouetteFit, RealStrokes) {
       for (const OutlinePath& p : *united) reference += path_signed_area(p);
       EXPECT_NEAR(fitted, std::abs(reference), 0.03 * std::abs(reference));
       // The loop's hole once lost half its area when a wide cubic's handle
-      // was dropped by the clean-up. Fewer nodes than the union's polygon.
-      std::size_t union_points = 0;
+      // was dropped by the clean-up. Fewer nodes than the union's polygon,
+      // and no more than twice those a designer would draw (a straight run
+      // of nibs is one piece, so its union alone has few points).
+      std::size_t union_points = 0, on_curve = 0;
       for (const OutlinePath& p : *united) union_points += p.elements.size();
-      EXPECT_LT(node_count(cs), union_points);
+      for (const Contour& k : cs) {
+        for (const Node& n : k.nodes) on_curve += n.kind != NodeKind::Off;
+      }
+      EXPECT_LT(on_curve, union_points);
+      EXPECT_LE(on_curve, 2 * c.designer);
     }
   }
 }
@@ -281,7 +282,7 @@ TEST_F(SilhouetteFit, Cuts) {
 }
 
 TEST_F(SilhouetteFit, MaskCheckRejectsAFitCloseByDistance) {
-  // Shifted by 1.5 units the fit passes the distance test (limit 2) but
+  // Shifted by 1.5 units the fit passes the distance test (limit 3.2) but
   // differs from the 40 × 40 square by about 7 % of its cells.
   const OutlinePath square = test::polygon_path(rect(0, 0, 40, 40));
   const std::vector<Contour> plain = fit_silhouette(square, false, {}, 1, 1);
@@ -291,7 +292,7 @@ TEST_F(SilhouetteFit, MaskCheckRejectsAFitCloseByDistance) {
   const std::vector<Contour> retried = fit_silhouette(square, false, {}, 1, 1);
   const std::string trace = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(retried, plain);  // the retry fit, not the shifted one
-  EXPECT_NE(trace.find("écart maximal 1.5 pour une précision 1.6, masques différents de"),
+  EXPECT_NE(trace.find("écart maximal 1.5 pour une précision 3.2, masques différents de"),
             std::string::npos)
       << trace;
   EXPECT_NE(trace.find("   reprise avec plus d'angles : écart 0.0, masques différents de 0.0 %"),

@@ -237,15 +237,15 @@ TEST(SharedStrokeCorners, UnionAcrossInkedLayers) {
 }
 
 TEST(StrokePieces, SamplingNibsAndHulls) {
-  // A straight stroke of length 100, min and max 30: a step of 10 and one
-  // convex piece between each two of the 11 nib positions.
+  // A straight stroke of length 100, min and max 30: a step of 10, and the
+  // 11 nib positions in a row make one convex piece, the stadium.
   const StrokePieces p = build_stroke_pieces(stroke({{0, 0}, {100, 0}}), brush(30, 30));
   EXPECT_EQ(p.step, 10);
   EXPECT_EQ(p.min_thickness, 30);
   std::size_t pieces = 0;
   for (const PathElement& e : p.pieces.elements) pieces += e.verb == PathVerb::Move;
-  EXPECT_EQ(pieces, 10u);
-  EXPECT_GT(path_signed_area(p.pieces), 0);
+  EXPECT_EQ(pieces, 1u);
+  EXPECT_NEAR(path_signed_area(p.pieces), 100 * 30 + pi * 15 * 15, 25);
 
   // One node: one nib polygon, no cut even with a cap.
   Contour dot = stroke({{50, 50}});
@@ -264,10 +264,16 @@ TEST(StrokePieces, SamplingNibsAndHulls) {
   EXPECT_EQ(c.cuts[0].at, (Point{100, 0}));
   EXPECT_NEAR(c.cuts[0].outward.x, 1, 1e-12);
   // The cut reaches 2 units past every nib that crosses its line: the
-  // extended spine's last nib, and the nibs' radius along the line.
-  EXPECT_NEAR(path_bounds(c.pieces)->x1, 100 + 1.5 * 15 + 2 + 15, 1e-9);
+  // extended spine's last nib, and the nibs' reach along the line (a
+  // vertex of the polygon, a little outside the disc of radius 15).
+  const std::vector<Point> nib = nib_polygon(brush(30, 30), 0, 0, 30);
+  const double reach = nib[0].x;
+  double tall = 0;
+  for (Point v : nib) tall = std::max(tall, std::abs(v.y));
+  EXPECT_GT(reach, 15);
+  EXPECT_NEAR(path_bounds(c.pieces)->x1, 100 + 1.5 * 15 + 2 + reach, 1e-9);
   EXPECT_NEAR(c.cuts[0].depth, path_bounds(c.pieces)->x1 - 100 + 2, 1e-9);
-  EXPECT_NEAR(c.cuts[0].half_length, 15 + 2, 1e-9);
+  EXPECT_NEAR(c.cuts[0].half_length, tall + 2, 1e-9);
   Contour shallow = capped;
   shallow.nodes[1].cap = 5;
   EXPECT_TRUE(build_stroke_pieces(shallow, brush(30, 30)).cuts.empty());
@@ -285,14 +291,26 @@ TEST(StrokePieces, SamplingNibsAndHulls) {
   EXPECT_NEAR(std::abs(b[0].y - b[1].y), 40, 1e-9);  // its length runs vertically
   EXPECT_NEAR(std::abs(b[1].x - b[2].x), 1, 1e-9);   // 1 unit thick
   EXPECT_EQ(nib_polygon(brush(1, 1), 0, 0, 1).size(), 8u);
-  EXPECT_EQ(nib_polygon(brush(1, 1), 0, 0, 500).size(), 20u);
-  EXPECT_EQ(nib_polygon(brush(1, 1), 0, 0, 2 * 12 * 12 / (2 * pi)).size(), 12u);
+  EXPECT_EQ(nib_polygon(brush(1, 1), 0, 0, 2000).size(), 48u);
+  // A round nib's polygon straddles its disc within a twentieth of the
+  // fit's accuracy (3.2 for this thin brush) at every width the presets
+  // use: vertices just outside, side middles just inside.
+  for (double width : {2.0, 8.0, 14.0, 34.0, 72.0, 130.0, 150.0}) {
+    SCOPED_TRACE(width);
+    const std::vector<Point> nib = nib_polygon(brush(1, 1), 0, 0, width);
+    for (std::size_t i = 0; i < nib.size(); ++i) {
+      const Point a = nib[i], m = (nib[i] + nib[(i + 1) % nib.size()]) * 0.5;
+      EXPECT_LE(length(a) - width / 2, 0.16 + 1e-9);
+      EXPECT_GE(length(m) - width / 2, -0.16 - 1e-9);
+      EXPECT_LE(length(nib[(i + 1) % nib.size()] - a), 12.5);
+    }
+  }
 
   // Two identical nibs make one hull equal to the nib.
   std::vector<Point> twice = nib_polygon(brush(30, 30), 0, 0, 30);
   const std::vector<Point> one = convex_hull(twice);
   twice.insert(twice.end(), one.begin(), one.end());
-  EXPECT_EQ(convex_hull(twice).size(), 8u);
+  EXPECT_EQ(convex_hull(twice).size(), one.size());
   EXPECT_EQ(convex_hull({{0, 0}, {1, 1}, {2, 2}, {0, 2}}), (std::vector<Point>{{0, 0}, {2, 2}, {0, 2}}));
 }
 
