@@ -250,6 +250,13 @@ TEST(DocumentTab, AHebrewFileNameReadsAsWritten) {
   auto app = app_with_rows(2, data);
   app->source->paths = {"/fontes/\u05D0\u05D1\u05D2.ttf"};  // alef, bet, gimel
   RecordingFrame frame;
+  // As the window does: a name's new characters join the atlas before the
+  // next frame.
+  for (int i = 0; i < 2; ++i) {
+    update_frame(*app, frame);
+    ImGui::Render();
+    if (ui_fonts_out_of_date()) install_ui_fonts();
+  }
   update_frame(*app, frame);
   ImGui::Render();
   const Rect top{0, 0, 1200, 48};
