@@ -13,6 +13,7 @@
 #include "core/base/message.h"
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
+#include "core/build/quadratic_outlines.h"
 #include "core/build/ufo_export.h"
 #include "core/features/feature_names.h"
 #include "core/features/feature_text.h"
@@ -91,6 +92,14 @@ std::optional<std::string> non_finite_glyph(const Font& font) {
   return std::nullopt;
 }
 
+// The family as the compiler takes it in memory, the outlines of a static
+// font already quadratic where the compiler would convert them alone.
+ExportedFamily family_for_compiler(const Font& font) {
+  ExportedFamily family = export_family(font, true);
+  convert_static_outlines(family);
+  return family;
+}
+
 }  // namespace
 
 BuildResult build_font_binary(const Font& font, BuildRoute route) {
@@ -113,7 +122,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   if (!folder) return folder.failure();
   BuildResult result = Failure{""};
   if (route == BuildRoute::InMemory) {
-    result = compile_family(export_family(font, true), *folder);
+    result = compile_family(family_for_compiler(font), *folder);
   } else if (Result<fs::path> source = export_designspace(font, *folder, true); !source) {
     result = source.failure();
   } else {

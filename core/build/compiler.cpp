@@ -204,7 +204,8 @@ PyObject* py_ufo(const ExportedUfo& source) {
                    document(d.groups), document(d.kerning), py_text(source.ufo.features),
                    py_list(source.ufo.layers, [](const UfoLayer& layer) {
                      return py_tuple({py_text(layer.name), py_list(layer.glyphs, py_glyph)});
-                   })});
+                   }),
+                   py_list(source.quadratic_glyphs, py_text)});
 }
 
 PyObject* py_family(const ExportedFamily& family, const std::string& folder) {

@@ -351,6 +351,26 @@ try:
 except Exception:
     pass
 
+# Glyphs whose contours come converted already (quadratic, reversed) in a
+# static font being compiled, by the font's id; the conversion leaves them.
+# None when the conversion could not be told so: nothing may come converted.
+_converted_glyphs = None
+try:
+    from ufo2ft.filters.cubicToQuadratic import CubicToQuadraticFilter as _CubicToQuadraticFilter
+
+    _convert_glyph = _CubicToQuadraticFilter.filter
+
+    def _convert_unless_converted(self, glyph):
+        names = _converted_glyphs.get(id(self.context.font))
+        if names is not None and glyph.name in names:
+            return True
+        return _convert_glyph(self, glyph)
+
+    _CubicToQuadraticFilter.filter = _convert_unless_converted
+    _converted_glyphs = {}
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
@@ -387,6 +407,18 @@ def _compile_ufo(ufo):
     import ufo2ft
 
     return ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))
+
+
+def _compile_converted_ufo(ufo, converted):
+    if not converted:
+        return _compile_ufo(ufo)
+    if _converted_glyphs is None:
+        raise RuntimeError("outlines converted for a compiler that would convert them again")
+    _converted_glyphs[id(ufo)] = frozenset(converted)
+    try:
+        return _compile_ufo(ufo)
+    finally:
+        del _converted_glyphs[id(ufo)]
 
 
 def _font_bytes(font):
@@ -458,7 +490,7 @@ def _ufo_from_handover(folder, item):
     from ufoLib2.objects import (Anchor, Component, Contour, Features, Font, Glyph, Info, Kerning,
                                  Layer, LayerSet, Lib, Point)
 
-    file_name, info_data, lib_data, groups_data, kerning_data, features, layers = item
+    file_name, info_data, lib_data, groups_data, kerning_data, features, layers, _converted = item
 
     info_dict = _checked_plist(info_data, None, UFOLibError)
     values = {}
@@ -512,7 +544,7 @@ def _compile_handover(family):
     folder, document_name, document_text, sources = family
     ufos = {item[0]: _ufo_from_handover(folder, item) for item in sources}
     if document_name is None:
-        return _font_bytes(_compile_ufo(ufos[sources[0][0]]))
+        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], sources[0][7]))
     document = DesignSpaceDocument.fromstring(document_text)
     document.path = os.path.join(folder, document_name)
     document.filename = document_name

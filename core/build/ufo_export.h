@@ -18,6 +18,9 @@ namespace tv {
 struct ExportedUfo {
   std::string file_name;
   UfoFont ufo;
+  // Default-layer glyphs whose contours are already the compiler's
+  // quadratic ones (convert_static_outlines); the compiler leaves them.
+  std::vector<std::string> quadratic_glyphs;
 };
 
 // What export_designspace writes, in memory: one UFO per master and, for a
