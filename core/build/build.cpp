@@ -92,11 +92,12 @@ std::optional<std::string> non_finite_glyph(const Font& font) {
   return std::nullopt;
 }
 
-// The family as the compiler takes it in memory, the outlines of a static
-// font already quadratic where the compiler would convert them alone.
+// The family as the compiler takes it in memory; for a static font the
+// glyphs the compiler would convert and compile alone come compiled.
 ExportedFamily family_for_compiler(const Font& font) {
   ExportedFamily family = export_family(font, true);
   convert_static_outlines(family);
+  compile_static_glyphs(family);
   return family;
 }
 

@@ -134,6 +134,26 @@ std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& laye
   return read;
 }
 
+// Runs fn(begin, end) over [0, count) on worker threads, in chunks large
+// enough to be worth a thread.
+template <typename Fn>
+void in_parallel(std::size_t count, Fn fn) {
+  const std::size_t per_thread = 256;
+  const std::size_t most = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::clamp<std::size_t>(count / per_thread, 1, most);
+  if (threads == 1) {
+    fn(std::size_t{0}, count);
+    return;
+  }
+  std::vector<std::thread> pool;
+  const std::size_t chunk = (count + threads - 1) / threads;
+  for (std::size_t t = 0; t < threads; ++t) {
+    const std::size_t begin = std::min(count, t * chunk);
+    pool.emplace_back(fn, begin, std::min(count, begin + chunk));
+  }
+  for (std::thread& th : pool) th.join();
+}
+
 }  // namespace
 
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error) {
@@ -192,25 +212,34 @@ void convert_static_outlines(ExportedFamily& family) {
       if (whole) converted[i] = std::move(contours);
     }
   };
-  const std::size_t per_thread = 256;
-  const std::size_t threads =
-      std::clamp<std::size_t>(work.size() / per_thread, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-  if (threads == 1) {
-    convert_range(0, work.size());
-  } else {
-    std::vector<std::thread> pool;
-    const std::size_t chunk = (work.size() + threads - 1) / threads;
-    for (std::size_t t = 0; t < threads; ++t) {
-      const std::size_t begin = std::min(work.size(), t * chunk);
-      const std::size_t end = std::min(work.size(), begin + chunk);
-      pool.emplace_back(convert_range, begin, end);
-    }
-    for (std::thread& th : pool) th.join();
-  }
+  in_parallel(work.size(), convert_range);
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!converted[i]) continue;
     work[i]->contours = std::move(*converted[i]);
     source.quadratic_glyphs.push_back(work[i]->name);
+  }
+}
+
+void compile_static_glyphs(ExportedFamily& family) {
+  if (!family.designspace_name.empty() || family.ufos.empty()) return;
+  ExportedUfo& source = family.ufos.front();
+  if (source.quadratic_glyphs.empty() || source.ufo.layers.empty()) return;
+  std::unordered_map<std::string_view, UfoGlyph*> by_name;
+  for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
+  std::vector<UfoGlyph*> work;
+  for (const std::string& name : source.quadratic_glyphs) {
+    auto it = by_name.find(name);
+    if (it != by_name.end()) work.push_back(it->second);
+  }
+  std::vector<std::optional<CompiledOutline>> compiled(work.size());
+  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) compiled[i] = compile_simple_glyph(work[i]->contours);
+  });
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (!compiled[i]) continue;
+    compiled[i]->name = work[i]->name;
+    work[i]->contours.clear();
+    source.compiled_outlines.push_back(std::move(*compiled[i]));
   }
 }
 

@@ -26,4 +26,10 @@ std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double ma
 // alone.
 void convert_static_outlines(ExportedFamily& family);
 
+// Compiles the glyphs convert_static_outlines converted into their glyf
+// entries (compile_simple_glyph), moves them to `compiled_outlines` and
+// leaves those glyphs without contours, for the compiler to take the entries
+// instead of drawing them. A glyph that does not compile keeps its contours.
+void compile_static_glyphs(ExportedFamily& family);
+
 }  // namespace tv
