@@ -50,16 +50,18 @@ TEST(CompileSimpleGlyph, GivesFontToolsEntries) {
       {"a move past what a delta holds", {contour({{-30000, 0, 1}, {30000, 0, 1}})}},
   };
   // Long runs of one flag: the repeat count stops at 255 and starts again.
-  for (int n : {2, 3, 255, 256, 257, 600}) {
-    UfoContour run;
-    for (int i = 0; i < n; ++i) {
-      UfoPoint p;
-      p.x = i * 3.0;
-      p.y = std::sin(i) * 100.0;  // some moves short, some zero
-      p.type = i % 7 == 0 ? UfoPointType::OffCurve : UfoPointType::QCurve;
-      run.points.push_back(p);
+  for (int n : {2, 3, 255, 256, 257, 258, 600}) {
+    for (bool mixed : {false, true}) {
+      UfoContour run;
+      for (int i = 0; i < n; ++i) {
+        UfoPoint p;
+        p.x = i * 3.0;
+        p.y = mixed ? std::round(std::sin(i) * 100.0) : 0.0;
+        p.type = mixed && i % 7 == 0 ? UfoPointType::OffCurve : UfoPointType::QCurve;
+        run.points.push_back(p);
+      }
+      cases.push_back({mixed ? "mixed moves" : "a run", {run}});
     }
-    cases.push_back({"a run", {run}});
   }
   test::TempDir dir;
   const std::string input = (dir.path() / "glyphs.txt").string();
