@@ -1,6 +1,7 @@
 #include "core/build/quadratic_outlines.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -154,6 +155,67 @@ void in_parallel(std::size_t count, Fn fn) {
   for (std::thread& th : pool) th.join();
 }
 
+// Composites after their bases, each once; a cycle of components compiles
+// nothing (the compiler refuses it).
+void compile_static_composites(ExportedUfo& source) {
+  const UfoLayer& layer = source.ufo.layers.front();
+  std::unordered_set<std::string> skipped;
+  if (const ufo::PlistValue* list = lib_value(source.ufo, "public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = list->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        if (const std::string* s = v.string()) skipped.insert(*s);
+      }
+    }
+  }
+  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
+  for (const UfoGlyph& g : layer.glyphs) {
+    if (!skipped.count(g.name)) by_name.emplace(g.name, &g);
+  }
+  std::unordered_map<std::string_view, const std::vector<double>*> points;
+  for (const CompiledOutline& o : source.compiled_outlines) points.emplace(o.name, &o.coordinates);
+  static const std::vector<double> no_points;
+  // Composites done (or failed: null) so far, by name, and those under way.
+  std::unordered_map<std::string, const std::vector<double>*> done;
+  std::unordered_set<std::string> under_way;
+  std::vector<CompiledComposite> out;
+  out.reserve(layer.glyphs.size());
+  std::function<const std::vector<double>*(const UfoGlyph&)> compile = [&](const UfoGlyph& g) -> const std::vector<double>* {
+    if (auto it = done.find(g.name); it != done.end()) return it->second;
+    if (!under_way.insert(g.name).second) return nullptr;
+    BaseLookup base_of = [&](const std::string& name) -> std::optional<BaseGlyph> {
+      auto it = by_name.find(name);
+      if (it == by_name.end()) return std::nullopt;
+      const UfoGlyph& base = *it->second;
+      BaseGlyph b{base.width, nullptr};
+      if (auto p = points.find(name); p != points.end()) {
+        b.coordinates = p->second;
+      } else if (base.contours.empty() && base.components.empty()) {
+        b.coordinates = &no_points;
+      } else if (base.contours.empty()) {
+        b.coordinates = compile(base);
+      }
+      return b;
+    };
+    // Kept apart until all are done: the points of those before stay put.
+    std::optional<CompiledComposite> c;
+    bool decomposed = false;
+    for (const UfoComponent& k : g.components) decomposed = decomposed || skipped.count(k.base) > 0;
+    if (!decomposed) c = compile_composite_glyph(g, base_of);
+    const std::vector<double>* result = nullptr;
+    if (c) {
+      out.push_back(std::move(*c));
+      result = &out.back().coordinates;
+    }
+    under_way.erase(g.name);
+    done.emplace(g.name, result);
+    return result;
+  };
+  for (const UfoGlyph& g : layer.glyphs) {
+    if (g.contours.empty() && !g.components.empty() && !skipped.count(g.name)) compile(g);
+  }
+  source.compiled_composites = std::move(out);
+}
+
 }  // namespace
 
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error) {
@@ -241,6 +303,7 @@ void compile_static_glyphs(ExportedFamily& family) {
     work[i]->contours.clear();
     source.compiled_outlines.push_back(std::move(*compiled[i]));
   }
+  compile_static_composites(source);
 }
 
 }  // namespace tv

@@ -30,6 +30,8 @@ void convert_static_outlines(ExportedFamily& family);
 // entries (compile_simple_glyph), moves them to `compiled_outlines` and
 // leaves those glyphs without contours, for the compiler to take the entries
 // instead of drawing them. A glyph that does not compile keeps its contours.
+// Then the exported glyphs made of components only whose bases are all
+// compiled (or empty) go to `compiled_composites`.
 void compile_static_glyphs(ExportedFamily& family);
 
 }  // namespace tv
