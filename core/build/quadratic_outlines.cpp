@@ -155,6 +155,32 @@ void in_parallel(std::size_t count, Fn fn) {
   for (std::thread& th : pool) th.join();
 }
 
+// The glyphs whose converted outlines the compiler draws into composites
+// whose 2×2 parts go past what the format holds: everything below them.
+std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& layer) {
+  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
+  for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);
+  std::unordered_set<std::string> drawn;
+  std::vector<std::string> pending;
+  for (const UfoGlyph& g : layer.glyphs) {
+    bool overflowing = false;
+    for (const UfoComponent& c : g.components) {
+      for (std::size_t i = 0; i < 4; ++i) overflowing = overflowing || !(c.xform[i] >= -2.0 && c.xform[i] <= 2.0);
+    }
+    if (!overflowing) continue;
+    for (const UfoComponent& c : g.components) pending.push_back(c.base);
+  }
+  while (!pending.empty()) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (!drawn.insert(name).second) continue;
+    auto it = by_name.find(name);
+    if (it == by_name.end()) continue;
+    for (const UfoComponent& c : it->second->components) pending.push_back(c.base);
+  }
+  return drawn;
+}
+
 // Composites after their bases, each once; a cycle of components compiles
 // nothing (the compiler refuses it).
 void compile_static_composites(ExportedUfo& source) {
@@ -288,10 +314,11 @@ void compile_static_glyphs(ExportedFamily& family) {
   if (source.quadratic_glyphs.empty() || source.ufo.layers.empty()) return;
   std::unordered_map<std::string_view, UfoGlyph*> by_name;
   for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
+  const std::unordered_set<std::string> drawn = outlines_drawn_by_composites(source.ufo.layers.front());
   std::vector<UfoGlyph*> work;
   for (const std::string& name : source.quadratic_glyphs) {
     auto it = by_name.find(name);
-    if (it != by_name.end()) work.push_back(it->second);
+    if (it != by_name.end() && !drawn.count(name)) work.push_back(it->second);
   }
   std::vector<std::optional<CompiledOutline>> compiled(work.size());
   in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
