@@ -386,6 +386,13 @@ try:
     _GlyphCoordinates = _g_l_y_f.GlyphCoordinates
 
     class _BuiltGlyph(_TTGlyph):
+        def recalcBounds(self, glyfTable):
+            if self.coordinates is self._tv_coordinates and len(self.coordinates) == self._tv_points:
+                # The box of these very points, as the entry holds it.
+                self.xMin, self.yMin, self.xMax, self.yMax = _struct.unpack(">4h", self._tv_entry[2:10])
+            else:
+                _TTGlyph.recalcBounds(self, glyfTable)
+
         def compile(self, glyfTable, recalcBBoxes=True):
             if recalcBBoxes:
                 self.recalcBounds(glyfTable)
@@ -474,16 +481,32 @@ try:
 
     _draw_glyphs = _OutlineTTFCompiler.compileGlyphs
 
+    from fontTools.pens.ttGlyphPen import TTGlyphPointPen as _TTGlyphPointPen
+
+    _outline_logger = logging.getLogger("ufo2ft.outlineCompiler")
+
+    # The compiler's own loop, which draws every glyph, taking the glyphs
+    # that came compiled instead.
     def _compile_glyphs_taking_built(self):
         built = _built_glyphs.get(id(self.ufo))
         if not built:
             return _draw_glyphs(self)
-        glyphs = _draw_glyphs(self)
         all_glyphs = self.allGlyphs
-        for name, record in built.items():
-            # Drawn empty or as components here: the glyph came without its contours.
-            if name in glyphs and _takes_built(name, all_glyphs.get(name), record):
+        glyphs = {}
+        for name in self.glyphOrder:
+            glyph = all_glyphs[name]
+            record = built.get(name)
+            if record is not None and _takes_built(name, glyph, record):
                 glyphs[name] = _built_glyph(record) if len(record) == 5 else _built_composite(record)
+                continue
+            pen = _TTGlyphPointPen(all_glyphs)
+            try:
+                glyph.drawPoints(pen)
+            except NotImplementedError:
+                _outline_logger.error("%r has invalid curve format; skipped", name)
+                glyphs[name] = _TTGlyph()
+            else:
+                glyphs[name] = pen.glyph()
         return glyphs
 
     if hasattr(_GlyphCoordinates(), "_a"):
@@ -524,10 +547,10 @@ def _compile_document(document, fonts):
     return font
 
 
-def _compile_ufo(ufo):
+def _compile_ufo(ufo, inplace=False):
     import ufo2ft
 
-    return ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))
+    return ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]), inplace=inplace)
 
 
 def _compile_converted_ufo(ufo, converted, built, composites):
@@ -540,7 +563,9 @@ def _compile_converted_ufo(ufo, converted, built, composites):
     if built:
         _built_glyphs[id(ufo)] = {record[0]: record for record in built}
     try:
-        return _compile_ufo(ufo)
+        # The font was made for this build alone: its glyphs may be changed
+        # where they are instead of copied first.
+        return _compile_ufo(ufo, inplace=True)
     finally:
         del _converted_glyphs[id(ufo)]
         if built:
