@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -150,7 +151,12 @@ void in_parallel(std::size_t count, Fn fn) {
   const std::size_t chunk = (count + threads - 1) / threads;
   for (std::size_t t = 0; t < threads; ++t) {
     const std::size_t begin = std::min(count, t * chunk);
-    pool.emplace_back(fn, begin, std::min(count, begin + chunk));
+    const std::size_t end = std::min(count, begin + chunk);
+    try {
+      pool.emplace_back(fn, begin, end);
+    } catch (const std::system_error&) {
+      fn(begin, end);  // no thread to be had: this one does the part
+    }
   }
   for (std::thread& th : pool) th.join();
 }
