@@ -196,14 +196,16 @@ PyObject* py_glyph(const UfoGlyph& g) {
 }
 
 // A glyph compiled already: its entry, its rounded points as the
-// interpreter's own doubles, its point kinds and its contour ends.
+// interpreter's own doubles, its point kinds, its contour ends and whether
+// its cubic contours came along.
 PyObject* py_compiled_outline(const CompiledOutline& g) {
   const std::string_view data(reinterpret_cast<const char*>(g.data.data()), g.data.size());
   const std::string_view coordinates(reinterpret_cast<const char*>(g.coordinates.data()),
                                      g.coordinates.size() * sizeof(double));
   const std::string_view kinds(reinterpret_cast<const char*>(g.on_curve.data()), g.on_curve.size());
   return py_tuple({py_text(g.name), py_bytes(data), py_bytes(coordinates), py_bytes(kinds),
-                   py_list(g.end_points, [](std::uint16_t e) { return PyLong_FromLong(e); })});
+                   py_list(g.end_points, [](std::uint16_t e) { return PyLong_FromLong(e); }),
+                   PyBool_FromLong(g.keeps_contours ? 1 : 0)});
 }
 
 // A composite compiled already: its entry (glyph ids 0), its box and its

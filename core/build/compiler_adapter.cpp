@@ -405,7 +405,7 @@ try:
             return _TTGlyph.compile(self, glyfTable, recalcBBoxes)
 
     def _built_glyph(record):
-        _name, entry, coordinates, kinds, ends = record
+        _name, entry, coordinates, kinds, ends, _kept = record
         glyph = _BuiltGlyph()
         points = _GlyphCoordinates()
         points._a.frombytes(coordinates)
@@ -473,11 +473,11 @@ try:
         return glyph
 
     def _takes_built(name, source, record):
-        if source is None or len(source):
+        if source is None:
             return False
-        if len(record) == 5:  # contours only
-            return not source.components
-        return [c.baseGlyph for c in source.components] == [part[0] for part in record[3]]
+        if len(record) == 6:  # contours only, perhaps kept for other glyphs
+            return not source.components and (record[5] or not len(source))
+        return not len(source) and [c.baseGlyph for c in source.components] == [part[0] for part in record[3]]
 
     _draw_glyphs = _OutlineTTFCompiler.compileGlyphs
 
@@ -497,7 +497,7 @@ try:
             glyph = all_glyphs[name]
             record = built.get(name)
             if record is not None and _takes_built(name, glyph, record):
-                glyphs[name] = _built_glyph(record) if len(record) == 5 else _built_composite(record)
+                glyphs[name] = _built_glyph(record) if len(record) == 6 else _built_composite(record)
                 continue
             pen = _TTGlyphPointPen(all_glyphs)
             try:
@@ -556,10 +556,11 @@ def _compile_ufo(ufo, inplace=False):
 def _compile_converted_ufo(ufo, converted, built, composites):
     if not converted:
         return _compile_ufo(ufo)
+    kept = [record[0] for record in built if record[5]]
     built = list(built) + list(composites)
     if _converted_glyphs is None or (built and _built_glyphs is None):
         raise RuntimeError("outlines made for a compiler that would make them again")
-    _converted_glyphs[id(ufo)] = frozenset(converted)
+    _converted_glyphs[id(ufo)] = frozenset(converted).union(kept)
     if built:
         _built_glyphs[id(ufo)] = {record[0]: record for record in built}
     try:

@@ -21,6 +21,9 @@ struct CompiledOutline {
   std::vector<double> coordinates;       // x, y of every point, rounded
   std::vector<std::uint8_t> on_curve;    // 1 for an on-curve point, 0 off
   std::vector<std::uint16_t> end_points; // last point of each contour
+  // The glyph's cubic contours stay in the hand-over for the compiler to
+  // draw into other glyphs; it neither converts nor draws this one.
+  bool keeps_contours = false;
 };
 
 // The glyph of these quadratic contours (each closed; "line" and "qcurve"

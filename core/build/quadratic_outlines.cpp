@@ -101,6 +101,40 @@ std::vector<UfoPoint> reversed(std::vector<UfoPoint> c) {
 
 const ufo::PlistValue* lib_value(const UfoFont& ufo, std::string_view key) { return ufo.lib.find(key); }
 
+std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo) {
+  std::unordered_set<std::string> skipped;
+  if (const ufo::PlistValue* list = lib_value(ufo, "public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = list->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        if (const std::string* s = v.string()) skipped.insert(*s);
+      }
+    }
+  }
+  return skipped;
+}
+
+// The compiler's largest distance between a cubic and its spline, in units.
+double static_max_error(const UfoFont& ufo) {
+  double units_per_em = 1000.0;
+  if (const ufo::PlistValue* upm = ufo.info.find("unitsPerEm")) {
+    if (std::optional<double> v = upm->number()) units_per_em = *v;
+  }
+  return quadratic_error_per_em * units_per_em;
+}
+
+// The glyph's contours converted, or none when one of them does not convert.
+std::optional<std::vector<UfoContour>> quadratic_contours(const std::vector<UfoContour>& contours,
+                                                          double max_error) {
+  std::vector<UfoContour> out;
+  out.reserve(contours.size());
+  for (const UfoContour& c : contours) {
+    std::optional<UfoContour> q = quadratic_contour(c, max_error);
+    if (!q) return std::nullopt;
+    out.push_back(std::move(*q));
+  }
+  return out;
+}
+
 // The glyphs whose outlines the compiler reads to make another glyph's:
 // the components it draws into glyphs, with everything below them.
 std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& layer,
@@ -266,20 +300,8 @@ void convert_static_outlines(ExportedFamily& family) {
   for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
     if (lib_value(source.ufo, key)) return;
   }
-  double units_per_em = 1000.0;
-  if (const ufo::PlistValue* upm = source.ufo.info.find("unitsPerEm")) {
-    if (std::optional<double> v = upm->number()) units_per_em = *v;
-  }
-  const double max_error = quadratic_error_per_em * units_per_em;
-
-  std::unordered_set<std::string> skipped;
-  if (const ufo::PlistValue* list = lib_value(source.ufo, "public.skipExportGlyphs")) {
-    if (const ufo::PlistArray* names = list->array()) {
-      for (const ufo::PlistValue& v : *names) {
-        if (const std::string* s = v.string()) skipped.insert(*s);
-      }
-    }
-  }
+  const double max_error = static_max_error(source.ufo);
+  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
   UfoLayer& layer = source.ufo.layers.front();
   const std::unordered_set<std::string> read = outlines_read_by_components(layer, skipped);
   std::vector<UfoGlyph*> work;
@@ -290,23 +312,9 @@ void convert_static_outlines(ExportedFamily& family) {
 
   // Each glyph on its own: the model is not touched, glyphs are not shared.
   std::vector<std::optional<std::vector<UfoContour>>> converted(work.size());
-  auto convert_range = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      std::vector<UfoContour> contours;
-      contours.reserve(work[i]->contours.size());
-      bool whole = true;
-      for (const UfoContour& c : work[i]->contours) {
-        std::optional<UfoContour> q = quadratic_contour(c, max_error);
-        if (!q) {
-          whole = false;
-          break;
-        }
-        contours.push_back(std::move(*q));
-      }
-      if (whole) converted[i] = std::move(contours);
-    }
-  };
-  in_parallel(work.size(), convert_range);
+  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) converted[i] = quadratic_contours(work[i]->contours, max_error);
+  });
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!converted[i]) continue;
     work[i]->contours = std::move(*converted[i]);
@@ -326,14 +334,33 @@ void compile_static_glyphs(ExportedFamily& family) {
     auto it = by_name.find(name);
     if (it != by_name.end() && !drawn.count(name)) work.push_back(it->second);
   }
+  // The glyphs other glyphs are made from, which the compiler reads as
+  // they are before it converts anything: compiled from their converted
+  // contours, their own contours kept for the compiler to read.
+  const std::size_t converted_count = work.size();
+  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
+  for (const std::string& name : outlines_read_by_components(source.ufo.layers.front(), skipped)) {
+    auto it = by_name.find(name);
+    if (it == by_name.end() || drawn.count(name) || skipped.count(name)) continue;
+    const UfoGlyph& g = *it->second;
+    if (!g.contours.empty() && g.components.empty()) work.push_back(it->second);
+  }
+  const double max_error = static_max_error(source.ufo);
   std::vector<std::optional<CompiledOutline>> compiled(work.size());
   in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) compiled[i] = compile_simple_glyph(work[i]->contours);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i < converted_count) {
+        compiled[i] = compile_simple_glyph(work[i]->contours);
+      } else if (std::optional<std::vector<UfoContour>> q = quadratic_contours(work[i]->contours, max_error)) {
+        compiled[i] = compile_simple_glyph(*q);
+        if (compiled[i]) compiled[i]->keeps_contours = true;
+      }
+    }
   });
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!compiled[i]) continue;
     compiled[i]->name = work[i]->name;
-    work[i]->contours.clear();
+    if (!compiled[i]->keeps_contours) work[i]->contours.clear();
     source.compiled_outlines.push_back(std::move(*compiled[i]));
   }
   compile_static_composites(source);

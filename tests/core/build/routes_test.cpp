@@ -123,6 +123,8 @@ Font composite_font() {
   add("withspace", 600, {}, {{"space", identity_xform}, {"o", {1, 0, 0, 1, 0, 40}}});
   add("missing", 600, {}, {{"nothere", identity_xform}, {"o", identity_xform}});
   add("hiddenuse", 600, {}, {{"hid", identity_xform}});
+  // Contours and components: the compiler draws "o" in, as it reads it.
+  add("omixed", 600, {test::rectangle(0, 0, 50, 50)}, {{"o", {1, 0, 0, 1, 0, 600}}});
   add("nestedhidden", 600, {}, {{"hiddenuse", {1, 0, 0, 1, 5, 5}}});
   rebuild_glyph_index(f);
   return f;
