@@ -208,8 +208,9 @@ PyObject* py_compiled_outline(const CompiledOutline& g) {
                    PyBool_FromLong(g.keeps_contours ? 1 : 0)});
 }
 
-// A composite compiled already: its entry (glyph ids 0), its box and its
-// components as (base, x, y, 2×2 part or None, flags written, where the id goes).
+// A composite compiled already: its entry (glyph ids 0), its box, its
+// components as (base, x, y, 2×2 part or None, flags written, where the id
+// goes) and its maximum-profile counts (points, contours, levels).
 PyObject* py_compiled_composite(const CompiledComposite& g) {
   const std::string_view data(reinterpret_cast<const char*>(g.data.data()), g.data.size());
   return py_tuple(
@@ -224,7 +225,8 @@ PyObject* py_compiled_composite(const CompiledComposite& g) {
                                                     PyFloat_FromDouble(c.transform[3])})
                                         : py_none(),
                           PyLong_FromLong(c.flags), PyLong_FromSize_t(c.id_at)});
-       })});
+       }),
+       py_tuple({PyLong_FromLong(g.points), PyLong_FromLong(g.contours), PyLong_FromLong(g.depth)})});
 }
 
 PyObject* py_ufo(const ExportedUfo& source) {

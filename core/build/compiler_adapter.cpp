@@ -421,6 +421,7 @@ try:
         return glyph
 
     _GlyphComponent = _g_l_y_f.GlyphComponent
+    _CompositeMaxpValues = _g_l_y_f.CompositeMaxpValues
 
     class _BuiltComposite(_TTGlyph):
         def _tv_unchanged(self):
@@ -431,6 +432,12 @@ try:
                 self.xMin, self.yMin, self.xMax, self.yMax = self._tv_box
             else:
                 _TTGlyph.recalcBounds(self, glyfTable)
+
+        def getCompositeMaxpValues(self, glyfTable, maxComponentDepth=1):
+            if self._tv_unchanged():
+                points, contours, levels = self._tv_maxp
+                return _CompositeMaxpValues(points, contours, maxComponentDepth - 1 + levels)
+            return _TTGlyph.getCompositeMaxpValues(self, glyfTable, maxComponentDepth)
 
         def compile(self, glyfTable, recalcBBoxes=True):
             if recalcBBoxes:
@@ -446,7 +453,7 @@ try:
             return _TTGlyph.compile(self, glyfTable, recalcBBoxes)
 
     def _built_composite(record):
-        _name, entry, box, parts = record
+        _name, entry, box, parts, maxp = record
         glyph = _BuiltComposite()
         glyph.coordinates = _GlyphCoordinates()
         glyph.endPtsOfContours = []
@@ -470,6 +477,7 @@ try:
         # others are made again at each compile.
         glyph._tv_flags = [part[4] & 0x0204 for part in parts]
         glyph._tv_ids = [part[5] for part in parts]
+        glyph._tv_maxp = maxp
         return glyph
 
     def _takes_built(name, source, record):

@@ -140,6 +140,9 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
     const UfoComponent& c = glyph.components[k];
     std::optional<BaseGlyph> base = base_of(c.base);
     if (!base || !base->coordinates) return std::nullopt;
+    g.points += base->points;
+    g.contours += base->contours;
+    g.depth = std::max(g.depth, base->depth + 1);
     CompiledComponent cc;
     cc.base = c.base;
     const double x = ot_round(c.xform[4]);

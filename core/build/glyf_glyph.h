@@ -51,6 +51,11 @@ struct CompiledComposite {
   std::array<int, 4> box{};  // x min, y min, x max, y max
   std::vector<CompiledComponent> components;
   std::vector<double> coordinates;
+  // What the compiler counts for its maximum profile: the points and
+  // contours of every simple glyph below, and how many composite levels.
+  int points = 0;
+  int contours = 0;
+  int depth = 1;
 };
 
 // What a composite needs to know of another glyph: its advance width and
@@ -59,6 +64,9 @@ struct CompiledComposite {
 struct BaseGlyph {
   double width = 0.0;
   const std::vector<double>* coordinates = nullptr;
+  int points = 0;    // with contours, as for CompiledComposite
+  int contours = 0;
+  int depth = 0;     // 0 for a glyph that is not a composite
 };
 using BaseLookup = std::function<std::optional<BaseGlyph>(const std::string& name)>;
 

@@ -237,28 +237,36 @@ void compile_static_composites(ExportedUfo& source) {
   for (const UfoGlyph& g : layer.glyphs) {
     if (!skipped.count(g.name)) by_name.emplace(g.name, &g);
   }
-  std::unordered_map<std::string_view, const std::vector<double>*> points;
-  for (const CompiledOutline& o : source.compiled_outlines) points.emplace(o.name, &o.coordinates);
+  std::unordered_map<std::string_view, const CompiledOutline*> simple;
+  for (const CompiledOutline& o : source.compiled_outlines) simple.emplace(o.name, &o);
   static const std::vector<double> no_points;
   // Composites done (or failed: null) so far, by name, and those under way.
-  std::unordered_map<std::string, const std::vector<double>*> done;
+  std::unordered_map<std::string, const CompiledComposite*> done;
   std::unordered_set<std::string> under_way;
   std::vector<CompiledComposite> out;
   out.reserve(layer.glyphs.size());
-  std::function<const std::vector<double>*(const UfoGlyph&)> compile = [&](const UfoGlyph& g) -> const std::vector<double>* {
+  std::function<const CompiledComposite*(const UfoGlyph&)> compile = [&](const UfoGlyph& g) -> const CompiledComposite* {
     if (auto it = done.find(g.name); it != done.end()) return it->second;
     if (!under_way.insert(g.name).second) return nullptr;
     BaseLookup base_of = [&](const std::string& name) -> std::optional<BaseGlyph> {
       auto it = by_name.find(name);
       if (it == by_name.end()) return std::nullopt;
       const UfoGlyph& base = *it->second;
-      BaseGlyph b{base.width, nullptr};
-      if (auto p = points.find(name); p != points.end()) {
-        b.coordinates = p->second;
+      BaseGlyph b;
+      b.width = base.width;
+      if (auto p = simple.find(name); p != simple.end()) {
+        b.coordinates = &p->second->coordinates;
+        b.points = static_cast<int>(p->second->on_curve.size());
+        b.contours = static_cast<int>(p->second->end_points.size());
       } else if (base.contours.empty() && base.components.empty()) {
         b.coordinates = &no_points;
       } else if (base.contours.empty()) {
-        b.coordinates = compile(base);
+        if (const CompiledComposite* c = compile(base)) {
+          b.coordinates = &c->coordinates;
+          b.points = c->points;
+          b.contours = c->contours;
+          b.depth = c->depth;
+        }
       }
       return b;
     };
@@ -267,10 +275,10 @@ void compile_static_composites(ExportedUfo& source) {
     bool decomposed = false;
     for (const UfoComponent& k : g.components) decomposed = decomposed || skipped.count(k.base) > 0;
     if (!decomposed) c = compile_composite_glyph(g, base_of);
-    const std::vector<double>* result = nullptr;
+    const CompiledComposite* result = nullptr;
     if (c) {
       out.push_back(std::move(*c));
-      result = &out.back().coordinates;
+      result = &out.back();
     }
     under_way.erase(g.name);
     done.emplace(g.name, result);
