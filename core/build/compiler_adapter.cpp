@@ -351,6 +351,103 @@ try:
 except Exception:
     pass
 
+# The glyph variations: deltas, the points interpolation restores and the
+# packed table are made in C++ from the masters' coordinates, on worker
+# threads; what the masters are and which glyphs are skipped stays the
+# compiler's. The compiler's own step remains for anything the native one
+# does not take.
+try:
+    import fontTools.varLib as _varLib
+    from fontTools.varLib import models as _var_models
+    from fontTools.ttLib.tables._g_v_a_r import table__g_v_a_r as _gvar_table
+
+    _python_gvar = _varLib._add_gvar
+
+    class _PackedGvar(_gvar_table):
+        """The table as its bytes; the variations are read back from them
+        only when asked for."""
+
+        def __init__(self, packed, font):
+            _gvar_table.__init__(self, "gvar")
+            del self.variations
+            self._packed = packed
+            self._font = font
+
+        def __getattr__(self, name):
+            packed = self.__dict__.get("_packed")
+            if name != "variations" or packed is None:
+                raise AttributeError(name)
+            font = self.__dict__.pop("_font")
+            del self._packed
+            self.decompile(packed, font)
+            return self.variations
+
+        def compile(self, ttFont):
+            packed = self.__dict__.get("_packed")
+            if packed is not None:
+                return packed
+            return _gvar_table.compile(self, ttFont)
+
+    def _gvar_masters(font, masterModel, master_ttfs):
+        """(models, glyphs) as the native step takes them, None when a region
+        names an axis the font does not have."""
+        glyf = font["glyf"]
+        default_index = masterModel.reverseMapping[0]
+        master_datas = [_varLib._MasterData(m["glyf"], m["hmtx"].metrics,
+                                            getattr(m.get("vmtx"), "metrics", None))
+                        for m in master_ttfs]
+        axis_tags = [axis.axisTag for axis in font["fvar"].axes]
+        known_axes = set(axis_tags)
+        model_index = {}
+        model_list = []
+        glyphs = []
+        for glyph in font.getGlyphOrder():
+            composite = glyf[glyph].isComposite()
+            all_data = [m.glyf._getCoordinatesAndControls(glyph, m.hMetrics, m.vMetrics)
+                        for m in master_datas]
+            if all_data[default_index][1].numberOfContours != 0:
+                all_data = [d if d is not None and d[1].numberOfContours != 0 else None
+                            for d in all_data]
+            model, all_data = masterModel.getSubModel(all_data)
+            controls = [d[1] for d in all_data]
+            if not _var_models.allEqual(controls):
+                _varLib.log.warning("glyph %s has incompatible masters; skipping" % glyph)
+                glyphs.append(None)
+                continue
+            index = model_index.get(id(model))
+            if index is None:
+                index = model_index[id(model)] = len(model_list)
+                model_list.append(model)
+            glyphs.append((index, composite, controls[0].endPts, [d[0]._a for d in all_data]))
+        models = []
+        for m in model_list:
+            for support in m.supports:
+                if not known_axes.issuperset(support):
+                    return None
+            models.append((list(m.reverseMapping), [list(w.items()) for w in m.deltaWeights],
+                           [[s.get(tag, (0.0, 0.0, 0.0)) for tag in axis_tags] for s in m.supports]))
+        return len(axis_tags), models, glyphs
+
+    def _native_add_gvar(font, masterModel, master_ttfs, tolerance=0.5, optimize=True):
+        if tolerance < 0 or not optimize or "gvar" in font or "fvar" not in font:
+            return _python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
+        _varLib.log.info("Generating gvar")
+        masters = _gvar_masters(font, masterModel, master_ttfs)
+        packed = None
+        if masters is not None:
+            try:
+                packed = _native_gvar(masters[0], masters[1], masters[2], float(tolerance))
+            except Exception:
+                packed = None
+        if packed is None:
+            return _python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
+        font["gvar"] = _PackedGvar(packed, font)
+
+    if hasattr(_varLib, "_MasterData") and "_native_gvar" in globals():
+        _varLib._add_gvar = _native_add_gvar
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
