@@ -448,6 +448,27 @@ try:
 except Exception:
     pass
 
+# The variable font starts as a copy of the default master. Its glyph table
+# is only read from then on (by the glyph variations, and by the hinting
+# merge, which reads every master's program of a glyph before it drops that
+# glyph's own) and the masters are let go after the build: the copy may
+# share that table with the master instead of copying every glyph.
+try:
+    import fontTools.varLib as _varLib
+    from fontTools.ttLib import TTFont as _TTFont
+
+    _copy_font = _varLib.deepcopy
+
+    def _copy_sharing_glyphs(value, memo=None):
+        if memo is not None or type(value) is not _TTFont or not value.isLoaded("glyf"):
+            return _copy_font(value, memo)
+        glyf = value["glyf"]
+        return _copy_font(value, {id(glyf): glyf})
+
+    _varLib.deepcopy = _copy_sharing_glyphs
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
