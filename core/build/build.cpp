@@ -13,6 +13,7 @@
 #include "core/base/message.h"
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
+#include "core/build/quadratic_outlines.h"
 #include "core/build/ufo_export.h"
 #include "core/features/feature_names.h"
 #include "core/features/feature_text.h"
@@ -91,6 +92,15 @@ std::optional<std::string> non_finite_glyph(const Font& font) {
   return std::nullopt;
 }
 
+// The family as the compiler takes it in memory; for a static font the
+// glyphs the compiler would convert and compile alone come compiled.
+ExportedFamily family_for_compiler(const Font& font) {
+  ExportedFamily family = export_family(font, true);
+  convert_static_outlines(family);
+  compile_static_glyphs(family);
+  return family;
+}
+
 }  // namespace
 
 BuildResult build_font_binary(const Font& font, BuildRoute route) {
@@ -113,7 +123,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   if (!folder) return folder.failure();
   BuildResult result = Failure{""};
   if (route == BuildRoute::InMemory) {
-    result = compile_family(export_family(font, true), *folder);
+    result = compile_family(family_for_compiler(font), *folder);
   } else if (Result<fs::path> source = export_designspace(font, *folder, true); !source) {
     result = source.failure();
   } else {

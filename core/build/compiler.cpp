@@ -197,6 +197,17 @@ PyObject* py_glyph(const UfoGlyph& g) {
        py_list(g.contours, py_contour)});
 }
 
+// A glyph compiled already: its entry, its rounded points as the
+// interpreter's own doubles, its point kinds and its contour ends.
+PyObject* py_compiled_outline(const CompiledOutline& g) {
+  const std::string_view data(reinterpret_cast<const char*>(g.data.data()), g.data.size());
+  const std::string_view coordinates(reinterpret_cast<const char*>(g.coordinates.data()),
+                                     g.coordinates.size() * sizeof(double));
+  const std::string_view kinds(reinterpret_cast<const char*>(g.on_curve.data()), g.on_curve.size());
+  return py_tuple({py_text(g.name), py_bytes(data), py_bytes(coordinates), py_bytes(kinds),
+                   py_list(g.end_points, [](std::uint16_t e) { return PyLong_FromLong(e); })});
+}
+
 PyObject* py_ufo(const ExportedUfo& source) {
   const UfoDocuments d = ufo_documents(source.ufo);
   auto document = [](const std::optional<std::string>& text) {
@@ -206,7 +217,9 @@ PyObject* py_ufo(const ExportedUfo& source) {
                    document(d.groups), document(d.kerning), py_text(source.ufo.features),
                    py_list(source.ufo.layers, [](const UfoLayer& layer) {
                      return py_tuple({py_text(layer.name), py_list(layer.glyphs, py_glyph)});
-                   })});
+                   }),
+                   py_list(source.quadratic_glyphs, py_text),
+                   py_list(source.compiled_outlines, py_compiled_outline)});
 }
 
 PyObject* py_family(const ExportedFamily& family, const std::string& folder) {

@@ -469,6 +469,89 @@ try:
 except Exception:
     pass
 
+# Glyphs whose contours come converted already (quadratic, reversed) in a
+# static font being compiled, by the font's id; the conversion leaves them.
+# None when the conversion could not be told so: nothing may come converted.
+_converted_glyphs = None
+try:
+    from ufo2ft.filters.cubicToQuadratic import CubicToQuadraticFilter as _CubicToQuadraticFilter
+
+    _convert_glyph = _CubicToQuadraticFilter.filter
+
+    def _convert_unless_converted(self, glyph):
+        names = _converted_glyphs.get(id(self.context.font))
+        if names is not None and glyph.name in names:
+            return True
+        return _convert_glyph(self, glyph)
+
+    _CubicToQuadraticFilter.filter = _convert_unless_converted
+    _converted_glyphs = {}
+except Exception:
+    pass
+
+# Glyphs compiled already, in a static font being compiled, by the font's
+# id: the outline compiler takes them instead of drawing them, and their
+# entries are written as they come while their points stay as given.
+_built_glyphs = None
+try:
+    import struct as _struct
+    from array import array as _flag_array
+    from fontTools.ttLib.tables import _g_l_y_f
+    from fontTools.ttLib.tables import ttProgram as _ttProgram
+    from ufo2ft.outlineCompiler import OutlineTTFCompiler as _OutlineTTFCompiler
+
+    _TTGlyph = _g_l_y_f.Glyph
+    _GlyphCoordinates = _g_l_y_f.GlyphCoordinates
+
+    class _BuiltGlyph(_TTGlyph):
+        def compile(self, glyfTable, recalcBBoxes=True):
+            if recalcBBoxes:
+                self.recalcBounds(glyfTable)
+            data = self._tv_entry
+            box = (self.numberOfContours, getattr(self, "xMin", None), getattr(self, "yMin", None),
+                   getattr(self, "xMax", None), getattr(self, "yMax", None))
+            if (self.coordinates is self._tv_coordinates and len(self.coordinates) == self._tv_points
+                    and _struct.unpack(">5h", data[:10]) == box):
+                return data
+            return _TTGlyph.compile(self, glyfTable, recalcBBoxes)
+
+    def _built_glyph(record):
+        _name, entry, coordinates, kinds, ends = record
+        glyph = _BuiltGlyph()
+        points = _GlyphCoordinates()
+        points._a.frombytes(coordinates)
+        glyph.coordinates = points
+        glyph.endPtsOfContours = ends
+        glyph.flags = _flag_array("B", kinds)
+        glyph.numberOfContours = len(ends)
+        glyph.program = _ttProgram.Program()
+        glyph.program.fromBytecode(b"")
+        glyph._tv_entry = entry
+        glyph._tv_coordinates = points
+        glyph._tv_points = len(kinds)
+        return glyph
+
+    _draw_glyphs = _OutlineTTFCompiler.compileGlyphs
+
+    def _compile_glyphs_taking_built(self):
+        built = _built_glyphs.get(id(self.ufo))
+        if not built:
+            return _draw_glyphs(self)
+        glyphs = _draw_glyphs(self)
+        all_glyphs = self.allGlyphs
+        for name, record in built.items():
+            source = all_glyphs.get(name)
+            # Drawn empty here: the glyph came without its contours.
+            if name in glyphs and source is not None and not len(source) and not source.components:
+                glyphs[name] = _built_glyph(record)
+        return glyphs
+
+    if hasattr(_GlyphCoordinates(), "_a"):
+        _OutlineTTFCompiler.compileGlyphs = _compile_glyphs_taking_built
+        _built_glyphs = {}
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
@@ -505,6 +588,22 @@ def _compile_ufo(ufo):
     import ufo2ft
 
     return ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))
+
+
+def _compile_converted_ufo(ufo, converted, built):
+    if not converted:
+        return _compile_ufo(ufo)
+    if _converted_glyphs is None or (built and _built_glyphs is None):
+        raise RuntimeError("outlines made for a compiler that would make them again")
+    _converted_glyphs[id(ufo)] = frozenset(converted)
+    if built:
+        _built_glyphs[id(ufo)] = {record[0]: record for record in built}
+    try:
+        return _compile_ufo(ufo)
+    finally:
+        del _converted_glyphs[id(ufo)]
+        if built:
+            del _built_glyphs[id(ufo)]
 
 
 def _font_bytes(font):
@@ -576,7 +675,7 @@ def _ufo_from_handover(folder, item):
     from ufoLib2.objects import (Anchor, Component, Contour, Features, Font, Glyph, Info, Kerning,
                                  Layer, LayerSet, Lib, Point)
 
-    file_name, info_data, lib_data, groups_data, kerning_data, features, layers = item
+    file_name, info_data, lib_data, groups_data, kerning_data, features, layers = item[:7]
 
     info_dict = _checked_plist(info_data, None, UFOLibError)
     values = {}
@@ -630,7 +729,7 @@ def _compile_handover(family):
     folder, document_name, document_text, sources = family
     ufos = {item[0]: _ufo_from_handover(folder, item) for item in sources}
     if document_name is None:
-        return _font_bytes(_compile_ufo(ufos[sources[0][0]]))
+        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], sources[0][7], sources[0][8]))
     document = DesignSpaceDocument.fromstring(document_text)
     document.path = os.path.join(folder, document_name)
     document.filename = document_name

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/build/glyf_glyph.h"
 #include "core/model/font.h"
 #include "core/ufo/ufo_font.h"
 
@@ -18,6 +19,12 @@ namespace tv {
 struct ExportedUfo {
   std::string file_name;
   UfoFont ufo;
+  // Default-layer glyphs whose contours are already the compiler's
+  // quadratic ones (convert_static_outlines); the compiler leaves them.
+  std::vector<std::string> quadratic_glyphs;
+  // Of those, the ones compiled to glyf entries already (compile_static_glyphs);
+  // their glyphs reach the compiler without contours.
+  std::vector<CompiledOutline> compiled_outlines;
 };
 
 // What export_designspace writes, in memory: one UFO per master and, for a

@@ -1,0 +1,246 @@
+#include "core/build/quadratic_outlines.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/geom/cu2qu.h"
+
+namespace tv {
+namespace {
+
+bool on_curve(const UfoPoint& p) { return p.type != UfoPointType::OffCurve; }
+
+// The conversion's output before the reversal: starting at the first
+// on-curve point, each segment as it follows, the controls of the one that
+// closes the contour last.
+std::optional<std::vector<UfoPoint>> converted_forward(const std::vector<UfoPoint>& points,
+                                                       double max_error) {
+  const std::size_t m = points.size();
+  std::size_t first = m;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (on_curve(points[i])) {
+      first = i;
+      break;
+    }
+  }
+  if (first == m) return std::nullopt;
+  std::vector<UfoPoint> out;
+  out.reserve(m * 2);
+  out.push_back(points[first]);
+  std::vector<UfoPoint> closing_controls;
+  Point previous{points[first].x, points[first].y};
+  std::vector<Point> controls;
+  for (std::size_t k = 1; k <= m; ++k) {
+    const UfoPoint& p = points[(first + k) % m];
+    if (!on_curve(p)) {
+      controls.push_back({p.x, p.y});
+      continue;
+    }
+    const bool closing = k == m;
+    UfoPoint end = p;
+    if (p.type == UfoPointType::Line) {
+      if (!controls.empty()) return std::nullopt;
+    } else if (p.type == UfoPointType::Curve) {
+      if (controls.size() != 2) return std::nullopt;
+      std::optional<std::vector<Point>> spline =
+          cubic_to_quadratic({previous, controls[0], controls[1], Point{p.x, p.y}}, max_error);
+      if (!spline) return std::nullopt;
+      std::vector<UfoPoint>& target = closing ? closing_controls : out;
+      for (std::size_t j = 1; j + 1 < spline->size(); ++j) {
+        UfoPoint c;
+        c.x = (*spline)[j].x;
+        c.y = (*spline)[j].y;
+        target.push_back(std::move(c));
+      }
+      end.type = UfoPointType::QCurve;
+    } else {
+      return std::nullopt;  // a move inside, or quadratic input
+    }
+    controls.clear();
+    previous = {p.x, p.y};
+    if (closing) {
+      out.front().type = end.type;
+    } else {
+      out.push_back(std::move(end));
+    }
+  }
+  for (UfoPoint& c : closing_controls) out.push_back(std::move(c));
+  return out;
+}
+
+// The same contour drawn the other way from the same first point: each
+// on-curve point takes the kind of the segment that used to leave it.
+std::vector<UfoPoint> reversed(std::vector<UfoPoint> c) {
+  const std::size_t m = c.size();
+  std::vector<UfoPointType> leaving(m, UfoPointType::OffCurve);
+  std::size_t next_on = m;
+  // Walk backwards twice round so every on-curve point sees its successor.
+  for (std::size_t step = 0; step < 2 * m; ++step) {
+    const std::size_t i = (2 * m - 1 - step) % m;
+    if (!on_curve(c[i])) continue;
+    if (next_on != m) leaving[i] = c[next_on].type;
+    next_on = i;
+  }
+  std::vector<UfoPoint> out;
+  out.reserve(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::size_t i = k == 0 ? 0 : m - k;
+    UfoPoint p = std::move(c[i]);
+    if (on_curve(p)) p.type = leaving[i];
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+const ufo::PlistValue* lib_value(const UfoFont& ufo, std::string_view key) { return ufo.lib.find(key); }
+
+// The glyphs whose outlines the compiler reads to make another glyph's:
+// the components it draws into glyphs, with everything below them.
+std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& layer,
+                                                            const std::unordered_set<std::string>& skipped) {
+  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
+  for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);
+  std::unordered_set<std::string> read;
+  // Marks the glyph and all below it; whether any of them has contours.
+  auto take = [&](const std::string& name, auto& self) -> bool {
+    auto it = by_name.find(name);
+    if (it == by_name.end()) return false;
+    bool contours = !it->second->contours.empty();
+    if (!read.insert(name).second) return contours;
+    for (const UfoComponent& c : it->second->components) contours = self(c.base, self) || contours;
+    return contours;
+  };
+  for (const UfoGlyph& g : layer.glyphs) {
+    // Components of glyphs not exported are drawn into every glyph first.
+    bool contours = !g.contours.empty();
+    bool others = false;
+    for (const UfoComponent& c : g.components) {
+      if (skipped.count(c.base)) {
+        contours = take(c.base, take) || contours;
+      } else {
+        others = true;
+      }
+    }
+    // Then a glyph with both contours and components has them all drawn in.
+    if (!skipped.count(g.name) && contours && others) {
+      for (const UfoComponent& c : g.components) take(c.base, take);
+    }
+  }
+  return read;
+}
+
+// Runs fn(begin, end) over [0, count) on worker threads, in chunks large
+// enough to be worth a thread.
+template <typename Fn>
+void in_parallel(std::size_t count, Fn fn) {
+  const std::size_t per_thread = 256;
+  const std::size_t most = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::clamp<std::size_t>(count / per_thread, 1, most);
+  if (threads == 1) {
+    fn(std::size_t{0}, count);
+    return;
+  }
+  std::vector<std::thread> pool;
+  const std::size_t chunk = (count + threads - 1) / threads;
+  for (std::size_t t = 0; t < threads; ++t) {
+    const std::size_t begin = std::min(count, t * chunk);
+    pool.emplace_back(fn, begin, std::min(count, begin + chunk));
+  }
+  for (std::thread& th : pool) th.join();
+}
+
+}  // namespace
+
+std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error) {
+  if (contour.points.empty() || contour.points.front().type == UfoPointType::Move) return std::nullopt;
+  std::optional<std::vector<UfoPoint>> forward = converted_forward(contour.points, max_error);
+  if (!forward) return std::nullopt;
+  return UfoContour{reversed(std::move(*forward))};
+}
+
+void convert_static_outlines(ExportedFamily& family) {
+  if (!family.designspace_name.empty() || family.ufos.empty()) return;
+  ExportedUfo& source = family.ufos.front();
+  if (source.ufo.layers.empty()) return;
+  // Filters named in the lib, or colour layers, change outlines before the
+  // conversion: the compiler keeps all of it then.
+  for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
+    if (lib_value(source.ufo, key)) return;
+  }
+  double units_per_em = 1000.0;
+  if (const ufo::PlistValue* upm = source.ufo.info.find("unitsPerEm")) {
+    if (std::optional<double> v = upm->number()) units_per_em = *v;
+  }
+  const double max_error = quadratic_error_per_em * units_per_em;
+
+  std::unordered_set<std::string> skipped;
+  if (const ufo::PlistValue* list = lib_value(source.ufo, "public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = list->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        if (const std::string* s = v.string()) skipped.insert(*s);
+      }
+    }
+  }
+  UfoLayer& layer = source.ufo.layers.front();
+  const std::unordered_set<std::string> read = outlines_read_by_components(layer, skipped);
+  std::vector<UfoGlyph*> work;
+  for (UfoGlyph& g : layer.glyphs) {
+    if (g.contours.empty() || !g.components.empty() || skipped.count(g.name) || read.count(g.name)) continue;
+    work.push_back(&g);
+  }
+
+  // Each glyph on its own: the model is not touched, glyphs are not shared.
+  std::vector<std::optional<std::vector<UfoContour>>> converted(work.size());
+  auto convert_range = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      std::vector<UfoContour> contours;
+      contours.reserve(work[i]->contours.size());
+      bool whole = true;
+      for (const UfoContour& c : work[i]->contours) {
+        std::optional<UfoContour> q = quadratic_contour(c, max_error);
+        if (!q) {
+          whole = false;
+          break;
+        }
+        contours.push_back(std::move(*q));
+      }
+      if (whole) converted[i] = std::move(contours);
+    }
+  };
+  in_parallel(work.size(), convert_range);
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (!converted[i]) continue;
+    work[i]->contours = std::move(*converted[i]);
+    source.quadratic_glyphs.push_back(work[i]->name);
+  }
+}
+
+void compile_static_glyphs(ExportedFamily& family) {
+  if (!family.designspace_name.empty() || family.ufos.empty()) return;
+  ExportedUfo& source = family.ufos.front();
+  if (source.quadratic_glyphs.empty() || source.ufo.layers.empty()) return;
+  std::unordered_map<std::string_view, UfoGlyph*> by_name;
+  for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
+  std::vector<UfoGlyph*> work;
+  for (const std::string& name : source.quadratic_glyphs) {
+    auto it = by_name.find(name);
+    if (it != by_name.end()) work.push_back(it->second);
+  }
+  std::vector<std::optional<CompiledOutline>> compiled(work.size());
+  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) compiled[i] = compile_simple_glyph(work[i]->contours);
+  });
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (!compiled[i]) continue;
+    compiled[i]->name = work[i]->name;
+    work[i]->contours.clear();
+    source.compiled_outlines.push_back(std::move(*compiled[i]));
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,35 @@
+#pragma once
+// The compiler's cubic-to-quadratic step for a static font, done before the
+// hand-over on worker threads: each glyph whose outline the compiler would
+// convert on its own gets the contours the compiler would make of it (its
+// curves as quadratic splines, its direction reversed), and the compiler is
+// told to leave those glyphs as they are.
+
+#include <optional>
+
+#include "core/build/ufo_export.h"
+#include "core/ufo/glif.h"
+
+namespace tv {
+
+// One closed contour as the compiler's static conversion leaves it: every
+// curve a quadratic spline within `max_error`, the direction reversed, the
+// first on-curve point first. None for what it treats otherwise: an open
+// contour, one without on-curve point, a curve of other than two controls,
+// quadratic input, a curve no spline fits.
+std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error);
+
+// Converts, in the default layer of a static family's UFO, every exported
+// glyph without components whose outline no component of an exported glyph
+// is made from (the compiler draws those itself, then converts), and lists
+// them in the UFO's `quadratic_glyphs`. A family with a designspace is left
+// alone.
+void convert_static_outlines(ExportedFamily& family);
+
+// Compiles the glyphs convert_static_outlines converted into their glyf
+// entries (compile_simple_glyph), moves them to `compiled_outlines` and
+// leaves those glyphs without contours, for the compiler to take the entries
+// instead of drawing them. A glyph that does not compile keeps its contours.
+void compile_static_glyphs(ExportedFamily& family);
+
+}  // namespace tv
