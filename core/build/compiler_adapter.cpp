@@ -552,6 +552,28 @@ try:
 except Exception:
     pass
 
+# Glyphs whose contours come converted already (quadratic, reversed, the
+# same number of pieces at every source) in the variable font this thread
+# compiles; the joint conversion of the sources leaves them. None when the
+# conversion could not be told so: nothing may come converted then.
+_variable_converted = None
+try:
+    import threading as _threading
+    import fontTools.cu2qu.ufo as _cu2qu_ufo
+
+    _convert_sources = _cu2qu_ufo._glyphs_to_quadratic
+
+    def _convert_sources_unless_converted(glyphs, max_err, reverse_direction, stats, *args, **kwargs):
+        names = getattr(_variable_converted, "names", None)
+        if names and reverse_direction and glyphs and glyphs[0].name in names:
+            return True
+        return _convert_sources(glyphs, max_err, reverse_direction, stats, *args, **kwargs)
+
+    _cu2qu_ufo._glyphs_to_quadratic = _convert_sources_unless_converted
+    _variable_converted = _threading.local()
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
@@ -737,7 +759,20 @@ def _compile_handover(family):
         source.path = os.path.abspath(os.path.join(folder, source.filename))
         source.font = ufos[source.filename]
     fonts = [s.font for s in document.sources if s.layerName is None]
-    return _font_bytes(_compile_document(document, fonts))
+    return _font_bytes(_compile_converted_document(document, fonts, sources))
+
+
+def _compile_converted_document(document, fonts, sources):
+    converted = frozenset(name for item in sources for name in item[7])
+    if not converted:
+        return _compile_document(document, fonts)
+    if _variable_converted is None:
+        raise RuntimeError("outlines converted for a compiler that would convert them again")
+    _variable_converted.names = converted
+    try:
+        return _compile_document(document, fonts)
+    finally:
+        _variable_converted.names = None
 
 
 def _answer(work, argument):
