@@ -100,6 +100,7 @@ ExportedFamily family_for_compiler(const Font& font) {
   convert_static_outlines(family);
   compile_static_glyphs(family);
   convert_variable_outlines(family);
+  compile_variable_glyphs(family);
   return family;
 }
 

@@ -759,20 +759,24 @@ def _compile_handover(family):
         source.path = os.path.abspath(os.path.join(folder, source.filename))
         source.font = ufos[source.filename]
     fonts = [s.font for s in document.sources if s.layerName is None]
-    return _font_bytes(_compile_converted_document(document, fonts, sources))
+    return _font_bytes(_compile_converted_document(document, fonts, sources, ufos))
 
 
-def _compile_converted_document(document, fonts, sources):
+def _compile_converted_document(document, fonts, sources, ufos):
     converted = frozenset(name for item in sources for name in item[7])
     if not converted:
         return _compile_document(document, fonts)
-    if _variable_converted is None:
-        raise RuntimeError("outlines converted for a compiler that would convert them again")
+    built = {id(ufos[item[0]]): {record[0]: record for record in item[8]} for item in sources if item[8]}
+    if _variable_converted is None or (built and _built_glyphs is None):
+        raise RuntimeError("outlines made for a compiler that would make them again")
     _variable_converted.names = converted
+    _built_glyphs.update(built)
     try:
         return _compile_document(document, fonts)
     finally:
         _variable_converted.names = None
+        for key in built:
+            del _built_glyphs[key]
 
 
 def _answer(work, argument):

@@ -7,9 +7,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
+#include "core/build/glyf_glyph.h"
 #include "core/build/quadratic_outlines.h"
 #include "core/geom/cu2qu.h"
 
@@ -186,6 +188,83 @@ void convert_variable_outlines(ExportedFamily& family) {
     names.push_back(*w.name);
   }
   for (ExportedUfo& u : family.ufos) u.quadratic_glyphs = names;
+}
+
+void compile_variable_glyphs(ExportedFamily& family) {
+  if (family.designspace_name.empty() || family.ufos.empty()) return;
+  const std::vector<std::string>& names = family.ufos.front().quadratic_glyphs;
+  if (names.empty()) return;
+  std::vector<SourceLayer> sources = designspace_sources(family);
+  if (sources.size() < 2 || sources.size() != family.ufos.size()) return;
+  std::set<const ExportedUfo*> seen;
+  for (const SourceLayer& s : sources) {
+    // One source per UFO, each its default layer: the compiler then tells
+    // the sources apart by their UFO.
+    if (s.layer != &s.ufo->ufo.layers.front() || !seen.insert(s.ufo).second) return;
+    if (s.ufo->quadratic_glyphs != names) return;
+  }
+  // What glyphs with contours draw in through components, all the way down.
+  std::set<std::string> read;
+  for (const SourceLayer& s : sources) {
+    std::map<std::string_view, const UfoGlyph*> by_name;
+    for (const UfoGlyph& g : s.layer->glyphs) by_name.emplace(g.name, &g);
+    std::vector<std::string> pending;
+    for (const UfoGlyph& g : s.layer->glyphs) {
+      if (g.contours.empty()) continue;
+      for (const UfoComponent& k : g.components) pending.push_back(k.base);
+    }
+    while (!pending.empty()) {
+      std::string name = std::move(pending.back());
+      pending.pop_back();
+      if (!read.insert(name).second) continue;
+      auto it = by_name.find(name);
+      if (it == by_name.end()) continue;
+      for (const UfoComponent& k : it->second->components) pending.push_back(k.base);
+    }
+  }
+  // Each name with its glyph at every source.
+  std::map<std::string_view, std::vector<UfoGlyph*>> at;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    for (UfoGlyph& g : sources[s].layer->glyphs) {
+      std::vector<UfoGlyph*>& here = at[g.name];
+      here.resize(sources.size(), nullptr);
+      here[s] = &g;
+    }
+  }
+  std::vector<std::vector<UfoGlyph*>> work;
+  for (const std::string& name : names) {
+    if (read.count(name)) continue;
+    auto it = at.find(name);
+    if (it == at.end()) continue;
+    bool whole = true;
+    for (const UfoGlyph* g : it->second) whole = whole && g && !g->contours.empty() && g->components.empty();
+    if (whole) work.push_back(it->second);
+  }
+  std::vector<std::vector<std::optional<CompiledOutline>>> compiled(work.size());
+  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::clamp<std::size_t>(work.size() / 128, 1, cores);
+  auto compile = [&](std::size_t t) {
+    for (std::size_t i = t; i < work.size(); i += threads) {
+      for (const UfoGlyph* g : work[i]) compiled[i].push_back(compile_simple_glyph(g->contours));
+    }
+  };
+  if (threads == 1) {
+    compile(0);
+  } else {
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(compile, t);
+    for (std::thread& th : pool) th.join();
+  }
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    bool all = true;
+    for (const auto& c : compiled[i]) all = all && c.has_value();
+    if (!all) continue;
+    for (std::size_t s = 0; s < work[i].size(); ++s) {
+      compiled[i][s]->name = work[i][s]->name;
+      work[i][s]->contours.clear();
+      sources[s].ufo->compiled_outlines.push_back(std::move(*compiled[i][s]));
+    }
+  }
 }
 
 }  // namespace tv

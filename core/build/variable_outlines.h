@@ -16,4 +16,13 @@ namespace tv {
 // whose libs name filters or colour layers, is left alone.
 void convert_variable_outlines(ExportedFamily& family);
 
+// Compiles the glyphs convert_variable_outlines converted that have contours
+// alone and that no glyph with contours draws in through its components (the
+// compiler decomposes those), at every source, into their glyf entries
+// (compile_simple_glyph); moves them to each UFO's `compiled_outlines` and
+// leaves those glyphs without contours, for the compiler to take the entries
+// instead of drawing them. A glyph that does not compile at every source
+// keeps its contours. A family with a source in a layer is left alone.
+void compile_variable_glyphs(ExportedFamily& family);
+
 }  // namespace tv

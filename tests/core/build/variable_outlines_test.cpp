@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -123,7 +124,8 @@ TEST(VariableOutlines, AreTheCompilersOwnWithThreeMastersAndASparseOne) {
   expect_the_compilers_points(*font, 4);
 }
 
-// Glyphs the compiler changes before it converts are left to it.
+// Glyphs the compiler changes before it converts are left to it, and those it
+// draws into others are left to it to compile.
 TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   Font f = test::small_font(2);
   const Glyph base = f.glyphs.front();  // "a": one rectangle
@@ -149,6 +151,17 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   for (const auto& [name, converted] : std::vector<std::pair<std::string, bool>>{
            {"a", true}, {"mixed", true}, {"hidden", false}, {"user", false}, {"composite", false}}) {
     EXPECT_EQ(std::find(q.begin(), q.end(), name) != q.end(), converted) << name;
+  }
+  // Then compiled at every source, unless a glyph with contours draws it in.
+  compile_variable_glyphs(family);
+  for (const ExportedUfo& u : family.ufos) {
+    SCOPED_TRACE(u.file_name);
+    std::set<std::string> compiled;
+    for (const CompiledOutline& c : u.compiled_outlines) compiled.insert(c.name);
+    EXPECT_EQ(compiled, (std::set<std::string>{"b", "f", "f_b"}));
+    for (const UfoGlyph& g : u.ufo.layers.front().glyphs) {
+      EXPECT_EQ(g.contours.empty(), compiled.count(g.name) == 1 || g.name == "composite") << g.name;
+    }
   }
   // A static family is the static conversion's.
   ExportedFamily single = export_family(test::small_font(1), true);
