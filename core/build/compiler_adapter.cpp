@@ -574,6 +574,73 @@ try:
 except Exception:
     pass
 
+# The bounds of a composite glyph flatten every component into one array of
+# points, recursively, once for the font's box and again when the glyph is
+# written. Components that are only moved give the same numbers from their
+# glyphs' own extremes: moving every point by the same amount keeps their
+# order, so the moved minimum is the minimum of the moved points.
+try:
+    from fontTools.misc.roundTools import otRound as _otRound
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _TTGlyph = _g_l_y_f.Glyph
+    _GlyphCoordinates = _g_l_y_f.GlyphCoordinates
+    _flattened_bounds = _TTGlyph.recalcBounds
+
+    def _unrounded_bounds(glyph, glyfTable, depth):
+        """The extremes of the glyph's points as the flattening makes them;
+        None without points, False when a component is not only moved."""
+        if "data" in vars(glyph):
+            return False
+        contours = glyph.numberOfContours
+        if contours > 0:
+            coordinates = glyph.coordinates
+            if type(coordinates) is not _GlyphCoordinates:
+                return False
+            a = coordinates._a
+            if not a:
+                return None
+            xs = a[0::2]
+            ys = a[1::2]
+            return min(xs), min(ys), max(xs), max(ys)
+        if contours == 0:
+            return None
+        if contours != -1 or depth > 32:
+            return False
+        box = None
+        for compo in glyph.components:
+            if hasattr(compo, "firstPt") or hasattr(compo, "transform"):
+                return False
+            inner = _unrounded_bounds(glyfTable[compo.glyphName], glyfTable, depth + 1)
+            if inner is None:
+                continue
+            if inner is False:
+                return False
+            dx, dy = compo.x, compo.y
+            moved = (inner[0] + dx, inner[1] + dy, inner[2] + dx, inner[3] + dy)
+            if box is None:
+                box = moved
+            else:
+                box = (min(box[0], moved[0]), min(box[1], moved[1]),
+                       max(box[2], moved[2]), max(box[3], moved[3]))
+        return box
+
+    def _bounds_of_moved_components(self, glyfTable, *args, **kwargs):
+        if not args and not kwargs and "data" not in vars(self) and self.numberOfContours == -1:
+            box = _unrounded_bounds(self, glyfTable, 0)
+            if box is not False:
+                if box is None:
+                    self.xMin, self.yMin, self.xMax, self.yMax = 0, 0, 0, 0
+                else:
+                    self.xMin, self.yMin, self.xMax, self.yMax = (_otRound(v) for v in box)
+                return
+        return _flattened_bounds(self, glyfTable, *args, **kwargs)
+
+    if hasattr(_GlyphCoordinates(), "_a"):
+        _TTGlyph.recalcBounds = _bounds_of_moved_components
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
