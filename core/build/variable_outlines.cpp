@@ -108,19 +108,19 @@ std::optional<std::vector<std::vector<UfoContour>>> converted_together(const std
   return out;
 }
 
-}  // namespace
-
-void convert_variable_outlines(ExportedFamily& family) {
-  if (family.designspace_name.empty() || family.ufos.empty()) return;
+// The glyphs the compiler leaves out of a variable family, from every
+// source's list; none when the outlines are not to be touched before it.
+std::optional<std::unordered_set<std::string>> glyphs_left_out(const ExportedFamily& family) {
+  if (family.designspace_name.empty() || family.ufos.empty()) return std::nullopt;
   // A list of glyphs to leave out in the document itself is not read here.
-  if (family.designspace.find("public.skipExportGlyphs") != std::string::npos) return;
+  if (family.designspace.find("public.skipExportGlyphs") != std::string::npos) return std::nullopt;
   std::unordered_set<std::string> skipped;
   for (const ExportedUfo& u : family.ufos) {
     // Filters named in the lib, or colour layers, change outlines before the
     // conversion: the compiler keeps all of it then.
     for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes",
                             "com.github.googlei18n.ufo2ft.colorLayerMapping"}) {
-      if (u.ufo.lib.find(key)) return;
+      if (u.ufo.lib.find(key)) return std::nullopt;
     }
     if (const ufo::PlistValue* list = u.ufo.lib.find("public.skipExportGlyphs")) {
       if (const ufo::PlistArray* names = list->array()) {
@@ -130,6 +130,15 @@ void convert_variable_outlines(ExportedFamily& family) {
       }
     }
   }
+  return skipped;
+}
+
+}  // namespace
+
+void convert_variable_outlines(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (!left_out) return;
+  const std::unordered_set<std::string>& skipped = *left_out;
   std::vector<SourceLayer> sources = designspace_sources(family);
   if (sources.size() < 2) return;
 
@@ -191,7 +200,8 @@ void convert_variable_outlines(ExportedFamily& family) {
 }
 
 void compile_variable_glyphs(ExportedFamily& family) {
-  if (family.designspace_name.empty() || family.ufos.empty()) return;
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (!left_out) return;
   const std::vector<std::string>& names = family.ufos.front().quadratic_glyphs;
   if (names.empty()) return;
   std::vector<SourceLayer> sources = designspace_sources(family);
@@ -203,14 +213,17 @@ void compile_variable_glyphs(ExportedFamily& family) {
     if (s.layer != &s.ufo->ufo.layers.front() || !seen.insert(s.ufo).second) return;
     if (s.ufo->quadratic_glyphs != names) return;
   }
-  // What glyphs with contours draw in through components, all the way down.
+  // What glyphs with contours draw in through components, all the way down;
+  // a glyph that draws in one left out gets its contours first.
   std::set<std::string> read;
   for (const SourceLayer& s : sources) {
     std::map<std::string_view, const UfoGlyph*> by_name;
     for (const UfoGlyph& g : s.layer->glyphs) by_name.emplace(g.name, &g);
     std::vector<std::string> pending;
     for (const UfoGlyph& g : s.layer->glyphs) {
-      if (g.contours.empty()) continue;
+      bool drawn = !g.contours.empty();
+      for (const UfoComponent& k : g.components) drawn = drawn || left_out->count(k.base);
+      if (!drawn) continue;
       for (const UfoComponent& k : g.components) pending.push_back(k.base);
     }
     while (!pending.empty()) {

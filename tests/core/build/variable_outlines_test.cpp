@@ -11,6 +11,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "core/build/build.h"
 #include "core/build/ufo_export.h"
 #include "core/glyphs/glyphs_import.h"
 #include "core/ufo/designspace_import.h"
@@ -144,12 +145,14 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   add("user", true, {"hidden"}, true);      // the hidden contours are drawn in first
   add("mixed", true, {"a"}, true);          // decomposed after the conversion: converted
   add("composite", false, {"a"}, true);     // nothing to convert
+  add("holder", false, {"hidden", "b"}, true);  // gets contours, then "b" is drawn in
   rebuild_glyph_index(f);
   ExportedFamily family = export_family(f, true);
   convert_variable_outlines(family);
   const std::vector<std::string>& q = family.ufos.front().quadratic_glyphs;
   for (const auto& [name, converted] : std::vector<std::pair<std::string, bool>>{
-           {"a", true}, {"mixed", true}, {"hidden", false}, {"user", false}, {"composite", false}}) {
+           {"a", true}, {"mixed", true}, {"hidden", false}, {"user", false}, {"composite", false},
+           {"holder", false}}) {
     EXPECT_EQ(std::find(q.begin(), q.end(), name) != q.end(), converted) << name;
   }
   // Then compiled at every source, unless a glyph with contours draws it in.
@@ -158,11 +161,21 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
     SCOPED_TRACE(u.file_name);
     std::set<std::string> compiled;
     for (const CompiledOutline& c : u.compiled_outlines) compiled.insert(c.name);
-    EXPECT_EQ(compiled, (std::set<std::string>{"b", "f", "f_b"}));
+    EXPECT_EQ(compiled, (std::set<std::string>{"f", "f_b"}));
     for (const UfoGlyph& g : u.ufo.layers.front().glyphs) {
-      EXPECT_EQ(g.contours.empty(), compiled.count(g.name) == 1 || g.name == "composite") << g.name;
+      EXPECT_EQ(g.contours.empty(), compiled.count(g.name) == 1 || g.name == "composite" || g.name == "holder")
+          << g.name;
     }
   }
+  // And the font is the compiler's own.
+  test::TempDir dir;
+  std::string log;
+  std::vector<BuildResult> reference = test::reference_builds({f}, dir.path(), &log);
+  ASSERT_EQ(reference.size(), 1u) << log;
+  ASSERT_TRUE(reference[0].ok()) << reference[0].message();
+  BuildResult ours = compile_font(f);
+  ASSERT_TRUE(ours.ok()) << ours.message();
+  EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(*reference[0]));
   // A static family is the static conversion's.
   ExportedFamily single = export_family(test::small_font(1), true);
   convert_variable_outlines(single);
