@@ -214,14 +214,23 @@ void compile_variable_glyphs(ExportedFamily& family) {
     if (s.ufo->quadratic_glyphs != names) return;
   }
   // What glyphs with contours draw in through components, all the way down;
-  // a glyph that draws in one left out gets its contours first.
+  // a glyph that draws in one left out gets its contours first, and one
+  // scaled past what a glyph entry holds has all its components drawn in.
   std::set<std::string> read;
+  auto overflowing = [](const UfoGlyph& g) {
+    for (const UfoComponent& k : g.components) {
+      for (int i = 0; i < 4; ++i) {
+        if (k.xform[i] > 2 || k.xform[i] < -2) return true;
+      }
+    }
+    return false;
+  };
   for (const SourceLayer& s : sources) {
     std::map<std::string_view, const UfoGlyph*> by_name;
     for (const UfoGlyph& g : s.layer->glyphs) by_name.emplace(g.name, &g);
     std::vector<std::string> pending;
     for (const UfoGlyph& g : s.layer->glyphs) {
-      bool drawn = !g.contours.empty();
+      bool drawn = !g.contours.empty() || overflowing(g);
       for (const UfoComponent& k : g.components) drawn = drawn || left_out->count(k.base);
       if (!drawn) continue;
       for (const UfoComponent& k : g.components) pending.push_back(k.base);

@@ -146,6 +146,8 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   add("mixed", true, {"a"}, true);          // decomposed after the conversion: converted
   add("composite", false, {"a"}, true);     // nothing to convert
   add("holder", false, {"hidden", "b"}, true);  // gets contours, then "b" is drawn in
+  add("big", false, {"f"}, true);                // scaled past 2: "f" is drawn in
+  for (auto& [id, layer] : f.glyphs.back().layers) layer.components.front().xform = Xform{3, 0, 0, 3, 0, 0};
   rebuild_glyph_index(f);
   ExportedFamily family = export_family(f, true);
   convert_variable_outlines(family);
@@ -161,9 +163,10 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
     SCOPED_TRACE(u.file_name);
     std::set<std::string> compiled;
     for (const CompiledOutline& c : u.compiled_outlines) compiled.insert(c.name);
-    EXPECT_EQ(compiled, (std::set<std::string>{"f", "f_b"}));
+    EXPECT_EQ(compiled, (std::set<std::string>{"f_b"}));
     for (const UfoGlyph& g : u.ufo.layers.front().glyphs) {
-      EXPECT_EQ(g.contours.empty(), compiled.count(g.name) == 1 || g.name == "composite" || g.name == "holder")
+      EXPECT_EQ(g.contours.empty(), compiled.count(g.name) == 1 || g.name == "composite" || g.name == "holder" ||
+                                       g.name == "big")
           << g.name;
     }
   }
