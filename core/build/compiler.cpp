@@ -198,14 +198,35 @@ PyObject* py_glyph(const UfoGlyph& g) {
 }
 
 // A glyph compiled already: its entry, its rounded points as the
-// interpreter's own doubles, its point kinds and its contour ends.
+// interpreter's own doubles, its point kinds, its contour ends and whether
+// its cubic contours came along.
 PyObject* py_compiled_outline(const CompiledOutline& g) {
   const std::string_view data(reinterpret_cast<const char*>(g.data.data()), g.data.size());
   const std::string_view coordinates(reinterpret_cast<const char*>(g.coordinates.data()),
                                      g.coordinates.size() * sizeof(double));
   const std::string_view kinds(reinterpret_cast<const char*>(g.on_curve.data()), g.on_curve.size());
   return py_tuple({py_text(g.name), py_bytes(data), py_bytes(coordinates), py_bytes(kinds),
-                   py_list(g.end_points, [](std::uint16_t e) { return PyLong_FromLong(e); })});
+                   py_list(g.end_points, [](std::uint16_t e) { return PyLong_FromLong(e); }),
+                   PyBool_FromLong(g.keeps_contours ? 1 : 0)});
+}
+
+// A composite compiled already: its entry (glyph ids 0), its box and its
+// components as (base, x, y, 2×2 part or None, flags written, where the id goes).
+PyObject* py_compiled_composite(const CompiledComposite& g) {
+  const std::string_view data(reinterpret_cast<const char*>(g.data.data()), g.data.size());
+  return py_tuple(
+      {py_text(g.name), py_bytes(data),
+       py_tuple({PyLong_FromLong(g.box[0]), PyLong_FromLong(g.box[1]), PyLong_FromLong(g.box[2]),
+                 PyLong_FromLong(g.box[3])}),
+       py_list(g.components, [](const CompiledComponent& c) {
+         return py_tuple({py_text(c.base), PyLong_FromLong(c.x), PyLong_FromLong(c.y),
+                          c.transformed ? py_tuple({PyFloat_FromDouble(c.transform[0]),
+                                                    PyFloat_FromDouble(c.transform[1]),
+                                                    PyFloat_FromDouble(c.transform[2]),
+                                                    PyFloat_FromDouble(c.transform[3])})
+                                        : py_none(),
+                          PyLong_FromLong(c.flags), PyLong_FromSize_t(c.id_at)});
+       })});
 }
 
 PyObject* py_ufo(const ExportedUfo& source) {
@@ -219,7 +240,8 @@ PyObject* py_ufo(const ExportedUfo& source) {
                      return py_tuple({py_text(layer.name), py_list(layer.glyphs, py_glyph)});
                    }),
                    py_list(source.quadratic_glyphs, py_text),
-                   py_list(source.compiled_outlines, py_compiled_outline)});
+                   py_list(source.compiled_outlines, py_compiled_outline),
+                   py_list(source.compiled_composites, py_compiled_composite)});
 }
 
 PyObject* py_family(const ExportedFamily& family, const std::string& folder) {

@@ -504,6 +504,13 @@ try:
     _GlyphCoordinates = _g_l_y_f.GlyphCoordinates
 
     class _BuiltGlyph(_TTGlyph):
+        def recalcBounds(self, glyfTable):
+            if self.coordinates is self._tv_coordinates and len(self.coordinates) == self._tv_points:
+                # The box of these very points, as the entry holds it.
+                self.xMin, self.yMin, self.xMax, self.yMax = _struct.unpack(">4h", self._tv_entry[2:10])
+            else:
+                _TTGlyph.recalcBounds(self, glyfTable)
+
         def compile(self, glyfTable, recalcBBoxes=True):
             if recalcBBoxes:
                 self.recalcBounds(glyfTable)
@@ -516,7 +523,7 @@ try:
             return _TTGlyph.compile(self, glyfTable, recalcBBoxes)
 
     def _built_glyph(record):
-        _name, entry, coordinates, kinds, ends = record
+        _name, entry, coordinates, kinds, ends, _kept = record
         glyph = _BuiltGlyph()
         points = _GlyphCoordinates()
         points._a.frombytes(coordinates)
@@ -531,19 +538,93 @@ try:
         glyph._tv_points = len(kinds)
         return glyph
 
+    _GlyphComponent = _g_l_y_f.GlyphComponent
+
+    class _BuiltComposite(_TTGlyph):
+        def _tv_unchanged(self):
+            return self.components is self._tv_components and len(self.components) == len(self._tv_flags)
+
+        def recalcBounds(self, glyfTable):
+            if self._tv_unchanged():
+                self.xMin, self.yMin, self.xMax, self.yMax = self._tv_box
+            else:
+                _TTGlyph.recalcBounds(self, glyfTable)
+
+        def compile(self, glyfTable, recalcBBoxes=True):
+            if recalcBBoxes:
+                self.recalcBounds(glyfTable)
+            box = (getattr(self, "xMin", None), getattr(self, "yMin", None), getattr(self, "xMax", None),
+                   getattr(self, "yMax", None))
+            if (self._tv_unchanged() and box == self._tv_box
+                    and [c.flags for c in self.components] == self._tv_flags):
+                data = bytearray(self._tv_entry)
+                for component, at in zip(self.components, self._tv_ids):
+                    _struct.pack_into(">H", data, at, glyfTable.getGlyphID(component.glyphName))
+                return bytes(data)
+            return _TTGlyph.compile(self, glyfTable, recalcBBoxes)
+
+    def _built_composite(record):
+        _name, entry, box, parts = record
+        glyph = _BuiltComposite()
+        glyph.coordinates = _GlyphCoordinates()
+        glyph.endPtsOfContours = []
+        glyph.flags = _flag_array("B")
+        components = []
+        for base, x, y, transform, _written, _at in parts:
+            component = _GlyphComponent()
+            component.glyphName = base
+            component.x, component.y = x, y
+            if transform is not None:
+                component.transform = (transform[:2], transform[2:])
+            # As drawn; the compiler adds "use my metrics" itself.
+            component.flags = 0x4
+            components.append(component)
+        glyph.components = components
+        glyph.numberOfContours = -1
+        glyph._tv_components = components
+        glyph._tv_entry = entry
+        glyph._tv_box = box
+        # The flags a component keeps: grid rounding and "use my metrics"; the
+        # others are made again at each compile.
+        glyph._tv_flags = [part[4] & 0x0204 for part in parts]
+        glyph._tv_ids = [part[5] for part in parts]
+        return glyph
+
+    def _takes_built(name, source, record):
+        if source is None:
+            return False
+        if len(record) == 6:  # contours only, perhaps kept for other glyphs
+            return not source.components and (record[5] or not len(source))
+        return not len(source) and [c.baseGlyph for c in source.components] == [part[0] for part in record[3]]
+
     _draw_glyphs = _OutlineTTFCompiler.compileGlyphs
 
+    from fontTools.pens.ttGlyphPen import TTGlyphPointPen as _TTGlyphPointPen
+
+    _outline_logger = logging.getLogger("ufo2ft.outlineCompiler")
+
+    # The compiler's own loop, which draws every glyph, taking the glyphs
+    # that came compiled instead.
     def _compile_glyphs_taking_built(self):
         built = _built_glyphs.get(id(self.ufo))
         if not built:
             return _draw_glyphs(self)
-        glyphs = _draw_glyphs(self)
         all_glyphs = self.allGlyphs
-        for name, record in built.items():
-            source = all_glyphs.get(name)
-            # Drawn empty here: the glyph came without its contours.
-            if name in glyphs and source is not None and not len(source) and not source.components:
-                glyphs[name] = _built_glyph(record)
+        glyphs = {}
+        for name in self.glyphOrder:
+            glyph = all_glyphs[name]
+            record = built.get(name)
+            if record is not None and _takes_built(name, glyph, record):
+                glyphs[name] = _built_glyph(record) if len(record) == 6 else _built_composite(record)
+                continue
+            pen = _TTGlyphPointPen(all_glyphs)
+            try:
+                glyph.drawPoints(pen)
+            except NotImplementedError:
+                _outline_logger.error("%r has invalid curve format; skipped", name)
+                glyphs[name] = _TTGlyph()
+            else:
+                glyphs[name] = pen.glyph()
         return glyphs
 
     if hasattr(_GlyphCoordinates(), "_a"):
@@ -673,22 +754,26 @@ def _compile_document(document, fonts):
     return font
 
 
-def _compile_ufo(ufo):
+def _compile_ufo(ufo, inplace=False):
     import ufo2ft
 
-    return ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]))
+    return ufo2ft.compileTTF(ufo, useProductionNames=_production([ufo]), inplace=inplace)
 
 
-def _compile_converted_ufo(ufo, converted, built):
+def _compile_converted_ufo(ufo, converted, built, composites):
     if not converted:
         return _compile_ufo(ufo)
+    kept = [record[0] for record in built if record[5]]
+    built = list(built) + list(composites)
     if _converted_glyphs is None or (built and _built_glyphs is None):
         raise RuntimeError("outlines made for a compiler that would make them again")
-    _converted_glyphs[id(ufo)] = frozenset(converted)
+    _converted_glyphs[id(ufo)] = frozenset(converted).union(kept)
     if built:
         _built_glyphs[id(ufo)] = {record[0]: record for record in built}
     try:
-        return _compile_ufo(ufo)
+        # The font was made for this build alone: its glyphs may be changed
+        # where they are instead of copied first.
+        return _compile_ufo(ufo, inplace=True)
     finally:
         del _converted_glyphs[id(ufo)]
         if built:
@@ -818,7 +903,7 @@ def _compile_handover(family):
     folder, document_name, document_text, sources = family
     ufos = {item[0]: _ufo_from_handover(folder, item) for item in sources}
     if document_name is None:
-        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], sources[0][7], sources[0][8]))
+        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], *sources[0][7:10]))
     document = DesignSpaceDocument.fromstring(document_text)
     document.path = os.path.join(folder, document_name)
     document.filename = document_name

@@ -106,4 +106,127 @@ std::optional<CompiledOutline> compile_simple_glyph(const std::vector<UfoContour
   return g;
 }
 
+namespace {
+
+constexpr std::uint16_t words_flag = 0x0001;
+constexpr std::uint16_t xy_values_flag = 0x0002;
+constexpr std::uint16_t round_to_grid_flag = 0x0004;
+constexpr std::uint16_t scale_flag = 0x0008;
+constexpr std::uint16_t more_flag = 0x0020;
+constexpr std::uint16_t x_and_y_scale_flag = 0x0040;
+constexpr std::uint16_t two_by_two_flag = 0x0080;
+constexpr std::uint16_t use_my_metrics_flag = 0x0200;
+constexpr double max_f2dot14 = 32767.0 / 16384.0;
+
+double ot_round(double v) { return std::floor(v + 0.5); }
+
+}  // namespace
+
+std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, const BaseLookup& base_of) {
+  if (glyph.components.empty() || !glyph.contours.empty()) return std::nullopt;
+  for (const UfoComponent& c : glyph.components) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      // Past ±2 the compiler draws the whole glyph as contours.
+      if (!(c.xform[i] >= -2.0 && c.xform[i] <= 2.0)) return std::nullopt;
+    }
+  }
+  CompiledComposite g;
+  g.name = glyph.name;
+  const double width = ot_round(glyph.width);
+  bool metrics_taken = false;
+  std::vector<std::uint8_t>& out = g.data;
+  out.resize(10);  // the header, filled at the end
+  for (std::size_t k = 0; k < glyph.components.size(); ++k) {
+    const UfoComponent& c = glyph.components[k];
+    std::optional<BaseGlyph> base = base_of(c.base);
+    if (!base || !base->coordinates) return std::nullopt;
+    CompiledComponent cc;
+    cc.base = c.base;
+    const double x = ot_round(c.xform[4]);
+    const double y = ot_round(c.xform[5]);
+    if (!fits_int16(x) || !fits_int16(y)) return std::nullopt;
+    cc.x = static_cast<int>(x);
+    cc.y = static_cast<int>(y);
+    for (std::size_t i = 0; i < 4; ++i) cc.transform[i] = ot_round(c.xform[i] * 16384.0) / 16384.0;
+    cc.transformed = !(cc.transform[0] == 1.0 && cc.transform[1] == 0.0 && cc.transform[2] == 0.0 &&
+                       cc.transform[3] == 1.0);
+    if (cc.transformed) {
+      for (double& v : cc.transform) {
+        if (v > max_f2dot14 && v <= 2.0) v = max_f2dot14;
+      }
+    }
+    std::uint16_t flags = round_to_grid_flag | xy_values_flag;
+    if (k + 1 < glyph.components.size()) flags |= more_flag;
+    if (!metrics_taken && !cc.transformed && cc.x == 0 && ot_round(base->width) == width) {
+      flags |= use_my_metrics_flag;
+      metrics_taken = true;
+    }
+    std::vector<std::uint8_t> args;
+    if (cc.x >= -128 && cc.x <= 127 && cc.y >= -128 && cc.y <= 127) {
+      args.push_back(static_cast<std::uint8_t>(cc.x & 0xff));
+      args.push_back(static_cast<std::uint8_t>(cc.y & 0xff));
+    } else {
+      flags |= words_flag;
+      put16(args, cc.x);
+      put16(args, cc.y);
+    }
+    if (cc.transformed) {
+      int t[4];
+      for (std::size_t i = 0; i < 4; ++i) t[i] = static_cast<int>(ot_round(cc.transform[i] * 16384.0));
+      if (t[1] != 0 || t[2] != 0) {
+        flags |= two_by_two_flag;
+        for (int v : t) put16(args, v);
+      } else if (t[0] != t[3]) {
+        flags |= x_and_y_scale_flag;
+        put16(args, t[0]);
+        put16(args, t[3]);
+      } else {
+        flags |= scale_flag;
+        put16(args, t[0]);
+      }
+    }
+    cc.flags = flags;
+    put16(out, flags);
+    cc.id_at = out.size();
+    put16(out, 0);
+    out.insert(out.end(), args.begin(), args.end());
+
+    // The base's points moved as the compiler moves them for the box:
+    // the 2×2 part first, then the offset.
+    const std::vector<double>& points = *base->coordinates;
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+      double px = points[i];
+      double py = points[i + 1];
+      if (cc.transformed) {
+        const double tx = px * cc.transform[0] + py * cc.transform[2];
+        const double ty = px * cc.transform[1] + py * cc.transform[3];
+        px = tx;
+        py = ty;
+      }
+      g.coordinates.push_back(px + cc.x);
+      g.coordinates.push_back(py + cc.y);
+    }
+    g.components.push_back(std::move(cc));
+  }
+  if (!g.coordinates.empty()) {
+    double x_min = g.coordinates[0], x_max = x_min, y_min = g.coordinates[1], y_max = y_min;
+    for (std::size_t i = 0; i < g.coordinates.size(); i += 2) {
+      x_min = std::min(x_min, g.coordinates[i]);
+      x_max = std::max(x_max, g.coordinates[i]);
+      y_min = std::min(y_min, g.coordinates[i + 1]);
+      y_max = std::max(y_max, g.coordinates[i + 1]);
+    }
+    const double box[4] = {ot_round(x_min), ot_round(y_min), ot_round(x_max), ot_round(y_max)};
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!fits_int16(box[i])) return std::nullopt;
+      g.box[i] = static_cast<int>(box[i]);
+    }
+  }
+  std::vector<std::uint8_t> header;
+  put16(header, -1);
+  for (int v : g.box) put16(header, v);
+  std::copy(header.begin(), header.end(), out.begin());
+  return g;
+}
+
 }  // namespace tv

@@ -1,9 +1,11 @@
 #include "core/build/quadratic_outlines.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -98,6 +100,40 @@ std::vector<UfoPoint> reversed(std::vector<UfoPoint> c) {
 
 const ufo::PlistValue* lib_value(const UfoFont& ufo, std::string_view key) { return ufo.lib.find(key); }
 
+std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo) {
+  std::unordered_set<std::string> skipped;
+  if (const ufo::PlistValue* list = lib_value(ufo, "public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = list->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        if (const std::string* s = v.string()) skipped.insert(*s);
+      }
+    }
+  }
+  return skipped;
+}
+
+// The compiler's largest distance between a cubic and its spline, in units.
+double static_max_error(const UfoFont& ufo) {
+  double units_per_em = 1000.0;
+  if (const ufo::PlistValue* upm = ufo.info.find("unitsPerEm")) {
+    if (std::optional<double> v = upm->number()) units_per_em = *v;
+  }
+  return quadratic_error_per_em * units_per_em;
+}
+
+// The glyph's contours converted, or none when one of them does not convert.
+std::optional<std::vector<UfoContour>> quadratic_contours(const std::vector<UfoContour>& contours,
+                                                          double max_error) {
+  std::vector<UfoContour> out;
+  out.reserve(contours.size());
+  for (const UfoContour& c : contours) {
+    std::optional<UfoContour> q = quadratic_contour(c, max_error);
+    if (!q) return std::nullopt;
+    out.push_back(std::move(*q));
+  }
+  return out;
+}
+
 // The glyphs whose outlines the compiler reads to make another glyph's:
 // the components it draws into glyphs, with everything below them.
 std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& layer,
@@ -154,9 +190,101 @@ void in_parallel(std::size_t count, Fn fn) {
   const std::size_t chunk = (count + threads - 1) / threads;
   for (std::size_t t = 0; t < threads; ++t) {
     const std::size_t begin = std::min(count, t * chunk);
-    pool.emplace_back(fn, begin, std::min(count, begin + chunk));
+    const std::size_t end = std::min(count, begin + chunk);
+    try {
+      pool.emplace_back(fn, begin, end);
+    } catch (const std::system_error&) {
+      fn(begin, end);  // no thread to be had: this one does the part
+    }
   }
   for (std::thread& th : pool) th.join();
+}
+
+// The glyphs whose converted outlines the compiler draws into composites
+// whose 2×2 parts go past what the format holds: everything below them.
+std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& layer) {
+  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
+  for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);
+  std::unordered_set<std::string> drawn;
+  std::vector<std::string> pending;
+  for (const UfoGlyph& g : layer.glyphs) {
+    bool overflowing = false;
+    for (const UfoComponent& c : g.components) {
+      for (std::size_t i = 0; i < 4; ++i) overflowing = overflowing || !(c.xform[i] >= -2.0 && c.xform[i] <= 2.0);
+    }
+    if (!overflowing) continue;
+    for (const UfoComponent& c : g.components) pending.push_back(c.base);
+  }
+  while (!pending.empty()) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (!drawn.insert(name).second) continue;
+    auto it = by_name.find(name);
+    if (it == by_name.end()) continue;
+    for (const UfoComponent& c : it->second->components) pending.push_back(c.base);
+  }
+  return drawn;
+}
+
+// Composites after their bases, each once; a cycle of components compiles
+// nothing (the compiler refuses it).
+void compile_static_composites(ExportedUfo& source) {
+  const UfoLayer& layer = source.ufo.layers.front();
+  std::unordered_set<std::string> skipped;
+  if (const ufo::PlistValue* list = lib_value(source.ufo, "public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = list->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        if (const std::string* s = v.string()) skipped.insert(*s);
+      }
+    }
+  }
+  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
+  for (const UfoGlyph& g : layer.glyphs) {
+    if (!skipped.count(g.name)) by_name.emplace(g.name, &g);
+  }
+  std::unordered_map<std::string_view, const std::vector<double>*> points;
+  for (const CompiledOutline& o : source.compiled_outlines) points.emplace(o.name, &o.coordinates);
+  static const std::vector<double> no_points;
+  // Composites done (or failed: null) so far, by name, and those under way.
+  std::unordered_map<std::string, const std::vector<double>*> done;
+  std::unordered_set<std::string> under_way;
+  std::vector<CompiledComposite> out;
+  out.reserve(layer.glyphs.size());
+  std::function<const std::vector<double>*(const UfoGlyph&)> compile = [&](const UfoGlyph& g) -> const std::vector<double>* {
+    if (auto it = done.find(g.name); it != done.end()) return it->second;
+    if (!under_way.insert(g.name).second) return nullptr;
+    BaseLookup base_of = [&](const std::string& name) -> std::optional<BaseGlyph> {
+      auto it = by_name.find(name);
+      if (it == by_name.end()) return std::nullopt;
+      const UfoGlyph& base = *it->second;
+      BaseGlyph b{base.width, nullptr};
+      if (auto p = points.find(name); p != points.end()) {
+        b.coordinates = p->second;
+      } else if (base.contours.empty() && base.components.empty()) {
+        b.coordinates = &no_points;
+      } else if (base.contours.empty()) {
+        b.coordinates = compile(base);
+      }
+      return b;
+    };
+    // Kept apart until all are done: the points of those before stay put.
+    std::optional<CompiledComposite> c;
+    bool decomposed = false;
+    for (const UfoComponent& k : g.components) decomposed = decomposed || skipped.count(k.base) > 0;
+    if (!decomposed) c = compile_composite_glyph(g, base_of);
+    const std::vector<double>* result = nullptr;
+    if (c) {
+      out.push_back(std::move(*c));
+      result = &out.back().coordinates;
+    }
+    under_way.erase(g.name);
+    done.emplace(g.name, result);
+    return result;
+  };
+  for (const UfoGlyph& g : layer.glyphs) {
+    if (g.contours.empty() && !g.components.empty() && !skipped.count(g.name)) compile(g);
+  }
+  source.compiled_composites = std::move(out);
 }
 
 }  // namespace
@@ -181,20 +309,8 @@ void convert_static_outlines(ExportedFamily& family) {
   for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
     if (lib_value(source.ufo, key)) return;
   }
-  double units_per_em = 1000.0;
-  if (const ufo::PlistValue* upm = source.ufo.info.find("unitsPerEm")) {
-    if (std::optional<double> v = upm->number()) units_per_em = *v;
-  }
-  const double max_error = quadratic_error_per_em * units_per_em;
-
-  std::unordered_set<std::string> skipped;
-  if (const ufo::PlistValue* list = lib_value(source.ufo, "public.skipExportGlyphs")) {
-    if (const ufo::PlistArray* names = list->array()) {
-      for (const ufo::PlistValue& v : *names) {
-        if (const std::string* s = v.string()) skipped.insert(*s);
-      }
-    }
-  }
+  const double max_error = static_max_error(source.ufo);
+  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
   UfoLayer& layer = source.ufo.layers.front();
   const std::unordered_set<std::string> read = outlines_read_by_components(layer, skipped);
   std::vector<UfoGlyph*> work;
@@ -205,23 +321,9 @@ void convert_static_outlines(ExportedFamily& family) {
 
   // Each glyph on its own: the model is not touched, glyphs are not shared.
   std::vector<std::optional<std::vector<UfoContour>>> converted(work.size());
-  auto convert_range = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      std::vector<UfoContour> contours;
-      contours.reserve(work[i]->contours.size());
-      bool whole = true;
-      for (const UfoContour& c : work[i]->contours) {
-        std::optional<UfoContour> q = quadratic_contour(c, max_error);
-        if (!q) {
-          whole = false;
-          break;
-        }
-        contours.push_back(std::move(*q));
-      }
-      if (whole) converted[i] = std::move(contours);
-    }
-  };
-  in_parallel(work.size(), convert_range);
+  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) converted[i] = quadratic_contours(work[i]->contours, max_error);
+  });
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!converted[i]) continue;
     work[i]->contours = std::move(*converted[i]);
@@ -235,21 +337,42 @@ void compile_static_glyphs(ExportedFamily& family) {
   if (source.quadratic_glyphs.empty() || source.ufo.layers.empty()) return;
   std::unordered_map<std::string_view, UfoGlyph*> by_name;
   for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
+  const std::unordered_set<std::string> drawn = outlines_drawn_by_composites(source.ufo.layers.front());
   std::vector<UfoGlyph*> work;
   for (const std::string& name : source.quadratic_glyphs) {
     auto it = by_name.find(name);
-    if (it != by_name.end()) work.push_back(it->second);
+    if (it != by_name.end() && !drawn.count(name)) work.push_back(it->second);
   }
+  // The glyphs other glyphs are made from, which the compiler reads as
+  // they are before it converts anything: compiled from their converted
+  // contours, their own contours kept for the compiler to read.
+  const std::size_t converted_count = work.size();
+  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
+  for (const std::string& name : outlines_read_by_components(source.ufo.layers.front(), skipped)) {
+    auto it = by_name.find(name);
+    if (it == by_name.end() || drawn.count(name) || skipped.count(name)) continue;
+    const UfoGlyph& g = *it->second;
+    if (!g.contours.empty() && g.components.empty()) work.push_back(it->second);
+  }
+  const double max_error = static_max_error(source.ufo);
   std::vector<std::optional<CompiledOutline>> compiled(work.size());
   in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) compiled[i] = compile_simple_glyph(work[i]->contours);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i < converted_count) {
+        compiled[i] = compile_simple_glyph(work[i]->contours);
+      } else if (std::optional<std::vector<UfoContour>> q = quadratic_contours(work[i]->contours, max_error)) {
+        compiled[i] = compile_simple_glyph(*q);
+        if (compiled[i]) compiled[i]->keeps_contours = true;
+      }
+    }
   });
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!compiled[i]) continue;
     compiled[i]->name = work[i]->name;
-    work[i]->contours.clear();
+    if (!compiled[i]->keeps_contours) work[i]->contours.clear();
     source.compiled_outlines.push_back(std::move(*compiled[i]));
   }
+  compile_static_composites(source);
 }
 
 }  // namespace tv

@@ -40,7 +40,12 @@ void convert_static_outlines(ExportedFamily& family);
 // Compiles the glyphs convert_static_outlines converted into their glyf
 // entries (compile_simple_glyph), moves them to `compiled_outlines` and
 // leaves those glyphs without contours, for the compiler to take the entries
-// instead of drawing them. A glyph that does not compile keeps its contours.
+// instead of drawing them. A glyph that does not compile keeps its contours,
+// and so does one the compiler draws into a composite it cannot keep as one.
+// The glyphs other glyphs are made from are compiled from their converted
+// contours too, their cubic ones kept for the compiler to draw from. Then
+// the exported glyphs made of components only whose bases are all compiled
+// (or empty) go to `compiled_composites`.
 void compile_static_glyphs(ExportedFamily& family);
 
 }  // namespace tv

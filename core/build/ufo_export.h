@@ -25,6 +25,8 @@ struct ExportedUfo {
   // Of those, the ones compiled to glyf entries already (compile_static_glyphs);
   // their glyphs reach the compiler without contours.
   std::vector<CompiledOutline> compiled_outlines;
+  // Composite glyphs compiled already (compile_static_glyphs).
+  std::vector<CompiledComposite> compiled_composites;
 };
 
 // What export_designspace writes, in memory: one UFO per master and, for a

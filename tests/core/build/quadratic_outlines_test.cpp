@@ -140,6 +140,23 @@ TEST(QuadraticOutlines, LeaveWhatComponentsAreMadeFrom) {
                         Case{"hidden", false}, Case{"user", false}}) {
     EXPECT_EQ(converted.count(c.name) == 1, c.converted) << c.name;
   }
+  // Those read by the compiler are compiled all the same, their cubic
+  // contours kept; those it decomposes are its own.
+  compile_static_glyphs(family);
+  std::map<std::string, bool> compiled;
+  for (const CompiledOutline& o : family.ufos.front().compiled_outlines) compiled[o.name] = o.keeps_contours;
+  EXPECT_EQ(compiled.count("inner"), 1u);
+  EXPECT_TRUE(compiled["inner"]);
+  EXPECT_FALSE(compiled["drawn"]);
+  for (const char* name : {"middle", "mixed", "hidden", "user"}) EXPECT_EQ(compiled.count(name), 0u) << name;
+  for (const UfoGlyph& g : family.ufos.front().ufo.layers.front().glyphs) {
+    if (g.name == "inner") {
+      EXPECT_EQ(g.contours.front().points.front().type, UfoPointType::Line);
+    }
+    if (g.name == "drawn") {
+      EXPECT_TRUE(g.contours.empty());
+    }
+  }
   // A designspace family is the variable compiler's to convert.
   ExportedFamily variable = export_family(test::small_font(2), true);
   convert_static_outlines(variable);

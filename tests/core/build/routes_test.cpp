@@ -74,6 +74,62 @@ Font contextual_font(int masters) {
   return f;
 }
 
+// Curves with fractional points, composites of every kind the format has
+// (offsets short and long, scales, flips, a 2×2 part, a part at the format's
+// limit and one past it, nesting, an empty base, a missing one, a base not
+// exported) and the widths that decide "use my metrics".
+Font composite_font() {
+  Font f = test::small_font(1);
+  const std::string id = f.masters.front().id;
+  auto node = [](double x, double y, NodeKind kind) {
+    Node n;
+    n.x = x;
+    n.y = y;
+    n.kind = kind;
+    return n;
+  };
+  Contour round;
+  round.closed = true;
+  const NodeKind off = NodeKind::Off, curve = NodeKind::Curve;
+  round.nodes = {node(388.37, 0, off),   node(500, 112.5, off),  node(500, 250, curve),
+                 node(500, 388.5, off),  node(388.49, 500, off), node(250, 500.5, curve),
+                 node(112, 500, off),    node(0, 387.9, off),    node(-0.5, 250, curve),
+                 node(0, 112, off),      node(112, 0, off),      node(250, 0, curve)};
+  auto add = [&](const char* name, double width, std::vector<Contour> contours,
+                 std::vector<Component> components, bool exported = true) {
+    Glyph g;
+    g.name = name;
+    g.export_ = exported;
+    Layer l;
+    l.width = width;
+    l.contours = std::move(contours);
+    l.components = std::move(components);
+    g.layers[id] = l;
+    f.glyphs.push_back(g);
+  };
+  add("o", 600, {round}, {});
+  add("space", 250, {}, {});
+  add("hid", 600, {round}, {}, false);
+  add("ocomp", 600, {}, {{"o", identity_xform}});
+  add("oshift", 650, {}, {{"o", {1, 0, 0, 1, 300.5, -0.5}}});
+  add("owide", 900, {}, {{"o", {1, 0, 0, 1, 200, 0}}, {"a", {1, 0, 0, 1, -300, 1000}}});
+  add("oscale", 600, {}, {{"o", {0.5, 0, 0, 0.5, 0, 0}}});
+  add("oxy", 700, {}, {{"o", {1.5, 0, 0, 0.75, 10, 20}}});
+  add("oflip", 600, {}, {{"o", {-1, 0, 0, 1, 500, 0}}});
+  add("orot", 800, {}, {{"o", {0.7071, 0.7071, -0.7071, 0.7071, 400, -100}}});
+  add("onear2", 1200, {}, {{"o", {1.99999, 0, 0, 1.99999, 0, 0}}});
+  add("over2", 1500, {}, {{"b", {2.5, 0, 0, 1, 0, 0}}});  // "b" stays the compiler's to draw
+  add("nested", 600, {}, {{"oscale", {1, 0, 0, 1, 0, 300}}, {"ocomp", {1, 0, 0, 1, 0, 0}}});
+  add("withspace", 600, {}, {{"space", identity_xform}, {"o", {1, 0, 0, 1, 0, 40}}});
+  add("missing", 600, {}, {{"nothere", identity_xform}, {"o", identity_xform}});
+  add("hiddenuse", 600, {}, {{"hid", identity_xform}});
+  // Contours and components: the compiler draws "o" in, as it reads it.
+  add("omixed", 600, {test::rectangle(0, 0, 50, 50)}, {{"o", {1, 0, 0, 1, 0, 600}}});
+  add("nestedhidden", 600, {}, {{"hiddenuse", {1, 0, 0, 1, 5, 5}}});
+  rebuild_glyph_index(f);
+  return f;
+}
+
 // The program's compiler takes shortcuts through the compiler's slow steps;
 // the fonts it gives must be the bytes the compiler gives without them.
 TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
@@ -100,6 +156,8 @@ TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
     fonts.push_back(std::move(*font));
     names.push_back(source.path);
   }
+  fonts.push_back(composite_font());
+  names.push_back("curves and composites");
   for (int masters : {1, 2}) {
     fonts.push_back(test::small_font(masters));
     names.push_back("small font, " + std::to_string(masters) + " master(s)");
