@@ -161,14 +161,8 @@ std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& laye
         others = true;
       }
     }
-    // A component scaled past what a glyph entry holds has all of them
-    // drawn in by the outline compiler.
-    bool overflowing = false;
-    for (const UfoComponent& c : g.components) {
-      for (int i = 0; i < 4; ++i) overflowing = overflowing || c.xform[i] > 2 || c.xform[i] < -2;
-    }
     // Then a glyph with both contours and components has them all drawn in.
-    if (!skipped.count(g.name) && ((contours && others) || overflowing)) {
+    if (!skipped.count(g.name) && contours && others) {
       for (const UfoComponent& c : g.components) take(c.base, take);
     }
   }
