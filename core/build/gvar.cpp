@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 
 // The choices below compare computed distances with the tolerance: a fused
@@ -362,11 +363,16 @@ void parallel_for(std::size_t n, Work work) {
     for (std::size_t i = 0; i < n; ++i) work(i);
     return;
   }
+  auto part = [&](std::size_t t) {
+    for (std::size_t i = t; i < n; i += threads) work(i);
+  };
   std::vector<std::thread> pool;
   for (std::size_t t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      for (std::size_t i = t; i < n; i += threads) work(i);
-    });
+    try {
+      pool.emplace_back(part, t);
+    } catch (const std::system_error&) {
+      part(t);  // no thread to be had: this one does the part
+    }
   }
   for (std::thread& th : pool) th.join();
 }

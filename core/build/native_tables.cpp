@@ -157,7 +157,7 @@ bool read_glyph(PyObject* o, const std::vector<gvar::Model>& models, std::option
   return true;
 }
 
-PyObject* native_gvar(PyObject*, PyObject* const* args, Py_ssize_t count) {
+PyObject* checked_native_gvar(PyObject* const* args, Py_ssize_t count) {
   if (count != 4) {
     PyErr_SetString(PyExc_TypeError, "_native_gvar takes four arguments");
     return nullptr;
@@ -188,13 +188,29 @@ PyObject* native_gvar(PyObject*, PyObject* const* args, Py_ssize_t count) {
     return nullptr;
   }
   std::optional<std::vector<std::uint8_t>> table;
-  // The work needs nothing of the interpreter: let other builds run.
+  // The work needs nothing of the interpreter: let other builds run. Out of
+  // memory, the compiler's own step does the work instead.
   Py_BEGIN_ALLOW_THREADS
-  table = gvar::build_gvar(static_cast<std::size_t>(axis_count), models, glyphs, tolerance);
+  try {
+    table = gvar::build_gvar(static_cast<std::size_t>(axis_count), models, glyphs, tolerance);
+  } catch (...) {
+    table.reset();
+  }
   Py_END_ALLOW_THREADS
   if (!table) Py_RETURN_NONE;
   return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(table->data()),
                                    static_cast<Py_ssize_t>(table->size()));
+}
+
+// No C++ exception may cross into the interpreter: out of memory while the
+// arguments are read, the compiler's own step does the work.
+PyObject* native_gvar(PyObject*, PyObject* const* args, Py_ssize_t count) {
+  try {
+    return checked_native_gvar(args, count);
+  } catch (...) {
+    if (PyErr_Occurred()) PyErr_Clear();
+    Py_RETURN_NONE;
+  }
 }
 
 PyMethodDef native_gvar_method = {"_native_gvar", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(native_gvar)),

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -133,6 +134,27 @@ std::optional<std::unordered_set<std::string>> glyphs_left_out(const ExportedFam
   return skipped;
 }
 
+// Runs part(t) for t below a few threads' count, one thread each, the
+// parts of threads that cannot be started on this one.
+template <typename Part>
+void on_threads(std::size_t count, Part part) {
+  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::clamp<std::size_t>(count / 128, 1, cores);
+  if (threads == 1) {
+    part(0, 1);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t) {
+    try {
+      pool.emplace_back(part, t, threads);
+    } catch (const std::system_error&) {
+      part(t, threads);
+    }
+  }
+  for (std::thread& th : pool) th.join();
+}
+
 }  // namespace
 
 void convert_variable_outlines(ExportedFamily& family) {
@@ -177,18 +199,9 @@ void convert_variable_outlines(ExportedFamily& family) {
     if (fits) work.push_back(std::move(w));
   }
 
-  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const std::size_t threads = std::clamp<std::size_t>(work.size() / 128, 1, cores);
-  auto convert = [&](std::size_t t) {
+  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
     for (std::size_t i = t; i < work.size(); i += threads) work[i].converted = converted_together(work[i].glyphs, work[i].errors);
-  };
-  if (threads == 1) {
-    convert(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(convert, t);
-    for (std::thread& th : pool) th.join();
-  }
+  });
 
   std::vector<std::string> names;
   for (Work& w : work) {
@@ -263,20 +276,11 @@ void compile_variable_glyphs(ExportedFamily& family) {
     if (whole) work.push_back(it->second);
   }
   std::vector<std::vector<std::optional<CompiledOutline>>> compiled(work.size());
-  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const std::size_t threads = std::clamp<std::size_t>(work.size() / 128, 1, cores);
-  auto compile = [&](std::size_t t) {
+  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
     for (std::size_t i = t; i < work.size(); i += threads) {
       for (const UfoGlyph* g : work[i]) compiled[i].push_back(compile_simple_glyph(g->contours));
     }
-  };
-  if (threads == 1) {
-    compile(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(compile, t);
-    for (std::thread& th : pool) th.join();
-  }
+  });
   for (std::size_t i = 0; i < work.size(); ++i) {
     bool all = true;
     for (const auto& c : compiled[i]) all = all && c.has_value();
