@@ -14,6 +14,7 @@
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
 #include "core/build/quadratic_outlines.h"
+#include "core/build/variable_outlines.h"
 #include "core/build/ufo_export.h"
 #include "core/features/feature_names.h"
 #include "core/features/feature_text.h"
@@ -98,6 +99,8 @@ ExportedFamily family_for_compiler(const Font& font) {
   ExportedFamily family = export_family(font, true);
   convert_static_outlines(family);
   compile_static_glyphs(family);
+  convert_variable_outlines(family);
+  compile_variable_glyphs(family);
   return family;
 }
 

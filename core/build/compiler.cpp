@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/base/message.h"
+#include "core/build/native_tables.h"
 #include "core/ufo/ufo_writer.h"
 
 namespace tv {
@@ -38,6 +39,7 @@ void start() {
   if (module) {
     PyObject* globals = PyModule_GetDict(module);  // borrowed
     PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+    add_native_tables(globals);
     PyObject* run = PyRun_String(compiler_adapter_source, Py_file_input, globals, globals);
     if (run) {
       Py_DECREF(run);

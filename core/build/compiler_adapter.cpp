@@ -351,6 +351,124 @@ try:
 except Exception:
     pass
 
+# The glyph variations: deltas, the points interpolation restores and the
+# packed table are made in C++ from the masters' coordinates, on worker
+# threads; what the masters are and which glyphs are skipped stays the
+# compiler's. The compiler's own step remains for anything the native one
+# does not take.
+try:
+    import fontTools.varLib as _varLib
+    from fontTools.varLib import models as _var_models
+    from fontTools.ttLib.tables._g_v_a_r import table__g_v_a_r as _gvar_table
+
+    _python_gvar = _varLib._add_gvar
+
+    class _PackedGvar(_gvar_table):
+        """The table as its bytes; the variations are read back from them
+        only when asked for."""
+
+        def __init__(self, packed, font):
+            _gvar_table.__init__(self, "gvar")
+            del self.variations
+            self._packed = packed
+            self._font = font
+
+        def __getattr__(self, name):
+            packed = self.__dict__.get("_packed")
+            if name != "variations" or packed is None:
+                raise AttributeError(name)
+            font = self.__dict__.pop("_font")
+            del self._packed
+            self.decompile(packed, font)
+            return self.variations
+
+        def compile(self, ttFont):
+            packed = self.__dict__.get("_packed")
+            if packed is not None:
+                return packed
+            return _gvar_table.compile(self, ttFont)
+
+    def _gvar_masters(font, masterModel, master_ttfs):
+        """(models, glyphs) as the native step takes them, None when a region
+        names an axis the font does not have."""
+        glyf = font["glyf"]
+        default_index = masterModel.reverseMapping[0]
+        master_datas = [_varLib._MasterData(m["glyf"], m["hmtx"].metrics,
+                                            getattr(m.get("vmtx"), "metrics", None))
+                        for m in master_ttfs]
+        axis_tags = [axis.axisTag for axis in font["fvar"].axes]
+        known_axes = set(axis_tags)
+        model_index = {}
+        model_list = []
+        glyphs = []
+        for glyph in font.getGlyphOrder():
+            composite = glyf[glyph].isComposite()
+            all_data = [m.glyf._getCoordinatesAndControls(glyph, m.hMetrics, m.vMetrics)
+                        for m in master_datas]
+            if all_data[default_index][1].numberOfContours != 0:
+                all_data = [d if d is not None and d[1].numberOfContours != 0 else None
+                            for d in all_data]
+            model, all_data = masterModel.getSubModel(all_data)
+            controls = [d[1] for d in all_data]
+            if not _var_models.allEqual(controls):
+                _varLib.log.warning("glyph %s has incompatible masters; skipping" % glyph)
+                glyphs.append(None)
+                continue
+            index = model_index.get(id(model))
+            if index is None:
+                index = model_index[id(model)] = len(model_list)
+                model_list.append(model)
+            glyphs.append((index, composite, controls[0].endPts, [d[0]._a for d in all_data]))
+        models = []
+        for m in model_list:
+            for support in m.supports:
+                if not known_axes.issuperset(support):
+                    return None
+            models.append((list(m.reverseMapping), [list(w.items()) for w in m.deltaWeights],
+                           [[s.get(tag, (0.0, 0.0, 0.0)) for tag in axis_tags] for s in m.supports]))
+        return len(axis_tags), models, glyphs
+
+    def _native_add_gvar(font, masterModel, master_ttfs, tolerance=0.5, optimize=True):
+        if tolerance < 0 or not optimize or "gvar" in font or "fvar" not in font:
+            return _python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
+        _varLib.log.info("Generating gvar")
+        masters = _gvar_masters(font, masterModel, master_ttfs)
+        packed = None
+        if masters is not None:
+            try:
+                packed = _native_gvar(masters[0], masters[1], masters[2], float(tolerance))
+            except Exception:
+                packed = None
+        if packed is None:
+            return _python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
+        font["gvar"] = _PackedGvar(packed, font)
+
+    if hasattr(_varLib, "_MasterData") and "_native_gvar" in globals():
+        _varLib._add_gvar = _native_add_gvar
+except Exception:
+    pass
+
+# The variable font starts as a copy of the default master. Its glyph table
+# is only read from then on (by the glyph variations, and by the hinting
+# merge, which reads every master's program of a glyph before it drops that
+# glyph's own) and the masters are let go after the build: the copy may
+# share that table with the master instead of copying every glyph.
+try:
+    import fontTools.varLib as _varLib
+    from fontTools.ttLib import TTFont as _TTFont
+
+    _copy_font = _varLib.deepcopy
+
+    def _copy_sharing_glyphs(value, memo=None):
+        if memo is not None or type(value) is not _TTFont or not value.isLoaded("glyf"):
+            return _copy_font(value, memo)
+        glyf = value["glyf"]
+        return _copy_font(value, {id(glyf): glyf})
+
+    _varLib.deepcopy = _copy_sharing_glyphs
+except Exception:
+    pass
+
 # Glyphs whose contours come converted already (quadratic, reversed) in a
 # static font being compiled, by the font's id; the conversion leaves them.
 # None when the conversion could not be told so: nothing may come converted.
@@ -520,6 +638,95 @@ try:
     if hasattr(_GlyphCoordinates(), "_a"):
         _OutlineTTFCompiler.compileGlyphs = _compile_glyphs_taking_built
         _built_glyphs = {}
+except Exception:
+    pass
+
+# Glyphs whose contours come converted already (quadratic, reversed, the
+# same number of pieces at every source) in the variable font this thread
+# compiles; the joint conversion of the sources leaves them. None when the
+# conversion could not be told so: nothing may come converted then.
+_variable_converted = None
+try:
+    import threading as _threading
+    import fontTools.cu2qu.ufo as _cu2qu_ufo
+
+    _convert_sources = _cu2qu_ufo._glyphs_to_quadratic
+
+    def _convert_sources_unless_converted(glyphs, max_err, reverse_direction, stats, *args, **kwargs):
+        names = getattr(_variable_converted, "names", None)
+        if names and reverse_direction and glyphs and glyphs[0].name in names:
+            return True
+        return _convert_sources(glyphs, max_err, reverse_direction, stats, *args, **kwargs)
+
+    _cu2qu_ufo._glyphs_to_quadratic = _convert_sources_unless_converted
+    _variable_converted = _threading.local()
+except Exception:
+    pass
+
+# The bounds of a composite glyph flatten every component into one array of
+# points, recursively, once for the font's box and again when the glyph is
+# written. Components that are only moved give the same numbers from their
+# glyphs' own extremes: moving every point by the same amount keeps their
+# order, so the moved minimum is the minimum of the moved points.
+try:
+    from fontTools.misc.roundTools import otRound as _otRound
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    _TTGlyph = _g_l_y_f.Glyph
+    _GlyphCoordinates = _g_l_y_f.GlyphCoordinates
+    _flattened_bounds = _TTGlyph.recalcBounds
+
+    def _unrounded_bounds(glyph, glyfTable, depth):
+        """The extremes of the glyph's points as the flattening makes them;
+        None without points, False when a component is not only moved."""
+        if "data" in vars(glyph):
+            return False
+        contours = glyph.numberOfContours
+        if contours > 0:
+            coordinates = glyph.coordinates
+            if type(coordinates) is not _GlyphCoordinates:
+                return False
+            a = coordinates._a
+            if not a:
+                return None
+            xs = a[0::2]
+            ys = a[1::2]
+            return min(xs), min(ys), max(xs), max(ys)
+        if contours == 0:
+            return None
+        if contours != -1 or depth > 32:
+            return False
+        box = None
+        for compo in glyph.components:
+            if hasattr(compo, "firstPt") or hasattr(compo, "transform"):
+                return False
+            inner = _unrounded_bounds(glyfTable[compo.glyphName], glyfTable, depth + 1)
+            if inner is None:
+                continue
+            if inner is False:
+                return False
+            dx, dy = compo.x, compo.y
+            moved = (inner[0] + dx, inner[1] + dy, inner[2] + dx, inner[3] + dy)
+            if box is None:
+                box = moved
+            else:
+                box = (min(box[0], moved[0]), min(box[1], moved[1]),
+                       max(box[2], moved[2]), max(box[3], moved[3]))
+        return box
+
+    def _bounds_of_moved_components(self, glyfTable, *args, **kwargs):
+        if not args and not kwargs and "data" not in vars(self) and self.numberOfContours == -1:
+            box = _unrounded_bounds(self, glyfTable, 0)
+            if box is not False:
+                if box is None:
+                    self.xMin, self.yMin, self.xMax, self.yMax = 0, 0, 0, 0
+                else:
+                    self.xMin, self.yMin, self.xMax, self.yMax = (_otRound(v) for v in box)
+                return
+        return _flattened_bounds(self, glyfTable, *args, **kwargs)
+
+    if hasattr(_GlyphCoordinates(), "_a"):
+        _TTGlyph.recalcBounds = _bounds_of_moved_components
 except Exception:
     pass
 
@@ -712,7 +919,24 @@ def _compile_handover(family):
         source.path = os.path.abspath(os.path.join(folder, source.filename))
         source.font = ufos[source.filename]
     fonts = [s.font for s in document.sources if s.layerName is None]
-    return _font_bytes(_compile_document(document, fonts))
+    return _font_bytes(_compile_converted_document(document, fonts, sources, ufos))
+
+
+def _compile_converted_document(document, fonts, sources, ufos):
+    converted = frozenset(name for item in sources for name in item[7])
+    if not converted:
+        return _compile_document(document, fonts)
+    built = {id(ufos[item[0]]): {record[0]: record for record in item[8]} for item in sources if item[8]}
+    if _variable_converted is None or (built and _built_glyphs is None):
+        raise RuntimeError("outlines made for a compiler that would make them again")
+    _variable_converted.names = converted
+    _built_glyphs.update(built)
+    try:
+        return _compile_document(document, fonts)
+    finally:
+        _variable_converted.names = None
+        for key in built:
+            del _built_glyphs[key]
 
 
 def _answer(work, argument):

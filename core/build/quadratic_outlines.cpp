@@ -21,7 +21,7 @@ bool on_curve(const UfoPoint& p) { return p.type != UfoPointType::OffCurve; }
 // on-curve point, each segment as it follows, the controls of the one that
 // closes the contour last.
 std::optional<std::vector<UfoPoint>> converted_forward(const std::vector<UfoPoint>& points,
-                                                       double max_error) {
+                                                       const SplineOfCurve& spline_of) {
   const std::size_t m = points.size();
   std::size_t first = m;
   for (std::size_t i = 0; i < m; ++i) {
@@ -49,8 +49,7 @@ std::optional<std::vector<UfoPoint>> converted_forward(const std::vector<UfoPoin
       if (!controls.empty()) return std::nullopt;
     } else if (p.type == UfoPointType::Curve) {
       if (controls.size() != 2) return std::nullopt;
-      std::optional<std::vector<Point>> spline =
-          cubic_to_quadratic({previous, controls[0], controls[1], Point{p.x, p.y}}, max_error);
+      std::optional<std::vector<Point>> spline = spline_of({previous, controls[0], controls[1], Point{p.x, p.y}});
       if (!spline) return std::nullopt;
       std::vector<UfoPoint>& target = closing ? closing_controls : out;
       for (std::size_t j = 1; j + 1 < spline->size(); ++j) {
@@ -293,8 +292,12 @@ void compile_static_composites(ExportedUfo& source) {
 }  // namespace
 
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error) {
+  return quadratic_contour(contour, [max_error](const CubicCurve& c) { return cubic_to_quadratic(c, max_error); });
+}
+
+std::optional<UfoContour> quadratic_contour(const UfoContour& contour, const SplineOfCurve& spline_of) {
   if (contour.points.empty() || contour.points.front().type == UfoPointType::Move) return std::nullopt;
-  std::optional<std::vector<UfoPoint>> forward = converted_forward(contour.points, max_error);
+  std::optional<std::vector<UfoPoint>> forward = converted_forward(contour.points, spline_of);
   if (!forward) return std::nullopt;
   return UfoContour{reversed(std::move(*forward))};
 }

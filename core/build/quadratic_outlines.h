@@ -5,9 +5,12 @@
 // curves as quadratic splines, its direction reversed), and the compiler is
 // told to leave those glyphs as they are.
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/build/ufo_export.h"
+#include "core/geom/cu2qu.h"
 #include "core/ufo/glif.h"
 
 namespace tv {
@@ -18,6 +21,14 @@ namespace tv {
 // contour, one without on-curve point, a curve of other than two controls,
 // quadratic input, a curve no spline fits.
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error);
+
+// The spline that stands for one cubic curve (start, controls, end), or none.
+using SplineOfCurve = std::function<std::optional<std::vector<Point>>(const CubicCurve&)>;
+
+// The same with each curve's spline given by `spline_of`, called for the
+// curves in the order they follow from the first on-curve point: the
+// masters of a variable font share one number of pieces per curve.
+std::optional<UfoContour> quadratic_contour(const UfoContour& contour, const SplineOfCurve& spline_of);
 
 // Converts, in the default layer of a static family's UFO, every exported
 // glyph without components whose outline no component of an exported glyph

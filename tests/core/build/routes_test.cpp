@@ -141,7 +141,9 @@ TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
                                Source{"source/two_masters.tarvenel", load_font_file, false},
                                Source{"source/joins.tarvenel", load_font_file, true},
                                Source{"ink/inked-two-masters.tarvenel", load_font_file, true},
-                               Source{"ufo/Edge.ufo", load_ufo, false}}) {
+                               Source{"ufo/Edge.ufo", load_ufo, false},
+                               // Three masters: a region between masters, deltas made from others.
+                               Source{"glyphslib/GlyphsUnitTestSans.glyphs", load_glyphs_file, true}}) {
     Result<Font> font = source.load(fs::path(TV_FIXTURES) / source.path);
     ASSERT_TRUE(font.ok()) << source.path << ": " << font.message();
     if (!source.variable) font = single_master_font(*font, "");

@@ -1,0 +1,296 @@
+#include "core/build/variable_outlines.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "core/build/glyf_glyph.h"
+#include "core/build/quadratic_outlines.h"
+#include "core/geom/cu2qu.h"
+
+namespace tv {
+namespace {
+
+struct SourceLayer {
+  ExportedUfo* ufo = nullptr;
+  UfoLayer* layer = nullptr;
+  double max_error = 0;
+};
+
+// The sources in the designspace's order; empty when one is not found.
+std::vector<SourceLayer> designspace_sources(ExportedFamily& family) {
+  pugi::xml_document doc;
+  if (!doc.load_string(family.designspace.c_str())) return {};
+  std::vector<SourceLayer> out;
+  for (pugi::xml_node s : doc.child("designspace").child("sources").children("source")) {
+    const std::string file = s.attribute("filename").as_string();
+    auto ufo = std::find_if(family.ufos.begin(), family.ufos.end(),
+                            [&](const ExportedUfo& u) { return u.file_name == file; });
+    if (ufo == family.ufos.end() || ufo->ufo.layers.empty()) return {};
+    SourceLayer source;
+    source.ufo = &*ufo;
+    if (pugi::xml_attribute layer = s.attribute("layer")) {
+      for (UfoLayer& l : ufo->ufo.layers) {
+        if (l.name == layer.as_string()) {
+          source.layer = &l;
+          break;
+        }
+      }
+      if (!source.layer) return {};
+    } else {
+      source.layer = &ufo->ufo.layers.front();
+    }
+    double units_per_em = 1000.0;
+    if (const ufo::PlistValue* upm = ufo->ufo.info.find("unitsPerEm")) {
+      if (std::optional<double> v = upm->number()) units_per_em = *v;
+    }
+    source.max_error = quadratic_error_per_em * units_per_em;
+    out.push_back(source);
+  }
+  return out;
+}
+
+bool same_structure(const UfoGlyph& a, const UfoGlyph& b) {
+  if (a.contours.size() != b.contours.size()) return false;
+  for (std::size_t c = 0; c < a.contours.size(); ++c) {
+    const auto& p = a.contours[c].points;
+    const auto& q = b.contours[c].points;
+    if (p.size() != q.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (p[i].type != q[i].type) return false;
+    }
+  }
+  return true;
+}
+
+// The glyph's contours at every source converted together, or none.
+std::optional<std::vector<std::vector<UfoContour>>> converted_together(const std::vector<UfoGlyph*>& glyphs,
+                                                                       const std::vector<double>& errors) {
+  const std::size_t masters = glyphs.size();
+  std::vector<std::vector<UfoContour>> out(masters);
+  for (std::size_t c = 0; c < glyphs[0]->contours.size(); ++c) {
+    // The curves of the contour at each source, in the order the conversion meets them.
+    std::vector<std::vector<CubicCurve>> curves(masters);
+    for (std::size_t m = 0; m < masters; ++m) {
+      auto record = [&](const CubicCurve& cubic) -> std::optional<std::vector<Point>> {
+        curves[m].push_back(cubic);
+        return std::vector<Point>{cubic[0], cubic[3]};
+      };
+      if (!quadratic_contour(glyphs[m]->contours[c], record)) return std::nullopt;
+      if (curves[m].size() != curves[0].size()) return std::nullopt;
+    }
+    std::vector<std::vector<std::vector<Point>>> splines(masters);  // per source, per curve
+    std::vector<CubicCurve> same_curve(masters);
+    for (std::size_t k = 0; k < curves[0].size(); ++k) {
+      for (std::size_t m = 0; m < masters; ++m) same_curve[m] = curves[m][k];
+      std::optional<std::vector<std::vector<Point>>> together = cubics_to_quadratics(same_curve, errors);
+      if (!together || together->size() != masters) return std::nullopt;
+      for (std::size_t m = 0; m < masters; ++m) splines[m].push_back(std::move((*together)[m]));
+    }
+    for (std::size_t m = 0; m < masters; ++m) {
+      std::size_t next = 0;
+      auto given = [&](const CubicCurve&) -> std::optional<std::vector<Point>> {
+        if (next >= splines[m].size()) return std::nullopt;
+        return splines[m][next++];
+      };
+      std::optional<UfoContour> q = quadratic_contour(glyphs[m]->contours[c], given);
+      if (!q || next != splines[m].size()) return std::nullopt;
+      out[m].push_back(std::move(*q));
+    }
+  }
+  return out;
+}
+
+// The glyphs the compiler leaves out of a variable family, from every
+// source's list; none when the outlines are not to be touched before it.
+std::optional<std::unordered_set<std::string>> glyphs_left_out(const ExportedFamily& family) {
+  if (family.designspace_name.empty() || family.ufos.empty()) return std::nullopt;
+  // A list of glyphs to leave out in the document itself is not read here.
+  if (family.designspace.find("public.skipExportGlyphs") != std::string::npos) return std::nullopt;
+  std::unordered_set<std::string> skipped;
+  for (const ExportedUfo& u : family.ufos) {
+    // Filters named in the lib, or colour layers, change outlines before the
+    // conversion: the compiler keeps all of it then.
+    for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes",
+                            "com.github.googlei18n.ufo2ft.colorLayerMapping"}) {
+      if (u.ufo.lib.find(key)) return std::nullopt;
+    }
+    if (const ufo::PlistValue* list = u.ufo.lib.find("public.skipExportGlyphs")) {
+      if (const ufo::PlistArray* names = list->array()) {
+        for (const ufo::PlistValue& v : *names) {
+          if (const std::string* s = v.string()) skipped.insert(*s);
+        }
+      }
+    }
+  }
+  return skipped;
+}
+
+// Runs part(t) for t below a few threads' count, one thread each, the
+// parts of threads that cannot be started on this one.
+template <typename Part>
+void on_threads(std::size_t count, Part part) {
+  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::clamp<std::size_t>(count / 128, 1, cores);
+  if (threads == 1) {
+    part(0, 1);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t) {
+    try {
+      pool.emplace_back(part, t, threads);
+    } catch (const std::system_error&) {
+      part(t, threads);
+    }
+  }
+  for (std::thread& th : pool) th.join();
+}
+
+}  // namespace
+
+void convert_variable_outlines(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (!left_out) return;
+  const std::unordered_set<std::string>& skipped = *left_out;
+  std::vector<SourceLayer> sources = designspace_sources(family);
+  if (sources.size() < 2) return;
+
+  // Each glyph name with its glyph at every source that has it.
+  std::map<std::string, std::vector<UfoGlyph*>> by_name;
+  std::set<std::string> refused;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    for (UfoGlyph& g : sources[s].layer->glyphs) {
+      std::vector<UfoGlyph*>& at = by_name[g.name];
+      at.resize(sources.size(), nullptr);
+      if (at[s]) refused.insert(g.name);  // twice in a layer: not as the compiler sees it
+      at[s] = &g;
+      for (const UfoComponent& k : g.components) {
+        if (skipped.count(k.base)) refused.insert(g.name);
+      }
+    }
+  }
+  struct Work {
+    std::vector<UfoGlyph*> glyphs;
+    std::vector<double> errors;
+    std::optional<std::vector<std::vector<UfoContour>>> converted;
+    const std::string* name = nullptr;
+  };
+  std::vector<Work> work;
+  for (auto& [name, at] : by_name) {
+    if (skipped.count(name) || refused.count(name)) continue;
+    Work w;
+    w.name = &name;
+    for (std::size_t s = 0; s < at.size(); ++s) {
+      if (!at[s]) continue;
+      w.glyphs.push_back(at[s]);
+      w.errors.push_back(sources[s].max_error);
+    }
+    bool fits = !w.glyphs.empty() && !w.glyphs[0]->contours.empty();
+    for (const UfoGlyph* g : w.glyphs) fits = fits && same_structure(*w.glyphs[0], *g);
+    if (fits) work.push_back(std::move(w));
+  }
+
+  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
+    for (std::size_t i = t; i < work.size(); i += threads) work[i].converted = converted_together(work[i].glyphs, work[i].errors);
+  });
+
+  std::vector<std::string> names;
+  for (Work& w : work) {
+    if (!w.converted) continue;
+    for (std::size_t m = 0; m < w.glyphs.size(); ++m) w.glyphs[m]->contours = std::move((*w.converted)[m]);
+    names.push_back(*w.name);
+  }
+  for (ExportedUfo& u : family.ufos) u.quadratic_glyphs = names;
+}
+
+void compile_variable_glyphs(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (!left_out) return;
+  const std::vector<std::string>& names = family.ufos.front().quadratic_glyphs;
+  if (names.empty()) return;
+  std::vector<SourceLayer> sources = designspace_sources(family);
+  if (sources.size() < 2 || sources.size() != family.ufos.size()) return;
+  std::set<const ExportedUfo*> seen;
+  for (const SourceLayer& s : sources) {
+    // One source per UFO, each its default layer: the compiler then tells
+    // the sources apart by their UFO.
+    if (s.layer != &s.ufo->ufo.layers.front() || !seen.insert(s.ufo).second) return;
+    if (s.ufo->quadratic_glyphs != names) return;
+  }
+  // What glyphs with contours draw in through components, all the way down;
+  // a glyph that draws in one left out gets its contours first, and one
+  // scaled past what a glyph entry holds has all its components drawn in.
+  std::set<std::string> read;
+  auto overflowing = [](const UfoGlyph& g) {
+    for (const UfoComponent& k : g.components) {
+      for (int i = 0; i < 4; ++i) {
+        if (k.xform[i] > 2 || k.xform[i] < -2) return true;
+      }
+    }
+    return false;
+  };
+  for (const SourceLayer& s : sources) {
+    std::map<std::string_view, const UfoGlyph*> by_name;
+    for (const UfoGlyph& g : s.layer->glyphs) by_name.emplace(g.name, &g);
+    std::vector<std::string> pending;
+    for (const UfoGlyph& g : s.layer->glyphs) {
+      bool drawn = !g.contours.empty() || overflowing(g);
+      for (const UfoComponent& k : g.components) drawn = drawn || left_out->count(k.base);
+      if (!drawn) continue;
+      for (const UfoComponent& k : g.components) pending.push_back(k.base);
+    }
+    while (!pending.empty()) {
+      std::string name = std::move(pending.back());
+      pending.pop_back();
+      if (!read.insert(name).second) continue;
+      auto it = by_name.find(name);
+      if (it == by_name.end()) continue;
+      for (const UfoComponent& k : it->second->components) pending.push_back(k.base);
+    }
+  }
+  // Each name with its glyph at every source.
+  std::map<std::string_view, std::vector<UfoGlyph*>> at;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    for (UfoGlyph& g : sources[s].layer->glyphs) {
+      std::vector<UfoGlyph*>& here = at[g.name];
+      here.resize(sources.size(), nullptr);
+      here[s] = &g;
+    }
+  }
+  std::vector<std::vector<UfoGlyph*>> work;
+  for (const std::string& name : names) {
+    if (read.count(name)) continue;
+    auto it = at.find(name);
+    if (it == at.end()) continue;
+    bool whole = true;
+    for (const UfoGlyph* g : it->second) whole = whole && g && !g->contours.empty() && g->components.empty();
+    if (whole) work.push_back(it->second);
+  }
+  std::vector<std::vector<std::optional<CompiledOutline>>> compiled(work.size());
+  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
+    for (std::size_t i = t; i < work.size(); i += threads) {
+      for (const UfoGlyph* g : work[i]) compiled[i].push_back(compile_simple_glyph(g->contours));
+    }
+  });
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    bool all = true;
+    for (const auto& c : compiled[i]) all = all && c.has_value();
+    if (!all) continue;
+    for (std::size_t s = 0; s < work[i].size(); ++s) {
+      compiled[i][s]->name = work[i][s]->name;
+      work[i][s]->contours.clear();
+      sources[s].ufo->compiled_outlines.push_back(std::move(*compiled[i][s]));
+    }
+  }
+}
+
+}  // namespace tv
