@@ -54,7 +54,8 @@ Status run_program(const std::vector<std::string>& args, const ProgramParts& par
     return ok_status();
   }
   CliOptions& options = parse.options;
-  if (options.report_path) return parts.run_links_report(options.font_paths, *options.report_path);
+  if (options.report_path)
+    return parts.run_links_report(options.font_paths, *options.report_path, cli_english(options));
 
   const Settings settings = load_settings();
   const auto [width, height] =

@@ -23,7 +23,8 @@ struct WindowStart {
 // The parts of the program that the entry hands over to.
 struct ProgramParts {
   // The batch joins report, without a window.
-  std::function<Status(const std::vector<std::string>& font_paths, const std::string& report)>
+  std::function<Status(const std::vector<std::string>& font_paths, const std::string& report,
+                       bool english)>
       run_links_report;
   // Runs the window until it closes; the toolkit's error text when the
   // window or its renderer cannot be created.

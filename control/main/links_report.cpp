@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "control/app/messages.h"
+#include "control/app/notice.h"
 #include "control/links/join_verdicts.h"
 #include "control/main/seams.h"
 #include "control/review/store.h"
@@ -113,11 +114,11 @@ std::string links_report_text(const FontSession& session, const std::vector<Repo
 }
 
 int write_links_report(const std::vector<std::string>& font_paths, const std::string& report_path,
-                       std::ostream& out, std::ostream& err, const ReportWait& wait) {
+                       std::ostream& out, std::ostream& err, const ReportWait& wait, bool english) {
   std::vector<std::filesystem::path> paths(font_paths.begin(), font_paths.end());
   Result<FontSession> opened = open_font_session(paths, true);
   if (!opened.ok()) {
-    err << word(opened.message(), false) << '\n';  // the report speaks French
+    err << word(opened.message(), english) << '\n';
     return 1;
   }
   FontSession session = std::move(opened).value();
@@ -128,7 +129,7 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   while (status.kind == ContextStatus::Kind::Compiling) {
     const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     if (std::floor(waited.count()) > wait.give_up_seconds) {
-      err << "la fonte n'a pas pu être compilée à temps\n";
+      err << tr(english, "la fonte n'a pas pu être compilée à temps\n", "the font could not be built in time\n");
       return 1;
     }
     // sleep_for resumes after a signal until the whole interval has passed.
@@ -139,9 +140,12 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   const std::vector<ReportEntry> entries = measure_report_entries(session);
   if (status.kind == ContextStatus::Kind::Failed) {
     // Not a success: no pair could be composed without the font.
-    err << "la fonte n'a pas pu être compilée"
-        << (status.message.empty() ? std::string() : " : " + word(status.message, false)) << '\n';
-    if (!status.cause.empty()) err << "dernier message du compilateur : " << word(status.cause, false) << '\n';
+    err << tr(english, "la fonte n'a pas pu être compilée", "the font could not be built")
+        << (status.message.empty() ? std::string() : std::string(tr(english, " : ", ": ")) + word(status.message, english))
+        << '\n';
+    if (!status.cause.empty())
+      err << tr(english, "dernier message du compilateur : ", "the compiler's last message: ")
+          << word(status.cause, english) << '\n';
     if (entries.empty() && !session.rows.empty()) return 1;
   }
   const std::string text = links_report_text(session, entries);
@@ -151,23 +155,24 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   if (report_path == "-") {
     out << text << std::flush;
     if (!out) {
-      err << word(system_message(EIO), false) << '\n';
+      err << word(system_message(EIO), english) << '\n';
       return 1;
     }
     said = &err;
   } else {
     if (is_standard_output(report_path)) said = &err;
     if (const int error = write_at_user_path(report_path, text); error != 0) {
-      err << word(system_message(error), false) << '\n';
+      err << word(system_message(error), english) << '\n';
       return 1;
     }
   }
-  *said << entries.size() << " mesures écrites dans " << report_path << '\n';
+  *said << entries.size() << tr(english, " mesures écrites dans ", " measures written to ") << report_path << '\n';
   return 0;
 }
 
-Status run_links_report(const std::vector<std::string>& font_paths, const std::string& report_path) {
-  const int code = write_links_report(font_paths, report_path, std::cout, std::cerr);
+Status run_links_report(const std::vector<std::string>& font_paths, const std::string& report_path,
+                        bool english) {
+  const int code = write_links_report(font_paths, report_path, std::cout, std::cerr, {}, english);
   // The context build may still run detached: end here, as the program's
   // own end does, without static destructors underneath it.
   std::cout.flush();

@@ -35,9 +35,11 @@ std::vector<ReportEntry> measure_report_entries(const FontSession& session);
 // line feed.
 std::string links_report_text(const FontSession& session, const std::vector<ReportEntry>& entries);
 
-// The whole run; its messages go to `out` and `err`. Gives the exit
+// The whole run; its messages go to `out` and `err`, in English when
+// `english` (the report itself keeps its French columns). Gives the exit
 // status: 0 when the report was written.
 int write_links_report(const std::vector<std::string>& font_paths, const std::string& report_path,
-                       std::ostream& out, std::ostream& err, const ReportWait& wait = {});
+                       std::ostream& out, std::ostream& err, const ReportWait& wait = {},
+                       bool english = false);
 
 }  // namespace tv

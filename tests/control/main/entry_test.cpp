@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 struct Calls {
   std::vector<std::string> report_paths;
   std::string report;
+  bool report_english = false;
   std::optional<WindowStart> window;
   std::vector<std::string> errors;
   Status window_result = ok_status();
@@ -27,9 +28,10 @@ struct Calls {
 ProgramParts parts_for(Calls& calls) {
   ProgramParts parts;
   parts.run_links_report = [&calls](const std::vector<std::string>& paths,
-                                    const std::string& report) {
+                                    const std::string& report, bool english) {
     calls.report_paths = paths;
     calls.report = report;
+    calls.report_english = english;
     return calls.report_result;
   };
   parts.run_window = [&calls](WindowStart start) {
@@ -81,6 +83,7 @@ TEST_F(EntryTest, ReportRunsWithoutWindowOrSettings) {
   EXPECT_EQ(st.message(), "aucun fichier");
   EXPECT_EQ(calls.report, "out.tsv");
   EXPECT_EQ(calls.report_paths, (std::vector<std::string>{"a.ttf"}));
+  EXPECT_TRUE(calls.report_english);
   EXPECT_FALSE(calls.window);
   EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
 }
@@ -132,11 +135,15 @@ TEST_F(EntryTest, ProgramEntryExitStatus) {
 
   // The joins report ends the process itself, with its own message and
   // status: here, no font to report on.
-  texts = {"tarvenel-control", data, "--links-report=r.tsv"};
-  argv.clear();
-  for (auto& t : texts) argv.push_back(t.data());
-  EXPECT_EXIT(program_entry(static_cast<int>(argv.size()), argv.data()), testing::ExitedWithCode(1),
-              "^aucun fichier\n$");
+  const std::pair<const char*, const char*> runs[] = {{"--lang=fr", "^aucun fichier\n$"},
+                                                       {"--lang=en", "^no file\n$"}};
+  for (const auto& [lang, said] : runs) {
+    texts = {"tarvenel-control", data, "--links-report=r.tsv", lang};
+    argv.clear();
+    for (auto& t : texts) argv.push_back(t.data());
+    EXPECT_EXIT(program_entry(static_cast<int>(argv.size()), argv.data()),
+                testing::ExitedWithCode(1), said);
+  }
 }
 
 }  // namespace

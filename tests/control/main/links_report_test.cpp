@@ -53,10 +53,11 @@ struct ReportRun {
   std::string err;
 };
 
-ReportRun run(const std::vector<std::string>& fonts, const fs::path& report, ReportWait wait = {}) {
+ReportRun run(const std::vector<std::string>& fonts, const fs::path& report, ReportWait wait = {},
+              bool english = false) {
   std::ostringstream out, err;
   ReportRun r;
-  r.status = write_links_report(fonts, report.string(), out, err, wait);
+  r.status = write_links_report(fonts, report.string(), out, err, wait, english);
   r.out = out.str();
   r.err = err.str();
   return r;
@@ -104,23 +105,37 @@ TEST(LinksReport, FailuresSayWhyAndLeaveNoReport) {
     std::vector<std::string> fonts;
     fs::path report;
     std::string err;
+    std::string err_english;
   };
   const Case cases[] = {
-      {"no font", {}, scratch("none.tsv"), "aucun fichier\n"},
+      {"no font", {}, scratch("none.tsv"), "aucun fichier\n", "no file\n"},
       {"a build that fails", {UNBUILDABLE.string()}, scratch("failed.tsv"),
        "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
-       "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter\n"},
+       "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter\n",
+       "the font could not be built: the font could not be built for the context\n"
+       "the compiler's last message: the font holds no glyph to export\n"},
       {"a folder that does not exist", {JOINS_SOURCE.string()}, scratch("missing") / "r.tsv",
-       "fichier ou dossier introuvable\n"},
+       "fichier ou dossier introuvable\n", "no such file or folder\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const ReportRun r = run(c.fonts, c.report);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
-    EXPECT_FALSE(fs::exists(c.report));
+    for (const bool english : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (english ? " (English)" : " (French)"));
+      const ReportRun r = run(c.fonts, c.report, {}, english);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, english ? c.err_english : c.err);
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(fs::exists(c.report));
+    }
   }
+}
+
+TEST(LinksReport, SaysWhatItWroteInTheUsersLanguage) {
+  const fs::path report = scratch("english.tsv");
+  const ReportRun r = run({JOINS_SOURCE.string()}, report, {}, true);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "4 measures written to " + report.string() + "\n");
+  // The report's own columns stay as its readers expect them.
+  EXPECT_EQ(read_text(report).rfind("paire\tgroupe\tstyle\t", 0), 0u);
 }
 
 TEST(LinksReport, AFailedRunKeepsTheEarlierReport) {
