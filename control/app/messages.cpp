@@ -332,6 +332,8 @@ constexpr MessageWording kWordings[] = {
     {K::base64_invalid_padding, "base64 : remplissage invalide", "Invalid padding"},
     {K::curve_fit_budget, "ajustement des courbes abandonné : budget de calcul épuisé",
      "curve fitting abandoned: the computing budget ran out"},
+    {K::ink_fit_stalled, "ajustement optimisé bloqué sur une silhouette : subdivision pour la suite",
+     "optimised fitting stuck on a silhouette: subdividing from now on"},
 };
 
 static_assert(std::size(kWordings) == std::size(kMessageKeys), "one wording per message key");
@@ -387,5 +389,10 @@ const MessageWording& message_wording(MessageKey key) {
 }
 
 std::string word(std::string_view text, bool english) { return word_at(text, english, 0); }
+
+void set_terminal_language(bool english) {
+  set_terminal_wording(english ? +[](std::string_view text) { return word(text, true); }
+                               : +[](std::string_view text) { return word(text, false); });
+}
 
 }  // namespace tv

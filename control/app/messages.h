@@ -20,5 +20,7 @@ const MessageWording& message_wording(MessageKey key);
 // `text` with every message worded in the interface language, and the
 // place separator " : " written ": " in English.
 std::string word(std::string_view text, bool english);
+// The language of the lines the library writes to standard error itself.
+void set_terminal_language(bool english);
 
 }  // namespace tv

@@ -21,6 +21,7 @@
 
 #include "control/app/app.h"
 #include "control/app/app_new.h"
+#include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/main/seams.h"
 #include "control/ui/assets.h"
@@ -721,6 +722,7 @@ Status run_window(WindowStart start) {
     filter_raw_input(*app, frame.pending_input());
     if (DesktopDialogs* dialogs = context.dialogs()) dialogs->set_english(app->lang);
     set_stop_signals_english(app->lang);
+    set_terminal_language(app->lang);
     update_frame(*app, frame);
     if (!frame.began()) frame.begin_panels();
     ImGui::Render();

@@ -1,6 +1,8 @@
 #include "core/base/message.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 namespace tv {
 
@@ -135,5 +137,18 @@ std::string outline_at(std::string_view text, int depth) {
 }  // namespace
 
 std::string message_outline(std::string_view text) { return outline_at(text, 0); }
+
+namespace {
+std::atomic<TerminalWording> terminal_wording{nullptr};
+}  // namespace
+
+void set_terminal_wording(TerminalWording wording) { terminal_wording.store(wording); }
+
+void write_terminal_line(std::string_view text) {
+  const TerminalWording wording = terminal_wording.load();
+  std::string line = wording ? wording(text) : message_outline(text);
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
 
 }  // namespace tv

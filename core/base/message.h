@@ -87,8 +87,8 @@ namespace tv {
   /* base64 data of native files */                                                           \
   X(base64_invalid_symbol) X(base64_invalid_length) X(base64_invalid_last_symbol)              \
   X(base64_invalid_padding)                                                                    \
-  /* geometry */                                                                               \
-  X(curve_fit_budget)
+  /* geometry and ink */                                                                       \
+  X(curve_fit_budget) X(ink_fit_stalled)
 
 enum class MessageKey {
 #define TV_MESSAGE_ENUM(name) name,
@@ -128,5 +128,11 @@ inline constexpr int kMessageDepth = 16;
 // The text with each message written "key(value, value)", for logs and
 // tests that read keys rather than a language.
 std::string message_outline(std::string_view text);
+
+// A line the library writes to standard error itself, worded the way the
+// application set (its outline until one is set); any thread may write.
+using TerminalWording = std::string (*)(std::string_view text);
+void set_terminal_wording(TerminalWording wording);
+void write_terminal_line(std::string_view text);
 
 }  // namespace tv

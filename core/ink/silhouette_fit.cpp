@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/base/message.h"
 #include "core/base/utf8.h"
 #include "core/geom/flatten.h"
 #include "core/geom/path.h"
@@ -332,7 +333,7 @@ std::optional<OutlinePath> fit_on_worker(const OutlinePath& polygon, double accu
     }
   }
   optimised_fit_allowed = false;
-  std::fputs("ajustement optimisé bloqué sur une silhouette : subdivision pour la suite\n", stderr);
+  write_terminal_line(message(MessageKey::ink_fit_stalled));
   return std::nullopt;
 }
 

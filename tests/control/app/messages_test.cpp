@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "control/app/documents.h"
 #include "control/review/review.h"
@@ -121,6 +122,19 @@ std::optional<std::string> open_failure(const fs::path& path) {
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return message;
+}
+
+// A line the library writes to standard error itself, from any thread,
+// speaks the language the interface last set.
+TEST(MessageCatalogue, LibraryLinesOnStandardErrorFollowTheInterfaceLanguage) {
+  for (const bool english : {true, false}) {
+    set_terminal_language(english);
+    testing::internal::CaptureStderr();
+    std::thread([] { write_terminal_line(message(MessageKey::ink_fit_stalled)); }).join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              english ? "optimised fitting stuck on a silhouette: subdividing from now on\n"
+                      : "ajustement optimisé bloqué sur une silhouette : subdivision pour la suite\n");
+  }
 }
 
 TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "core/base/message.h"
 #include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/geom/polygons.h"
@@ -369,7 +370,8 @@ TEST_F(SilhouetteFit, SlowWorkerTimesOutOncePerThread) {
     const auto first = fit_silhouette(disc, true, {}, 5, 20);
     const auto second = fit_silhouette(disc, true, {}, 5, 20);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "ajustement optimisé bloqué sur une silhouette : subdivision pour la suite\n");
+    // Worded by the application; here, with no wording set, its outline.
+    EXPECT_EQ(err, message_outline(message(MessageKey::ink_fit_stalled)) + "\n");
     EXPECT_FALSE(optimised_fit_allowed);
     EXPECT_EQ(first, subdivision);
     EXPECT_EQ(second, subdivision);
