@@ -139,11 +139,7 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
     // changes nothing but the time it takes.
     const double grown = std::fmin(layer_brush.melt * layer_brush.max * 0.5, max_melt_radius);
     const double r = grown > 1.0 ? grown : 1.0;
-    if (stroke_outline(out.contours, OutlineMode::Grow, r)) {
-      merge_pieces(out.contours);
-      stroke_outline(out.contours, OutlineMode::Shrink, r);
-      merge_pieces(out.contours);
-    }
+    melt_outline(out.contours, r);  // on failure the union stays as it is
     profile_step(label("fusion des jonctions (rayon %.0f)", r), t);
   }
   layer_cache_put(layer_key, out.contours);

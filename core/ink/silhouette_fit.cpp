@@ -394,6 +394,8 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
     settings.accuracy = accuracy;
     settings.corner_angle = subdivision_corner_angle;
     settings.mode = CurveFitMode::Subdivision;
+    settings.straight_edge = std::max(6.0, 8.0 * accuracy);  // the lines of a boolean result stay lines
+    settings.widest_turn = 150.0 * 3.14159265358979323846 / 180.0;
     Result<CurveFit> fit = fit_curves(path, settings);
     std::vector<Contour> made = fit ? contours_from_path(fit->path) : std::vector<Contour>{c};
     for (Contour& m : made) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/geom/bezier.h"
 #include "core/geom/traced_flatten.h"
@@ -52,9 +53,12 @@ OutlinePath stroke_round_pen(const OutlinePath& path, double radius, double tole
   return out;
 }
 
-bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double radius) {
-  if (contours.empty()) return false;
-  const double r = std::fmax(std::abs(radius), 0.25);
+namespace {
+
+// The exact boolean result of growing or shrinking the closed region of the
+// contours by r, before any fit or rounding; none when a union failed.
+std::optional<std::vector<OutlinePath>> outline_exact(const std::vector<Contour>& contours, OutlineMode mode,
+                                                      double r) {
   OutlinePath bands;
   OutlinePath region;
   for (const Contour& c : contours) {
@@ -65,29 +69,57 @@ bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double rad
     if (c.closed) region.elements.insert(region.elements.end(), p.elements.begin(), p.elements.end());
   }
   const auto united = union_paths_robust(bands, OutlinePath{}, BoolOp::Union);
-  if (!united) return false;
+  if (!united) return std::nullopt;
   OutlinePath cover;
   for (const OutlinePath& p : *united) cover.elements.insert(cover.elements.end(), p.elements.begin(), p.elements.end());
-  const auto result =
-      union_paths_robust(region, cover, mode == OutlineMode::Grow ? BoolOp::Union : BoolOp::Difference);
-  if (!result) return false;
-  // The bands are polygons. A shrunk outline (the end of a melt) is fitted
-  // again, so that it keeps smooth curves with few nodes; a grown one is
-  // left exact for the shrink that follows it, as fitting both would lose
-  // ink twice.
+  return union_paths_robust(region, cover, mode == OutlineMode::Grow ? BoolOp::Union : BoolOp::Difference);
+}
+
+std::vector<Contour> closed_contours(const std::vector<OutlinePath>& paths) {
   std::vector<Contour> out;
-  if (mode == OutlineMode::Shrink) {
-    // Fitted from the exact boundary, before anything is rounded.
-    for (const OutlinePath& p : *result) {
-      for (Contour& c : contours_from_path(p)) out.push_back(std::move(c));
+  for (const OutlinePath& p : paths) {
+    for (Contour& c : contours_from_path(p)) {
+      c.closed = true;
+      out.push_back(std::move(c));
     }
-    out = fit_outline_curves(out, std::clamp(0.02 * r, 0.5, 2.0));
-    drop_small_contours(out);
-  } else {
-    out = finish_union_contours(*result);
   }
+  return out;
+}
+
+// The bands are polygons: the result is fitted with curves again from the
+// exact boundary, before anything is rounded, so that it keeps smooth curves
+// with few nodes. The accuracy follows the pen, whose arcs are what is new.
+std::vector<Contour> fitted(const std::vector<OutlinePath>& exact, double r) {
+  std::vector<Contour> out = fit_outline_curves(closed_contours(exact), std::clamp(0.02 * r, 0.5, 2.0));
+  drop_small_contours(out);
   orient_contours(out);
-  contours = std::move(out);
+  return out;
+}
+
+double pen_radius(double radius) { return std::fmax(std::abs(radius), 0.25); }
+
+}  // namespace
+
+bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double radius) {
+  if (contours.empty()) return false;
+  const double r = pen_radius(radius);
+  const auto result = outline_exact(contours, mode, r);
+  if (!result) return false;
+  contours = fitted(*result, r);
+  return true;
+}
+
+bool melt_outline(std::vector<Contour>& contours, double radius) {
+  if (contours.empty()) return false;
+  const double r = pen_radius(radius);
+  // The grown outline is shrunk as it is: fitting or rounding it first
+  // would move the straight edges by a unit and bend them where they meet
+  // the arcs, and the shrink would carry that into the result.
+  const auto grown = outline_exact(contours, OutlineMode::Grow, r);
+  if (!grown) return false;
+  const auto shrunk = outline_exact(closed_contours(*grown), OutlineMode::Shrink, r);
+  if (!shrunk) return false;
+  contours = fitted(*shrunk, r);
   return true;
 }
 
