@@ -389,7 +389,15 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
       }
     }
     if (ring.size() >= 2 && length(ring.back() - ring.front()) < 1e-9) ring.pop_back();
-    const OutlinePath path = polygon_path(sharpen_tips(std::move(ring)));
+    // Points a hair apart (a boolean result repeats a crossing) would make
+    // an empty segment, which leaves its neighbours' tangents unknown.
+    std::vector<Point> tips = sharpen_tips(std::move(ring));
+    std::vector<Point> apart;
+    for (Point q : tips) {
+      if (apart.empty() || length(q - apart.back()) > 0.01) apart.push_back(q);
+    }
+    while (apart.size() >= 2 && length(apart.back() - apart.front()) <= 0.01) apart.pop_back();
+    const OutlinePath path = polygon_path(apart);
     CurveFitSettings settings;
     settings.accuracy = accuracy;
     settings.corner_angle = subdivision_corner_angle;
@@ -403,7 +411,7 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
       std::vector<EditNode> edit = contour_to_edit_nodes(m);
       round_nodes_keeping_smooth(edit);
       m = edit_nodes_to_contour(edit, true);
-      clean_polygon(m);
+      clean_polygon(m, true);
       out.push_back(std::move(m));
     }
   }
