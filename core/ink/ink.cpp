@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -100,8 +101,27 @@ Layer closed_contours_of(const Layer& layer) {
 }
 }  // namespace
 
+namespace {
+
+// The layer with the strokes that continue one another made one stroke,
+// drawn as one movement of the brush; none when no stroke continues another.
+std::optional<Layer> with_joined_strokes(const Layer& layer, const std::vector<StrokeJoin>& joins) {
+  if (joins.empty()) return std::nullopt;
+  Layer out = clone_layer(layer);
+  out.contours = join_strokes(layer.contours, joins);
+  return out;
+}
+
+std::optional<Layer> with_joined_strokes(const Layer& layer) {
+  if (!layer.ink) return std::nullopt;
+  return with_joined_strokes(layer, find_stroke_joins(layer.contours));
+}
+
+}  // namespace
+
 Layer ink_layer_full(const Layer& layer, bool for_build) {
   if (!layer.ink) return clone_layer(layer);
+  if (const std::optional<Layer> joined = with_joined_strokes(layer)) return ink_layer_full(*joined, for_build);
   const Brush layer_brush = fit_brush(*layer.ink);
   Layer out = closed_contours_of(layer);
   const std::size_t kept = out.contours.size();
@@ -148,6 +168,7 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
 
 Layer ink_layer(const Layer& layer) {
   if (!layer.ink) return clone_layer(layer);
+  if (const std::optional<Layer> joined = with_joined_strokes(layer)) return ink_layer(*joined);
   if (quick_layer(layer)) {
     Layer out = expand_with_dots(layer, std::nullopt);
     if (merge_pieces(out.contours)) return out;
@@ -363,25 +384,48 @@ Finisher& finisher() {
 
 }  // namespace
 
+namespace {
+Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer);
+}  // namespace
+
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
   if (!layer.ink) return clone_layer(layer);
   if (master_count > 1) {
-    const auto corners = shared_stroke_corners(glyph.layers);
-    Layer out = expand_with_dots(layer, corners);
-    const std::size_t here = flat_count(out.contours);
-    bool flat_everywhere = true;  // a section flat in one master only must stay
-    for (const auto& [name, other] : glyph.layers) {
-      if (!other.ink || &other == &layer) continue;
-      const Layer mine = expand_with_dots(other, corners);
-      flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
-                        mine.contours.size() == out.contours.size();
-      if (!flat_everywhere) break;
+    // Strokes are joined only where every master joins them, so that the
+    // masters keep the same contours.
+    const std::vector<StrokeJoin> joins = shared_stroke_joins(glyph.layers);
+    if (joins.empty()) return ink_sections_for_font(glyph, layer);
+    Glyph joined = glyph;
+    for (auto& [name, other] : joined.layers) {
+      if (other.ink) other.contours = join_strokes(other.contours, joins);
     }
-    if (flat_everywhere) drop_flat_sections(out.contours);
-    return out;
+    Layer own = clone_layer(layer);
+    own.contours = join_strokes(layer.contours, joins);
+    return ink_sections_for_font(joined, own);
   }
   return ink_layer(layer);
 }
+
+namespace {
+
+// The plain expansion of one master, cut at the corners all masters share.
+Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer) {
+  const auto corners = shared_stroke_corners(glyph.layers);
+  Layer out = expand_with_dots(layer, corners);
+  const std::size_t here = flat_count(out.contours);
+  bool flat_everywhere = true;  // a section flat in one master only must stay
+  for (const auto& [name, other] : glyph.layers) {
+    if (!other.ink || &other == &layer) continue;
+    const Layer mine = expand_with_dots(other, corners);
+    flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
+                      mine.contours.size() == out.contours.size();
+    if (!flat_everywhere) break;
+  }
+  if (flat_everywhere) drop_flat_sections(out.contours);
+  return out;
+}
+
+}  // namespace
 
 ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t master_count) {
   ShownInk shown;
@@ -393,6 +437,7 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
     shown.layer = ink_layer_for_font(*glyph, layer, master_count);
     return shown;
   }
+  if (const std::optional<Layer> joined = with_joined_strokes(layer)) return ink_layer_shown(*joined, glyph, master_count);
   const std::uint64_t key = build_key(layer);
   if (auto done = finisher().find(key)) {
     shown.layer = clone_layer(layer);

@@ -1,6 +1,7 @@
-// Grown and melted outlines judged as type: curves with few nodes, smooth
-// where they are meant to be, and where the definition puts them (a distance
-// computed here, or the exact sweep of the brush).
+// Junctions judged as type: strokes that continue one another, grown and
+// melted outlines, each with curves and few nodes, smooth where it is meant
+// to be, and where the definition puts it (a distance computed here, or the
+// exact sweep of the brush).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "core/geom/bezier.h"
 #include "core/ink/ink.h"
+#include "core/ink/stroke_corners.h"
 #include "core/ink/stroke_outline.h"
 #include "exact_sweep.h"
 #include "ink_measures.h"
@@ -135,6 +137,101 @@ TEST(Melt, SampleNIsSmoothAtBothMasters) {
         }
       }
     }
+  }
+}
+
+// The S of the ordinary spines drawn as two strokes that meet end to start
+// at its middle, heading the same way: one brush movement, so one outline
+// as smooth and as sparse as the S drawn in one stroke.
+TEST(StrokeJoins, StrokesThatContinueOneAnotherAreOneMovement) {
+  const Contour first = test::open_contour({node(100, 100, NodeKind::Move), node(100, 300, NodeKind::Off),
+                                            node(400, 200, NodeKind::Off), node(400, 400, NodeKind::Curve)});
+  const Contour second = test::open_contour({node(400, 400, NodeKind::Move), node(400, 600, NodeKind::Off),
+                                             node(100, 500, NodeKind::Off), node(100, 700, NodeKind::Curve)});
+  // Drawn as the one stroke, whatever the brush: a tapered brush no longer
+  // pinches at the meeting point.
+  for (const Brush& b : default_brushes()) {
+    SCOPED_TRACE(b.name);
+    const Layer two = test::inked({first, second}, b);
+    const Layer one = test::inked({test::s_stroke()}, b);
+    ASSERT_EQ(find_stroke_joins(two.contours), (std::vector<StrokeJoin>{{0, 1}}));
+    EXPECT_EQ(ink_layer_full(two, false).contours, ink_layer_full(one, false).contours);
+    EXPECT_EQ(ink_layer(two).contours, ink_layer(one).contours);
+  }
+  // And for the first preset, within the goals against the exact sweep of
+  // the S (for a brush without taper, the union of the two strokes' sweeps).
+  const Layer two = test::inked({first, second}, default_brushes()[0]);
+  const std::vector<Contour> got = ink_layer_full(two, false).contours;
+  ASSERT_EQ(got.size(), 1u);
+  const test::OutlineFigures f = test::measure_outline(got);
+  const double off = test::hausdorff_to_ink(got, test::exact_layer_ink(test::inked({test::s_stroke()}, *two.ink), 0.5));
+  EXPECT_GT(f.curves, 0);
+  EXPECT_LE(f.on_curve, 24);
+  EXPECT_LE(f.worst_kink, 0.5);
+  EXPECT_LE(off, 2.0);
+}
+
+TEST(StrokeJoins, OnlyEndsThatMeetHeadingTheSameWay) {
+  using test::line_stroke;
+  struct Case {
+    const char* name;
+    std::vector<Contour> strokes;
+    std::vector<StrokeJoin> joins;
+  };
+  Brush other = default_brushes()[1];
+  Contour own_brush = line_stroke(300, 200, 500, 300);
+  own_brush.ink = other;
+  const Case cases[] = {
+      {"in line", {line_stroke(100, 100, 300, 200), line_stroke(300, 200, 500, 300)}, {{0, 1}}},
+      {"second listed first", {line_stroke(300, 200, 500, 300), line_stroke(100, 100, 300, 200)}, {{1, 0}}},
+      {"a turn of 20°", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 194, 34.2)}, {{0, 1}}},
+      {"a turn of 30° is a corner", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 186.6, 50)}, {}},
+      {"a V", {line_stroke(100, 600, 300, 100), line_stroke(300, 100, 500, 600)}, {}},
+      {"a unit apart", {line_stroke(100, 100, 300, 200), line_stroke(301, 200, 500, 300)}, {}},
+      {"start meets start", {line_stroke(300, 200, 100, 100), line_stroke(300, 200, 500, 300)}, {}},
+      {"another brush", {line_stroke(100, 100, 300, 200), own_brush}, {}},
+      {"a ring of two", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 0, 0.1)}, {}},
+      {"a chain of three", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 200, 0), line_stroke(200, 0, 300, 0)},
+       {{0, 1}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(find_stroke_joins(c.strokes), c.joins);
+    const std::vector<Contour> joined = join_strokes(c.strokes, c.joins);
+    EXPECT_EQ(joined.size(), c.strokes.size() - c.joins.size());
+  }
+  // A chain becomes one stroke through every node; the meeting node loses
+  // its cut, the ends keep theirs.
+  std::vector<Contour> chain = cases[9].strokes;
+  chain[0].nodes.back().cap = 30.0;
+  chain[2].nodes.back().cap = 45.0;
+  const std::vector<Contour> one = join_strokes(chain, cases[9].joins);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(one[0].nodes.size(), 4u);
+  EXPECT_FALSE(one[0].nodes[1].cap);
+  EXPECT_EQ(one[0].nodes[3].cap, 45.0);
+  EXPECT_EQ(one[0].nodes[3].x, 300);
+}
+
+// Two masters: the strokes are joined where both join them, so that both
+// keep the same contours; where one master's strokes do not meet, neither
+// master joins.
+TEST(StrokeJoins, MastersJoinOnlyTogether) {
+  using test::line_stroke;
+  Glyph g;
+  g.name = "s";
+  Brush light = default_brushes()[0], bold = default_brushes()[0];
+  bold.max = 120;
+  g.layers["a"] = test::inked({line_stroke(100, 100, 300, 200), line_stroke(300, 200, 500, 300)}, light);
+  g.layers["b"] = test::inked({line_stroke(100, 100, 300, 250), line_stroke(300, 250, 500, 300)}, bold);
+  for (const char* m : {"a", "b"}) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(ink_layer_for_font(g, g.layers[m], 2).contours.size(), 1u);
+  }
+  g.layers["b"].contours[1] = line_stroke(310, 250, 500, 300);
+  for (const char* m : {"a", "b"}) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(ink_layer_for_font(g, g.layers[m], 2).contours.size(), 2u);
   }
 }
 
