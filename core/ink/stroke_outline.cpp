@@ -109,6 +109,142 @@ bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double rad
   return true;
 }
 
+namespace {
+
+// The direction a segment leaves its start along, or arrives at its end
+// along; the chord when the handle sits on the node.
+Point leaving(const BezierSegment& s) {
+  const Point d = derivative_at(s, 0.0);
+  return length(d) > 1e-9 ? d * (1.0 / length(d)) : (s.end() - s.start()) * (1.0 / std::max(length(s.end() - s.start()), 1e-12));
+}
+Point arriving(const BezierSegment& s) {
+  const Point d = derivative_at(s, 1.0);
+  return length(d) > 1e-9 ? d * (1.0 / length(d)) : (s.end() - s.start()) * (1.0 / std::max(length(s.end() - s.start()), 1e-12));
+}
+
+// The arc from a to b leaving along ta and arriving along tb, as one cubic
+// whose handles lie on those tangents (so that it meets its neighbours
+// without a kink), their length that of a circular arc of the same turn.
+BezierSegment fillet(Point a, Point ta, Point b, Point tb) {
+  const double chord = length(b - a);
+  const double turn = std::acos(std::clamp(dot(ta, tb), -1.0, 1.0));
+  double h = chord / 3.0;
+  if (turn > 1e-3) {
+    const double radius = chord / (2.0 * std::sin(turn / 2.0));
+    h = 4.0 / 3.0 * std::tan(turn / 4.0) * radius;
+  }
+  return BezierSegment::cubic(a, a + ta * h, b - tb * h, b);
+}
+
+// The segments of one closed contour of the united result, each marked as
+// lying on the outline before the melt or not.
+struct MarkedSegment {
+  BezierSegment curve;
+  bool kept = false;
+};
+
+bool on_line(const BezierSegment& s, const std::vector<std::pair<Point, Point>>& lines) {
+  constexpr double near = 1e-3;
+  for (const auto& [a, b] : lines) {
+    const Point d = b - a;
+    const double l = length(d);
+    if (l < 1e-9) continue;
+    auto off = [&](Point p) { return std::abs(cross(p - a, d)) / l; };
+    auto along = [&](Point p) { return dot(p - a, d) / (l * l); };
+    if (off(s.start()) < near && off(s.end()) < near && along(s.start()) > -1e-6 && along(s.start()) < 1 + 1e-6 &&
+        along(s.end()) > -1e-6 && along(s.end()) < 1 + 1e-6) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One contour of the union of the outline before the melt with the melted
+// one (drawn a hair inside): the old segments kept as they are, each run of
+// new edges between them (the fillet of one notch) replaced by an arc that
+// leaves and meets the old segments along their own tangents. None when the
+// contour has no old segment to hold on to.
+std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Point, Point>>& old_lines) {
+  std::vector<MarkedSegment> segs;
+  for (const ContourSegment& s : contour_segments(c)) {
+    if (length(s.curve.end() - s.curve.start()) < 1e-9) continue;
+    segs.push_back({s.curve, s.curve.kind != SegmentKind::Line || on_line(s.curve, old_lines)});
+  }
+  const std::size_t n = segs.size();
+  // A scrap of the old outline next to a fillet (a crossing cut it short)
+  // has no direction worth keeping once rounded: the fillet takes it in.
+  constexpr double scrap = 3.0;
+  std::vector<char> was_kept(n);
+  for (std::size_t i = 0; i < n; ++i) was_kept[i] = segs[i].kept;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool next_to_new = !was_kept[(i + n - 1) % n] || !was_kept[(i + 1) % n];
+    if (was_kept[i] && next_to_new && length(segs[i].curve.end() - segs[i].curve.start()) < scrap) segs[i].kept = false;
+  }
+  std::size_t first = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (segs[i].kept && !segs[(i + n - 1) % n].kept) {
+      first = i;
+      break;
+    }
+  }
+  if (first == n) {
+    if (n > 0 && segs[0].kept) first = 0;  // nothing new on this contour
+    else return std::nullopt;
+  }
+  OutlinePath path;
+  path.move_to(segs[first].curve.start());
+  for (std::size_t m = 0; m < n;) {
+    const MarkedSegment& s = segs[(first + m) % n];
+    if (s.kept) {
+      const BezierSegment& k = s.curve;
+      if (k.kind == SegmentKind::Line) {
+        path.line_to(k.end());
+      } else {
+        const BezierSegment cubic = to_cubic(k);
+        path.cubic_to(cubic.pts[1], cubic.pts[2], cubic.end());
+      }
+      ++m;
+      continue;
+    }
+    std::size_t m2 = m;
+    while (m2 < n && !segs[(first + m2) % n].kept) ++m2;
+    const BezierSegment& before = segs[(first + m + n - 1) % n].curve;
+    const BezierSegment& after = segs[(first + m2) % n].curve;
+    const Point a = s.curve.start(), b = segs[(first + m2 + n - 1) % n].curve.end();
+    const Point ta = arriving(before), tb = leaving(after);
+    if (length(b - a) > 1e-6) {
+      if (dot(ta, tb) < -0.5) {
+        // A turn past 120°: two arcs, meeting on the new edges halfway.
+        double total = 0.0;
+        for (std::size_t k = m; k < m2; ++k) total += length(segs[(first + k) % n].curve.end() - segs[(first + k) % n].curve.start());
+        double run = 0.0;
+        std::size_t k = m;
+        while (k < m2 && run + length(segs[(first + k) % n].curve.end() - segs[(first + k) % n].curve.start()) < total / 2) {
+          run += length(segs[(first + k) % n].curve.end() - segs[(first + k) % n].curve.start());
+          ++k;
+        }
+        const Point mid = segs[(first + k) % n].curve.start();
+        const BezierSegment& across = segs[(first + k) % n].curve;
+        const Point tm = leaving(across);
+        for (const BezierSegment& f : {fillet(a, ta, mid, tm), fillet(mid, tm, b, tb)}) {
+          path.cubic_to(f.pts[1], f.pts[2], f.end());
+        }
+      } else {
+        const BezierSegment f = fillet(a, ta, b, tb);
+        path.cubic_to(f.pts[1], f.pts[2], f.end());
+      }
+    }
+    m = m2;
+  }
+  path.close();
+  std::vector<Contour> made = contours_from_path(path);
+  if (made.size() != 1) return std::nullopt;
+  made[0].closed = true;
+  return made[0];
+}
+
+}  // namespace
+
 bool melt_outline(std::vector<Contour>& contours, double radius) {
   if (contours.empty()) return false;
   const double r = pen_radius(radius);
@@ -119,7 +255,48 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
   if (!grown) return false;
   const auto shrunk = outline_exact(closed_contours(*grown), OutlineMode::Shrink, r);
   if (!shrunk) return false;
-  contours = fitted(*shrunk, r);
+  // Away from the notches the melt gives back the outline it started from:
+  // that outline is kept, curves and nodes, and only the notches' fillets
+  // are new. The melted outline, drawn a hair inside, is united with it.
+  const auto inside = outline_exact(closed_contours(*shrunk), OutlineMode::Shrink, 0.15);
+  OutlinePath before;
+  std::vector<std::pair<Point, Point>> old_lines;
+  for (const Contour& c : contours) {
+    if (!c.closed) continue;
+    append_contour_path(c, before);
+    for (const ContourSegment& s : contour_segments(c)) {
+      if (s.curve.kind == SegmentKind::Line) old_lines.emplace_back(s.curve.start(), s.curve.end());
+    }
+  }
+  std::optional<std::vector<OutlinePath>> joined;
+  if (inside) {
+    OutlinePath fill;
+    for (const OutlinePath& p : *inside) fill.elements.insert(fill.elements.end(), p.elements.begin(), p.elements.end());
+    joined = union_paths_robust(before, fill, BoolOp::Union);
+  }
+  std::vector<Contour> out;
+  bool all = joined.has_value();
+  if (joined) {
+    for (const Contour& c : closed_contours(*joined)) {
+      std::optional<Contour> f = filleted(c, old_lines);
+      if (!f) {
+        all = false;
+        break;
+      }
+      std::vector<EditNode> edit = contour_to_edit_nodes(*f);
+      round_nodes_keeping_smooth(edit);
+      Contour k = edit_nodes_to_contour(edit, true);
+      clean_polygon(k, true);
+      out.push_back(std::move(k));
+    }
+  }
+  if (!all) {
+    contours = fitted(*shrunk, r);  // no old outline to hold on to: fitted afresh
+    return true;
+  }
+  drop_small_contours(out);
+  orient_contours(out);
+  contours = std::move(out);
   return true;
 }
 
