@@ -164,7 +164,22 @@ bool on_line(const BezierSegment& s, const std::vector<std::pair<Point, Point>>&
 // new edges between them (the fillet of one notch) replaced by an arc that
 // leaves and meets the old segments along their own tangents. None when the
 // contour has no old segment to hold on to.
-std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Point, Point>>& old_lines) {
+// The segment without its last (at_end) or first `cut` units, as far as
+// they go along it; unchanged when it is not much longer than that.
+BezierSegment trimmed(const BezierSegment& s, double cut, bool at_end) {
+  const Point from = at_end ? s.end() : s.start();
+  if (cut <= 0.0 || length(s.end() - s.start()) < 2.0 * cut) return s;
+  double lo = at_end ? 0.0 : 0.0, hi = 1.0;  // parameter distance from the trimmed end
+  for (int i = 0; i < 40; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    const Point p = point_at(s, at_end ? 1.0 - mid : mid);
+    (length(p - from) < cut ? lo : hi) = mid;
+  }
+  return at_end ? subsegment(s, 0.0, 1.0 - hi) : subsegment(s, hi, 1.0);
+}
+
+std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Point, Point>>& old_lines,
+                                double slide) {
   std::vector<MarkedSegment> segs;
   for (const ContourSegment& s : contour_segments(c)) {
     if (length(s.curve.end() - s.curve.start()) < 1e-9) continue;
@@ -179,6 +194,14 @@ std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Po
   for (std::size_t i = 0; i < n; ++i) {
     const bool next_to_new = !was_kept[(i + n - 1) % n] || !was_kept[(i + 1) % n];
     if (was_kept[i] && next_to_new && length(segs[i].curve.end() - segs[i].curve.start()) < scrap) segs[i].kept = false;
+  }
+  // The melted outline meets the old one a little past the true ends of
+  // each fillet, as it was drawn a hair inside: the old segments next to a
+  // fillet give those units back.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!segs[i].kept) continue;
+    if (!segs[(i + 1) % n].kept) segs[i].curve = trimmed(segs[i].curve, slide, true);
+    if (!segs[(i + n - 1) % n].kept) segs[i].curve = trimmed(segs[i].curve, slide, false);
   }
   std::size_t first = n;
   for (std::size_t i = 0; i < n; ++i) {
@@ -210,7 +233,7 @@ std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Po
     while (m2 < n && !segs[(first + m2) % n].kept) ++m2;
     const BezierSegment& before = segs[(first + m + n - 1) % n].curve;
     const BezierSegment& after = segs[(first + m2) % n].curve;
-    const Point a = s.curve.start(), b = segs[(first + m2 + n - 1) % n].curve.end();
+    const Point a = before.end(), b = after.start();
     const Point ta = arriving(before), tb = leaving(after);
     if (length(b - a) > 1e-6) {
       if (dot(ta, tb) < -0.5) {
@@ -258,7 +281,8 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
   // Away from the notches the melt gives back the outline it started from:
   // that outline is kept, curves and nodes, and only the notches' fillets
   // are new. The melted outline, drawn a hair inside, is united with it.
-  const auto inside = outline_exact(closed_contours(*shrunk), OutlineMode::Shrink, 0.15);
+  constexpr double hair = 0.15;
+  const auto inside = outline_exact(closed_contours(*shrunk), OutlineMode::Shrink, hair);
   OutlinePath before;
   std::vector<std::pair<Point, Point>> old_lines;
   for (const Contour& c : contours) {
@@ -278,7 +302,9 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
   bool all = joined.has_value();
   if (joined) {
     for (const Contour& c : closed_contours(*joined)) {
-      std::optional<Contour> f = filleted(c, old_lines);
+      // Where a fillet of radius r, drawn a hair wider, crosses the side it
+      // touches.
+      std::optional<Contour> f = filleted(c, old_lines, std::sqrt((r + hair) * (r + hair) - r * r));
       if (!f) {
         all = false;
         break;

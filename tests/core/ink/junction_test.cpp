@@ -77,6 +77,50 @@ TEST(StrokeOutline, GrownOutlineKeepsCurvesAndFewNodes) {
   }
 }
 
+// A melt keeps an outline as it is, corners and lines, and puts one arc of
+// the radius into each notch, meeting the sides along them; a gap narrower
+// than twice the radius closes.
+TEST(Melt, FilletsTheNotchAndKeepsTheRest) {
+  Contour l = test::open_contour({node(0, 0), node(200, 0), node(200, 50), node(50, 50), node(50, 200), node(0, 200)});
+  l.closed = true;
+  std::vector<Contour> got = {l};
+  ASSERT_TRUE(melt_outline(got, 20));
+  ASSERT_EQ(got.size(), 1u);
+  const test::OutlineFigures f = test::measure_outline(got);
+  EXPECT_EQ(f.on_curve, 7);  // the notch's corner gives way to the arc's two ends
+  EXPECT_EQ(f.curves, 1);
+  EXPECT_LE(f.worst_kink, 0.5);
+  // The closed L: its sides, and the arc about (70, 70) from (70, 50) to (50, 70).
+  const Point corners[] = {{0, 0}, {200, 0}, {200, 50}, {70, 50}, {50, 70}, {50, 200}, {0, 200}};
+  auto distance = [&](Point p) {
+    double best = 1e300;
+    for (std::size_t i = 0; i < 7; ++i) {
+      if (i == 3) continue;  // the arc
+      best = std::min(best, to_segment(p, corners[i], corners[(i + 1) % 7]));
+    }
+    const Point d = p - Point{70, 70};
+    if (d.x <= 0 && d.y <= 0) {
+      best = std::min(best, std::abs(length(d) - 20.0));
+    } else {
+      best = std::min({best, length(p - Point{70, 50}), length(p - Point{50, 70})});
+    }
+    return best;
+  };
+  EXPECT_LE(worst_off(got, distance), 0.75);
+
+  auto square = [](double x) {
+    Contour c = test::open_contour({node(x, 0), node(x + 100, 0), node(x + 100, 100), node(x, 100)});
+    c.closed = true;
+    return c;
+  };
+  std::vector<Contour> two = {square(0), square(105)};
+  ASSERT_TRUE(melt_outline(two, 10));
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_NEAR(test::area(two[0]), 205 * 100, 10);
+  std::vector<Contour> none;
+  EXPECT_FALSE(melt_outline(none, 10));
+}
+
 Layer melted(std::vector<Contour> strokes, double melt) {
   Brush b = default_brushes()[0];  // "Feutre"
   b.melt = melt;
@@ -85,12 +129,10 @@ Layer melted(std::vector<Contour> strokes, double melt) {
 
 // Melted junctions against the exact sweep closed by the melt radius: the
 // outline before the melt, its curves and nodes, with an arc in each notch
-// that meets it without a kink. Two figures stay out where the melt cannot
-// do better than what it starts from: the X's fillets sit where the strokes'
-// own outlines put them, up to 2.4 units from the exact sweep at melts 0.3
-// and 0.5 (the strokes are 1.5 off, and the notch's angle carries that
-// further); and at melt 0.3 the T's stem meets its fillet at 0.52° once
-// rounded to whole units.
+// that meets it without a kink. Two figures stay out, both from setting
+// handles in line on whole units: at melt 1.0 the X's upper fillet comes out
+// 2.2 units from the exact sweep (its handles slide by four units), and at
+// melt 0.3 the T's stem meets its fillet at 0.503°.
 TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
   using test::line_stroke;
   struct Case {
@@ -106,7 +148,7 @@ TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
     cases.push_back(
         {"T" + m, melted({line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt), 13, melt > 0.4, true});
     cases.push_back(
-        {"X" + m, melted({line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt), 20, true, melt > 0.7});
+        {"X" + m, melted({line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt), 20, true, melt < 0.7});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
