@@ -437,7 +437,9 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
     shown.layer = ink_layer_for_font(*glyph, layer, master_count);
     return shown;
   }
-  if (const std::optional<Layer> joined = with_joined_strokes(layer)) return ink_layer_shown(*joined, glyph, master_count);
+  if (const std::optional<Layer> joined = with_joined_strokes(layer)) {
+    return ink_layer_shown(*joined, glyph, master_count);
+  }
   const std::uint64_t key = build_key(layer);
   if (auto done = finisher().find(key)) {
     shown.layer = clone_layer(layer);

@@ -111,16 +111,15 @@ bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double rad
 
 namespace {
 
-// The direction a segment leaves its start along, or arrives at its end
-// along; the chord when the handle sits on the node.
-Point leaving(const BezierSegment& s) {
-  const Point d = derivative_at(s, 0.0);
-  return length(d) > 1e-9 ? d * (1.0 / length(d)) : (s.end() - s.start()) * (1.0 / std::max(length(s.end() - s.start()), 1e-12));
+// The unit direction a segment leaves its start along (at 0) or arrives at
+// its end along (at 1); the chord's when the handle sits on the node.
+Point heading(const BezierSegment& s, double at) {
+  Point d = derivative_at(s, at);
+  if (!(length(d) > 1e-9)) d = s.end() - s.start();
+  return d * (1.0 / std::max(length(d), 1e-12));
 }
-Point arriving(const BezierSegment& s) {
-  const Point d = derivative_at(s, 1.0);
-  return length(d) > 1e-9 ? d * (1.0 / length(d)) : (s.end() - s.start()) * (1.0 / std::max(length(s.end() - s.start()), 1e-12));
-}
+Point leaving(const BezierSegment& s) { return heading(s, 0.0); }
+Point arriving(const BezierSegment& s) { return heading(s, 1.0); }
 
 // The arc from a to b leaving along ta and arriving along tb, as one cubic
 // whose handles lie on those tangents (so that it meets its neighbours
@@ -145,8 +144,8 @@ struct MarkedSegment {
 
 bool on_line(const BezierSegment& s, const std::vector<std::pair<Point, Point>>& lines) {
   constexpr double near = 1e-3;
-  for (const auto& [a, b] : lines) {
-    const Point d = b - a;
+  for (const auto& line : lines) {
+    const Point a = line.first, d = line.second - line.first;
     const double l = length(d);
     if (l < 1e-9) continue;
     auto off = [&](Point p) { return std::abs(cross(p - a, d)) / l; };
@@ -169,7 +168,7 @@ bool on_line(const BezierSegment& s, const std::vector<std::pair<Point, Point>>&
 BezierSegment trimmed(const BezierSegment& s, double cut, bool at_end) {
   const Point from = at_end ? s.end() : s.start();
   if (cut <= 0.0 || length(s.end() - s.start()) < 2.0 * cut) return s;
-  double lo = at_end ? 0.0 : 0.0, hi = 1.0;  // parameter distance from the trimmed end
+  double lo = 0.0, hi = 1.0;  // parameter distance from the trimmed end
   for (int i = 0; i < 40; ++i) {
     const double mid = 0.5 * (lo + hi);
     const Point p = point_at(s, at_end ? 1.0 - mid : mid);
@@ -236,18 +235,19 @@ std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Po
     const Point a = before.end(), b = after.start();
     const Point ta = arriving(before), tb = leaving(after);
     if (length(b - a) > 1e-6) {
-      if (dot(ta, tb) < -0.5) {
+      if (dot(ta, tb) < -0.5 && m2 - m >= 2) {
         // A turn past 120°: two arcs, meeting on the new edges halfway.
+        auto edge = [&](std::size_t k) {
+          const BezierSegment& e = segs[(first + k) % n].curve;
+          return length(e.end() - e.start());
+        };
         double total = 0.0;
-        for (std::size_t k = m; k < m2; ++k) total += length(segs[(first + k) % n].curve.end() - segs[(first + k) % n].curve.start());
+        for (std::size_t k = m; k < m2; ++k) total += edge(k);
         double run = 0.0;
-        std::size_t k = m;
-        while (k < m2 && run + length(segs[(first + k) % n].curve.end() - segs[(first + k) % n].curve.start()) < total / 2) {
-          run += length(segs[(first + k) % n].curve.end() - segs[(first + k) % n].curve.start());
-          ++k;
-        }
-        const Point mid = segs[(first + k) % n].curve.start();
+        std::size_t k = m + 1;
+        for (; k + 1 < m2 && run + edge(k - 1) < total / 2; ++k) run += edge(k - 1);
         const BezierSegment& across = segs[(first + k) % n].curve;
+        const Point mid = across.start();
         const Point tm = leaving(across);
         for (const BezierSegment& f : {fillet(a, ta, mid, tm), fillet(mid, tm, b, tb)}) {
           path.cubic_to(f.pts[1], f.pts[2], f.end());
@@ -295,7 +295,9 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
   std::optional<std::vector<OutlinePath>> joined;
   if (inside) {
     OutlinePath fill;
-    for (const OutlinePath& p : *inside) fill.elements.insert(fill.elements.end(), p.elements.begin(), p.elements.end());
+    for (const OutlinePath& p : *inside) {
+      fill.elements.insert(fill.elements.end(), p.elements.begin(), p.elements.end());
+    }
     joined = union_paths_robust(before, fill, BoolOp::Union);
   }
   std::vector<Contour> out;
