@@ -117,11 +117,8 @@ std::optional<Layer> with_joined_strokes(const Layer& layer) {
   return with_joined_strokes(layer, find_stroke_joins(layer.contours));
 }
 
-}  // namespace
-
-Layer ink_layer_full(const Layer& layer, bool for_build) {
-  if (!layer.ink) return clone_layer(layer);
-  if (const std::optional<Layer> joined = with_joined_strokes(layer)) return ink_layer_full(*joined, for_build);
+// The full path for a layer whose strokes are already joined.
+Layer ink_joined_full(const Layer& layer, bool for_build) {
   const Brush layer_brush = fit_brush(*layer.ink);
   Layer out = closed_contours_of(layer);
   const std::size_t kept = out.contours.size();
@@ -166,14 +163,23 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
   return out;
 }
 
+}  // namespace
+
+Layer ink_layer_full(const Layer& layer, bool for_build) {
+  if (!layer.ink) return clone_layer(layer);
+  const std::optional<Layer> joined = with_joined_strokes(layer);
+  return ink_joined_full(joined ? *joined : layer, for_build);
+}
+
 Layer ink_layer(const Layer& layer) {
   if (!layer.ink) return clone_layer(layer);
-  if (const std::optional<Layer> joined = with_joined_strokes(layer)) return ink_layer(*joined);
-  if (quick_layer(layer)) {
-    Layer out = expand_with_dots(layer, std::nullopt);
+  const std::optional<Layer> joined = with_joined_strokes(layer);
+  const Layer& strokes = joined ? *joined : layer;
+  if (quick_layer(strokes)) {
+    Layer out = expand_with_dots(strokes, std::nullopt);
     if (merge_pieces(out.contours)) return out;
   }
-  return ink_layer_full(layer, true);
+  return ink_joined_full(strokes, true);
 }
 
 namespace {
@@ -427,19 +433,18 @@ Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer) {
 
 }  // namespace
 
-ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t master_count) {
+ShownInk ink_layer_shown(const Layer& given, const Glyph* glyph, std::size_t master_count) {
   ShownInk shown;
-  if (!layer.ink) {
-    shown.layer = clone_layer(layer);
+  if (!given.ink) {
+    shown.layer = clone_layer(given);
     return shown;
   }
   if (master_count > 1 && glyph) {
-    shown.layer = ink_layer_for_font(*glyph, layer, master_count);
+    shown.layer = ink_layer_for_font(*glyph, given, master_count);
     return shown;
   }
-  if (const std::optional<Layer> joined = with_joined_strokes(layer)) {
-    return ink_layer_shown(*joined, glyph, master_count);
-  }
+  const std::optional<Layer> joined = with_joined_strokes(given);
+  const Layer& layer = joined ? *joined : given;
   const std::uint64_t key = build_key(layer);
   if (auto done = finisher().find(key)) {
     shown.layer = clone_layer(layer);
@@ -469,7 +474,7 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
     shown.layer = ink_layer(layer);  // the build's own ink, and quick
     return shown;
   }
-  shown.layer = ink_layer_full(layer, false);
+  shown.layer = ink_joined_full(layer, false);
   finisher().ask(key, layer);
   return shown;
 }

@@ -212,6 +212,7 @@ TEST(StrokeJoins, StrokesThatContinueOneAnotherAreOneMovement) {
     ASSERT_EQ(find_stroke_joins(two.contours), (std::vector<StrokeJoin>{{0, 1}}));
     EXPECT_EQ(ink_layer_full(two, false).contours, ink_layer_full(one, false).contours);
     EXPECT_EQ(ink_layer(two).contours, ink_layer(one).contours);
+    EXPECT_EQ(ink_layer_shown(two, nullptr, 1).layer.contours, ink_layer_shown(one, nullptr, 1).layer.contours);
   }
   // And for the first preset, within the goals against the exact sweep of
   // the S (for a brush without taper, the union of the two strokes' sweeps).
