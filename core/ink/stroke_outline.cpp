@@ -235,25 +235,13 @@ std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Po
     const Point a = before.end(), b = after.start();
     const Point ta = arriving(before), tb = leaving(after);
     if (length(b - a) > 1e-6) {
-      if (dot(ta, tb) < -0.5 && m2 - m >= 2) {
-        // A turn past 120°: two arcs, meeting on the new edges halfway.
-        auto edge = [&](std::size_t k) {
-          const BezierSegment& e = segs[(first + k) % n].curve;
-          return length(e.end() - e.start());
-        };
-        double total = 0.0;
-        for (std::size_t k = m; k < m2; ++k) total += edge(k);
-        double run = 0.0;
-        std::size_t k = m + 1;
-        for (; k + 1 < m2 && run + edge(k - 1) < total / 2; ++k) run += edge(k - 1);
-        const BezierSegment& across = segs[(first + k) % n].curve;
-        const Point mid = across.start();
-        const Point tm = leaving(across);
-        for (const BezierSegment& f : {fillet(a, ta, mid, tm), fillet(mid, tm, b, tb)}) {
-          path.cubic_to(f.pts[1], f.pts[2], f.end());
+      const BezierSegment f = fillet(a, ta, b, tb);
+      if (dot(ta, tb) < -0.87) {
+        // A turn past 150°: a node at the tip, as a round end is drawn.
+        for (const BezierSegment& half : {subsegment(f, 0.0, 0.5), subsegment(f, 0.5, 1.0)}) {
+          path.cubic_to(half.pts[1], half.pts[2], half.end());
         }
       } else {
-        const BezierSegment f = fillet(a, ta, b, tb);
         path.cubic_to(f.pts[1], f.pts[2], f.end());
       }
     }
