@@ -394,11 +394,21 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
       }
     }
     if (ring.size() >= 2 && length(ring.back() - ring.front()) < 1e-9) ring.pop_back();
-    const OutlinePath path = polygon_path(sharpen_tips(std::move(ring)));
+    // Points a hair apart (a boolean result repeats a crossing) would make
+    // an empty segment, which leaves its neighbours' tangents unknown.
+    std::vector<Point> tips = sharpen_tips(std::move(ring));
+    std::vector<Point> apart;
+    for (Point q : tips) {
+      if (apart.empty() || length(q - apart.back()) > 0.01) apart.push_back(q);
+    }
+    while (apart.size() >= 2 && length(apart.back() - apart.front()) <= 0.01) apart.pop_back();
+    const OutlinePath path = polygon_path(apart);
     CurveFitSettings settings;
     settings.accuracy = accuracy;
     settings.corner_angle = subdivision_corner_angle;
     settings.mode = CurveFitMode::Subdivision;
+    settings.straight_edge = std::max(6.0, 8.0 * accuracy);  // the lines of a boolean result stay lines
+    settings.widest_turn = 150.0 * 3.14159265358979323846 / 180.0;
     Result<CurveFit> fit = fit_curves(path, settings);
     std::vector<Contour> made = fit ? contours_from_path(fit->path) : std::vector<Contour>{c};
     for (Contour& m : made) {
@@ -406,7 +416,7 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
       std::vector<EditNode> edit = contour_to_edit_nodes(m);
       round_nodes_keeping_smooth(edit);
       m = edit_nodes_to_contour(edit, true);
-      clean_polygon(m);
+      clean_polygon(m, true);
       out.push_back(std::move(m));
     }
   }
