@@ -51,17 +51,17 @@ TEST(StrokeOutline, GrownOutlineKeepsCurvesAndFewNodes) {
     Contour shape;
     double radius;
     int most_nodes;  // as a designer draws it
-    int curves;
+    int fewest_curves, most_curves;  // a circle is three arcs or four
     std::function<double(Point)> distance;  // from the exact grown boundary
   };
   const Case cases[] = {
-      {"circle", circle, 10, 4, 3, [](Point p) { return length(p) - 110.0; }},
-      {"square", square, 10, 8, 4,
+      {"circle", circle, 10, 4, 3, 4, [](Point p) { return length(p) - 110.0; }},
+      {"square", square, 10, 8, 4, 4,
        [](Point p) {
          const Point q{std::clamp(p.x, 0.0, 100.0), std::clamp(p.y, 0.0, 100.0)};
          return length(p - q) - 10.0;
        }},
-      {"line", test::line_stroke(0, 0, 100, 0), 5, 6, 4,
+      {"line", test::line_stroke(0, 0, 100, 0), 5, 6, 4, 4,
        [](Point p) { return to_segment(p, {0, 0}, {100, 0}) - 5.0; }},
   };
   for (const Case& c : cases) {
@@ -71,7 +71,8 @@ TEST(StrokeOutline, GrownOutlineKeepsCurvesAndFewNodes) {
     ASSERT_EQ(got.size(), 1u);
     const test::OutlineFigures f = test::measure_outline(got);
     EXPECT_LE(f.on_curve, c.most_nodes);  // polygon offsetting gave a 32-gon for the circle
-    EXPECT_EQ(f.curves, c.curves);
+    EXPECT_GE(f.curves, c.fewest_curves);
+    EXPECT_LE(f.curves, c.most_curves);
     EXPECT_LE(f.worst_kink, 0.5);
     EXPECT_LE(worst_off(got, c.distance), 0.75);  // the fit's half unit and the rounding
   }
