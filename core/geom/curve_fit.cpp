@@ -482,11 +482,29 @@ struct Fitter {
     if (!input_corners.empty()) {
       s = input_corners.front();
     } else {
-      for (std::size_t i = 1; i < n; ++i) {
-        if (norm(input[(i + 1) % n] - input[i]) > norm(input[(s + 1) % n] - input[s])) s = i;
+      // The longest run of edges in line, not the longest edge: a straight
+      // side a boolean result split into short edges is shorter, edge by
+      // edge, than a round end's facets, and a seam there would be a corner.
+      std::size_t from = n;
+      for (std::size_t i = 0; i < n && from == n; ++i) {
+        if (turning_angle(input, i) >= in_line) from = i;
       }
-      // Back to where its exact line begins.
-      for (std::size_t k = 0; k < n && !input_corner[s] && turning_angle(input, s) < in_line; ++k) s = (s + n - 1) % n;
+      if (from < n) {
+        double best = -1.0, run = 0.0;
+        std::size_t run_start = from;
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t i = (from + k) % n;
+          if (k > 0 && turning_angle(input, i) >= in_line) {
+            run = 0.0;
+            run_start = i;
+          }
+          run += norm(input[(i + 1) % n] - input[i]);
+          if (run > best) {
+            best = run;
+            s = run_start;
+          }
+        }
+      }
     }
     std::vector<Point> ring(n);
     std::vector<char> corner(n + 1, 0);

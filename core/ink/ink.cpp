@@ -62,7 +62,7 @@ std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, 
   StrokePieces p = made ? std::move(*made) : build_stroke_pieces(stroke, brush);
   profile_step(label("morceaux (%zu éléments)", p.pieces.elements.size()), t0);
   const auto t1 = Clock::now();
-  std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness);
+  std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness, p.straight_sides);
   profile_step(label("silhouette (%zu contours, %zu nœuds)", out.size(), node_count(out)), t1);
   stroke_cache_put(key, out);
   return out;

@@ -296,11 +296,16 @@ Verdict judge(std::span<const Point> polygon, const OutlinePath& fit, const Chec
 std::size_t element_count(const OutlinePath& p) { return p.elements.size(); }
 
 // A fit on the calling thread; the polygon itself when the fitter gives up.
-OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_angle) {
+// A straight side kept as one line asks for at least this many units of it:
+// the lines of the pieces' hulls, not the chords of a flattened arc.
+double straight_edge_of(double accuracy) { return std::max(6.0, 8.0 * accuracy); }
+
+OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_angle, bool straight_sides) {
   CurveFitSettings settings;
   settings.accuracy = accuracy;
   settings.corner_angle = corner_angle;
   settings.mode = CurveFitMode::Subdivision;
+  if (straight_sides) settings.straight_edge = straight_edge_of(accuracy);
   Result<CurveFit> fit = seam_run.load()(polygon, settings);
   if (!fit) return polygon;
   return std::move(fit->path);
@@ -308,11 +313,12 @@ OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_
 
 // Step 9's worker: the optimised fit when it answers in time, none
 // otherwise. A miss switches the optimised fit off on this thread.
-std::optional<OutlinePath> fit_on_worker(const OutlinePath& polygon, double accuracy) {
+std::optional<OutlinePath> fit_on_worker(const OutlinePath& polygon, double accuracy, bool straight_sides) {
   CurveFitSettings settings;
   settings.accuracy = accuracy;
   settings.corner_angle = optimised_corner_angle;
   settings.mode = CurveFitMode::Optimising;
+  if (straight_sides) settings.straight_edge = straight_edge_of(accuracy);
   std::promise<FitMessage> sender;
   std::future<FitMessage> receiver = sender.get_future();
   try {
@@ -474,7 +480,7 @@ void fit_worker_main(OutlinePath polygon, CurveFitSettings settings, std::promis
 
 std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
                                     std::span<const StrokeCap> cuts, double step,
-                                    double min_thickness) {
+                                    double min_thickness, bool straight_sides) {
   std::vector<Contour> result;
   if (pieces.empty()) return result;
   const auto t0 = std::chrono::steady_clock::now();
@@ -525,9 +531,9 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     std::optional<OutlinePath> first;
     if (for_build && p.size() <= optimised_point_limit && optimised_fit_allowed) {
-      first = fit_on_worker(polygon, goal);
+      first = fit_on_worker(polygon, goal, straight_sides);
     }
-    if (!first) first = fit_here(polygon, goal, subdivision_corner_angle);
+    if (!first) first = fit_here(polygon, goal, subdivision_corner_angle, straight_sides);
 
     const CheckGrid grid = check_grid(polygon);
     const bool tracing = env_set("TARVENEL_INK_TRACE");
@@ -546,7 +552,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     OutlinePath accepted = std::move(*first);
     if (!verdict.accepted) {
-      OutlinePath retry = fit_here(polygon, goal, retry_corner_angle);
+      OutlinePath retry = fit_here(polygon, goal, retry_corner_angle, straight_sides);
       const Verdict again = judge(p, retry, grid, deviation_limit, tracing);
       if (tracing) {
         const std::string line = "   reprise avec plus d'angles : écart " + fixed1(again.deviation) +

@@ -197,6 +197,30 @@ TEST(FitCurves, StraightStretchesStayLinesThatArcsMeetSmoothly) {
   EXPECT_EQ(lines(fit->path), 2);
   EXPECT_LE(turns(fit->path), 0.5);
   EXPECT_LE(two_sided(poly, fit->path), 1.25 * settings.accuracy);
+  // Sides split into edges of 5 units, half discs of radius 36 in facets of
+  // 14 (a stroke's hulls and its nib polygons): the longest edge is a facet,
+  // and no node may come out a corner there.
+  std::vector<Point> coarse;
+  for (int i = 0; i <= 8; ++i) {
+    const double a = -pi / 2 + pi * i / 8.0;
+    coarse.push_back({200.0 + 36.0 * std::cos(a), 36.0 * std::sin(a)});
+  }
+  for (int x = 195; x > 0; x -= 5) coarse.push_back({static_cast<double>(x), 36.0});
+  for (int i = 0; i <= 8; ++i) {
+    const double a = pi / 2 + pi * i / 8.0;
+    coarse.push_back({36.0 * std::cos(a), 36.0 * std::sin(a)});
+  }
+  for (int x = 5; x < 200; x += 5) coarse.push_back({static_cast<double>(x), -36.0});
+  settings.accuracy = 2.0;
+  settings.straight_edge = 16.0;
+  const OutlinePath faceted = test::polygon_path(coarse);
+  const auto sides = fit_curves(faceted, settings);
+  ASSERT_TRUE(sides.ok());
+  EXPECT_EQ(lines(sides->path), 2);
+  EXPECT_LE(turns(sides->path), 0.5);
+  EXPECT_LE(two_sided(faceted, sides->path), 1.25 * settings.accuracy);
+  settings.accuracy = 0.5;
+  settings.straight_edge = 6.0;
   const auto big = fit_curves(test::polygon_path(circle(2000, 200)), settings);  // edges of 63 units
   ASSERT_TRUE(big.ok());
   EXPECT_EQ(lines(big->path), 0);

@@ -130,10 +130,8 @@ Layer melted(std::vector<Contour> strokes, double melt) {
 
 // Melted junctions against the exact sweep closed by the melt radius: the
 // outline before the melt, its curves and nodes, with an arc in each notch
-// that meets it without a kink. Two figures stay out, both from setting
-// handles in line on whole units: at melt 1.0 the X's upper fillet comes out
-// 2.2 units from the exact sweep (its handles slide by four units), and at
-// melt 0.3 the T's stem meets its fillet at 0.503°.
+// that meets it without a kink. One figure stays out: at melt 1.0 the X's
+// fillets come out 3.2 units from the exact sweep.
 TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
   using test::line_stroke;
   struct Case {
@@ -147,7 +145,7 @@ TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
   for (double melt : {0.3, 0.5, 1.0}) {
     const std::string m = " melt " + std::to_string(melt).substr(0, 3);
     cases.push_back(
-        {"T" + m, melted({line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt), 13, melt > 0.4, true});
+        {"T" + m, melted({line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt), 13, true, true});
     cases.push_back(
         {"X" + m, melted({line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt), 20, true, melt < 0.7});
   }
