@@ -23,6 +23,8 @@ struct Budget {
   std::uint64_t left = 0;
   std::uint64_t spent = 0;
 
+  bool exhausted() const { return left == 0; }
+
   bool spend(std::size_t n) {
     if (n > left) {
       left = 0;
@@ -122,6 +124,8 @@ struct Trial {
 
 struct Fitter {
   double accuracy = 1.0;
+  double straight_edge = 0.0;  // see CurveFitSettings
+  double widest_turn = 4.0;    // see CurveFitSettings; above π: no limit
   // How far on either side of a point its direction is judged from.
   double reach() const { return std::max(10.0 * accuracy, 6.0); }
   CurveFitMode mode = CurveFitMode::Subdivision;
@@ -171,6 +175,14 @@ struct Fitter {
       }
     }
     if (too_wide(trial.segment)) worst = std::numeric_limits<double>::infinity();
+    if (widest_turn < 3.2 && trial.segment.kind == SegmentKind::Cubic) {
+      const auto& p = trial.segment.pts;
+      const Point out = p[1] - p[0], in = p[3] - p[2];
+      if (norm(out) > tiny && norm(in) > tiny &&
+          dot(out, in) < std::cos(widest_turn) * norm(out) * norm(in)) {
+        worst = std::numeric_limits<double>::infinity();
+      }
+    }
     trial.error = worst;
     trial.split = std::clamp<std::size_t>(split, 1, n >= 3 ? n - 2 : 1);
   }
@@ -454,6 +466,130 @@ struct Fitter {
                                             : subdivide(pts, t0, t1, corner0, corner1, out);
   }
 
+  // The straight stretches of a closed ring as lines and the runs between
+  // them fitted to leave and arrive along those lines; false (the segments
+  // left as they were) when the ring has no such stretch or the budget ran out.
+  bool fit_with_lines(const std::vector<Point>& input, const std::vector<std::size_t>& input_corners,
+                      std::vector<BezierSegment>& out) {
+    const std::size_t n = input.size();
+    if (n < 4 || !budget.spend(4 * n)) return false;
+    constexpr double in_line = 0.1 * 3.14159265358979323846 / 180.0;  // a joint's turn
+    std::vector<char> input_corner(n, 0);
+    for (std::size_t c : input_corners) input_corner[c] = 1;
+    // Start at a corner, or where the longest edge's stretch begins, so that
+    // no straight stretch is cut at the seam.
+    std::size_t s = 0;
+    if (!input_corners.empty()) {
+      s = input_corners.front();
+    } else {
+      // The longest run of edges in line, not the longest edge: a straight
+      // side a boolean result split into short edges is shorter, edge by
+      // edge, than a round end's facets, and a seam there would be a corner.
+      std::size_t from = n;
+      for (std::size_t i = 0; i < n && from == n; ++i) {
+        if (turning_angle(input, i) >= in_line) from = i;
+      }
+      if (from < n) {
+        double best = -1.0, run = 0.0;
+        std::size_t run_start = from;
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t i = (from + k) % n;
+          if (k > 0 && turning_angle(input, i) >= in_line) {
+            run = 0.0;
+            run_start = i;
+          }
+          run += norm(input[(i + 1) % n] - input[i]);
+          if (run > best) {
+            best = run;
+            s = run_start;
+          }
+        }
+      }
+    }
+    std::vector<Point> ring(n);
+    std::vector<char> corner(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      ring[i] = input[(s + i) % n];
+      corner[i] = input_corner[(s + i) % n];
+    }
+    ring.push_back(ring[0]);  // the seam, closing the ring
+    corner[n] = corner[0];
+    // Chains: runs of edges in line (a boolean result splits a straight
+    // edge where other outlines crossed it), none across a corner. Each
+    // joint turning little is not enough: a gentle curve turns little at
+    // every point, so the points must also keep to the chain's chord.
+    auto keeps_to_chord = [&](std::size_t a, std::size_t b) {
+      for (std::size_t i = a + 1; i < b; ++i) {
+        if (distance_to_edge(ring[i], ring[a], ring[b]) > 0.05) return false;
+      }
+      return true;
+    };
+    struct Chain {
+      std::size_t a, b;
+      double length;
+    };
+    std::vector<Chain> chains;
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && !corner[j] && turning_angle(ring, j) < in_line && keeps_to_chord(i, j + 1)) ++j;
+      chains.push_back({i, j, norm(ring[j] - ring[i])});
+      i = j;
+    }
+    if (!budget.spend(4 * n)) return false;
+    const std::size_t m = chains.size();
+    std::vector<char> straight(m, 0);
+    bool any = false;
+    for (std::size_t k = 0; k < m; ++k) {
+      const Chain& c = chains[k];
+      if (c.length < straight_edge || m < 2) continue;
+      // Beyond each end, up to a corner, the next line or as far as the
+      // chain is long, only stretches under a third as long: a flattened
+      // curve of large radius has long chains too, but never alone among
+      // short ones.
+      auto side_clear = [&](bool forward) {
+        double seen = 0.0;
+        std::size_t j = k;
+        for (std::size_t step = 1; step < m && seen < c.length; ++step) {
+          const std::size_t from = j;
+          j = forward ? (j + 1) % m : (j + m - 1) % m;
+          if (corner[forward ? chains[from].b : chains[from].a]) return true;
+          // A long stretch after enough short ones is the next line.
+          if (chains[j].length >= c.length / 3.0) return seen >= straight_edge;
+          seen += chains[j].length;
+        }
+        return true;
+      };
+      straight[k] = side_clear(false) && side_clear(true);
+      any = any || straight[k];
+    }
+    if (!any) return false;
+    auto direction = [&](const Chain& c) { return unit(ring[c.b] - ring[c.a]); };
+    std::vector<Point> pts;
+    for (std::size_t k = 0; k < m;) {
+      if (straight[k]) {
+        out.push_back(BezierSegment::line(ring[chains[k].a], ring[chains[k].b]));
+        ++k;
+        continue;
+      }
+      // The chains up to the next straight one or corner make one run.
+      std::size_t k2 = k;
+      while (k2 < m && !straight[k2]) {
+        ++k2;
+        if (corner[chains[k2 - 1].b]) break;
+      }
+      const std::size_t a = chains[k].a, b = chains[k2 - 1].b;
+      pts.assign(ring.begin() + static_cast<std::ptrdiff_t>(a), ring.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+      const std::size_t before = (k + m - 1) % m, after = k2 % m;
+      const bool from_line = straight[before] && !corner[a];
+      const bool to_line = straight[after] && !corner[b];
+      const Point t0 = from_line ? direction(chains[before]) : unit(pts[1] - pts[0]);
+      const Point t1 = to_line ? direction(chains[after]) : unit(pts.back() - pts[pts.size() - 2]);
+      if (!run(pts, t0, t1, !from_line, !to_line, out)) return false;
+      k = k2;
+    }
+    return true;
+  }
+
   // One subpath as segments; false when the budget ran out.
   bool fit_subpath(const std::vector<Point>& ring, bool closed, double corner_angle,
                    OutlinePath& path) {
@@ -487,7 +623,11 @@ struct Fitter {
       for (std::size_t i = 0; i < n; ++i) {
         if (turning_angle(ring, i) >= corner_angle) corners.push_back(i);
       }
-      if (corners.empty()) {
+      if (corners.empty() && straight_edge > 0.0 && fit_with_lines(ring, corners, segments)) {
+        start = segments.front().start();
+      } else if (corners.empty()) {
+        if (budget.exhausted()) return false;
+        segments.clear();
         pts.assign(ring.begin(), ring.end());
         pts.push_back(ring[0]);
         // The seam's direction from the points on both sides of it.
@@ -495,7 +635,11 @@ struct Fitter {
         around.insert(around.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n - n / 2));
         const Point t = wide_tangent(around, n / 2, reach());
         if (!run(pts, t, t, false, false, segments)) return false;
+      } else if (straight_edge > 0.0 && fit_with_lines(ring, corners, segments)) {
+        start = segments.front().start();
       } else {
+        if (budget.exhausted()) return false;
+        segments.clear();
         start = ring[corners[0]];
         for (std::size_t j = 0; j < corners.size(); ++j) {
           const std::size_t a = corners[j];
@@ -542,6 +686,8 @@ Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings&
   fitter.accuracy = 0.5 * std::max(settings.accuracy, 1e-6);
   fitter.mode = settings.mode;
   fitter.budget.left = settings.budget;
+  fitter.straight_edge = settings.straight_edge;
+  fitter.widest_turn = settings.widest_turn;
   CurveFit result;
   const TracedFlattening flat = flatten_traced(polygons, 0.5 * fitter.accuracy);
   for (const TracedRing& ring : flat.rings) {

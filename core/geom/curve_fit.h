@@ -24,6 +24,14 @@ struct CurveFitSettings {
   double accuracy = 1.0;
   double corner_angle = 1.0; // radians: a joint that turns at least this much stays a corner
   CurveFitMode mode = CurveFitMode::Subdivision;
+  // When positive: a straight stretch of a closed polygon at least this long,
+  // whose neighbouring edges are much shorter (the outline of a boolean
+  // result, where lines meet flattened arcs), stays one line, and the curves
+  // next to it leave along it, so that they meet it without a kink.
+  double straight_edge = 0.0;
+  // Radians: no cubic turns by more than this between its ends (above π, no
+  // limit). An outline's round end wants a node at its tip, as drawn by hand.
+  double widest_turn = 4.0;
   // Work units, one per polygon point visited by a fitting pass. A 400-point
   // polygon usually needs well under a million in either mode.
   std::uint64_t budget = 40'000'000;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -61,7 +62,7 @@ std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, 
   StrokePieces p = made ? std::move(*made) : build_stroke_pieces(stroke, brush);
   profile_step(label("morceaux (%zu éléments)", p.pieces.elements.size()), t0);
   const auto t1 = Clock::now();
-  std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness);
+  std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness, p.straight_sides);
   profile_step(label("silhouette (%zu contours, %zu nœuds)", out.size(), node_count(out)), t1);
   stroke_cache_put(key, out);
   return out;
@@ -102,16 +103,24 @@ Layer closed_contours_of(const Layer& layer) {
 }  // namespace
 
 namespace {
-Layer ink_layer_full_from(const Layer& layer, bool for_build, std::vector<StrokePieces>* made);
-}  // namespace
 
-Layer ink_layer_full(const Layer& layer, bool for_build) { return ink_layer_full_from(layer, for_build, nullptr); }
+// The layer with the strokes that continue one another made one stroke,
+// drawn as one movement of the brush; none when no stroke continues another.
+std::optional<Layer> with_joined_strokes(const Layer& layer, const std::vector<StrokeJoin>& joins) {
+  if (joins.empty()) return std::nullopt;
+  Layer out = clone_layer(layer);
+  out.contours = join_strokes(layer.contours, joins);
+  return out;
+}
 
-namespace {
+std::optional<Layer> with_joined_strokes(const Layer& layer) {
+  if (!layer.ink) return std::nullopt;
+  return with_joined_strokes(layer, find_stroke_joins(layer.contours));
+}
 
-// `made`: the pieces of the layer's strokes, in order, when built already.
-Layer ink_layer_full_from(const Layer& layer, bool for_build, std::vector<StrokePieces>* made) {
-  if (!layer.ink) return clone_layer(layer);
+// The full path for a layer whose strokes are already joined. `made`: the
+// pieces of the layer's strokes, in order, when built already.
+Layer ink_joined_full(const Layer& layer, bool for_build, std::vector<StrokePieces>* made = nullptr) {
   const Brush layer_brush = fit_brush(*layer.ink);
   Layer out = closed_contours_of(layer);
   const std::size_t kept = out.contours.size();
@@ -150,11 +159,7 @@ Layer ink_layer_full_from(const Layer& layer, bool for_build, std::vector<Stroke
     // changes nothing but the time it takes.
     const double grown = std::fmin(layer_brush.melt * layer_brush.max * 0.5, max_melt_radius);
     const double r = grown > 1.0 ? grown : 1.0;
-    if (stroke_outline(out.contours, OutlineMode::Grow, r)) {
-      merge_pieces(out.contours);
-      stroke_outline(out.contours, OutlineMode::Shrink, r);
-      merge_pieces(out.contours);
-    }
+    melt_outline(out.contours, r);  // on failure the union stays as it is
     profile_step(label("fusion des jonctions (rayon %.0f)", r), t);
   }
   layer_cache_put(layer_key, out.contours);
@@ -163,13 +168,21 @@ Layer ink_layer_full_from(const Layer& layer, bool for_build, std::vector<Stroke
 
 }  // namespace
 
+Layer ink_layer_full(const Layer& layer, bool for_build) {
+  if (!layer.ink) return clone_layer(layer);
+  const std::optional<Layer> joined = with_joined_strokes(layer);
+  return ink_joined_full(joined ? *joined : layer, for_build);
+}
+
 Layer ink_layer(const Layer& layer) {
   if (!layer.ink) return clone_layer(layer);
-  if (quick_layer(layer)) {
-    Layer out = expand_with_dots(layer, std::nullopt);
+  const std::optional<Layer> joined = with_joined_strokes(layer);
+  const Layer& strokes = joined ? *joined : layer;
+  if (quick_layer(strokes)) {
+    Layer out = expand_with_dots(strokes, std::nullopt);
     if (merge_pieces(out.contours)) return out;
   }
-  return ink_layer_full(layer, true);
+  return ink_joined_full(strokes, true);
 }
 
 namespace {
@@ -380,36 +393,61 @@ Finisher& finisher() {
 
 }  // namespace
 
+namespace {
+Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer);
+}  // namespace
+
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
   if (!layer.ink) return clone_layer(layer);
   if (master_count > 1) {
-    const auto corners = shared_stroke_corners(glyph.layers);
-    Layer out = expand_with_dots(layer, corners);
-    const std::size_t here = flat_count(out.contours);
-    bool flat_everywhere = true;  // a section flat in one master only must stay
-    for (const auto& [name, other] : glyph.layers) {
-      if (!other.ink || &other == &layer) continue;
-      const Layer mine = expand_with_dots(other, corners);
-      flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
-                        mine.contours.size() == out.contours.size();
-      if (!flat_everywhere) break;
+    // Strokes are joined only where every master joins them, so that the
+    // masters keep the same contours.
+    const std::vector<StrokeJoin> joins = shared_stroke_joins(glyph.layers);
+    if (joins.empty()) return ink_sections_for_font(glyph, layer);
+    Glyph joined = glyph;
+    for (auto& [name, other] : joined.layers) {
+      if (other.ink) other.contours = join_strokes(other.contours, joins);
     }
-    if (flat_everywhere) drop_flat_sections(out.contours);
-    return out;
+    Layer own = clone_layer(layer);
+    own.contours = join_strokes(layer.contours, joins);
+    return ink_sections_for_font(joined, own);
   }
   return ink_layer(layer);
 }
 
-ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t master_count) {
+namespace {
+
+// The plain expansion of one master, cut at the corners all masters share.
+Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer) {
+  const auto corners = shared_stroke_corners(glyph.layers);
+  Layer out = expand_with_dots(layer, corners);
+  const std::size_t here = flat_count(out.contours);
+  bool flat_everywhere = true;  // a section flat in one master only must stay
+  for (const auto& [name, other] : glyph.layers) {
+    if (!other.ink || &other == &layer) continue;
+    const Layer mine = expand_with_dots(other, corners);
+    flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
+                      mine.contours.size() == out.contours.size();
+    if (!flat_everywhere) break;
+  }
+  if (flat_everywhere) drop_flat_sections(out.contours);
+  return out;
+}
+
+}  // namespace
+
+ShownInk ink_layer_shown(const Layer& given, const Glyph* glyph, std::size_t master_count) {
   ShownInk shown;
-  if (!layer.ink) {
-    shown.layer = clone_layer(layer);
+  if (!given.ink) {
+    shown.layer = clone_layer(given);
     return shown;
   }
   if (master_count > 1 && glyph) {
-    shown.layer = ink_layer_for_font(*glyph, layer, master_count);
+    shown.layer = ink_layer_for_font(*glyph, given, master_count);
     return shown;
   }
+  const std::optional<Layer> joined = with_joined_strokes(given);
+  const Layer& layer = joined ? *joined : given;
   const std::uint64_t key = build_key(layer);
   if (auto done = finisher().find(key)) {
     shown.layer = clone_layer(layer);
@@ -439,7 +477,7 @@ ShownInk ink_layer_shown(const Layer& layer, const Glyph* glyph, std::size_t mas
     shown.layer = ink_layer(layer);  // the build's own ink, and quick
     return shown;
   }
-  shown.layer = ink_layer_full_from(layer, false, &pieces);
+  shown.layer = ink_joined_full(layer, false, &pieces);
   finisher().ask(key, layer);
   return shown;
 }

@@ -98,6 +98,27 @@ Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
   return best;
 }
 
+// Whether the node `at`, whose segment on one side leaves along `was` and
+// will leave along `now`, keeps its tangent: a corner (turning by 10° or
+// more on `other`, the far side's handle or neighbour) has none to keep; a
+// smooth node keeps it when the turn stays within half a degree, or when its
+// handle (`handle`, set here) can be put on the new line at a whole point,
+// moving at most 1.5 units across its own direction.
+bool stays_smooth(std::optional<Point>& handle, Point other, Point at, Point was, Point now) {
+  constexpr double deg = 3.14159265358979323846 / 180.0;
+  const Point side = other - at;
+  if (length(side) < 1e-9) return true;
+  if (turn_between(side, -1.0 * was) >= 10.0 * deg) return true;  // a corner stays one
+  if (turn_between(side, -1.0 * now) <= 0.5 * deg) return true;
+  if (!handle) return false;  // a straight neighbour cannot turn
+  const double l = length(side);
+  const double spread = std::min(0.1 * l + 1.0, 3.0);
+  const Point h = handle_on_line(at, -1.0 * now, std::max(l - spread, 0.5), l + spread, l);
+  if (std::abs(cross(h - *handle, side)) / l > 1.5 || turn_between(h - at, -1.0 * now) > 0.5 * deg) return false;
+  handle = h;
+  return true;
+}
+
 }  // namespace
 
 std::vector<EditNode> contour_to_edit_nodes(const Contour& contour) {
@@ -191,7 +212,7 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
   return run(jitter_path(a, 0.13), jitter_path(b, 0.57), op);
 }
 
-int clean_polygon(Contour& contour) {
+int clean_polygon(Contour& contour, bool keep_smooth_curves) {
   std::vector<EditNode> nodes = contour_to_edit_nodes(contour);
   const bool closed = contour.closed;
 
@@ -225,8 +246,24 @@ int clean_polygon(Contour& contour) {
       return std::abs(cross(v, g)) / h < flat_distance && t >= -0.01 && t <= 1.01;
     };
     if (flat(a.handle_out, p0) && flat(b.handle_in, p3)) {
-      a.handle_out.reset();
-      b.handle_in.reset();
+      // A smooth node at either end stays smooth where its other handle can
+      // be set in line with the new straight segment; where it cannot, the
+      // curve stays when asked.
+      const std::size_t n = nodes.size();
+      const bool has_before = closed || i >= 2, has_after = closed || i + 1 <= segments;
+      const Point out_was = a.handle_out && length(*a.handle_out - p0) > degenerate ? *a.handle_out - p0 : g;
+      const Point in_was = b.handle_in && length(*b.handle_in - p3) > degenerate ? *b.handle_in - p3 : -1.0 * g;
+      std::optional<Point> a_in = a.handle_in, b_out = b.handle_out;
+      const Point a_from = a_in ? *a_in : has_before ? nodes[(i + n - 2) % n].at() : p0;
+      const Point b_to = b_out ? *b_out : has_after ? nodes[(i + 1) % n].at() : p3;
+      const bool a_keeps = h > degenerate && stays_smooth(a_in, a_from, p0, out_was, g);
+      const bool b_keeps = h > degenerate && stays_smooth(b_out, b_to, p3, in_was, -1.0 * g);
+      if (!keep_smooth_curves || (a_keeps && b_keeps) || h <= degenerate) {
+        a.handle_out.reset();
+        b.handle_in.reset();
+        if (a_keeps) a.handle_in = a_in;
+        if (b_keeps) b.handle_out = b_out;
+      }
     }
   }
 
@@ -421,12 +458,19 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       // One side straight: its line sets the direction of the other handle.
       const Point line = e.handle_in ? nodes[(k + 1) % n].at() - at : at - nodes[(k + n - 1) % n].at();
       if (length(line) < 1e-9) continue;
+      // A short handle gives directions coarsely: it may grow to two and a
+      // half times, as in the pair below, but stay within 0.4 of its
+      // segment's chord, so that the curve keeps its shape.
+      auto grown = [&](double l, Point far_end) {
+        const double chord = length(far_end - at);
+        return std::pair{range(l).first, std::max(range(l).second, std::min(2.5 * l + 2.0, 0.4 * chord))};
+      };
       if (e.handle_out) {
-        const auto [lo, hi] = range(l_out);
+        const auto [lo, hi] = grown(l_out, nodes[(k + 1) % n].at());
         const Point h = handle_on_line(at, line, lo, hi, l_out);
         if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach) e.handle_out = h;
       } else {
-        const auto [lo, hi] = range(l_in);
+        const auto [lo, hi] = grown(l_in, nodes[(k + n - 1) % n].at());
         const Point h = handle_on_line(at, -line, lo, hi, l_in);
         if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach) e.handle_in = h;
       }

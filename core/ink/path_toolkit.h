@@ -61,8 +61,10 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes);
 
 // Drops handles that point backwards or lie flat on their chord, then nodes
 // that sit on top of their predecessor or on a straight line through their
-// neighbours. Returns how many on-curve nodes went.
-int clean_polygon(Contour& contour);
+// neighbours. Returns how many on-curve nodes went. A smooth node next to a
+// segment made straight gets its other handle set in line where that moves
+// it little; `keep_smooth_curves` keeps the flat curve where it cannot.
+int clean_polygon(Contour& contour, bool keep_smooth_curves = false);
 
 // Closed contours run counter-clockwise (y up) at even nesting depth and
 // clockwise at odd depth; the list is then sorted stably by decreasing

@@ -297,11 +297,16 @@ Verdict judge(std::span<const Point> polygon, const OutlinePath& fit, const Chec
 std::size_t element_count(const OutlinePath& p) { return p.elements.size(); }
 
 // A fit on the calling thread; the polygon itself when the fitter gives up.
-OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_angle) {
+// A straight side kept as one line asks for at least this many units of it:
+// the lines of the pieces' hulls, not the chords of a flattened arc.
+double straight_edge_of(double accuracy) { return std::max(6.0, 8.0 * accuracy); }
+
+OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_angle, bool straight_sides) {
   CurveFitSettings settings;
   settings.accuracy = accuracy;
   settings.corner_angle = corner_angle;
   settings.mode = CurveFitMode::Subdivision;
+  if (straight_sides) settings.straight_edge = straight_edge_of(accuracy);
   Result<CurveFit> fit = seam_run.load()(polygon, settings);
   if (!fit) return polygon;
   return std::move(fit->path);
@@ -309,11 +314,12 @@ OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_
 
 // Step 9's worker: the optimised fit when it answers in time, none
 // otherwise. A miss switches the optimised fit off on this thread.
-std::optional<OutlinePath> fit_on_worker(const OutlinePath& polygon, double accuracy) {
+std::optional<OutlinePath> fit_on_worker(const OutlinePath& polygon, double accuracy, bool straight_sides) {
   CurveFitSettings settings;
   settings.accuracy = accuracy;
   settings.corner_angle = optimised_corner_angle;
   settings.mode = CurveFitMode::Optimising;
+  if (straight_sides) settings.straight_edge = straight_edge_of(accuracy);
   std::promise<FitMessage> sender;
   std::future<FitMessage> receiver = sender.get_future();
   try {
@@ -395,11 +401,21 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
       }
     }
     if (ring.size() >= 2 && length(ring.back() - ring.front()) < 1e-9) ring.pop_back();
-    const OutlinePath path = polygon_path(sharpen_tips(std::move(ring)));
+    // Points a hair apart (a boolean result repeats a crossing) would make
+    // an empty segment, which leaves its neighbours' tangents unknown.
+    std::vector<Point> tips = sharpen_tips(std::move(ring));
+    std::vector<Point> apart;
+    for (Point q : tips) {
+      if (apart.empty() || length(q - apart.back()) > 0.01) apart.push_back(q);
+    }
+    while (apart.size() >= 2 && length(apart.back() - apart.front()) <= 0.01) apart.pop_back();
+    const OutlinePath path = polygon_path(apart);
     CurveFitSettings settings;
     settings.accuracy = accuracy;
     settings.corner_angle = subdivision_corner_angle;
     settings.mode = CurveFitMode::Subdivision;
+    settings.straight_edge = std::max(6.0, 8.0 * accuracy);  // the lines of a boolean result stay lines
+    settings.widest_turn = 150.0 * 3.14159265358979323846 / 180.0;
     Result<CurveFit> fit = fit_curves(path, settings);
     std::vector<Contour> made = fit ? contours_from_path(fit->path) : std::vector<Contour>{c};
     for (Contour& m : made) {
@@ -407,7 +423,7 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
       std::vector<EditNode> edit = contour_to_edit_nodes(m);
       round_nodes_keeping_smooth(edit);
       m = edit_nodes_to_contour(edit, true);
-      clean_polygon(m);
+      clean_polygon(m, true);
       out.push_back(std::move(m));
     }
   }
@@ -465,7 +481,7 @@ void fit_worker_main(OutlinePath polygon, CurveFitSettings settings, std::promis
 
 std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
                                     std::span<const StrokeCap> cuts, double step,
-                                    double min_thickness) {
+                                    double min_thickness, bool straight_sides) {
   std::vector<Contour> result;
   if (pieces.empty()) return result;
   const auto t0 = std::chrono::steady_clock::now();
@@ -516,9 +532,9 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     std::optional<OutlinePath> first;
     if (for_build && p.size() <= optimised_point_limit && optimised_fit_allowed) {
-      first = fit_on_worker(polygon, goal);
+      first = fit_on_worker(polygon, goal, straight_sides);
     }
-    if (!first) first = fit_here(polygon, goal, subdivision_corner_angle);
+    if (!first) first = fit_here(polygon, goal, subdivision_corner_angle, straight_sides);
 
     const CheckGrid grid = check_grid(polygon);
     const bool tracing = env_set("TARVENEL_INK_TRACE");
@@ -537,7 +553,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 
     OutlinePath accepted = std::move(*first);
     if (!verdict.accepted) {
-      OutlinePath retry = fit_here(polygon, goal, retry_corner_angle);
+      OutlinePath retry = fit_here(polygon, goal, retry_corner_angle, straight_sides);
       const Verdict again = judge(p, retry, grid, deviation_limit, tracing);
       if (tracing) {
         const std::string line = "   reprise avec plus d'angles : écart " + fixed1(again.deviation) +

@@ -21,9 +21,11 @@
 namespace tv {
 
 // `for_build` allows the optimised fit on a worker thread (never for display).
+// `straight_sides`: the pieces sweep a round nib of one width, whose straight
+// sides meet its round ends along themselves (see StrokePieces).
 std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
                                     std::span<const StrokeCap> cuts, double step,
-                                    double min_thickness);
+                                    double min_thickness, bool straight_sides = false);
 
 // The accuracy the outline of a stroke is fitted to, from its sampling step
 // and its minimum thickness: the fit keeps within half of it (and 2 units).

@@ -22,4 +22,10 @@ OutlinePath stroke_round_pen(const OutlinePath& path, double radius, double tole
 // Open contours never survive: they become tubes (grow) or cuts (shrink).
 bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double radius);
 
+// A grow and a shrink by the same radius in one go (the melt of junctions):
+// notches and gaps narrower than twice the radius fill up, convex shapes stay.
+// The outline is fitted once, at the end. False when a union failed and the
+// list was left untouched.
+bool melt_outline(std::vector<Contour>& contours, double radius);
+
 }  // namespace tv

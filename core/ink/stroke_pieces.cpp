@@ -341,6 +341,7 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   const Brush brush = bounded_brush(given_brush);
   out.step = step_of(brush);
   out.min_thickness = min_thickness_of(brush);
+  out.straight_sides = brush.nib == Nib::Round && !(brush.taper > 0.0);
   SpineLimits lim;
   lim.step = out.step;
   lim.tolerance = piece_tolerance(brush);

@@ -148,6 +148,90 @@ TEST(FitCurves, StraightEdgesBetweenCornersStayLines) {
   for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(fit->path.elements[i].verb, PathVerb::Line);
 }
 
+// A stadium (two straight sides, two half discs of radius 20 flattened
+// finely, as a boolean result gives them) and a circle of large radius
+// flattened into long edges: with `straight_edge`, the sides stay single
+// lines and the arcs leave along them; the circle has no line.
+TEST(FitCurves, StraightStretchesStayLinesThatArcsMeetSmoothly) {
+  std::vector<Point> stadium;
+  for (int i = 0; i <= 40; ++i) {
+    const double a = -pi / 2 + pi * i / 40.0;
+    stadium.push_back({200.0 + 20.0 * std::cos(a), 20.0 * std::sin(a)});
+  }
+  stadium.push_back({100.0, 20.0});  // a straight side cut in two, as crossings leave it
+  for (int i = 0; i <= 40; ++i) {
+    const double a = pi / 2 + pi * i / 40.0;
+    stadium.push_back({20.0 * std::cos(a), 20.0 * std::sin(a)});
+  }
+  auto turns = [](const OutlinePath& p) {
+    // The largest turn at a node, in degrees, from segment to segment.
+    std::vector<Point> in, out;  // arriving and leaving direction of each segment
+    Point at = p.elements[0].pts[0];
+    for (const PathElement& e : p.elements) {
+      if (e.verb == PathVerb::Line) {
+        out.push_back(e.pts[0] - at);
+        in.push_back(e.pts[0] - at);
+        at = e.pts[0];
+      } else if (e.verb == PathVerb::Cubic) {
+        out.push_back(e.pts[0] - at);
+        in.push_back(e.pts[2] - e.pts[1]);
+        at = e.pts[2];
+      }
+    }
+    double worst = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const Point a = in[i], b = out[(i + 1) % out.size()];
+      worst = std::max(worst, std::acos(std::clamp(dot(a, b) / (length(a) * length(b)), -1.0, 1.0)) * 180.0 / pi);
+    }
+    return worst;
+  };
+  auto lines = [](const OutlinePath& p) {
+    return std::count_if(p.elements.begin(), p.elements.end(), [](auto& e) { return e.verb == PathVerb::Line; });
+  };
+  CurveFitSettings settings;
+  settings.accuracy = 0.5;
+  settings.straight_edge = 6.0;
+  const OutlinePath poly = test::polygon_path(stadium);
+  const auto fit = fit_curves(poly, settings);
+  ASSERT_TRUE(fit.ok());
+  EXPECT_EQ(lines(fit->path), 2);
+  EXPECT_LE(turns(fit->path), 0.5);
+  EXPECT_LE(two_sided(poly, fit->path), 1.25 * settings.accuracy);
+  // Sides split into edges of 5 units, half discs of radius 36 in facets of
+  // 14 (a stroke's hulls and its nib polygons): the longest edge is a facet,
+  // and no node may come out a corner there.
+  std::vector<Point> coarse;
+  for (int i = 0; i <= 8; ++i) {
+    const double a = -pi / 2 + pi * i / 8.0;
+    coarse.push_back({200.0 + 36.0 * std::cos(a), 36.0 * std::sin(a)});
+  }
+  for (int x = 195; x > 0; x -= 5) coarse.push_back({static_cast<double>(x), 36.0});
+  for (int i = 0; i <= 8; ++i) {
+    const double a = pi / 2 + pi * i / 8.0;
+    coarse.push_back({36.0 * std::cos(a), 36.0 * std::sin(a)});
+  }
+  for (int x = 5; x < 200; x += 5) coarse.push_back({static_cast<double>(x), -36.0});
+  settings.accuracy = 2.0;
+  settings.straight_edge = 16.0;
+  const OutlinePath faceted = test::polygon_path(coarse);
+  const auto sides = fit_curves(faceted, settings);
+  ASSERT_TRUE(sides.ok());
+  EXPECT_EQ(lines(sides->path), 2);
+  EXPECT_LE(turns(sides->path), 0.5);
+  EXPECT_LE(two_sided(faceted, sides->path), 1.25 * settings.accuracy);
+  settings.accuracy = 0.5;
+  settings.straight_edge = 6.0;
+  const auto big = fit_curves(test::polygon_path(circle(2000, 200)), settings);  // edges of 63 units
+  ASSERT_TRUE(big.ok());
+  EXPECT_EQ(lines(big->path), 0);
+  // A semicircle is one cubic unless the turn of a segment is limited.
+  settings.widest_turn = 150.0 * pi / 180.0;
+  const auto capped = fit_curves(poly, settings);
+  ASSERT_TRUE(capped.ok());
+  EXPECT_GE(curves(capped->path), 6u);  // two lines, two arcs a cap
+  EXPECT_LE(turns(capped->path), 0.5);
+}
+
 TEST(FitCurves, LowerCornerAngleKeepsMoreCorners) {
   // A regular 12-gon turns by 0.52 rad at each vertex: smooth at 1.0,
   // all corners at 0.3.

@@ -437,6 +437,52 @@ TEST(OrientContours, GivesDirectionByDepthAndSortsByArea) {
 // A dense polyline (10,000 nodes of a sine, a unit apart) keeps its shape:
 // each node that goes lies on the line through the nodes that stay, and so
 // does every node that went before it between them.
+// An arc whose last segment is a nearly flat cubic: straightening that
+// cubic turns the tangent at the node before it by a few degrees. The node
+// was smooth and must stay smooth.
+TEST(CleanPolygon, AStraightenedSegmentKeepsItsNeighbourSmooth) {
+  auto turn_at_node = [](const Contour& c, Point at) {
+    const std::vector<EditNode> e = contour_to_edit_nodes(c);
+    for (std::size_t k = 0; k < e.size(); ++k) {
+      if (e[k].at() != at) continue;
+      const Point in = e[k].at() - (e[k].handle_in ? *e[k].handle_in : e[(k + e.size() - 1) % e.size()].at());
+      const Point out = (e[k].handle_out ? *e[k].handle_out : e[(k + 1) % e.size()].at()) - e[k].at();
+      return std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * 57.29577951308232;
+    }
+    return 180.0;
+  };
+  // The cubic from (50, 0) to (100, 2) leaves along (1, 0); as a line it
+  // leaves along (25, 1), 2.3° up. The arc before it arrives along (1, 0).
+  Contour c;
+  c.closed = true;
+  c.nodes = {on(0, 50, NodeKind::Curve), off(0, 22), off(22, 0), on(50, 0, NodeKind::Curve), off(66, 0),
+             off(83, 2), on(100, 2, NodeKind::Curve), on(100, 50, NodeKind::Line)};
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    Contour k = c;
+    ASSERT_LT(turn_at_node(k, {50, 0}), 0.01);
+    clean_polygon(k, keep);
+    const std::vector<EditNode> e = contour_to_edit_nodes(k);
+    EXPECT_LE(turn_at_node(k, {50, 0}), 0.5);
+    // Its handle moved onto the line: along itself freely, across by at
+    // most a unit and a half.
+    for (const EditNode& n : e) {
+      if (n.at() == Point{50, 0}) {
+        ASSERT_TRUE(n.handle_in);
+        EXPECT_LE(std::abs(n.handle_in->y), 1.5);
+        EXPECT_FALSE(n.handle_out);  // the segment is straight
+      }
+    }
+  }
+  // A handle too short to be set in line within a unit and a half: with
+  // `keep_smooth_curves` the cubic stays, and the node smooth.
+  c.nodes[2] = off(49, 0);
+  Contour kept = c;
+  clean_polygon(kept, true);
+  EXPECT_LE(turn_at_node(kept, {50, 0}), 0.5);
+  EXPECT_EQ(kept.nodes.size(), c.nodes.size());
+}
+
 TEST(CleanPolygon, DensePolylineDoesNotDrift) {
   Contour c;
   c.closed = true;

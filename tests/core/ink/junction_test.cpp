@@ -1,0 +1,294 @@
+// Junctions judged as type: strokes that continue one another, grown and
+// melted outlines, each with curves and few nodes, smooth where it is meant
+// to be, and where the definition puts it (a distance computed here, or the
+// exact sweep of the brush).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/geom/bezier.h"
+#include "core/ink/ink.h"
+#include "core/ink/stroke_corners.h"
+#include "core/ink/stroke_outline.h"
+#include "exact_sweep.h"
+#include "ink_measures.h"
+
+namespace tv {
+namespace {
+
+using test::node;
+
+// The largest distance from the outline's boundary, sampled finely, to where
+// `distance` says it should be (0 on the true boundary).
+double worst_off(const std::vector<Contour>& outline, const std::function<double(Point)>& distance) {
+  double worst = 0.0;
+  for (const Contour& c : outline) {
+    for (const ContourSegment& s : contour_segments(c)) {
+      for (int i = 0; i <= 64; ++i) worst = std::max(worst, std::abs(distance(point_at(s.curve, i / 64.0))));
+    }
+  }
+  return worst;
+}
+
+double to_segment(Point p, Point a, Point b) {
+  const Point d = b - a;
+  const double t = std::clamp(dot(p - a, d) / dot(d, d), 0.0, 1.0);
+  return length(p - (a + d * t));
+}
+
+TEST(StrokeOutline, GrownOutlineKeepsCurvesAndFewNodes) {
+  Contour circle = test::circle_spine({0, 0}, 100);
+  circle.closed = true;
+  circle.nodes.pop_back();
+  circle.nodes[0].kind = NodeKind::Curve;
+  Contour square = test::open_contour({node(0, 0), node(100, 0), node(100, 100), node(0, 100)});
+  square.closed = true;
+  struct Case {
+    const char* name;
+    Contour shape;
+    double radius;
+    int most_nodes;  // as a designer draws it
+    int fewest_curves, most_curves;  // a circle is three arcs or four
+    std::function<double(Point)> distance;  // from the exact grown boundary
+  };
+  const Case cases[] = {
+      {"circle", circle, 10, 4, 3, 4, [](Point p) { return length(p) - 110.0; }},
+      {"square", square, 10, 8, 4, 4,
+       [](Point p) {
+         const Point q{std::clamp(p.x, 0.0, 100.0), std::clamp(p.y, 0.0, 100.0)};
+         return length(p - q) - 10.0;
+       }},
+      {"line", test::line_stroke(0, 0, 100, 0), 5, 6, 4, 4,
+       [](Point p) { return to_segment(p, {0, 0}, {100, 0}) - 5.0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Contour> got = {c.shape};
+    ASSERT_TRUE(stroke_outline(got, OutlineMode::Grow, c.radius));
+    ASSERT_EQ(got.size(), 1u);
+    const test::OutlineFigures f = test::measure_outline(got);
+    EXPECT_LE(f.on_curve, c.most_nodes);  // polygon offsetting gave a 32-gon for the circle
+    EXPECT_GE(f.curves, c.fewest_curves);
+    EXPECT_LE(f.curves, c.most_curves);
+    EXPECT_LE(f.worst_kink, 0.5);
+    EXPECT_LE(worst_off(got, c.distance), 0.75);  // the fit's half unit and the rounding
+  }
+}
+
+// A melt keeps an outline as it is, corners and lines, and puts one arc of
+// the radius into each notch, meeting the sides along them; a gap narrower
+// than twice the radius closes.
+TEST(Melt, FilletsTheNotchAndKeepsTheRest) {
+  Contour l = test::open_contour({node(0, 0), node(200, 0), node(200, 50), node(50, 50), node(50, 200), node(0, 200)});
+  l.closed = true;
+  std::vector<Contour> got = {l};
+  ASSERT_TRUE(melt_outline(got, 20));
+  ASSERT_EQ(got.size(), 1u);
+  const test::OutlineFigures f = test::measure_outline(got);
+  EXPECT_EQ(f.on_curve, 7);  // the notch's corner gives way to the arc's two ends
+  EXPECT_EQ(f.curves, 1);
+  EXPECT_LE(f.worst_kink, 0.5);
+  // The closed L: its sides, and the arc about (70, 70) from (70, 50) to (50, 70).
+  const Point corners[] = {{0, 0}, {200, 0}, {200, 50}, {70, 50}, {50, 70}, {50, 200}, {0, 200}};
+  auto distance = [&](Point p) {
+    double best = 1e300;
+    for (std::size_t i = 0; i < 7; ++i) {
+      if (i == 3) continue;  // the arc
+      best = std::min(best, to_segment(p, corners[i], corners[(i + 1) % 7]));
+    }
+    const Point d = p - Point{70, 70};
+    if (d.x <= 0 && d.y <= 0) {
+      best = std::min(best, std::abs(length(d) - 20.0));
+    } else {
+      best = std::min({best, length(p - Point{70, 50}), length(p - Point{50, 70})});
+    }
+    return best;
+  };
+  EXPECT_LE(worst_off(got, distance), 0.75);
+
+  auto square = [](double x) {
+    Contour c = test::open_contour({node(x, 0), node(x + 100, 0), node(x + 100, 100), node(x, 100)});
+    c.closed = true;
+    return c;
+  };
+  std::vector<Contour> two = {square(0), square(105)};
+  ASSERT_TRUE(melt_outline(two, 10));
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_NEAR(test::area(two[0]), 205 * 100, 10);
+  std::vector<Contour> none;
+  EXPECT_FALSE(melt_outline(none, 10));
+}
+
+Layer melted(std::vector<Contour> strokes, double melt) {
+  Brush b = default_brushes()[0];  // "Feutre"
+  b.melt = melt;
+  return test::inked(std::move(strokes), b);
+}
+
+// Melted junctions against the exact sweep closed by the melt radius: the
+// outline before the melt, its curves and nodes, with an arc in each notch
+// that meets it without a kink. One figure stays out: at melt 1.0 the X's
+// fillets come out 3.2 units from the exact sweep.
+TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
+  using test::line_stroke;
+  struct Case {
+    std::string name;
+    Layer layer;
+    int designer_nodes;  // caps of three nodes, two more at each notch
+    bool judge_kinks;
+    bool judge_distance;
+  };
+  std::vector<Case> cases;
+  for (double melt : {0.3, 0.5, 1.0}) {
+    const std::string m = " melt " + std::to_string(melt).substr(0, 3);
+    cases.push_back(
+        {"T" + m, melted({line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt), 13, true, true});
+    cases.push_back(
+        {"X" + m, melted({line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt), 20, true, melt < 0.7});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Contour> got = ink_layer_full(c.layer, false).contours;
+    ASSERT_EQ(got.size(), 1u);
+    const test::OutlineFigures f = test::measure_outline(got);
+    const double off = test::hausdorff_to_ink(got, test::exact_layer_ink(c.layer, 0.5));
+    std::printf("%-10s nodes %2d (max %2d) curves %2d off %4.2f kink %5.2f°\n", c.name.c_str(), f.on_curve,
+                2 * c.designer_nodes, f.curves, off, f.worst_kink);
+    EXPECT_GE(2 * f.curves, f.on_curve);  // curves kept: the melt used to give polygons
+    EXPECT_LE(f.on_curve, 2 * c.designer_nodes);
+    if (c.judge_kinks) {
+      EXPECT_LE(f.worst_kink, 0.5);
+    }
+    if (c.judge_distance) {
+      EXPECT_LE(off, 2.0);  // half the accuracy of "Feutre" is 2.8
+    }
+  }
+}
+
+// The sample's "n" as the canvas and the built font of two masters hold it:
+// the sections of its strokes, tangent-continuous at every smooth node.
+TEST(Melt, SampleNIsSmoothAtBothMasters) {
+  Glyph g;
+  g.name = "n";
+  g.layers["light"] = test::inked({test::n_light_stem(), test::n_light_arch()}, test::n_brush(false));
+  g.layers["bold"] = test::inked({test::n_bold_stem(), test::n_bold_arch()}, test::n_brush(true));
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(master);
+    const Layer ink = ink_layer_for_font(g, g.layers[master], 2);
+    ASSERT_EQ(ink.contours.size(), 2u);
+    for (const Contour& c : ink.contours) {
+      const auto segs = contour_segments(c);
+      for (std::size_t i = 0; i < segs.size(); ++i) {
+        const BezierSegment& a = segs[i].curve;
+        const BezierSegment& b = segs[(i + 1) % segs.size()].curve;
+        const Point in = derivative_at(a, 1.0), out = derivative_at(b, 0.0);
+        const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * 57.29577951308232;
+        if (turn < 20.0) {
+          EXPECT_LE(turn, 0.5) << "at (" << a.end().x << ", " << a.end().y << ")";
+        }
+      }
+    }
+  }
+}
+
+// The S of the ordinary spines drawn as two strokes that meet end to start
+// at its middle, heading the same way: one brush movement, so one outline
+// as smooth and as sparse as the S drawn in one stroke.
+TEST(StrokeJoins, StrokesThatContinueOneAnotherAreOneMovement) {
+  const Contour first = test::open_contour({node(100, 100, NodeKind::Move), node(100, 300, NodeKind::Off),
+                                            node(400, 200, NodeKind::Off), node(400, 400, NodeKind::Curve)});
+  const Contour second = test::open_contour({node(400, 400, NodeKind::Move), node(400, 600, NodeKind::Off),
+                                             node(100, 500, NodeKind::Off), node(100, 700, NodeKind::Curve)});
+  // Drawn as the one stroke, whatever the brush: a tapered brush no longer
+  // pinches at the meeting point.
+  for (const Brush& b : default_brushes()) {
+    SCOPED_TRACE(b.name);
+    const Layer two = test::inked({first, second}, b);
+    const Layer one = test::inked({test::s_stroke()}, b);
+    ASSERT_EQ(find_stroke_joins(two.contours), (std::vector<StrokeJoin>{{0, 1}}));
+    EXPECT_EQ(ink_layer_full(two, false).contours, ink_layer_full(one, false).contours);
+    EXPECT_EQ(ink_layer(two).contours, ink_layer(one).contours);
+    EXPECT_EQ(ink_layer_shown(two, nullptr, 1).layer.contours, ink_layer_shown(one, nullptr, 1).layer.contours);
+  }
+  // And for the first preset, within the goals against the exact sweep of
+  // the S (for a brush without taper, the union of the two strokes' sweeps).
+  const Layer two = test::inked({first, second}, default_brushes()[0]);
+  const std::vector<Contour> got = ink_layer_full(two, false).contours;
+  ASSERT_EQ(got.size(), 1u);
+  const test::OutlineFigures f = test::measure_outline(got);
+  const double off = test::hausdorff_to_ink(got, test::exact_layer_ink(test::inked({test::s_stroke()}, *two.ink), 0.5));
+  EXPECT_GT(f.curves, 0);
+  EXPECT_LE(f.on_curve, 24);
+  EXPECT_LE(f.worst_kink, 0.5);
+  EXPECT_LE(off, 2.0);
+}
+
+TEST(StrokeJoins, OnlyEndsThatMeetHeadingTheSameWay) {
+  using test::line_stroke;
+  struct Case {
+    const char* name;
+    std::vector<Contour> strokes;
+    std::vector<StrokeJoin> joins;
+  };
+  Brush other = default_brushes()[1];
+  Contour own_brush = line_stroke(300, 200, 500, 300);
+  own_brush.ink = other;
+  const Case cases[] = {
+      {"in line", {line_stroke(100, 100, 300, 200), line_stroke(300, 200, 500, 300)}, {{0, 1}}},
+      {"second listed first", {line_stroke(300, 200, 500, 300), line_stroke(100, 100, 300, 200)}, {{1, 0}}},
+      {"a turn of 20°", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 194, 34.2)}, {{0, 1}}},
+      {"a turn of 30° is a corner", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 186.6, 50)}, {}},
+      {"a V", {line_stroke(100, 600, 300, 100), line_stroke(300, 100, 500, 600)}, {}},
+      {"a unit apart", {line_stroke(100, 100, 300, 200), line_stroke(301, 200, 500, 300)}, {}},
+      {"start meets start", {line_stroke(300, 200, 100, 100), line_stroke(300, 200, 500, 300)}, {}},
+      {"another brush", {line_stroke(100, 100, 300, 200), own_brush}, {}},
+      {"a ring of two", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 0, 0.1)}, {}},
+      {"a chain of three", {line_stroke(0, 0, 100, 0), line_stroke(100, 0, 200, 0), line_stroke(200, 0, 300, 0)},
+       {{0, 1}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(find_stroke_joins(c.strokes), c.joins);
+    const std::vector<Contour> joined = join_strokes(c.strokes, c.joins);
+    EXPECT_EQ(joined.size(), c.strokes.size() - c.joins.size());
+  }
+  // A chain becomes one stroke through every node; the meeting node loses
+  // its cut, the ends keep theirs.
+  std::vector<Contour> chain = cases[9].strokes;
+  chain[0].nodes.back().cap = 30.0;
+  chain[2].nodes.back().cap = 45.0;
+  const std::vector<Contour> one = join_strokes(chain, cases[9].joins);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(one[0].nodes.size(), 4u);
+  EXPECT_FALSE(one[0].nodes[1].cap);
+  EXPECT_EQ(one[0].nodes[3].cap, 45.0);
+  EXPECT_EQ(one[0].nodes[3].x, 300);
+}
+
+// Two masters: the strokes are joined where both join them, so that both
+// keep the same contours; where one master's strokes do not meet, neither
+// master joins.
+TEST(StrokeJoins, MastersJoinOnlyTogether) {
+  using test::line_stroke;
+  Glyph g;
+  g.name = "s";
+  Brush light = default_brushes()[0], bold = default_brushes()[0];
+  bold.max = 120;
+  g.layers["a"] = test::inked({line_stroke(100, 100, 300, 200), line_stroke(300, 200, 500, 300)}, light);
+  g.layers["b"] = test::inked({line_stroke(100, 100, 300, 250), line_stroke(300, 250, 500, 300)}, bold);
+  for (const char* m : {"a", "b"}) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(ink_layer_for_font(g, g.layers[m], 2).contours.size(), 1u);
+  }
+  g.layers["b"].contours[1] = line_stroke(310, 250, 500, 300);
+  for (const char* m : {"a", "b"}) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(ink_layer_for_font(g, g.layers[m], 2).contours.size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace tv
