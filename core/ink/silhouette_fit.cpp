@@ -237,6 +237,7 @@ struct CheckGrid {
   double scale = 0.5;
   std::vector<std::uint8_t> polygon_mask;
   double filled = 1.0;
+  double allowed = 1.0;  // cells a fit may differ by
 
   std::size_t differing(const OutlinePath& fit) const {
     const std::vector<std::uint8_t> mask = rasterize_path(fit, width, rows, x0, scale);
@@ -256,12 +257,16 @@ std::size_t saturating_count(double v) {
   return static_cast<std::size_t>(v);
 }
 
-CheckGrid check_grid(const OutlinePath& polygon) {
+// A fit may differ from the polygon by 3 % of its cells, or by a band a
+// quarter of the fit's goal wide along its edges: on a small counter (the
+// eye of a loop) a fit well within its goal already differs by more than
+// 3 %, and the polygon kept instead is a row of kinks.
+CheckGrid check_grid(const OutlinePath& polygon, std::span<const Point> ring, double goal) {
   CheckGrid g;
   const Box box = inflate(path_bounds(polygon).value_or(Box{}), 2.0);
   const double w = box.x1 - box.x0;
   const double h = box.y1 - box.y0;
-  g.scale = std::min(0.5, std::sqrt(40000.0 / std::max(w * h, 1.0)));
+  g.scale = std::min(2.0, std::sqrt(40000.0 / std::max(w * h, 1.0)));
   g.width = saturating_count(std::ceil(w * g.scale));
   const std::size_t height = saturating_count(std::ceil(h * g.scale));
   g.x0 = box.x0;
@@ -271,6 +276,9 @@ CheckGrid check_grid(const OutlinePath& polygon) {
   std::size_t set = 0;
   for (std::uint8_t c : g.polygon_mask) set += c != 0;
   g.filled = static_cast<double>(std::max<std::size_t>(set, 1));
+  double perimeter = 0.0;
+  for (std::size_t i = 0; i < ring.size(); ++i) perimeter += length(ring[(i + 1) % ring.size()] - ring[i]);
+  g.allowed = std::max(mask_difference_limit * g.filled, 0.25 * goal * perimeter * g.scale * g.scale);
   return g;
 }
 
@@ -287,9 +295,10 @@ Verdict judge(std::span<const Point> polygon, const OutlinePath& fit, const Chec
   v.deviation = fit_deviation(polygon, fit);
   const bool close_enough = v.deviation <= deviation_limit;
   if (close_enough || tracing) {
-    const double ratio = static_cast<double>(grid.differing(fit)) / grid.filled;
+    const double differing = static_cast<double>(grid.differing(fit));
+    const double ratio = differing / grid.filled;
     v.mask_percent = ratio * 100.0;
-    v.accepted = close_enough && !(ratio > mask_difference_limit);
+    v.accepted = close_enough && !(differing > grid.allowed);
   }
   return v;
 }
@@ -536,7 +545,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     }
     if (!first) first = fit_here(polygon, goal, subdivision_corner_angle, straight_sides);
 
-    const CheckGrid grid = check_grid(polygon);
+    const CheckGrid grid = check_grid(polygon, p, goal);
     const bool tracing = env_set("TARVENEL_INK_TRACE");
     const Verdict verdict = judge(p, *first, grid, deviation_limit, tracing);
     if (tracing) {
