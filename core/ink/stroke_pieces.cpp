@@ -265,7 +265,12 @@ std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double wi
   double count = std::round(2.0 * pi * r / 12.0);
   const double fine = pi / std::acos(1.0 / (1.0 + 2.0 * nib_tolerance(brush) / r));
   if (fine > count) count = std::ceil(fine);
-  count = std::clamp(std::isnan(count) ? 8.0 : count, 8.0, static_cast<double>(max_nib_sides));
+  // A nib 6 to 16 units across (the thin end of a brush that keeps a round
+  // cap) turns by less than a corner between sides, so that its cap is
+  // fitted as a curve, not a fan of short lines; a thinner one ends in a
+  // point the fit sharpens into a corner anyway.
+  const double fewest = r >= 3.0 && r < 8.0 ? 16.0 : 8.0;
+  count = std::clamp(std::isnan(count) ? fewest : count, fewest, static_cast<double>(max_nib_sides));
   const int n = static_cast<int>(count);
   const double reach = r * 0.5 * (1.0 + 1.0 / std::cos(pi / n));
   std::vector<Point> out;
