@@ -382,7 +382,7 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   // curve's shape, but move at most this far across it: a real font's soft
   // corner of 3° on a long handle must stay a corner, not be bent by units.
   constexpr double handle_reach = 1.5;
-  constexpr double bend_limit = 1.5;
+  constexpr double bend_limit = 0.5;
   // How far, across itself, the cubic a, b, c, d moves when its handle c
   // moves by dh and its end d by dn (to first order; sliding along the
   // curve changes nothing one sees).
@@ -526,7 +526,9 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
               if (across(in, exact_in, at) > handle_reach || across(out, exact_out, at) > handle_reach) continue;
               const double c = cost(node, in, out);
               // Handles that slide far bend the curves either side of the
-              // node: past a unit and a half across them the kink is kept.
+              // node: past half a unit across them (as far as rounding a
+              // node moves it) the kink is kept, since a bend of a unit and
+              // more took long ink curves past their share of the accuracy.
               if (bend(prev_at, before_prev, exact_in, x.at(), in - exact_in, node - x.at()) > bend_limit ||
                   bend(next_at, after_next, exact_out, x.at(), out - exact_out, node - x.at()) > bend_limit) {
                 continue;

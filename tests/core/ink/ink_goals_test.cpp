@@ -73,9 +73,8 @@ TEST(InkGoals, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
   const std::set<std::string> missed = {
-      "Crayon/circle", "Pinceau/arc", "Pinceau/circle",
-      "Pointe souple/S", "Pointe souple/circle",
-      "Pointe souple/n arch",
+      "Crayon/circle", "Pinceau/circle",
+      "Pointe souple/circle",
   };
 
   for (const Brush& b : default_brushes()) {
