@@ -465,13 +465,39 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
         const double chord = length(far_end - at);
         return std::pair{range(l).first, std::max(range(l).second, std::min(2.5 * l + 2.0, 0.4 * chord))};
       };
+      // Of the whole points within a quarter degree of the line, the one
+      // nearest the handle's length: the point nearest the line alone may
+      // be units shorter (a fillet's handle cut from 23 to 19 units), which
+      // flattens the curve.
+      auto in_line = [&](Point dir, double lo, double hi, double want) {
+        constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
+        const Point d = dir * (1.0 / std::max(length(dir), 1e-12));
+        std::optional<Point> best;
+        double best_miss = 0.0;
+        for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+          const Point q = at + d * t;
+          for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
+            for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
+              const Point c{cx, cy};
+              const double along = dot(c - at, d);
+              if (along < 0.5 || std::abs(cross(c - at, d)) > along * std::tan(quarter_degree)) continue;
+              const double miss = std::abs(along - want);
+              if (!best || miss < best_miss) {
+                best = c;
+                best_miss = miss;
+              }
+            }
+          }
+        }
+        return best ? *best : handle_on_line(at, dir, lo, hi, want);
+      };
       if (e.handle_out) {
         const auto [lo, hi] = grown(l_out, nodes[(k + 1) % n].at());
-        const Point h = handle_on_line(at, line, lo, hi, l_out);
+        const Point h = in_line(line, lo, hi, l_out);
         if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach) e.handle_out = h;
       } else {
         const auto [lo, hi] = grown(l_in, nodes[(k + n - 1) % n].at());
-        const Point h = handle_on_line(at, -line, lo, hi, l_in);
+        const Point h = in_line(-line, lo, hi, l_in);
         if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach) e.handle_in = h;
       }
       continue;

@@ -130,8 +130,7 @@ Layer melted(std::vector<Contour> strokes, double melt) {
 
 // Melted junctions against the exact sweep closed by the melt radius: the
 // outline before the melt, its curves and nodes, with an arc in each notch
-// that meets it without a kink. One figure stays out: at melt 1.0 the X's
-// fillets come out 3.2 units from the exact sweep.
+// that meets it without a kink.
 TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
   using test::line_stroke;
   struct Case {
@@ -139,15 +138,14 @@ TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
     Layer layer;
     int designer_nodes;  // caps of three nodes, two more at each notch
     bool judge_kinks;
-    bool judge_distance;
   };
   std::vector<Case> cases;
   for (double melt : {0.3, 0.5, 1.0}) {
     const std::string m = " melt " + std::to_string(melt).substr(0, 3);
     cases.push_back(
-        {"T" + m, melted({line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt), 13, true, true});
+        {"T" + m, melted({line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt), 13, true});
     cases.push_back(
-        {"X" + m, melted({line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt), 20, true, melt < 0.7});
+        {"X" + m, melted({line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt), 20, true});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,9 +160,7 @@ TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
     if (c.judge_kinks) {
       EXPECT_LE(f.worst_kink, 0.5);
     }
-    if (c.judge_distance) {
-      EXPECT_LE(off, 2.0);  // half the accuracy of "Feutre" is 2.8
-    }
+    EXPECT_LE(off, 2.0);  // half the accuracy of "Feutre" is 2.8
   }
 }
 
