@@ -14,6 +14,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "control/app/text.h"
 #include "control/ui/assets.h"
 #include "control/view/imgui_painter.h"
 #include "core/base/utf8.h"
@@ -457,7 +458,9 @@ bool holds_row_scripts(UiFamily family, float size) {
 
 }  // namespace
 
-bool add_ui_characters(std::string_view utf8) {
+namespace {
+
+bool add_characters(std::string_view utf8) {
   bool added = false;
   for (std::size_t pos = 0; pos < utf8.size();) {
     if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
@@ -471,6 +474,16 @@ bool add_ui_characters(std::string_view utf8) {
     if (is_private(c) && shaped().glyph.count(static_cast<ImWchar>(c))) shaped().reallot = true;
     added |= extra().wanted.insert(c).second;
   }
+  return added;
+}
+
+}  // namespace
+
+bool add_ui_characters(std::string_view utf8) {
+  // As typed (a text field draws it so) and as `atlas_text` draws it:
+  // Arabic in its joining forms.
+  bool added = add_characters(utf8);
+  if (has_right_to_left(utf8)) added |= add_characters(visual_order(utf8));
   return added;
 }
 
@@ -488,10 +501,14 @@ std::string_view atlas_text(std::string_view text) {
     }
     shape = needs_shaping(next_utf8(text, pos));
   }
-  if (!shape) return text;
+  const bool reorder = has_right_to_left(text);
+  if (!shape && !reorder) return text;
   Shaped& s = shaped();
   if (auto it = s.texts.find(text); it != s.texts.end()) return it->second;
-  return s.texts.emplace(std::string(text), shape_text(text)).first->second;
+  // Ordered first, so that runs are shaped as they are drawn.
+  std::string shown = reorder ? visual_order(text) : std::string(text);
+  if (shape) shown = shape_text(shown);
+  return s.texts.emplace(std::string(text), std::move(shown)).first->second;
 }
 
 std::string ui_face_file(char32_t c) {

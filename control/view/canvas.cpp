@@ -260,8 +260,7 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   const SessionItem& item = app.source->rows[row];
   const float x0 = canvas.min.x + 20.0f, y0 = canvas.min.y + 16.0f;
   const float right_edge = canvas.max.x - 20.0f;
-  // A Hebrew or Arabic name as it reads.
-  float right = painter.text(visual_order(item.name), FontFamily::Semibold, 20.0f, {x0, y0},
+  float right = painter.text(item.name, FontFamily::Semibold, 20.0f, {x0, y0},
                              TextAnchor::LeftTop, col.strong_text).max.x;
   right = painter.text(code_label(item.code_points, en), FontFamily::Monospace, 11.0f,
                        {right + 14.0f, y0 + 6.0f}, TextAnchor::LeftTop, col.muted_text).max.x;
@@ -346,7 +345,7 @@ void draw_cell_header(const App& app, Painter& painter, std::size_t master, floa
                       float ym) {
   const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
   const SessionMaster& m = app.source->masters[master];
-  const ScreenRect name = painter.text(visual_order(m.name), FontFamily::Semibold, 12.5f,
+  const ScreenRect name = painter.text(m.name, FontFamily::Semibold, 12.5f,
                                        {x, ym}, TextAnchor::LeftCenter, col.body_text);
   if (app.compare_source && app.show_before) {
     painter.text(tr(app.lang, "· avant", "· before"), FontFamily::Proportional, 12.5f,

@@ -92,17 +92,20 @@ void ImGuiPainter::mesh(const PlacedMesh& mesh) {
   }
 }
 
-Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
-  text = painter_text(text);
-  const ImVec2 s = font(family, size)->CalcTextSizeA(size, 1e9f, 0.0f, text.data(),
-                                               text.data() + text.size());
+Vec2 ImGuiPainter::shown_size(std::string_view shown, FontFamily family, float size) {
+  const ImVec2 s = font(family, size)->CalcTextSizeA(size, 1e9f, 0.0f, shown.data(),
+                                                     shown.data() + shown.size());
   return {s.x, s.y};
+}
+
+Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
+  return shown_size(painter_text(text), family, size);
 }
 
 ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float size, Vec2 at,
                               TextAnchor anchor, Rgba color) {
   text = painter_text(text);
-  const ScreenRect r = anchored_rect(at, anchor, text_size(text, family, size));
+  const ScreenRect r = anchored_rect(at, anchor, shown_size(text, family, size));
   list_.AddText(font(family, size), size, iv(r.min), to_u32(color), text.data(),
                 text.data() + text.size());
   return r;
