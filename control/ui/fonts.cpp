@@ -220,24 +220,34 @@ bool face_has(int face, char32_t c) {
 }
 
 // The face that draws `c` in every family: the regular carried ones, then
-// the fallbacks, then one asked of fontconfig (once per character); -1 when
-// no installed face has it.
+// the fallbacks found so far; -1 when none has it.
+int known_face(char32_t c) {
+  for (Asset a : {Asset::SansRegular, Asset::DefaultSans}) {
+    const int f = shaping_face(asset_bytes(a), 0, {});
+    if (face_has(f, c)) return f;
+  }
+  for (const Fallback& fb : fallbacks()) {
+    const int f = shaping_face(fb.bytes, fb.index, fb.path);
+    if (face_has(f, c)) return f;
+  }
+  return -1;
+}
+
+// What the known faces lack is asked of fontconfig, once per character.
+void search_fallbacks(const std::vector<char32_t>& chars) {
+  std::vector<char32_t> missing;
+  for (char32_t c : chars)
+    if (!extra().searched.count(c) && known_face(c) < 0) missing.push_back(c);
+  extra().searched.insert(missing.begin(), missing.end());
+  find_fallbacks(missing);
+}
+
+// The face that draws `c`, asking fontconfig when the known ones lack it.
 int face_for(char32_t c) {
-  auto known = [c]() {
-    for (Asset a : {Asset::SansRegular, Asset::DefaultSans}) {
-      const int f = shaping_face(asset_bytes(a), 0, {});
-      if (face_has(f, c)) return f;
-    }
-    for (const Fallback& fb : fallbacks()) {
-      const int f = shaping_face(fb.bytes, fb.index, fb.path);
-      if (face_has(f, c)) return f;
-    }
-    return -1;
-  };
-  const int found = known();
-  if (found >= 0 || !extra().searched.insert(c).second) return found;
-  find_fallbacks({c});
-  return known();
+  const int found = known_face(c);
+  if (found >= 0) return found;
+  search_fallbacks({c});
+  return known_face(c);
 }
 
 // Scripts whose clusters the toolkit cannot draw letter by letter: Indic,
@@ -673,19 +683,8 @@ void install_ui_fonts() {
   s.built = s.glyph.size();
   extra().built = extra().wanted;
   set_painter_text_step(&atlas_text);
+  search_fallbacks(ui_extra_characters());
   build_atlas();
-  extra().built_fallbacks = fallback_changes();
-  // What the carried faces lack is asked of fontconfig once per character.
-  std::vector<char32_t> missing;
-  ImFont* sans = font_for(UiFamily::Proportional, 12.5f);
-  for (char32_t c : extra().wanted)
-    if (!extra().searched.count(c) && sans && !sans->FindGlyphNoFallback(static_cast<ImWchar>(c)))
-      missing.push_back(c);
-  if (missing.empty()) return;
-  extra().searched.insert(missing.begin(), missing.end());
-  const std::size_t before = fallback_changes();
-  find_fallbacks(missing);
-  if (fallback_changes() != before) build_atlas();
   extra().built_fallbacks = fallback_changes();
 }
 
