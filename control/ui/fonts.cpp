@@ -16,6 +16,7 @@
 
 #include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "control/view/canvas.h"
 #include "control/view/imgui_painter.h"
 #include "core/base/utf8.h"
 
@@ -462,8 +463,32 @@ const ImWchar kRowScriptRanges[] = {
     0,
 };
 
+// Drawing at `wanted` from a font baked at `baked`: scaling down looks
+// better than scaling up.
+float size_cost(float baked, float wanted) {
+  return baked >= wanted ? baked - wanted : 2.0f * (wanted - baked);
+}
+
+// The baked size `font_for` draws `size` from.
+float nearest_baked(UiFamily family, float size) {
+  float best = 0, best_cost = 0;
+  bool found = false;
+  for (const Baked& b : baked_sizes()) {
+    if (b.family != family) continue;
+    for (float s : b.sizes) {
+      if (!found || size_cost(s, size) < best_cost) {
+        best = s;
+        best_cost = size_cost(s, size);
+        found = true;
+      }
+    }
+  }
+  return best;
+}
+
 bool holds_row_scripts(UiFamily family, float size) {
-  return family == UiFamily::Proportional && size == 15.0f;
+  return family == UiFamily::Proportional &&
+         size == nearest_baked(UiFamily::Proportional, kHeaderCharsSize);
 }
 
 }  // namespace
@@ -693,8 +718,7 @@ ImFont* font_for(UiFamily family, float size) {
   float best_cost = 0;
   for (const Registered& r : registry()) {
     if (r.family != family) continue;
-    // Scaling down looks better than scaling up.
-    const float cost = r.size >= size ? r.size - size : 2.0f * (size - r.size);
+    const float cost = size_cost(r.size, size);
     if (!best || cost < best_cost) {
       best = r.font;
       best_cost = cost;

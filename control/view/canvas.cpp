@@ -106,8 +106,6 @@ std::string no_decimals(double v) {
 // first few and the count of the others, so that a frame costs the same
 // for a million.
 constexpr std::size_t kCodePointsShown = 8;
-// The row's characters beside its name.
-constexpr float kHeaderCharsSize = 16.0f;
 
 std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
   if (cps.empty()) return std::string(tr(en, "non codé", "unencoded"));

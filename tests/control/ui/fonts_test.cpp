@@ -226,7 +226,7 @@ TEST(InterfaceFonts, TheRowHeaderShowsCommonScriptsUnasked) {
   // name (Ѣ Cyrillic yat, ϗ Greek kai, ת Hebrew tav, ڤ Arabic veh, Ṩ).
   ui_test::Toolkit toolkit;
   for (ImWchar c : {0x0462, 0x03D7, 0x05EA, 0x06A4, 0x1E68, 0x0244})
-    EXPECT_TRUE(has(font_for(UiFamily::Proportional, 16), c)) << std::hex << c;
+    EXPECT_TRUE(has(font_for(UiFamily::Proportional, kHeaderCharsSize), c)) << std::hex << c;
 }
 
 TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
