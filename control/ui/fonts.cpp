@@ -707,7 +707,11 @@ void install_ui_fonts() {
   if (s.texts.size() > 4096) s.texts.clear();
   s.built = s.glyph.size();
   extra().built = extra().wanted;
-  set_painter_text_step(&atlas_text);
+  static const bool stepped = [] {
+    set_painter_text_step(&atlas_text);
+    return true;
+  }();
+  (void)stepped;
   search_fallbacks(ui_extra_characters());
   build_atlas();
   extra().built_fallbacks = fallback_changes();

@@ -117,8 +117,12 @@ void note_shown_characters(App& app) {
     }
   }
   // What is being typed, before it becomes a note or a search.
-  for (const std::string* field : {&app.note_text, &app.mark_note_text, &app.goto_text})
-    add_ui_characters(*field);
+  const std::string* typed[] = {&app.note_text, &app.mark_note_text, &app.goto_text};
+  for (std::size_t i = 0; i < std::size(typed); ++i) {
+    if (app.shown_typed[i] == *typed[i]) continue;
+    app.shown_typed[i] = *typed[i];
+    add_ui_characters(*typed[i]);
+  }
   const std::pair<std::uint64_t, std::size_t> review{app.review_edits, app.review.passes.size()};
   if (!app.source || app.shown_review == review) return;
   app.shown_review = review;
