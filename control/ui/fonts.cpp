@@ -546,6 +546,9 @@ std::string_view atlas_text(std::string_view text) {
   return s.texts.emplace(std::string(text), std::move(shown)).first->second;
 }
 
+// The file of the installed face that shapes `c` ("" for a carried face or
+// none), so that a test can shape with the same one; declared there only.
+std::string ui_face_file(char32_t c);
 std::string ui_face_file(char32_t c) {
   const int face = face_for(c);
   return face < 0 ? std::string() : shaping_faces()[static_cast<std::size_t>(face)].path;

@@ -60,9 +60,6 @@ std::vector<char32_t> ui_extra_characters();
 // needs none comes back as it is; the view lasts until the next
 // `install_ui_fonts`.
 std::string_view atlas_text(std::string_view text);
-// The file of the installed face that shapes `c` ("" for a carried face or
-// none), so that a test can shape with the same one.
-std::string ui_face_file(char32_t c);
 
 // Builds the atlas of the current toolkit context (which must have no
 // frame in progress) and makes proportional 12.5 its default font.

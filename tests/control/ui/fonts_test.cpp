@@ -24,6 +24,11 @@
 #include "support.h"
 
 namespace tv {
+
+// The file of the installed face that shapes `c` ("" for a carried face or
+// none), from fonts.cpp, so that a test shapes with the same one.
+std::string ui_face_file(char32_t c);
+
 namespace {
 
 bool has(ImFont* f, ImWchar c) { return f && f->FindGlyphNoFallback(c) != nullptr; }
