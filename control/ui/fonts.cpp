@@ -78,6 +78,10 @@ struct Extra {
   std::set<char32_t> built;
   std::set<char32_t> searched;  // asked of fontconfig already
   std::size_t built_fallbacks = 0;
+  // Drawn as they are typed, by a text field, though they are drawn shaped
+  // elsewhere.
+  std::set<char32_t> typed;
+  std::size_t built_typed = 0;
 };
 Extra& extra() {
   static Extra e;
@@ -305,6 +309,9 @@ struct Shaped {
   std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> texts;
   ImWchar next = kLastPrivate;
   bool reallot = false;  // a text uses an allotted code point itself
+  // Some run could not be allotted: it is drawn letter by letter.
+  bool full = false;
+  bool built_full = false;
 };
 Shaped& shaped() {
   static Shaped s;
@@ -317,9 +324,15 @@ bool is_private(char32_t c) { return c >= kFirstPrivate && c <= kLastPrivate; }
 ImWchar allot(const PlacedGlyph& g) {
   Shaped& s = shaped();
   if (auto it = s.code.find(g); it != s.code.end()) return it->second;
-  if (s.glyph.size() >= kMostShapedGlyphs) return 0;
+  if (s.glyph.size() >= kMostShapedGlyphs) {
+    s.full = true;
+    return 0;
+  }
   while (s.next >= kFirstPrivate && extra().wanted.count(s.next)) --s.next;
-  if (s.next < kFirstPrivate) return 0;
+  if (s.next < kFirstPrivate) {
+    s.full = true;
+    return 0;
+  }
   const ImWchar c = s.next--;
   s.code.emplace(g, c);
   s.glyph.emplace(c, g);
@@ -522,9 +535,19 @@ bool add_ui_characters(std::string_view utf8) {
   return added;
 }
 
+bool add_typed_characters(std::string_view utf8) {
+  bool added = add_ui_characters(utf8);
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = next_utf8(utf8, pos);
+    if (c <= 0xFFFF && needs_shaping(c) && extra().wanted.count(c)) added |= extra().typed.insert(c).second;
+  }
+  return added;
+}
+
 bool ui_fonts_out_of_date() {
   return extra().wanted != extra().built || shaped().glyph.size() != shaped().built ||
-         extra().built_fallbacks != fallback_changes();
+         extra().built_fallbacks != fallback_changes() || extra().typed.size() != extra().built_typed ||
+         shaped().full != shaped().built_full;
 }
 
 std::string_view atlas_text(std::string_view text) {
@@ -627,6 +650,13 @@ void draw_shaped_glyphs(const std::vector<BakedShape>& baked) {
   }
 }
 
+// Whether `c` is baked as a glyph of its own: a character drawn shaped is
+// only where a text field draws it, or when the atlas could take no more
+// shaped glyphs.
+bool baked_plain(char32_t c) {
+  return !needs_shaping(c) || extra().typed.count(c) || shaped().built_full;
+}
+
 void build_atlas() {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
@@ -638,6 +668,7 @@ void build_atlas() {
     if (r != 0) all_ranges.push_back(r);
   for (const ImWchar* r = kRowScriptRanges; *r; ++r) row_ranges.push_back(*r);
   for (char32_t c : extra().built) {
+    if (!baked_plain(c)) continue;
     for (std::vector<ImWchar>* ranges : {&all_ranges, &row_ranges}) {
       ranges->push_back(static_cast<ImWchar>(c));
       ranges->push_back(static_cast<ImWchar>(c));
@@ -645,6 +676,8 @@ void build_atlas() {
   }
   all_ranges.push_back(0);
   row_ranges.push_back(0);
+  // The atlas reads the ranges when it is built.
+  std::map<const Fallback*, std::vector<ImWchar>> fallback_ranges;
   for (const Baked& baked : baked_sizes()) {
     const std::vector<std::string_view>* faces = nullptr;
     for (const FamilyFaces& f : font_families())
@@ -673,7 +706,13 @@ void build_atlas() {
       // The same system faces behind every family: each draws every script.
       if (!latin_only) {
         for (const Fallback& fb : fallbacks()) {
-          if (fb.ranges.size() < 2) continue;  // it gives shaped glyphs only
+          std::vector<ImWchar>& plain = fallback_ranges[&fb];
+          if (plain.empty()) {
+            for (std::size_t i = 0; i + 1 < fb.ranges.size(); i += 2)
+              if (baked_plain(fb.ranges[i])) plain.insert(plain.end(), {fb.ranges[i], fb.ranges[i]});
+            plain.push_back(0);
+          }
+          if (plain.size() < 2) continue;  // it gives shaped glyphs only
           ImFontConfig config;
           config.FontDataOwnedByAtlas = false;
           config.MergeMode = true;
@@ -683,7 +722,7 @@ void build_atlas() {
           config.PixelSnapH = false;
           io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fb.bytes.data()),
                                          static_cast<int>(fb.bytes.size()), size, &config,
-                                         fb.ranges.data());
+                                         plain.data());
         }
         if (font) add_shaped_glyphs(font, asset_bytes(asset_of(faces->front())), size, shapes);
       }
@@ -704,12 +743,15 @@ void install_ui_fonts() {
     s.glyph.clear();
     s.next = kLastPrivate;
     s.reallot = false;
+    s.full = false;
     s.texts.clear();
   }
   // Texts are shaped again when asked; their glyphs stay allotted.
   if (s.texts.size() > 4096) s.texts.clear();
   s.built = s.glyph.size();
+  s.built_full = s.full;
   extra().built = extra().wanted;
+  extra().built_typed = extra().typed.size();
   static const bool stepped = [] {
     set_painter_text_step(&atlas_text);
     return true;

@@ -46,6 +46,9 @@ const std::vector<unsigned short>& ui_glyph_ranges();
 // from a face found through fontconfig where the carried ones lack them.
 // Gives true when a character is new, so that the atlas is out of date.
 bool add_ui_characters(std::string_view utf8);
+// The same for what a text field draws as it is typed: characters otherwise
+// drawn shaped are baked as letters too.
+bool add_typed_characters(std::string_view utf8);
 bool ui_fonts_out_of_date();
 // Every character the atlas was asked to hold beyond the fixed ranges.
 std::vector<char32_t> ui_extra_characters();

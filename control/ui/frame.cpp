@@ -121,7 +121,7 @@ void note_shown_characters(App& app) {
   for (std::size_t i = 0; i < std::size(typed); ++i) {
     if (app.shown_typed[i] == *typed[i]) continue;
     app.shown_typed[i] = *typed[i];
-    add_ui_characters(*typed[i]);
+    add_typed_characters(*typed[i]);
   }
   const std::pair<std::uint64_t, std::size_t> review{app.review_edits, app.review.passes.size()};
   if (!app.source || app.shown_review == review) return;

@@ -125,18 +125,18 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
 
 bool ImGuiPainter::has_glyph(char32_t c, FontFamily family, float size) {
   ImFont* f = font(family, size);
-  // Beyond the toolkit's 16 bits, a character is drawn as the glyphs the
-  // text step shapes it into.
-  if (c > 0xFFFF) {
-    std::string one;
-    append_utf8(one, static_cast<std::uint32_t>(c));
-    const std::string_view shown = painter_text(one);
-    if (shown == one) return false;
-    for (std::size_t pos = 0; pos < shown.size();)
-      if (!f->FindGlyphNoFallback(static_cast<ImWchar>(next_utf8(shown, pos)))) return false;
-    return true;
+  // A character the text step shapes (Devanagari, Thai, anything beyond the
+  // toolkit's 16 bits) is drawn as the glyphs it becomes.
+  std::string one;
+  append_utf8(one, static_cast<std::uint32_t>(c));
+  const std::string_view shown = painter_text(one);
+  if (shown == one) return c <= 0xFFFF && f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+  if (shown.empty()) return false;
+  for (std::size_t pos = 0; pos < shown.size();) {
+    const std::uint32_t g = next_utf8(shown, pos);
+    if (g > 0xFFFF || !f->FindGlyphNoFallback(static_cast<ImWchar>(g))) return false;
   }
-  return f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+  return true;
 }
 
 void ImGuiPainter::push_clip(ScreenRect r) { list_.PushClipRect(iv(r.min), iv(r.max), true); }

@@ -131,17 +131,33 @@ TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
                                                  {UiFamily::Semibold, 15},
                                                  {UiFamily::Monospace, 11},
                                                  {UiFamily::MonoBold, 11}};
+  // Each note as it is drawn: every character of it has a glyph in every
+  // family (none is drawn as "?"), once the shaped runs have theirs.
+  for (const char* note : kNotes) atlas_text(note);
+  install_ui_fonts();
+  auto every_family_draws = [&](std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::uint32_t c = next_utf8(text, pos);
+      for (const auto& [family, size] : families)
+        EXPECT_TRUE(has(font_for(family, size), static_cast<ImWchar>(c)))
+            << std::hex << c << " in family " << static_cast<int>(family);
+    }
+  };
   for (const char* note : kNotes) {
     SCOPED_TRACE(note);
-    for (const std::string& text : {std::string(note), visual_order(note)}) {
-      for (std::size_t pos = 0; pos < text.size();) {
-        const std::uint32_t c = next_utf8(text, pos);
-        for (const auto& [family, size] : families)
-          EXPECT_TRUE(has(font_for(family, size), static_cast<ImWchar>(c)))
-              << std::hex << c << " in family " << static_cast<int>(family);
-      }
-    }
+    every_family_draws(atlas_text(note));
+    // Arabic and Hebrew as a text field draws them too.
+    if (has_right_to_left(note)) every_family_draws(note);
   }
+  // Devanagari and Thai are drawn shaped: their letters are not baked as
+  // well, until a text field draws them as typed.
+  const std::pair<UiFamily, float> regular{UiFamily::Proportional, 12.5f};
+  for (ImWchar c : {0x0905, 0x0E15})
+    EXPECT_FALSE(has(font_for(regular.first, regular.second), c)) << std::hex << c;
+  EXPECT_TRUE(add_typed_characters(kNotes[6]));
+  EXPECT_TRUE(ui_fonts_out_of_date());
+  install_ui_fonts();
+  every_family_draws(kNotes[6]);
   // A character seen again asks nothing new.
   EXPECT_FALSE(add_ui_characters(kNotes[5]));
 }
