@@ -4,6 +4,7 @@
 // the drawing caches. Every review action reads and writes it on the
 // interface thread; the review writer only ever gets copies.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -164,6 +165,7 @@ struct App {
   };
   ShownNames shown_names;
   std::optional<std::pair<std::uint64_t, std::size_t>> shown_review;  // edits, passes
+  std::array<std::string, 3> shown_typed;  // the note, mark note and go-to fields
   mutable std::shared_ptr<const ListFigures> list_figures_memo;
 
   // The blocking dialogs; never null after app_new.

@@ -127,16 +127,25 @@ bool is_right_to_left(char32_t c) {
 
 }  // namespace
 
-std::string visual_order(std::string_view text) {
-  bool rtl = false;
-  for (std::size_t pos = 0; pos < text.size() && !rtl;) {
+bool has_right_to_left(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
       continue;
     }
-    rtl = is_right_to_left(next_utf8(text, pos));
+    if (is_right_to_left(next_utf8(text, pos))) return true;
   }
-  if (!rtl) return std::string(text);
+  return false;
+}
+
+std::string isolate_direction(std::string_view text) {
+  if (!has_right_to_left(text)) return std::string(text);
+  // First strong isolate … pop directional isolate; the reordering drops them.
+  return "\u2068" + std::string(text) + "\u2069";
+}
+
+std::string visual_order(std::string_view text) {
+  if (!has_right_to_left(text)) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
   const icu::UnicodeString logical = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));

@@ -31,6 +31,14 @@ std::string to_lower_unicode(std::string_view text);
 // One line as it is drawn by a renderer that lays characters left to right:
 // right-to-left runs (Hebrew, Arabic) in visual order, Arabic letters in
 // their joining forms. Text without such characters comes back unchanged.
+// Not safe to apply twice: its result is taken for logical text again.
 std::string visual_order(std::string_view text);
+// Whether `text` holds a right-to-left character, so that `visual_order`
+// would change it.
+bool has_right_to_left(std::string_view text);
+// `text` set apart so that, inside a longer line, it is ordered on its own
+// (a name after a number, a note before a count); unchanged when it holds no
+// right-to-left character.
+std::string isolate_direction(std::string_view text);
 
 }  // namespace tv

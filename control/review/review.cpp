@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/base/message.h"
+#include "core/json/messages.h"
 #include "core/json/pull_reader.h"
 #include "core/json/writer.h"
 
@@ -133,9 +134,8 @@ struct Members {
 };
 
 std::string invalid_length(std::size_t found, const Members& m) {
-  return message(MessageKey::json_invalid_length,
-                 {std::to_string(found), message(MessageKey::json_record_elements,
-                                                 {m.record, std::to_string(m.count)})});
+  return json::invalid_length(
+      found, message(MessageKey::json_record_elements, {m.record, std::to_string(m.count)}));
 }
 
 // Reads one record in either form; `member(i)` reads member i's value.
@@ -153,7 +153,7 @@ bool read_record(ReviewReader& r, Members& m, ReadMember member) {
         if (!r.skip_value()) return false;
         continue;
       }
-      if (m.seen & (1u << i)) return r.fail(message(MessageKey::json_duplicate_field, {key}));
+      if (m.seen & (1u << i)) return r.fail(json::duplicate_field(key));
       m.seen |= 1u << i;
       if (!member(static_cast<std::size_t>(i))) return false;
     }

@@ -9,6 +9,7 @@
 #include "core/base/message.h"
 #include "core/base/file_read.h"
 #include "core/base/utf8.h"
+#include "core/json/messages.h"
 #include "core/json/pull_reader.h"
 #include "core/json/writer.h"
 
@@ -98,7 +99,7 @@ bool read_settings(PullReader& r, Settings& s) {
         if (!r.skip_value()) return false;
         continue;
       }
-      if (seen & (1u << i)) return r.fail(message(MessageKey::json_duplicate_field, {key}));
+      if (seen & (1u << i)) return r.fail(json::duplicate_field(key));
       seen |= 1u << i;
       if (!read_member(r, i, s)) return false;
     }
@@ -109,10 +110,9 @@ bool read_settings(PullReader& r, Settings& s) {
     std::size_t i = 0;
     while (r.next_element()) {
       if (i == kCount) {
-        return r.fail(message(MessageKey::json_invalid_length,
-                              {std::to_string(kCount + 1),
-                               message(MessageKey::json_record_elements,
-                                       {"struct Settings", std::to_string(kCount)})}));
+        return r.fail(json::invalid_length(
+            kCount + 1, message(MessageKey::json_record_elements,
+                                {"struct Settings", std::to_string(kCount)})));
       }
       if (!read_member(r, i++, s)) return false;
     }

@@ -34,8 +34,7 @@ void hover_text(const Response& r, std::string_view text) {
 
 std::string note_box_shown(std::string_view note) {
   if (note.empty()) return {};
-  const std::string ordered = visual_order(note);
-  const std::string_view shown = atlas_text(ordered);
+  const std::string_view shown = atlas_text(note);
   return shown == note ? std::string() : std::string(shown);
 }
 

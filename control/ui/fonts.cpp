@@ -14,7 +14,9 @@
 #include <span>
 #include <unordered_map>
 
+#include "control/app/text.h"
 #include "control/ui/assets.h"
+#include "control/view/canvas.h"
 #include "control/view/imgui_painter.h"
 #include "core/base/utf8.h"
 
@@ -76,6 +78,10 @@ struct Extra {
   std::set<char32_t> built;
   std::set<char32_t> searched;  // asked of fontconfig already
   std::size_t built_fallbacks = 0;
+  // Drawn as they are typed, by a text field, though they are drawn shaped
+  // elsewhere.
+  std::set<char32_t> typed;
+  std::size_t built_typed = 0;
 };
 Extra& extra() {
   static Extra e;
@@ -219,24 +225,34 @@ bool face_has(int face, char32_t c) {
 }
 
 // The face that draws `c` in every family: the regular carried ones, then
-// the fallbacks, then one asked of fontconfig (once per character); -1 when
-// no installed face has it.
+// the fallbacks found so far; -1 when none has it.
+int known_face(char32_t c) {
+  for (Asset a : {Asset::SansRegular, Asset::DefaultSans}) {
+    const int f = shaping_face(asset_bytes(a), 0, {});
+    if (face_has(f, c)) return f;
+  }
+  for (const Fallback& fb : fallbacks()) {
+    const int f = shaping_face(fb.bytes, fb.index, fb.path);
+    if (face_has(f, c)) return f;
+  }
+  return -1;
+}
+
+// What the known faces lack is asked of fontconfig, once per character.
+void search_fallbacks(const std::vector<char32_t>& chars) {
+  std::vector<char32_t> missing;
+  for (char32_t c : chars)
+    if (!extra().searched.count(c) && known_face(c) < 0) missing.push_back(c);
+  extra().searched.insert(missing.begin(), missing.end());
+  find_fallbacks(missing);
+}
+
+// The face that draws `c`, asking fontconfig when the known ones lack it.
 int face_for(char32_t c) {
-  auto known = [c]() {
-    for (Asset a : {Asset::SansRegular, Asset::DefaultSans}) {
-      const int f = shaping_face(asset_bytes(a), 0, {});
-      if (face_has(f, c)) return f;
-    }
-    for (const Fallback& fb : fallbacks()) {
-      const int f = shaping_face(fb.bytes, fb.index, fb.path);
-      if (face_has(f, c)) return f;
-    }
-    return -1;
-  };
-  const int found = known();
-  if (found >= 0 || !extra().searched.insert(c).second) return found;
-  find_fallbacks({c});
-  return known();
+  const int found = known_face(c);
+  if (found >= 0) return found;
+  search_fallbacks({c});
+  return known_face(c);
 }
 
 // Scripts whose clusters the toolkit cannot draw letter by letter: Indic,
@@ -293,6 +309,9 @@ struct Shaped {
   std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> texts;
   ImWchar next = kLastPrivate;
   bool reallot = false;  // a text uses an allotted code point itself
+  // Some run could not be allotted: it is drawn letter by letter.
+  bool full = false;
+  bool built_full = false;
 };
 Shaped& shaped() {
   static Shaped s;
@@ -305,9 +324,15 @@ bool is_private(char32_t c) { return c >= kFirstPrivate && c <= kLastPrivate; }
 ImWchar allot(const PlacedGlyph& g) {
   Shaped& s = shaped();
   if (auto it = s.code.find(g); it != s.code.end()) return it->second;
-  if (s.glyph.size() >= kMostShapedGlyphs) return 0;
+  if (s.glyph.size() >= kMostShapedGlyphs) {
+    s.full = true;
+    return 0;
+  }
   while (s.next >= kFirstPrivate && extra().wanted.count(s.next)) --s.next;
-  if (s.next < kFirstPrivate) return 0;
+  if (s.next < kFirstPrivate) {
+    s.full = true;
+    return 0;
+  }
   const ImWchar c = s.next--;
   s.code.emplace(g, c);
   s.glyph.emplace(c, g);
@@ -451,13 +476,39 @@ const ImWchar kRowScriptRanges[] = {
     0,
 };
 
+// Drawing at `wanted` from a font baked at `baked`: scaling down looks
+// better than scaling up.
+float size_cost(float baked, float wanted) {
+  return baked >= wanted ? baked - wanted : 2.0f * (wanted - baked);
+}
+
+// The baked size `font_for` draws `size` from.
+float nearest_baked(UiFamily family, float size) {
+  float best = 0, best_cost = 0;
+  bool found = false;
+  for (const Baked& b : baked_sizes()) {
+    if (b.family != family) continue;
+    for (float s : b.sizes) {
+      if (!found || size_cost(s, size) < best_cost) {
+        best = s;
+        best_cost = size_cost(s, size);
+        found = true;
+      }
+    }
+  }
+  return best;
+}
+
 bool holds_row_scripts(UiFamily family, float size) {
-  return family == UiFamily::Proportional && size == 15.0f;
+  return family == UiFamily::Proportional &&
+         size == nearest_baked(UiFamily::Proportional, kHeaderCharsSize);
 }
 
 }  // namespace
 
-bool add_ui_characters(std::string_view utf8) {
+namespace {
+
+bool add_characters(std::string_view utf8) {
   bool added = false;
   for (std::size_t pos = 0; pos < utf8.size();) {
     if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
@@ -474,9 +525,29 @@ bool add_ui_characters(std::string_view utf8) {
   return added;
 }
 
+}  // namespace
+
+bool add_ui_characters(std::string_view utf8) {
+  // As typed (a text field draws it so) and as `atlas_text` draws it:
+  // Arabic in its joining forms.
+  bool added = add_characters(utf8);
+  if (has_right_to_left(utf8)) added |= add_characters(visual_order(utf8));
+  return added;
+}
+
+bool add_typed_characters(std::string_view utf8) {
+  bool added = add_ui_characters(utf8);
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = next_utf8(utf8, pos);
+    if (c <= 0xFFFF && needs_shaping(c) && extra().wanted.count(c)) added |= extra().typed.insert(c).second;
+  }
+  return added;
+}
+
 bool ui_fonts_out_of_date() {
   return extra().wanted != extra().built || shaped().glyph.size() != shaped().built ||
-         extra().built_fallbacks != fallback_changes();
+         extra().built_fallbacks != fallback_changes() || extra().typed.size() != extra().built_typed ||
+         shaped().full != shaped().built_full;
 }
 
 std::string_view atlas_text(std::string_view text) {
@@ -488,12 +559,19 @@ std::string_view atlas_text(std::string_view text) {
     }
     shape = needs_shaping(next_utf8(text, pos));
   }
-  if (!shape) return text;
+  const bool reorder = has_right_to_left(text);
+  if (!shape && !reorder) return text;
   Shaped& s = shaped();
   if (auto it = s.texts.find(text); it != s.texts.end()) return it->second;
-  return s.texts.emplace(std::string(text), shape_text(text)).first->second;
+  // Ordered first, so that runs are shaped as they are drawn.
+  std::string shown = reorder ? visual_order(text) : std::string(text);
+  if (shape) shown = shape_text(shown);
+  return s.texts.emplace(std::string(text), std::move(shown)).first->second;
 }
 
+// The file of the installed face that shapes `c` ("" for a carried face or
+// none), so that a test can shape with the same one; declared there only.
+std::string ui_face_file(char32_t c);
 std::string ui_face_file(char32_t c) {
   const int face = face_for(c);
   return face < 0 ? std::string() : shaping_faces()[static_cast<std::size_t>(face)].path;
@@ -572,6 +650,13 @@ void draw_shaped_glyphs(const std::vector<BakedShape>& baked) {
   }
 }
 
+// Whether `c` is baked as a glyph of its own: a character drawn shaped is
+// only where a text field draws it, or when the atlas could take no more
+// shaped glyphs.
+bool baked_plain(char32_t c) {
+  return !needs_shaping(c) || extra().typed.count(c) || shaped().built_full;
+}
+
 void build_atlas() {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
@@ -583,6 +668,7 @@ void build_atlas() {
     if (r != 0) all_ranges.push_back(r);
   for (const ImWchar* r = kRowScriptRanges; *r; ++r) row_ranges.push_back(*r);
   for (char32_t c : extra().built) {
+    if (!baked_plain(c)) continue;
     for (std::vector<ImWchar>* ranges : {&all_ranges, &row_ranges}) {
       ranges->push_back(static_cast<ImWchar>(c));
       ranges->push_back(static_cast<ImWchar>(c));
@@ -590,6 +676,8 @@ void build_atlas() {
   }
   all_ranges.push_back(0);
   row_ranges.push_back(0);
+  // The atlas reads the ranges when it is built.
+  std::map<const Fallback*, std::vector<ImWchar>> fallback_ranges;
   for (const Baked& baked : baked_sizes()) {
     const std::vector<std::string_view>* faces = nullptr;
     for (const FamilyFaces& f : font_families())
@@ -618,7 +706,13 @@ void build_atlas() {
       // The same system faces behind every family: each draws every script.
       if (!latin_only) {
         for (const Fallback& fb : fallbacks()) {
-          if (fb.ranges.size() < 2) continue;  // it gives shaped glyphs only
+          std::vector<ImWchar>& plain = fallback_ranges[&fb];
+          if (plain.empty()) {
+            for (std::size_t i = 0; i + 1 < fb.ranges.size(); i += 2)
+              if (baked_plain(fb.ranges[i])) plain.insert(plain.end(), {fb.ranges[i], fb.ranges[i]});
+            plain.push_back(0);
+          }
+          if (plain.size() < 2) continue;  // it gives shaped glyphs only
           ImFontConfig config;
           config.FontDataOwnedByAtlas = false;
           config.MergeMode = true;
@@ -628,7 +722,7 @@ void build_atlas() {
           config.PixelSnapH = false;
           io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fb.bytes.data()),
                                          static_cast<int>(fb.bytes.size()), size, &config,
-                                         fb.ranges.data());
+                                         plain.data());
         }
         if (font) add_shaped_glyphs(font, asset_bytes(asset_of(faces->front())), size, shapes);
       }
@@ -649,26 +743,22 @@ void install_ui_fonts() {
     s.glyph.clear();
     s.next = kLastPrivate;
     s.reallot = false;
+    s.full = false;
     s.texts.clear();
   }
   // Texts are shaped again when asked; their glyphs stay allotted.
   if (s.texts.size() > 4096) s.texts.clear();
   s.built = s.glyph.size();
+  s.built_full = s.full;
   extra().built = extra().wanted;
-  set_painter_text_step(&atlas_text);
+  extra().built_typed = extra().typed.size();
+  static const bool stepped = [] {
+    set_painter_text_step(&atlas_text);
+    return true;
+  }();
+  (void)stepped;
+  search_fallbacks(ui_extra_characters());
   build_atlas();
-  extra().built_fallbacks = fallback_changes();
-  // What the carried faces lack is asked of fontconfig once per character.
-  std::vector<char32_t> missing;
-  ImFont* sans = font_for(UiFamily::Proportional, 12.5f);
-  for (char32_t c : extra().wanted)
-    if (!extra().searched.count(c) && sans && !sans->FindGlyphNoFallback(static_cast<ImWchar>(c)))
-      missing.push_back(c);
-  if (missing.empty()) return;
-  extra().searched.insert(missing.begin(), missing.end());
-  const std::size_t before = fallback_changes();
-  find_fallbacks(missing);
-  if (fallback_changes() != before) build_atlas();
   extra().built_fallbacks = fallback_changes();
 }
 
@@ -677,8 +767,7 @@ ImFont* font_for(UiFamily family, float size) {
   float best_cost = 0;
   for (const Registered& r : registry()) {
     if (r.family != family) continue;
-    // Scaling down looks better than scaling up.
-    const float cost = r.size >= size ? r.size - size : 2.0f * (size - r.size);
+    const float cost = size_cost(r.size, size);
     if (!best || cost < best_cost) {
       best = r.font;
       best_cost = cost;

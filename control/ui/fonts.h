@@ -41,26 +41,28 @@ const std::vector<FamilyFaces>& font_families();
 const std::vector<unsigned short>& ui_glyph_ranges();
 
 // Characters the interface must draw beyond the fixed ranges (notes, glyph,
-// file, family and style names, what is typed): the next build holds them,
+// file, family and style names, what is typed), both as typed and as
+// `atlas_text` draws them: the next build holds them,
 // from a face found through fontconfig where the carried ones lack them.
 // Gives true when a character is new, so that the atlas is out of date.
 bool add_ui_characters(std::string_view utf8);
+// The same for what a text field draws as it is typed: characters otherwise
+// drawn shaped are baked as letters too.
+bool add_typed_characters(std::string_view utf8);
 bool ui_fonts_out_of_date();
 // Every character the atlas was asked to hold beyond the fixed ranges.
 std::vector<char32_t> ui_extra_characters();
 
-// `text` as the atlas draws it. The toolkit lays one glyph per 16-bit code
+// `text` as the atlas draws it. Right-to-left runs come in visual order
+// (`visual_order`), so give it text in logical order, once: its result is
+// not to be given again. The toolkit lays one glyph per 16-bit code
 // point: runs that need shaping (Devanagari, Thai and the other scripts of
 // clusters; characters beyond 16 bits) are shaped with the face that draws
 // them, and each placed glyph becomes a glyph of the atlas under a code
 // point of the Private Use Area, held from the next build on. Text that
 // needs none comes back as it is; the view lasts until the next
-// `install_ui_fonts`. Give it text in the order it is drawn (after
-// `visual_order`).
+// `install_ui_fonts`.
 std::string_view atlas_text(std::string_view text);
-// The file of the installed face that shapes `c` ("" for a carried face or
-// none), so that a test can shape with the same one.
-std::string ui_face_file(char32_t c);
 
 // Builds the atlas of the current toolkit context (which must have no
 // frame in progress) and makes proportional 12.5 its default font.

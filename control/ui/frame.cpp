@@ -95,17 +95,6 @@ void draw_status_bar(App& app) {
   end_panel();
 }
 
-namespace {
-
-// A note's characters as drawn; plain ASCII needs no reordering.
-void add_shown_note(const std::string& note) {
-  if (std::all_of(note.begin(), note.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return;
-  add_ui_characters(visual_order(note));
-}
-
-}  // namespace
-
 void note_shown_characters(App& app) {
   // Walking 60,000 rows and their notes every frame would cost more than
   // the frame: the names only when the document or the recent list changed,
@@ -128,17 +117,20 @@ void note_shown_characters(App& app) {
     }
   }
   // What is being typed, before it becomes a note or a search.
-  for (const std::string* field : {&app.note_text, &app.mark_note_text, &app.goto_text})
-    add_ui_characters(*field);
+  const std::string* typed[] = {&app.note_text, &app.mark_note_text, &app.goto_text};
+  for (std::size_t i = 0; i < std::size(typed); ++i) {
+    if (app.shown_typed[i] == *typed[i]) continue;
+    app.shown_typed[i] = *typed[i];
+    add_typed_characters(*typed[i]);
+  }
   const std::pair<std::uint64_t, std::size_t> review{app.review_edits, app.review.passes.size()};
   if (!app.source || app.shown_review == review) return;
   app.shown_review = review;
   for (const Pass& pass : app.review.passes) {
     for (const auto& [name, entry] : pass.st) {
       add_ui_characters(name);
-      // As drawn: Arabic in its joining forms.
-      add_shown_note(entry.n);
-      for (const Mark& mark : entry.m) add_shown_note(mark.n);
+      add_ui_characters(entry.n);
+      for (const Mark& mark : entry.m) add_ui_characters(mark.n);
     }
   }
 }

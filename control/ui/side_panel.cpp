@@ -131,7 +131,7 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
     rule(d, v2(a.x, b.y - 0.5f), v2(b.x, b.y - 0.5f), u32(p[kSeparator]));
     paint_thumbnail(app, d, r, *name, thumb_master, p[kTextStrong]);
     const float text_w = r.right() - 10 - (r.x + 50);
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, visual_order(*name), kMono11,
+    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, *name, kMono11,
                        r.x + 50, r.y + 7, text_w, is_current ? p[kTextStrong] : p[kText]);
     const Entry* entry = find_entry(app, row);
     const FixRowLine line =
@@ -224,7 +224,7 @@ void draw_font_page(App& app) {
     const Rect axes_rect = paint_aligned_text(d, TextAlign::End, TextAlign::Center, axes, kMono11,
                                               b.x - 10, cy, FLT_MAX, p[kTextMuted]);
     const float name_right = axes.empty() ? b.x - 10 : axes_rect.x - 10;
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Center, visual_order(m.name), kBody125,
+    paint_aligned_text(d, TextAlign::Start, TextAlign::Center, m.name, kBody125,
                        a.x + 34, cy, name_right - (a.x + 34), color);
     if (hovered)
       ImGui::SetTooltip("%s", en ? "Show or hide this column" : "Montrer ou masquer cette colonne");
@@ -351,15 +351,13 @@ FixRowLine fix_row_line(std::string_view note, std::size_t marks, bool english) 
   const std::string mt = std::to_string(marks) + " " +
                          std::string(marks == 1 ? tr(english, "repère", "mark")
                                                 : tr(english, "repères", "marks"));
-  // A right-to-left note drawn as written, apart from the count after it.
-  const std::string shown = visual_order(note);
-  note = shown;
   if (marks == 0) {
     if (!note.empty()) return {std::string(note), kTextMuted};
     return {std::string(tr(english, "sans note", "no note")), kTextFaint};
   }
   if (note.empty()) return {mt, kFix};
-  return {std::string(note) + " · " + mt, kTextMuted};
+  // A right-to-left note ordered on its own, apart from the count after it.
+  return {isolate_direction(note) + " · " + mt, kTextMuted};
 }
 
 void click_group(App& app, std::size_t group) {

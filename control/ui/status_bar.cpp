@@ -162,11 +162,10 @@ void draw_status_bar_content(App& app) {
 
 void draw_context_panel(const Palette& p, const FontSession& session, bool english,
                         bool joins_mode) {
-  // Hebrew and Arabic names as they read.
-  section_heading(p, visual_order(session.family));
+  section_heading(p, session.family);
   ImGui::PushStyleColor(ImGuiCol_Text, straight_u32(p[kText]));
   for (const std::filesystem::path& path : session.paths) {
-    const std::string label = visual_order(file_label(path));
+    const std::string label = file_label(path);
     const std::string_view name = atlas_text(label);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
     if (ImGui::IsItemHovered()) name_tooltip(lossy_utf8(path.native()));

@@ -209,12 +209,13 @@ void draw_document_tabs(App& app, TopBarRequests& requests, const Rect& bar) {
     std::string label;
     for (const std::string& name : collect_file_names(app.source->paths)) {
       if (!label.empty()) label += ", ";
-      label += visual_order(name);  // a Hebrew or Arabic file name as it reads
+      label += isolate_direction(name);  // a Hebrew or Arabic file name as it reads
     }
     const float room = tab_label_room(bar.right() - row.left);
+    // Cut as drawn, so that no start of a name is shaped on its own.
     const std::string shown = shorten_tab_label(
-        label, room, [](std::string_view s) { return text_width(s, kTabFont); });
-    const Rect r = row.take_left(text_width(shown, kTabFont) + 44, bar.h);
+        atlas_text(label), room, [](std::string_view s) { return shown_text_width(s, kTabFont); });
+    const Rect r = row.take_left(shown_text_width(shown, kTabFont) + 44, bar.h);
     ImGui::SetCursorScreenPos(v2(r.x, r.y));
     ImGui::Dummy(v2(r.w, r.h));
     const bool tab_hovered = ImGui::IsItemHovered();
@@ -223,8 +224,8 @@ void draw_document_tabs(App& app, TopBarRequests& requests, const Rect& bar) {
     rule(d, v2(r.x + 0.5f, r.y), v2(r.x + 0.5f, r.bottom()), u32(p[kBorder]));
     rule(d, v2(r.right() - 0.5f, r.y), v2(r.right() - 0.5f, r.bottom()), u32(p[kBorder]));
     const float cy = r.y + r.h / 2;
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Center, shown, kTabFont, r.x + 14, cy,
-                       FLT_MAX, p[kTextStrong]);
+    paint_aligned_shown(d, TextAlign::Start, TextAlign::Center, shown, kTabFont, r.x + 14, cy,
+                        FLT_MAX, p[kTextStrong]);
 
     const Rect close{r.right() - 16 - 9, cy - 9, 18, 18};
     ImGui::SetCursorScreenPos(v2(close.x, close.y));

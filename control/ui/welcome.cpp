@@ -249,11 +249,9 @@ void draw_welcome_page(App& app, const Rect& panel) {
                 u32(p[kSeparator]));
       const RecentLabels labels = recent_labels(recent[i]);
       const float cy = row.y + row.h / 2;
-      // Hebrew and Arabic names as they read.
-      const Rect left = paint_aligned_text(d, TextAlign::Start, TextAlign::Center,
-                                           visual_order(labels.names), kRecentName, g.x0 + 10, cy,
-                                           g.w / 2, p[kText]);
-      paint_aligned_text(d, TextAlign::End, TextAlign::Center, visual_order(labels.folder), kMono11,
+      const Rect left = paint_aligned_text(d, TextAlign::Start, TextAlign::Center, labels.names,
+                                           kRecentName, g.x0 + 10, cy, g.w / 2, p[kText]);
+      paint_aligned_text(d, TextAlign::End, TextAlign::Center, labels.folder, kMono11,
                          g.x0 + g.w - 10,
                          cy, (g.x0 + g.w) - left.right() - 40, p[kTextFaint]);
       if (hovered) name_tooltip(labels.hover);

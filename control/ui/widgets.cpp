@@ -70,23 +70,26 @@ void paint_tool_icon(ImDrawList& painter, const Rect& r, ToolIcon kind, Rgba col
   stroke_shapes(painter, r, tool_icon_shapes(kind), color);
 }
 
-float text_width(std::string_view text, UiFont font) {
-  text = atlas_text(text);
+float shown_text_width(std::string_view shown, UiFont font) {
   ImFont* f = font_of(font);
-  if (!f || text.empty()) return 0;
-  return f->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
+  if (!f || shown.empty()) return 0;
+  return f->CalcTextSizeA(font.size, FLT_MAX, 0, shown.data(), shown.data() + shown.size()).x;
+}
+
+float text_width(std::string_view text, UiFont font) {
+  return shown_text_width(atlas_text(text), font);
 }
 
 float line_height(UiFont font) { return font.size; }
 
 std::string fit_text(std::string_view text, UiFont font, float max_width) {
   const float limit = std::max(max_width, 8.0f);
-  if (text_width(text, font) <= limit) return std::string(text);
+  if (shown_text_width(text, font) <= limit) return std::string(text);
   // The longest start that leaves room for the ellipsis.
   std::string best = "…";
   for (std::size_t i = next_char(text, 0); i <= text.size(); i = next_char(text, i)) {
     std::string candidate = std::string(text.substr(0, i)) + "…";
-    if (text_width(candidate, font) > limit) break;
+    if (shown_text_width(candidate, font) > limit) break;
     best = std::move(candidate);
     if (i == text.size()) break;
   }
@@ -95,8 +98,13 @@ std::string fit_text(std::string_view text, UiFont font, float max_width) {
 
 Rect paint_aligned_text(ImDrawList& painter, TextAlign h, TextAlign v, std::string_view text,
                         UiFont font, float x, float y, float max_width, Rgba color) {
-  const std::string shown = fit_text(atlas_text(text), font, max_width);
-  const float w = text_width(shown, font);
+  return paint_aligned_shown(painter, h, v, atlas_text(text), font, x, y, max_width, color);
+}
+
+Rect paint_aligned_shown(ImDrawList& painter, TextAlign h, TextAlign v, std::string_view text,
+                         UiFont font, float x, float y, float max_width, Rgba color) {
+  const std::string shown = fit_text(text, font, max_width);
+  const float w = shown_text_width(shown, font);
   const float hh = shown.empty() ? 0 : line_height(font);
   const float x0 = h == TextAlign::Start ? x : h == TextAlign::Center ? x - w / 2 : x - w;
   const float y0 = v == TextAlign::Start ? y : v == TextAlign::Center ? y - hh / 2 : y - hh;
@@ -187,8 +195,7 @@ Response caption_label(const Palette& p, std::string_view text) {
 }
 
 void name_tooltip(std::string_view text) {
-  const std::string ordered = visual_order(text);
-  const std::string shown(atlas_text(ordered));
+  const std::string shown(atlas_text(text));
   ImGui::SetTooltip("%s", shown.c_str());
 }
 

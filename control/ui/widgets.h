@@ -58,16 +58,21 @@ void focus_next_widget_once(const char* id);
 
 enum class TextAlign { Start = 0, Center = 1, End = 2 };
 
-// The text on one row of at most max(max_width, 8), cut with "…" when it
-// does not fit.
-std::string fit_text(std::string_view text, UiFont font, float max_width);
-// Width and height of one line of text.
+// Text as drawn (after `atlas_text`) on one row of at most
+// max(max_width, 8), cut with "…" when it does not fit.
+std::string fit_text(std::string_view shown, UiFont font, float max_width);
+// Width and height of one line of text; `shown_text_width` measures text
+// `atlas_text` has converted already.
 float text_width(std::string_view text, UiFont font);
+float shown_text_width(std::string_view shown, UiFont font);
 float line_height(UiFont font);
 
-// Paints one line aligned on (x, y); the rectangle it takes.
+// Paints one line aligned on (x, y); the rectangle it takes. The second
+// takes text `atlas_text` has converted already.
 Rect paint_aligned_text(ImDrawList& painter, TextAlign h, TextAlign v, std::string_view text,
                         UiFont font, float x, float y, float max_width, Rgba color);
+Rect paint_aligned_shown(ImDrawList& painter, TextAlign h, TextAlign v, std::string_view shown,
+                         UiFont font, float x, float y, float max_width, Rgba color);
 
 // The logo from x on the baseline y; its width.
 float paint_logo(const App& app, ImDrawList& painter, float x, float y, float h);

@@ -218,7 +218,8 @@ class AtlasTexture {
     fonts.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
     drop_rgba_copy();
   }
-  bool made() const { return texture_ != 0 || made_rgba_; }
+  // The renderer's own texture leaves its name in the atlas.
+  bool made() const { return texture_ != 0 || (!one_channel_ && ImGui::GetIO().Fonts->TexID); }
 
   // The RGBA pixels the renderer made its texture from, no longer needed.
   static void drop_rgba_copy() {
@@ -231,11 +232,9 @@ class AtlasTexture {
   void release() {
     if (texture_) glDeleteTextures(1, &texture_);
     texture_ = 0;
-    made_rgba_ = !one_channel_;
   }
 
   bool one_channel_;
-  bool made_rgba_ = false;
   GLuint texture_ = 0;
 };
 
@@ -689,6 +688,7 @@ Status run_window(WindowStart start) {
   int quiet_frames = 0;  // frames still drawn after an event, for the toolkit's hover states
   std::size_t last_picture = 0;
   int settling_frames = 0;
+  std::optional<bool> told_lang;  // what the stop signals and the terminal were told
   while (!frame.close_requested()) {
     const double wait = std::max(0.0, frame.repaint_at() - frame.now());
     frame.start_frame();
@@ -721,8 +721,11 @@ Status run_window(WindowStart start) {
 
     filter_raw_input(*app, frame.pending_input());
     if (DesktopDialogs* dialogs = context.dialogs()) dialogs->set_english(app->lang);
-    set_stop_signals_english(app->lang);
-    set_terminal_language(app->lang);
+    if (told_lang != app->lang) {  // at the start and when the language changes
+      set_stop_signals_english(app->lang);
+      set_terminal_language(app->lang);
+      told_lang = app->lang;
+    }
     update_frame(*app, frame);
     if (!frame.began()) frame.begin_panels();
     ImGui::Render();

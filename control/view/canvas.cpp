@@ -106,8 +106,6 @@ std::string no_decimals(double v) {
 // first few and the count of the others, so that a frame costs the same
 // for a million.
 constexpr std::size_t kCodePointsShown = 8;
-// The row's characters beside its name.
-constexpr float kHeaderCharsSize = 16.0f;
 
 std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
   if (cps.empty()) return std::string(tr(en, "non codé", "unencoded"));
@@ -260,8 +258,7 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   const SessionItem& item = app.source->rows[row];
   const float x0 = canvas.min.x + 20.0f, y0 = canvas.min.y + 16.0f;
   const float right_edge = canvas.max.x - 20.0f;
-  // A Hebrew or Arabic name as it reads.
-  float right = painter.text(visual_order(item.name), FontFamily::Semibold, 20.0f, {x0, y0},
+  float right = painter.text(item.name, FontFamily::Semibold, 20.0f, {x0, y0},
                              TextAnchor::LeftTop, col.strong_text).max.x;
   right = painter.text(code_label(item.code_points, en), FontFamily::Monospace, 11.0f,
                        {right + 14.0f, y0 + 6.0f}, TextAnchor::LeftTop, col.muted_text).max.x;
@@ -346,7 +343,7 @@ void draw_cell_header(const App& app, Painter& painter, std::size_t master, floa
                       float ym) {
   const CanvasColors col = canvas_colors(app.palette ? *app.palette : Palette{});
   const SessionMaster& m = app.source->masters[master];
-  const ScreenRect name = painter.text(visual_order(m.name), FontFamily::Semibold, 12.5f,
+  const ScreenRect name = painter.text(m.name, FontFamily::Semibold, 12.5f,
                                        {x, ym}, TextAnchor::LeftCenter, col.body_text);
   if (app.compare_source && app.show_before) {
     painter.text(tr(app.lang, "· avant", "· before"), FontFamily::Proportional, 12.5f,

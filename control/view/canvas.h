@@ -15,6 +15,10 @@
 
 namespace tv {
 
+// The size of a glyph row's own characters beside its name; the interface
+// fonts hold the scripts most often met there at the baked size nearest it.
+constexpr float kHeaderCharsSize = 16.0f;
+
 struct App;
 struct AxisSetting;
 

@@ -92,17 +92,20 @@ void ImGuiPainter::mesh(const PlacedMesh& mesh) {
   }
 }
 
-Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
-  text = painter_text(text);
-  const ImVec2 s = font(family, size)->CalcTextSizeA(size, 1e9f, 0.0f, text.data(),
-                                               text.data() + text.size());
+Vec2 ImGuiPainter::shown_size(std::string_view shown, FontFamily family, float size) {
+  const ImVec2 s = font(family, size)->CalcTextSizeA(size, 1e9f, 0.0f, shown.data(),
+                                                     shown.data() + shown.size());
   return {s.x, s.y};
+}
+
+Vec2 ImGuiPainter::text_size(std::string_view text, FontFamily family, float size) {
+  return shown_size(painter_text(text), family, size);
 }
 
 ScreenRect ImGuiPainter::text(std::string_view text, FontFamily family, float size, Vec2 at,
                               TextAnchor anchor, Rgba color) {
   text = painter_text(text);
-  const ScreenRect r = anchored_rect(at, anchor, text_size(text, family, size));
+  const ScreenRect r = anchored_rect(at, anchor, shown_size(text, family, size));
   list_.AddText(font(family, size), size, iv(r.min), to_u32(color), text.data(),
                 text.data() + text.size());
   return r;
@@ -122,18 +125,18 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
 
 bool ImGuiPainter::has_glyph(char32_t c, FontFamily family, float size) {
   ImFont* f = font(family, size);
-  // Beyond the toolkit's 16 bits, a character is drawn as the glyphs the
-  // text step shapes it into.
-  if (c > 0xFFFF) {
-    std::string one;
-    append_utf8(one, static_cast<std::uint32_t>(c));
-    const std::string_view shown = painter_text(one);
-    if (shown == one) return false;
-    for (std::size_t pos = 0; pos < shown.size();)
-      if (!f->FindGlyphNoFallback(static_cast<ImWchar>(next_utf8(shown, pos)))) return false;
-    return true;
+  // A character the text step shapes (Devanagari, Thai, anything beyond the
+  // toolkit's 16 bits) is drawn as the glyphs it becomes.
+  std::string one;
+  append_utf8(one, static_cast<std::uint32_t>(c));
+  const std::string_view shown = painter_text(one);
+  if (shown == one) return c <= 0xFFFF && f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+  if (shown.empty()) return false;
+  for (std::size_t pos = 0; pos < shown.size();) {
+    const std::uint32_t g = next_utf8(shown, pos);
+    if (g > 0xFFFF || !f->FindGlyphNoFallback(static_cast<ImWchar>(g))) return false;
   }
-  return f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+  return true;
 }
 
 void ImGuiPainter::push_clip(ScreenRect r) { list_.PushClipRect(iv(r.min), iv(r.max), true); }

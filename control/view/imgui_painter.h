@@ -49,6 +49,8 @@ class ImGuiPainter : public Painter {
 
  private:
   ImFont* font(FontFamily f, float size) const;
+  // The size of text the text step has already converted.
+  Vec2 shown_size(std::string_view shown, FontFamily family, float size);
   ImDrawList& list_;
   ImFont* fonts_[3];
   FontChooser choose_;

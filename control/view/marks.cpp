@@ -46,7 +46,7 @@ std::optional<std::size_t> nearest_mark_index(const std::vector<Mark>& marks, co
 void mark_labels(const std::vector<Mark>& marks, std::size_t first, std::vector<std::string>& out) {
   for (std::size_t k = 0; k < marks.size(); ++k) {
     std::string label = std::to_string(first + k + 1);
-    if (!marks[k].n.empty()) label += " " + visual_order(marks[k].n);
+    if (!marks[k].n.empty()) label += " " + isolate_direction(marks[k].n);
     out.push_back(std::move(label));
   }
 }
@@ -81,8 +81,6 @@ void paint_mark_badge(Painter& painter, std::size_t number, Rgba color, bool das
 
 void paint_note_label(Painter& painter, std::string_view text, Rgba fill, Rgba text_color,
                       Rgba border, Vec2 p) {
-  const std::string shown = visual_order(text);
-  text = shown;
   const Vec2 size = painter.text_size(text, FontFamily::Proportional, 12.0f);
   const ScreenRect box{{p.x + 21.0f, p.y - 12.0f},
                        {p.x + 21.0f + size.x + 14.0f, p.y - 12.0f + size.y + 8.0f}};

@@ -397,9 +397,8 @@ bool read_value(Reader& r, PosterItem& v) {
   } else if (key == "Shape") {
     if (!read_value(r, v.emplace<ShapeItem>())) return false;
   } else {
-    return r.fail(message(MessageKey::json_unknown_variant,
-                          {message_value(key), message(MessageKey::json_quoted, {"Text"}) + ", " +
-                                                   message(MessageKey::json_quoted, {"Shape"})}));
+    static constexpr std::string_view kItems[] = {"Text", "Shape"};
+    return r.fail(json::unknown_variant(key, kItems));
   }
   if (r.next_key(key)) {
     return r.fail(message(MessageKey::json_second_key, {message(MessageKey::json_poster_item)}));

@@ -2,10 +2,6 @@
 
 namespace tv::native {
 
-std::string invalid_length(std::size_t found, std::string_view expected) {
-  return message(MessageKey::json_invalid_length, {std::to_string(found), expected});
-}
-
 std::string too_long(std::string_view expected) { return message(MessageKey::json_too_many_elements, {expected}); }
 
 std::string record_with_members(std::string_view name, std::size_t members) {
@@ -17,15 +13,6 @@ std::string fixed_array_name(std::size_t n) { return message(MessageKey::json_fi
 
 namespace {
 
-std::string name_list(std::span<const std::string_view> names) {
-  std::string s;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) s += ", ";
-    s += message(MessageKey::json_quoted, {names[i]});
-  }
-  return s;
-}
-
 bool match(Reader& r, std::string_view name, std::span<const std::string_view> names,
            std::size_t& index) {
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -34,7 +21,7 @@ bool match(Reader& r, std::string_view name, std::span<const std::string_view> n
       return true;
     }
   }
-  return r.fail(message(MessageKey::json_unknown_variant, {message_value(name), name_list(names)}));
+  return r.fail(json::unknown_variant(name, names));
 }
 
 }  // namespace

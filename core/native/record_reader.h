@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/base/message.h"
+#include "core/json/messages.h"
 #include "core/json/pull_reader.h"
 
 namespace tv::native {
@@ -70,7 +71,8 @@ constexpr Record<R, N> make_record(std::string_view name, const Field<R> (&field
 #define TV_FIELD(Rec, key, required, member) \
   ::tv::native::Field<Rec> { key, required, [](::tv::native::Reader& r, Rec& v) { return read_value(r, v.member); } }
 
-std::string invalid_length(std::size_t found, std::string_view expected);
+using json::invalid_length;
+using json::name_list;
 std::string too_long(std::string_view expected);
 // "Node with 7 members", as the invalid-length messages name a record.
 // Each is a message.
@@ -102,7 +104,7 @@ bool read_record(Reader& r, const Record<R, N>& rec, R& out) {
         continue;
       }
       if (seen & (1u << i)) {
-        return r.fail(message(MessageKey::json_duplicate_field_in, {key, rec.name}));
+        return r.fail(json::duplicate_field_in(key, rec.name));
       }
       seen |= 1u << i;
       if (!rec.fields[i].read(r, out)) return false;

@@ -24,6 +24,11 @@
 #include "support.h"
 
 namespace tv {
+
+// The file of the installed face that shapes `c` ("" for a carried face or
+// none), from fonts.cpp, so that a test shapes with the same one.
+std::string ui_face_file(char32_t c);
+
 namespace {
 
 bool has(ImFont* f, ImWchar c) { return f && f->FindGlyphNoFallback(c) != nullptr; }
@@ -114,10 +119,8 @@ const char* const kNotes[] = {
 
 TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
   bool added = false;
-  for (const char* note : kNotes) {
-    added |= add_ui_characters(note);
-    added |= add_ui_characters(visual_order(note));  // Arabic as drawn, in its joining forms
-  }
+  // Arabic both as typed and as drawn, in its joining forms.
+  for (const char* note : kNotes) added |= add_ui_characters(note);
   EXPECT_TRUE(added);
   EXPECT_TRUE(ui_fonts_out_of_date());
   // Every face holds the interface's own characters already.
@@ -128,17 +131,33 @@ TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
                                                  {UiFamily::Semibold, 15},
                                                  {UiFamily::Monospace, 11},
                                                  {UiFamily::MonoBold, 11}};
+  // Each note as it is drawn: every character of it has a glyph in every
+  // family (none is drawn as "?"), once the shaped runs have theirs.
+  for (const char* note : kNotes) atlas_text(note);
+  install_ui_fonts();
+  auto every_family_draws = [&](std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::uint32_t c = next_utf8(text, pos);
+      for (const auto& [family, size] : families)
+        EXPECT_TRUE(has(font_for(family, size), static_cast<ImWchar>(c)))
+            << std::hex << c << " in family " << static_cast<int>(family);
+    }
+  };
   for (const char* note : kNotes) {
     SCOPED_TRACE(note);
-    for (const std::string& text : {std::string(note), visual_order(note)}) {
-      for (std::size_t pos = 0; pos < text.size();) {
-        const std::uint32_t c = next_utf8(text, pos);
-        for (const auto& [family, size] : families)
-          EXPECT_TRUE(has(font_for(family, size), static_cast<ImWchar>(c)))
-              << std::hex << c << " in family " << static_cast<int>(family);
-      }
-    }
+    every_family_draws(atlas_text(note));
+    // Arabic and Hebrew as a text field draws them too.
+    if (has_right_to_left(note)) every_family_draws(note);
   }
+  // Devanagari and Thai are drawn shaped: their letters are not baked as
+  // well, until a text field draws them as typed.
+  const std::pair<UiFamily, float> regular{UiFamily::Proportional, 12.5f};
+  for (ImWchar c : {0x0905, 0x0E15})
+    EXPECT_FALSE(has(font_for(regular.first, regular.second), c)) << std::hex << c;
+  EXPECT_TRUE(add_typed_characters(kNotes[6]));
+  EXPECT_TRUE(ui_fonts_out_of_date());
+  install_ui_fonts();
+  every_family_draws(kNotes[6]);
   // A character seen again asks nothing new.
   EXPECT_FALSE(add_ui_characters(kNotes[5]));
 }
@@ -228,7 +247,7 @@ TEST(InterfaceFonts, TheRowHeaderShowsCommonScriptsUnasked) {
   // name (Ѣ Cyrillic yat, ϗ Greek kai, ת Hebrew tav, ڤ Arabic veh, Ṩ).
   ui_test::Toolkit toolkit;
   for (ImWchar c : {0x0462, 0x03D7, 0x05EA, 0x06A4, 0x1E68, 0x0244})
-    EXPECT_TRUE(has(font_for(UiFamily::Proportional, 16), c)) << std::hex << c;
+    EXPECT_TRUE(has(font_for(UiFamily::Proportional, kHeaderCharsSize), c)) << std::hex << c;
 }
 
 TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
@@ -239,6 +258,12 @@ TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
   // Arabic "lam, alef" join as one ligature form; "ba" alone is isolated.
   EXPECT_EQ(visual_order("\u0644\u0627"), "\uFEFB");
   EXPECT_EQ(visual_order("\u0628"), "\uFE8F");
+  // A right-to-left part set apart keeps its own order inside a longer
+  // line, before or after what reads left to right, and its marks go.
+  EXPECT_EQ(visual_order("1 " + isolate_direction("\u05D0\u05D1 ab")), "1 ab \u05D1\u05D0");
+  EXPECT_EQ(visual_order(isolate_direction("\u05D0\u05D1") + " \u00B7 2 marks"),
+            "\u05D1\u05D0 \u00B7 2 marks");
+  EXPECT_EQ(isolate_direction("trop gras"), "trop gras");
 }
 
 
@@ -375,9 +400,10 @@ TEST(ShapedRuns, ConjunctsAndMarksAreTheGlyphsHarfBuzzPlaces) {
 }
 
 TEST(ShapedRuns, OnlyRunsThatNeedShapingChange) {
-  // Latin, Greek, Chinese and presentation-form Arabic stay letters of the atlas.
-  for (const char* text : {"plain", "déjà vu", "Ωμέγα", "中文：字母", "\uFEFB\uFE8F"})
-    EXPECT_EQ(atlas_text(text), text);
+  // Latin, Greek and Chinese stay letters of the atlas.
+  for (const char* text : {"plain", "déjà vu", "Ωμέγα", "中文：字母"}) EXPECT_EQ(atlas_text(text), text);
+  // Presentation-form Arabic stays letters too, in the order it reads.
+  EXPECT_EQ(atlas_text("\uFEFB\uFE8F"), "\uFE8F\uFEFB");
   // Around a shaped run the text is kept byte for byte.
   const std::string mixed(atlas_text("a: क्ष!"));
   ASSERT_GE(mixed.size(), 4u);

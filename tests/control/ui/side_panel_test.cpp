@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <unicode/ushape.h>
+
+#include <algorithm>
 
 #include "control/app/entries.h"
 #include "control/app/moves.h"
@@ -218,7 +221,7 @@ TEST(GlyphList, NotesInScriptsOfClustersAreDrawnShaped) {
   EXPECT_FALSE(ui_fonts_out_of_date());
   for (const std::string& note : notes) {
     SCOPED_TRACE(note);
-    const std::string shown(atlas_text(visual_order(note)));
+    const std::string shown(atlas_text(note));
     for (std::size_t pos = 0; pos < shown.size();) {
       const std::uint32_t c = next_utf8(shown, pos);
       if (c == ' ') continue;
@@ -266,9 +269,77 @@ TEST(DocumentTab, AHebrewFileNameReadsAsWritten) {
   EXPECT_LT(gimel, alef);  // read from the right: gimel, the last letter, on the left
 }
 
+// The joining forms ICU gives `text`, in logical order.
+std::u16string arabic_forms(std::u16string_view text) {
+  std::u16string out(text.size() * 2 + 8, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const std::int32_t n = u_shapeArabic(reinterpret_cast<const UChar*>(text.data()),
+                                       static_cast<std::int32_t>(text.size()),
+                                       reinterpret_cast<UChar*>(out.data()),
+                                       static_cast<std::int32_t>(out.size()),
+                                       U_SHAPE_LETTERS_SHAPE, &status);
+  EXPECT_TRUE(U_SUCCESS(status));
+  out.resize(static_cast<std::size_t>(std::max(n, 0)));
+  return out;
+}
+
+TEST(GlyphList, ArabicNamesAreDrawnInTheirJoiningForms) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(3, data);
+  // beh-alef-beh, lam-alef, and a file name: sheen-meem-seen.
+  const std::u16string names[] = {u"\u0628\u0627\u0628", u"\u0644\u0627", u"\u0634\u0645\u0633"};
+  auto utf8 = [](std::u16string_view u) {
+    std::string out;
+    for (char16_t c : u) append_utf8(out, c);
+    return out;
+  };
+  app->source->row_by_name.clear();
+  app->source->rows[0].name = utf8(names[0]);
+  app->source->rows[1].name = utf8(names[1]);
+  app->source->paths = {"/fontes/" + utf8(names[2]) + ".ttf"};
+  for (std::size_t row = 0; row < 2; ++row) set_entry(*app, row, std::string(kStatusFix), std::nullopt);
+  RecordingFrame frame;
+  for (int k = 0; k < 3; ++k) {
+    update_frame(*app, frame);
+    ImGui::Render();
+    if (ui_fonts_out_of_date()) install_ui_fonts();
+  }
+  EXPECT_FALSE(ui_fonts_out_of_date());
+  // Drawn by the last frame anywhere, in any family the names are drawn in.
+  auto drawn = [](ImWchar c) {
+    const std::pair<UiFamily, float> fonts[] = {
+        {UiFamily::Proportional, 10.5f}, {UiFamily::Proportional, 12.5f}, {UiFamily::Proportional, 13.0f},
+        {UiFamily::Proportional, 13.5f}, {UiFamily::Proportional, 15.0f}, {UiFamily::Monospace, 10.0f},
+        {UiFamily::Monospace, 11.0f},    {UiFamily::Semibold, 11.5f},     {UiFamily::Semibold, 13.5f},
+        {UiFamily::Semibold, 15.0f},     {UiFamily::Semibold, 22.0f}};
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (const auto& [family, size] : fonts) {
+      const ImFontGlyph* g = font_for(family, size)->FindGlyphNoFallback(c);
+      if (!g) continue;
+      for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+          if (v.uv.x == g->U0 && v.uv.y == g->V0) return true;
+    }
+    return false;
+  };
+  for (const std::u16string& name : names) {
+    const std::u16string forms = arabic_forms(name);
+    SCOPED_TRACE(utf8(forms));
+    ASSERT_FALSE(forms.empty());
+    for (char16_t c : forms) {
+      EXPECT_TRUE(c >= 0xFB50 && c <= 0xFEFF) << std::hex << int(c);  // a presentation form
+      EXPECT_TRUE(font_for(UiFamily::Proportional, 12.5f)->FindGlyphNoFallback(c)) << std::hex << int(c);
+      EXPECT_TRUE(drawn(static_cast<ImWchar>(c))) << std::hex << int(c);
+    }
+  }
+  EXPECT_FALSE(drawn('?'));  // nothing the atlas lacks
+}
+
 TEST(NameTooltip, ReadsAsTheListShowsIt) {
   Toolkit toolkit;
   const std::string shaped(atlas_text("क्ष"));
+  add_ui_characters("\u05D0\u05D1\u05D2");  // as the window collects a name
   install_ui_fonts();  // the atlas that holds the conjunct
   for (int k = 0; k < 2; ++k) {  // a new tooltip shows from its second frame
     toolkit.begin_window();
