@@ -34,7 +34,7 @@ UfoContour reversed(std::vector<UfoPoint> points) {
 
 }  // namespace
 
-std::optional<std::vector<UfoContour>> unchanged_source_contours(const Layer& layer) {
+std::optional<std::vector<UfoContour>> unchanged_source_contours(const Layer& layer, std::size_t exported) {
   const SourceQuadratics* kept = layer.source_quadratics.kept.get();
   if (!kept || layer.ink) return std::nullopt;
   for (const Contour& c : layer.contours) {
@@ -46,10 +46,13 @@ std::optional<std::vector<UfoContour>> unchanged_source_contours(const Layer& la
   for (const std::vector<SourcePoint>& points : kept->contours) {
     if (points.empty() || points.front().type == SourcePointType::Move) return std::nullopt;
     // Left out as the export leaves out contours of fewer than two on-curve
-    // nodes; one of control points only has one at each midpoint.
-    const std::size_t on = std::count_if(points.begin(), points.end(),
-                                         [](const SourcePoint& p) { return p.type != SourcePointType::Off; });
-    if (on == 1 || points.size() < 2) continue;
+    // nodes; between two control points the curve passes an implied one.
+    std::size_t on = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const bool off = points[i].type == SourcePointType::Off;
+      on += !off || points[(i + 1) % points.size()].type == SourcePointType::Off;
+    }
+    if (on < 2) continue;
     UfoContour& c = out.emplace_back();
     c.points.reserve(points.size());
     for (const SourcePoint& p : points) {
@@ -61,6 +64,7 @@ std::optional<std::vector<UfoContour>> unchanged_source_contours(const Layer& la
       c.points.push_back(std::move(u));
     }
   }
+  if (out.size() != exported) return std::nullopt;
   return out;
 }
 

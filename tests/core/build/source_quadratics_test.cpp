@@ -3,12 +3,16 @@
 // disk, never the cubics the import raised them to converted back.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "core/build/build.h"
+#include "core/build/kept_quadratics.h"
+#include "core/build/ufo_export.h"
 #include "core/ufo/ufo_import.h"
 #include "support.h"
 
@@ -129,6 +133,55 @@ TEST(SourceQuadratics, ContoursChangedSinceTheImportAreConverted) {
   BuildResult raised = compile_font(without_kept_quadratics(*font));
   ASSERT_TRUE(raised.ok()) << raised.message();
   EXPECT_FALSE(test::without_build_time(*kept) == test::without_build_time(*raised));
+}
+
+Layer layer_of(std::string_view contours) {
+  std::string text = "<?xml version='1.0' encoding='UTF-8'?><glyph name='g' format='2'><outline>" +
+                     std::string(contours) + "</outline></glyph>";
+  Result<UfoGlyph> g = parse_glif(text);
+  EXPECT_TRUE(g.ok()) << g.message();
+  return g.ok() ? layer_from_ufo_glyph(*g) : Layer{};
+}
+
+// Which source contours a build hands over: those the export would keep of
+// the layer, counted with the on-curve points a quadratic curve implies, and
+// none at all once the layer draws anything else.
+TEST(SourceQuadratics, HandsOverWhatTheExportKeeps) {
+  // A circle of one on-curve point and controls, as TrueType fonts draw them.
+  const char* circle =
+      "<contour><point x='0' y='50'/><point x='0' y='0'/><point x='100' y='0'/><point x='100' y='50' "
+      "type='qcurve'/><point x='100' y='100'/><point x='0' y='100'/></contour>";
+  const char* lone = "<contour><point x='5' y='5' type='line'/></contour>";
+  const char* open = "<contour><point x='0' y='0' type='move'/><point x='10' y='0' type='line'/></contour>";
+  struct Case {
+    std::string contours;
+    std::function<void(Layer&)> change;
+    std::optional<std::size_t> handed;  // contours handed over, or none
+  };
+  const std::vector<Case> cases{
+      {circle, nullptr, 1},
+      {std::string(circle) + lone, nullptr, 1},
+      {"<contour><point x='0' y='0'/><point x='10' y='0'/></contour>", nullptr, 1},
+      {"<contour><point x='0' y='0'/></contour>" + std::string(circle), nullptr, 1},
+      {std::string(circle) + open, nullptr, std::nullopt},
+      {circle, [](Layer& l) { l.contours[0].nodes[0].y += 1; }, std::nullopt},
+      {circle, [](Layer& l) { l.contours.push_back(test::rectangle(0, 0, 10, 10)); }, std::nullopt},
+      {circle, [](Layer& l) { l.ink = Brush{}; }, std::nullopt},
+      {circle, [](Layer& l) { l.width = 700; }, 1},  // the contours are what counts
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Layer layer = layer_of(cases[i].contours);
+    if (cases[i].change) cases[i].change(layer);
+    Glyph glyph;
+    glyph.name = "g";
+    const std::size_t exported = glyph_to_ufo(glyph, layer, true).contours.size();
+    std::optional<std::vector<UfoContour>> handed = unchanged_source_contours(layer, exported);
+    ASSERT_EQ(handed.has_value(), cases[i].handed.has_value());
+    if (handed) {
+      EXPECT_EQ(handed->size(), *cases[i].handed);
+    }
+  }
 }
 
 }  // namespace
