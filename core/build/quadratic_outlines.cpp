@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/build/kept_quadratics.h"
 #include "core/geom/cu2qu.h"
 
 namespace tv {
@@ -324,7 +325,10 @@ void convert_static_outlines(ExportedFamily& family) {
   // Each glyph on its own: the model is not touched, glyphs are not shared.
   std::vector<std::optional<std::vector<UfoContour>>> converted(work.size());
   in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) converted[i] = quadratic_contours(work[i]->contours, max_error);
+    for (std::size_t i = begin; i < end; ++i) {
+      converted[i] = reversed_quadratic_contours(work[i]->contours);
+      if (!converted[i]) converted[i] = quadratic_contours(work[i]->contours, max_error);
+    }
   });
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!converted[i]) continue;

@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "core/base/message.h"
+#include "core/build/kept_quadratics.h"
 #include "core/features/generated.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/ink/ink.h"
@@ -625,6 +626,15 @@ UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilati
     if (it == g.layers.end()) continue;
     const Layer& layer = it->second;
     main_layer.glyphs.push_back(glyph_to_ufo(g, inked(font, g, layer), for_compilation));
+    // A static font's quadratic sources go to the compiler as drawn; the
+    // masters of a variable one are converted together, their curves kept
+    // matching.
+    if (for_compilation && (font.masters.size() < 2 || font.axes.empty())) {
+      std::vector<UfoContour>& contours = main_layer.glyphs.back().contours;
+      if (std::optional<std::vector<UfoContour>> q = unchanged_source_contours(layer, contours.size())) {
+        contours = std::move(*q);
+      }
+    }
     if (!for_compilation && !layer.background.empty()) {
       UfoGlyph bg;
       bg.name = g.name;

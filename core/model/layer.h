@@ -9,6 +9,7 @@
 #include "core/model/contour.h"
 #include "core/model/guide.h"
 #include "core/model/image.h"
+#include "core/model/source_quadratics.h"
 
 namespace tv {
 
@@ -53,6 +54,7 @@ struct Layer {
   std::optional<std::string> width_key;
   std::vector<Note> notes;
   std::optional<ScanImage> image;
+  KeptQuadratics source_quadratics;  // when the source drew it in quadratics
 
   bool operator==(const Layer&) const = default;
 };

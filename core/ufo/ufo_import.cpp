@@ -1,12 +1,14 @@
 #include "core/ufo/ufo_import.h"
 
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 #include <unordered_set>
 
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
+#include "core/model/source_quadratics.h"
 #include "core/ufo/parallel.h"
 
 namespace tv {
@@ -67,19 +69,49 @@ NodeKind node_kind(UfoPointType t) {
   return NodeKind::Off;
 }
 
-void append_contours(const UfoContour& uc, std::vector<Contour>& out) {
-  if (uc.points.empty()) return;
-  // A closed contour of control points only is quadratic too, all its
-  // on-curve points implied.
-  bool quadratic = std::all_of(uc.points.begin(), uc.points.end(),
-                               [](const UfoPoint& p) { return p.type == UfoPointType::OffCurve; }) ||
-                   std::any_of(uc.points.begin(), uc.points.end(),
-                               [](const UfoPoint& p) { return p.type == UfoPointType::QCurve; });
-  if (quadratic) {
+// Whether the contour is quadratic, as read. A closed contour of control
+// points only is quadratic too, all its on-curve points implied.
+bool quadratic_contour(const UfoContour& uc) {
+  return !uc.points.empty() &&
+         (std::all_of(uc.points.begin(), uc.points.end(),
+                      [](const UfoPoint& p) { return p.type == UfoPointType::OffCurve; }) ||
+          std::any_of(uc.points.begin(), uc.points.end(),
+                      [](const UfoPoint& p) { return p.type == UfoPointType::QCurve; }));
+}
+
+SourcePointType source_point_type(UfoPointType t) {
+  switch (t) {
+    case UfoPointType::Move: return SourcePointType::Move;
+    case UfoPointType::Line: return SourcePointType::Line;
+    case UfoPointType::Curve: return SourcePointType::Curve;
+    case UfoPointType::QCurve: return SourcePointType::QCurve;
+    case UfoPointType::OffCurve: break;
+  }
+  return SourcePointType::Off;
+}
+
+// The glyph's contours as read, when one of them is quadratic and every one
+// made its contours in the layer: a build hands these over unchanged.
+std::shared_ptr<const SourceQuadratics> kept_quadratics(const UfoGlyph& glyph, const std::vector<Contour>& drawn) {
+  auto kept = std::make_shared<SourceQuadratics>();
+  kept->contours.reserve(glyph.contours.size());
+  for (const UfoContour& uc : glyph.contours) {
+    std::vector<SourcePoint>& points = kept->contours.emplace_back();
+    points.reserve(uc.points.size());
+    for (const UfoPoint& p : uc.points) points.push_back(SourcePoint{p.x, p.y, source_point_type(p.type), p.smooth});
+  }
+  kept->drawn_as = contours_fingerprint(drawn);
+  return kept;
+}
+
+// False when the contour was dropped.
+bool append_contours(const UfoContour& uc, std::vector<Contour>& out) {
+  if (uc.points.empty()) return false;
+  if (quadratic_contour(uc)) {
     Result<OutlinePath> path = ufo_contour_path(uc);
-    if (!path) return;  // a contour the format does not allow is dropped
+    if (!path) return false;  // a contour the format does not allow is dropped
     for (Contour& c : contours_from_path(*path)) out.push_back(std::move(c));
-    return;
+    return true;
   }
   Contour c;
   c.nodes.reserve(uc.points.size());
@@ -98,6 +130,7 @@ void append_contours(const UfoContour& uc, std::vector<Contour>& out) {
     if (first_on != c.nodes.end()) std::rotate(c.nodes.begin(), first_on, c.nodes.end());
   }
   out.push_back(std::move(c));
+  return true;
 }
 
 }  // namespace
@@ -158,7 +191,13 @@ Master master_from_ufo(const UfoFont& ufo, std::string id) {
 Layer layer_from_ufo_glyph(const UfoGlyph& glyph) {
   Layer layer;
   layer.width = glyph.width;
-  for (const UfoContour& c : glyph.contours) append_contours(c, layer.contours);
+  bool all_drawn = true;
+  bool quadratic = false;
+  for (const UfoContour& c : glyph.contours) {
+    all_drawn = append_contours(c, layer.contours) && all_drawn;
+    quadratic = quadratic || quadratic_contour(c);
+  }
+  if (quadratic && all_drawn) layer.source_quadratics.kept = kept_quadratics(glyph, layer.contours);
   layer.components.reserve(glyph.components.size());
   for (const UfoComponent& c : glyph.components) layer.components.push_back(Component{c.base, c.xform});
   for (const UfoAnchor& a : glyph.anchors) {

@@ -452,3 +452,51 @@ TEST(LoadUfo, GivesTheFontOfReadingThenImporting) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// A glyph drawn in quadratics keeps the points read beside the raised cubic
+// contours, with a fingerprint of those; a cubic glyph keeps nothing, nor
+// one of which a contour was dropped.
+TEST(LayerFromUfoGlyph, KeepsTheQuadraticContoursAsRead) {
+  const char* body =
+      "<outline><contour><point x='0' y='90' type='qcurve'/><point x='0' y='0' type='line'/>"
+      "<point x='30' y='60'/><point x='90' y='0' type='qcurve' smooth='yes'/></contour>"
+      "<contour><point x='200' y='0'/><point x='300' y='0'/><point x='300' y='100'/></contour>"
+      "<contour><point x='0' y='0' type='line'/><point x='5' y='0' type='line'/>"
+      "<point x='5' y='5' type='line'/></contour></outline>";
+  Result<UfoGlyph> g = parse_glif(testing::glif("q", body));
+  ASSERT_TRUE(g.ok()) << g.message();
+  Layer layer = layer_from_ufo_glyph(*g);
+  ASSERT_NE(layer.source_quadratics.kept, nullptr);
+  const SourceQuadratics& kept = *layer.source_quadratics.kept;
+  using T = SourcePointType;
+  const std::vector<std::vector<T>> types{
+      {T::QCurve, T::Line, T::Off, T::QCurve}, {T::Off, T::Off, T::Off}, {T::Line, T::Line, T::Line}};
+  ASSERT_EQ(kept.contours.size(), g->contours.size());
+  for (std::size_t c = 0; c < kept.contours.size(); ++c) {
+    ASSERT_EQ(kept.contours[c].size(), g->contours[c].points.size()) << c;
+    for (std::size_t i = 0; i < kept.contours[c].size(); ++i) {
+      const UfoPoint& read = g->contours[c].points[i];
+      const SourcePoint& k = kept.contours[c][i];
+      EXPECT_EQ(k.x, read.x) << c << " " << i;
+      EXPECT_EQ(k.y, read.y) << c << " " << i;
+      EXPECT_EQ(k.smooth, read.smooth) << c << " " << i;
+      EXPECT_EQ(k.type, types[c][i]) << c << " " << i;
+    }
+  }
+  EXPECT_TRUE(kept.contours[0][3].smooth);
+  EXPECT_EQ(kept.drawn_as, contours_fingerprint(layer.contours));
+
+  Result<Font> edge_font = load_ufo(edge);
+  ASSERT_TRUE(edge_font.ok()) << edge_font.message();
+  auto kept_of = [&](const char* name) {
+    return edge_font->glyphs[*glyph_index_by_name(*edge_font, name)].layers.at("m01").source_quadratics.kept;
+  };
+  EXPECT_EQ(kept_of("a"), nullptr);  // cubic
+  EXPECT_EQ(kept_of("q"), nullptr);  // its open contour ends on a control point: dropped
+}
+
+}  // namespace
+}  // namespace tv
