@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 #include <string>
-#include <system_error>
-#include <thread>
+
+#include "core/base/parallel.h"
 
 // The choices below compare computed distances with the tolerance: a fused
 // multiply-add would round differently from the compiler and change them.
@@ -18,6 +18,9 @@
 namespace tv::gvar {
 
 namespace {
+
+// Below this many glyphs one thread does the work sooner.
+constexpr std::size_t kParallelGlyphs = 64;
 
 // The interpolated deltas of the points strictly between references i and
 // j, compared with their own. Index -1 stands for the last point.
@@ -354,29 +357,6 @@ bool glyph_data(const std::vector<Variation>& variations, const std::map<std::st
   return true;
 }
 
-// Runs `work(i)` for every i below n on a few threads.
-template <typename Work>
-void parallel_for(std::size_t n, Work work) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>({cores, 8, (n + 63) / 64});
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < n; ++i) work(i);
-    return;
-  }
-  auto part = [&](std::size_t t) {
-    for (std::size_t i = t; i < n; i += threads) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 0; t < threads; ++t) {
-    try {
-      pool.emplace_back(part, t);
-    } catch (const std::system_error&) {
-      part(t);  // no thread to be had: this one does the part
-    }
-  }
-  for (std::thread& th : pool) th.join();
-}
-
 }  // namespace
 
 std::vector<char> iup_optimize(const std::vector<Delta>& deltas, const std::vector<Delta>& coords,
@@ -525,7 +505,7 @@ std::optional<std::vector<std::uint8_t>> gvar_table(std::size_t axis_count,
 
   std::vector<std::vector<std::uint8_t>> data(glyphs.size());
   std::vector<char> fits(glyphs.size(), 1);
-  parallel_for(glyphs.size(), [&](std::size_t g) { fits[g] = glyph_data(glyphs[g], shared, data[g]); });
+  for_each_index(glyphs.size(), worker_count(glyphs.size(), kParallelGlyphs), [&](std::size_t g) { fits[g] = glyph_data(glyphs[g], shared, data[g]); });
   if (std::find(fits.begin(), fits.end(), 0) != fits.end()) return std::nullopt;
 
   std::vector<std::uint32_t> offsets{0};
@@ -615,7 +595,7 @@ std::optional<std::vector<std::uint8_t>> build_gvar(std::size_t axis_count, cons
                                                     const std::vector<std::optional<GlyphMasters>>& glyphs,
                                                     double tolerance) {
   std::vector<std::vector<Variation>> variations(glyphs.size());
-  parallel_for(glyphs.size(), [&](std::size_t g) {
+  for_each_index(glyphs.size(), worker_count(glyphs.size(), kParallelGlyphs), [&](std::size_t g) {
     if (glyphs[g]) variations[g] = glyph_variations(models[static_cast<std::size_t>(glyphs[g]->model)], *glyphs[g], tolerance);
   });
   return gvar_table(axis_count, variations);

@@ -5,15 +5,17 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/base/parallel.h"
 #include "core/geom/cu2qu.h"
 
 namespace tv {
 namespace {
+
+// Below this many glyphs one thread does the work sooner.
+constexpr std::size_t kParallelGlyphs = 256;
 
 bool on_curve(const UfoPoint& p) { return p.type != UfoPointType::OffCurve; }
 
@@ -169,31 +171,6 @@ std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& laye
   return read;
 }
 
-// Runs fn(begin, end) over [0, count) on worker threads, in chunks large
-// enough to be worth a thread.
-template <typename Fn>
-void in_parallel(std::size_t count, Fn fn) {
-  const std::size_t per_thread = 256;
-  const std::size_t most = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const std::size_t threads = std::clamp<std::size_t>(count / per_thread, 1, most);
-  if (threads == 1) {
-    fn(std::size_t{0}, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  const std::size_t chunk = (count + threads - 1) / threads;
-  for (std::size_t t = 0; t < threads; ++t) {
-    const std::size_t begin = std::min(count, t * chunk);
-    const std::size_t end = std::min(count, begin + chunk);
-    try {
-      pool.emplace_back(fn, begin, end);
-    } catch (const std::system_error&) {
-      fn(begin, end);  // no thread to be had: this one does the part
-    }
-  }
-  for (std::thread& th : pool) th.join();
-}
-
 // The glyphs whose converted outlines the compiler draws into composites
 // whose 2×2 parts go past what the format holds: everything below them.
 std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& layer) {
@@ -323,9 +300,8 @@ void convert_static_outlines(ExportedFamily& family) {
 
   // Each glyph on its own: the model is not touched, glyphs are not shared.
   std::vector<std::optional<std::vector<UfoContour>>> converted(work.size());
-  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) converted[i] = quadratic_contours(work[i]->contours, max_error);
-  });
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs),
+                 [&](std::size_t i) { converted[i] = quadratic_contours(work[i]->contours, max_error); });
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!converted[i]) continue;
     work[i]->contours = std::move(*converted[i]);
@@ -358,14 +334,12 @@ void compile_static_glyphs(ExportedFamily& family) {
   }
   const double max_error = static_max_error(source.ufo);
   std::vector<std::optional<CompiledOutline>> compiled(work.size());
-  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i < converted_count) {
-        compiled[i] = compile_simple_glyph(work[i]->contours);
-      } else if (std::optional<std::vector<UfoContour>> q = quadratic_contours(work[i]->contours, max_error)) {
-        compiled[i] = compile_simple_glyph(*q);
-        if (compiled[i]) compiled[i]->keeps_contours = true;
-      }
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs), [&](std::size_t i) {
+    if (i < converted_count) {
+      compiled[i] = compile_simple_glyph(work[i]->contours);
+    } else if (std::optional<std::vector<UfoContour>> q = quadratic_contours(work[i]->contours, max_error)) {
+      compiled[i] = compile_simple_glyph(*q);
+      if (compiled[i]) compiled[i]->keeps_contours = true;
     }
   });
   for (std::size_t i = 0; i < work.size(); ++i) {

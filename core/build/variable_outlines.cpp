@@ -8,16 +8,18 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
+#include "core/base/parallel.h"
 #include "core/build/glyf_glyph.h"
 #include "core/build/quadratic_outlines.h"
 #include "core/geom/cu2qu.h"
 
 namespace tv {
 namespace {
+
+// Below this many glyphs one thread does the work sooner.
+constexpr std::size_t kParallelGlyphs = 128;
 
 struct SourceLayer {
   ExportedUfo* ufo = nullptr;
@@ -134,27 +136,6 @@ std::optional<std::unordered_set<std::string>> glyphs_left_out(const ExportedFam
   return skipped;
 }
 
-// Runs part(t) for t below a few threads' count, one thread each, the
-// parts of threads that cannot be started on this one.
-template <typename Part>
-void on_threads(std::size_t count, Part part) {
-  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const std::size_t threads = std::clamp<std::size_t>(count / 128, 1, cores);
-  if (threads == 1) {
-    part(0, 1);
-    return;
-  }
-  std::vector<std::thread> pool;
-  for (std::size_t t = 0; t < threads; ++t) {
-    try {
-      pool.emplace_back(part, t, threads);
-    } catch (const std::system_error&) {
-      part(t, threads);
-    }
-  }
-  for (std::thread& th : pool) th.join();
-}
-
 }  // namespace
 
 void convert_variable_outlines(ExportedFamily& family) {
@@ -199,9 +180,8 @@ void convert_variable_outlines(ExportedFamily& family) {
     if (fits) work.push_back(std::move(w));
   }
 
-  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
-    for (std::size_t i = t; i < work.size(); i += threads) work[i].converted = converted_together(work[i].glyphs, work[i].errors);
-  });
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs),
+                 [&](std::size_t i) { work[i].converted = converted_together(work[i].glyphs, work[i].errors); });
 
   std::vector<std::string> names;
   for (Work& w : work) {
@@ -276,10 +256,8 @@ void compile_variable_glyphs(ExportedFamily& family) {
     if (whole) work.push_back(it->second);
   }
   std::vector<std::vector<std::optional<CompiledOutline>>> compiled(work.size());
-  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
-    for (std::size_t i = t; i < work.size(); i += threads) {
-      for (const UfoGlyph* g : work[i]) compiled[i].push_back(compile_simple_glyph(g->contours));
-    }
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs), [&](std::size_t i) {
+    for (const UfoGlyph* g : work[i]) compiled[i].push_back(compile_simple_glyph(g->contours));
   });
   for (std::size_t i = 0; i < work.size(); ++i) {
     bool all = true;
