@@ -100,29 +100,6 @@ std::vector<UfoPoint> reversed(std::vector<UfoPoint> c) {
   return out;
 }
 
-const ufo::PlistValue* lib_value(const UfoFont& ufo, std::string_view key) { return ufo.lib.find(key); }
-
-std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo) {
-  std::unordered_set<std::string> skipped;
-  if (const ufo::PlistValue* list = lib_value(ufo, "public.skipExportGlyphs")) {
-    if (const ufo::PlistArray* names = list->array()) {
-      for (const ufo::PlistValue& v : *names) {
-        if (const std::string* s = v.string()) skipped.insert(*s);
-      }
-    }
-  }
-  return skipped;
-}
-
-// The compiler's largest distance between a cubic and its spline, in units.
-double static_max_error(const UfoFont& ufo) {
-  double units_per_em = 1000.0;
-  if (const ufo::PlistValue* upm = ufo.info.find("unitsPerEm")) {
-    if (std::optional<double> v = upm->number()) units_per_em = *v;
-  }
-  return quadratic_error_per_em * units_per_em;
-}
-
 // The glyph's contours converted, or none when one of them does not convert.
 std::optional<std::vector<UfoContour>> quadratic_contours(const std::vector<UfoContour>& contours,
                                                           double max_error) {
@@ -201,14 +178,7 @@ std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& lay
 // nothing (the compiler refuses it).
 void compile_static_composites(ExportedUfo& source) {
   const UfoLayer& layer = source.ufo.layers.front();
-  std::unordered_set<std::string> skipped;
-  if (const ufo::PlistValue* list = lib_value(source.ufo, "public.skipExportGlyphs")) {
-    if (const ufo::PlistArray* names = list->array()) {
-      for (const ufo::PlistValue& v : *names) {
-        if (const std::string* s = v.string()) skipped.insert(*s);
-      }
-    }
-  }
+  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
   std::unordered_map<std::string_view, const UfoGlyph*> by_name;
   for (const UfoGlyph& g : layer.glyphs) {
     if (!skipped.count(g.name)) by_name.emplace(g.name, &g);
@@ -268,6 +238,34 @@ void compile_static_composites(ExportedUfo& source) {
 
 }  // namespace
 
+std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo) {
+  std::unordered_set<std::string> skipped;
+  if (const ufo::PlistValue* list = ufo.lib.find("public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = list->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        if (const std::string* s = v.string()) skipped.insert(*s);
+      }
+    }
+  }
+  return skipped;
+}
+
+double quadratic_max_error(const UfoFont& ufo) {
+  double units_per_em = 1000.0;
+  if (const ufo::PlistValue* upm = ufo.info.find("unitsPerEm")) {
+    if (std::optional<double> v = upm->number()) units_per_em = *v;
+  }
+  return quadratic_error_per_em * units_per_em;
+}
+
+bool outlines_change_before_conversion(const UfoFont& ufo) {
+  // Without palettes no colour layer is copied, whatever maps them.
+  for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
+    if (ufo.lib.find(key)) return true;
+  }
+  return false;
+}
+
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error) {
   return quadratic_contour(contour, [max_error](const CubicCurve& c) { return cubic_to_quadratic(c, max_error); });
 }
@@ -283,12 +281,8 @@ void convert_static_outlines(ExportedFamily& family) {
   if (!family.designspace_name.empty() || family.ufos.empty()) return;
   ExportedUfo& source = family.ufos.front();
   if (source.ufo.layers.empty()) return;
-  // Filters named in the lib, or colour layers, change outlines before the
-  // conversion: the compiler keeps all of it then.
-  for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
-    if (lib_value(source.ufo, key)) return;
-  }
-  const double max_error = static_max_error(source.ufo);
+  if (outlines_change_before_conversion(source.ufo)) return;
+  const double max_error = quadratic_max_error(source.ufo);
   const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
   UfoLayer& layer = source.ufo.layers.front();
   const std::unordered_set<std::string> read = outlines_read_by_components(layer, skipped);
@@ -332,7 +326,7 @@ void compile_static_glyphs(ExportedFamily& family) {
     const UfoGlyph& g = *it->second;
     if (!g.contours.empty() && g.components.empty()) work.push_back(it->second);
   }
-  const double max_error = static_max_error(source.ufo);
+  const double max_error = quadratic_max_error(source.ufo);
   std::vector<std::optional<CompiledOutline>> compiled(work.size());
   for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs), [&](std::size_t i) {
     if (i < converted_count) {

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/build/ufo_export.h"
@@ -29,6 +31,19 @@ using SplineOfCurve = std::function<std::optional<std::vector<Point>>(const Cubi
 // curves in the order they follow from the first on-curve point: the
 // masters of a variable font share one number of pieces per curve.
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, const SplineOfCurve& spline_of);
+
+// The glyphs the UFO's lib leaves out of the export.
+std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo);
+
+// The compiler's largest distance between a cubic and its spline in the
+// UFO's units.
+double quadratic_max_error(const UfoFont& ufo);
+
+// Whether the compiler changes the UFO's outlines before it converts them:
+// filters named in its lib, or colour layers it copies into the default
+// layer (they need palettes) and finds by comparing the outlines. Its own
+// conversion must then be left to it, in either kind of family.
+bool outlines_change_before_conversion(const UfoFont& ufo);
 
 // Converts, in the default layer of a static family's UFO, every exported
 // glyph without components whose outline no component of an exported glyph

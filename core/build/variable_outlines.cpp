@@ -50,11 +50,7 @@ std::vector<SourceLayer> designspace_sources(ExportedFamily& family) {
     } else {
       source.layer = &ufo->ufo.layers.front();
     }
-    double units_per_em = 1000.0;
-    if (const ufo::PlistValue* upm = ufo->ufo.info.find("unitsPerEm")) {
-      if (std::optional<double> v = upm->number()) units_per_em = *v;
-    }
-    source.max_error = quadratic_error_per_em * units_per_em;
+    source.max_error = quadratic_max_error(ufo->ufo);
     out.push_back(source);
   }
   return out;
@@ -119,19 +115,8 @@ std::optional<std::unordered_set<std::string>> glyphs_left_out(const ExportedFam
   if (family.designspace.find("public.skipExportGlyphs") != std::string::npos) return std::nullopt;
   std::unordered_set<std::string> skipped;
   for (const ExportedUfo& u : family.ufos) {
-    // Filters named in the lib, or colour layers, change outlines before the
-    // conversion: the compiler keeps all of it then.
-    for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes",
-                            "com.github.googlei18n.ufo2ft.colorLayerMapping"}) {
-      if (u.ufo.lib.find(key)) return std::nullopt;
-    }
-    if (const ufo::PlistValue* list = u.ufo.lib.find("public.skipExportGlyphs")) {
-      if (const ufo::PlistArray* names = list->array()) {
-        for (const ufo::PlistValue& v : *names) {
-          if (const std::string* s = v.string()) skipped.insert(*s);
-        }
-      }
-    }
+    if (outlines_change_before_conversion(u.ufo)) return std::nullopt;
+    skipped.merge(skipped_glyphs(u.ufo));
   }
   return skipped;
 }

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "core/build/build.h"
+#include "core/build/quadratic_outlines.h"
 #include "core/build/ufo_export.h"
 #include "core/glyphs/glyphs_import.h"
 #include "core/ufo/designspace_import.h"
@@ -183,6 +184,28 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   ExportedFamily single = export_family(test::small_font(1), true);
   convert_variable_outlines(single);
   EXPECT_TRUE(single.ufos.front().quadratic_glyphs.empty());
+}
+
+// The compiler changes outlines before it converts only for filters named
+// in a lib, or for colour layers it copies in, which it does only with
+// palettes: a map of colour layers alone leaves the outlines as they are.
+TEST(VariableOutlines, LibKeysThatChangeOutlinesLeaveThemToTheCompiler) {
+  const std::string prefix = "com.github.googlei18n.ufo2ft.";
+  const ExportedFamily exported[2] = {export_family(test::small_font(1), true), export_family(test::small_font(2), true)};
+  for (const auto& [key, converted] : std::vector<std::pair<std::string, bool>>{
+           {"filters", false}, {"colorPalettes", false}, {"colorLayerMapping", true}, {"colorLayers", true}}) {
+    SCOPED_TRACE(key);
+    for (int masters : {1, 2}) {
+      ExportedFamily family = exported[masters - 1];
+      for (ExportedUfo& u : family.ufos) u.ufo.lib.set(prefix + key, ufo::PlistValue{ufo::PlistArray{}});
+      if (masters == 1) {
+        convert_static_outlines(family);
+      } else {
+        convert_variable_outlines(family);
+      }
+      EXPECT_EQ(family.ufos.front().quadratic_glyphs.empty(), !converted) << masters;
+    }
+  }
 }
 
 }  // namespace
