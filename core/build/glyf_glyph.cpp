@@ -122,12 +122,21 @@ double ot_round(double v) { return std::floor(v + 0.5); }
 
 }  // namespace
 
-std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, const BaseLookup& base_of) {
-  if (glyph.components.empty() || !glyph.contours.empty()) return std::nullopt;
+bool past_entry_scale(const UfoGlyph& glyph) {
   for (const UfoComponent& c : glyph.components) {
     for (std::size_t i = 0; i < 4; ++i) {
-      // Past ±2 the compiler draws the whole glyph as contours.
-      if (!(c.xform[i] >= -2.0 && c.xform[i] <= 2.0)) return std::nullopt;
+      if (c.xform[i] > 2.0 || c.xform[i] < -2.0) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, const BaseLookup& base_of) {
+  if (glyph.components.empty() || !glyph.contours.empty() || past_entry_scale(glyph)) return std::nullopt;
+  for (const UfoComponent& c : glyph.components) {
+    // A part that is not a number the compiler refuses.
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (std::isnan(c.xform[i])) return std::nullopt;
     }
   }
   CompiledComposite g;

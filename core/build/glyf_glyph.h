@@ -70,6 +70,11 @@ struct BaseGlyph {
 };
 using BaseLookup = std::function<std::optional<BaseGlyph>(const std::string& name)>;
 
+// Whether one of the glyph's components has a 2×2 part past ±2, which a
+// glyph entry cannot hold: the compiler then draws the glyph as contours.
+// Not a number is not past (the compiler refuses it later).
+bool past_entry_scale(const UfoGlyph& glyph);
+
 // The composite entry of a glyph made of components only, as the compiler
 // makes it: offsets and 2×2 parts rounded to the format's steps, "use my
 // metrics" on the first component of the glyph's width that neither scales

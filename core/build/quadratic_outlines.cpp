@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/base/parallel.h"
+#include "core/build/glyf_glyph.h"
 #include "core/geom/cu2qu.h"
 
 namespace tv {
@@ -151,26 +152,13 @@ std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& laye
 // The glyphs whose converted outlines the compiler draws into composites
 // whose 2×2 parts go past what the format holds: everything below them.
 std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& layer) {
-  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
-  for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);
-  std::unordered_set<std::string> drawn;
-  std::vector<std::string> pending;
+  std::vector<std::string> bases;
   for (const UfoGlyph& g : layer.glyphs) {
-    bool overflowing = false;
-    for (const UfoComponent& c : g.components) {
-      for (std::size_t i = 0; i < 4; ++i) overflowing = overflowing || !(c.xform[i] >= -2.0 && c.xform[i] <= 2.0);
-    }
-    if (!overflowing) continue;
-    for (const UfoComponent& c : g.components) pending.push_back(c.base);
+    if (!past_entry_scale(g)) continue;
+    for (const UfoComponent& c : g.components) bases.push_back(c.base);
   }
-  while (!pending.empty()) {
-    std::string name = std::move(pending.back());
-    pending.pop_back();
-    if (!drawn.insert(name).second) continue;
-    auto it = by_name.find(name);
-    if (it == by_name.end()) continue;
-    for (const UfoComponent& c : it->second->components) pending.push_back(c.base);
-  }
+  std::unordered_set<std::string> drawn;
+  add_glyphs_below(layer, std::move(bases), drawn);
   return drawn;
 }
 
@@ -237,6 +225,19 @@ void compile_static_composites(ExportedUfo& source) {
 }
 
 }  // namespace
+
+void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> pending, std::unordered_set<std::string>& below) {
+  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
+  for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);
+  while (!pending.empty()) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (!below.insert(name).second) continue;
+    auto it = by_name.find(name);
+    if (it == by_name.end()) continue;
+    for (const UfoComponent& c : it->second->components) pending.push_back(c.base);
+  }
+}
 
 std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo) {
   std::unordered_set<std::string> skipped;

@@ -45,6 +45,10 @@ double quadratic_max_error(const UfoFont& ufo);
 // conversion must then be left to it, in either kind of family.
 bool outlines_change_before_conversion(const UfoFont& ufo);
 
+// Adds to `below` the glyphs named and all that their components draw in,
+// all the way down the layer.
+void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> names, std::unordered_set<std::string>& below);
+
 // Converts, in the default layer of a static family's UFO, every exported
 // glyph without components whose outline no component of an exported glyph
 // is made from (the compiler draws those itself, then converts), and lists

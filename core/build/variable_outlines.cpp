@@ -194,33 +194,16 @@ void compile_variable_glyphs(ExportedFamily& family) {
   // What glyphs with contours draw in through components, all the way down;
   // a glyph that draws in one left out gets its contours first, and one
   // scaled past what a glyph entry holds has all its components drawn in.
-  std::set<std::string> read;
-  auto overflowing = [](const UfoGlyph& g) {
-    for (const UfoComponent& k : g.components) {
-      for (int i = 0; i < 4; ++i) {
-        if (k.xform[i] > 2 || k.xform[i] < -2) return true;
-      }
-    }
-    return false;
-  };
+  std::unordered_set<std::string> read;
   for (const SourceLayer& s : sources) {
-    std::map<std::string_view, const UfoGlyph*> by_name;
-    for (const UfoGlyph& g : s.layer->glyphs) by_name.emplace(g.name, &g);
-    std::vector<std::string> pending;
+    std::vector<std::string> bases;
     for (const UfoGlyph& g : s.layer->glyphs) {
-      bool drawn = !g.contours.empty() || overflowing(g);
+      bool drawn = !g.contours.empty() || past_entry_scale(g);
       for (const UfoComponent& k : g.components) drawn = drawn || left_out->count(k.base);
       if (!drawn) continue;
-      for (const UfoComponent& k : g.components) pending.push_back(k.base);
+      for (const UfoComponent& k : g.components) bases.push_back(k.base);
     }
-    while (!pending.empty()) {
-      std::string name = std::move(pending.back());
-      pending.pop_back();
-      if (!read.insert(name).second) continue;
-      auto it = by_name.find(name);
-      if (it == by_name.end()) continue;
-      for (const UfoComponent& k : it->second->components) pending.push_back(k.base);
-    }
+    add_glyphs_below(*s.layer, std::move(bases), read);
   }
   // Each name with its glyph at every source.
   std::map<std::string_view, std::vector<UfoGlyph*>> at;
