@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "core/base/font_numbers.h"
 #include "core/base/parallel.h"
 
 // The choices below compare computed distances with the tolerance: a fused
@@ -235,18 +236,6 @@ void restore_segment(std::vector<Delta>& out, const std::vector<Delta>& coords, 
   }
 }
 
-std::int16_t f2dot14(double v) { return static_cast<std::int16_t>(std::floor(v * 16384.0 + 0.5)); }
-
-void put16(std::vector<std::uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-  out.push_back(static_cast<std::uint8_t>(v & 0xff));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v >> 16);
-  put16(out, v & 0xffff);
-}
-
 constexpr unsigned embedded_peak = 0x8000;
 constexpr unsigned intermediate_region = 0x4000;
 constexpr unsigned private_points = 0x2000;
@@ -270,8 +259,8 @@ std::vector<std::uint8_t> intermediate_bytes(const Variation& v) {
   }
   std::vector<std::uint8_t> out;
   if (!needed) return out;
-  for (const AxisRegion& r : v.region) put16(out, static_cast<std::uint16_t>(f2dot14(r[0])));
-  for (const AxisRegion& r : v.region) put16(out, static_cast<std::uint16_t>(f2dot14(r[2])));
+  for (const AxisRegion& r : v.region) append_u16(out, static_cast<std::uint16_t>(f2dot14(r[0])));
+  for (const AxisRegion& r : v.region) append_u16(out, static_cast<std::uint16_t>(f2dot14(r[2])));
   return out;
 }
 
@@ -343,14 +332,14 @@ bool glyph_data(const std::vector<Variation>& variations, const std::map<std::st
       flags |= intermediate_region;
       coords.insert(coords.end(), between.begin(), between.end());
     }
-    put16(tuples, static_cast<unsigned>(aux.size()));
-    put16(tuples, flags);
+    append_u16(tuples, static_cast<unsigned>(aux.size()));
+    append_u16(tuples, flags);
     tuples.insert(tuples.end(), coords.begin(), coords.end());
     data.insert(data.end(), aux.begin(), aux.end());
   }
   if (variations.size() > 0x0fff || 4 + tuples.size() > 0xffff) return false;
-  put16(out, static_cast<unsigned>(variations.size()) | shared_point_numbers);
-  put16(out, static_cast<unsigned>(4 + tuples.size()));
+  append_u16(out, static_cast<unsigned>(variations.size()) | shared_point_numbers);
+  append_u16(out, static_cast<unsigned>(4 + tuples.size()));
   out.insert(out.end(), tuples.begin(), tuples.end());
   out.insert(out.end(), data.begin(), data.end());
   if ((tuples.size() + data.size()) % 2 != 0) out.push_back(0);
@@ -466,7 +455,7 @@ bool pack_deltas(const std::vector<std::int32_t>& values, std::vector<std::uint8
       for (std::size_t at = start; at < pos; at += 64) {
         const std::size_t run = std::min<std::size_t>(64, pos - at);
         out.push_back(static_cast<std::uint8_t>(0x40 | (run - 1)));
-        for (std::size_t k = at; k < at + run; ++k) put16(out, static_cast<std::uint16_t>(values[k]));
+        for (std::size_t k = at; k < at + run; ++k) append_u16(out, static_cast<std::uint16_t>(values[k]));
       }
     }
   }
@@ -515,19 +504,19 @@ std::optional<std::vector<std::uint8_t>> gvar_table(std::size_t axis_count,
   const std::size_t offsets_size = offsets.size() * (long_offsets ? 4 : 2);
   const std::size_t to_shared = 20 + offsets_size;
   if (glyphs.size() > 0xffff || axis_count > 0xffff) return std::nullopt;
-  put16(out, 1);
-  put16(out, 0);
-  put16(out, static_cast<unsigned>(axis_count));
-  put16(out, static_cast<unsigned>(shared.size()));
-  put32(out, static_cast<std::uint32_t>(to_shared));
-  put16(out, static_cast<unsigned>(glyphs.size()));
-  put16(out, long_offsets ? 1 : 0);
-  put32(out, static_cast<std::uint32_t>(to_shared + shared_bytes.size()));
+  append_u16(out, 1);
+  append_u16(out, 0);
+  append_u16(out, static_cast<unsigned>(axis_count));
+  append_u16(out, static_cast<unsigned>(shared.size()));
+  append_u32(out, static_cast<std::uint32_t>(to_shared));
+  append_u16(out, static_cast<unsigned>(glyphs.size()));
+  append_u16(out, long_offsets ? 1 : 0);
+  append_u32(out, static_cast<std::uint32_t>(to_shared + shared_bytes.size()));
   for (std::uint32_t o : offsets) {
     if (long_offsets) {
-      put32(out, o);
+      append_u32(out, o);
     } else {
-      put16(out, o >> 1);
+      append_u16(out, o >> 1);
     }
   }
   out.insert(out.end(), shared_bytes.begin(), shared_bytes.end());
