@@ -164,9 +164,8 @@ std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& lay
 
 // Composites after their bases, each once; a cycle of components compiles
 // nothing (the compiler refuses it).
-void compile_static_composites(ExportedUfo& source) {
+void compile_static_composites(ExportedUfo& source, const std::unordered_set<std::string>& skipped) {
   const UfoLayer& layer = source.ufo.layers.front();
-  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
   std::unordered_map<std::string_view, const UfoGlyph*> by_name;
   for (const UfoGlyph& g : layer.glyphs) {
     if (!skipped.count(g.name)) by_name.emplace(g.name, &g);
@@ -278,15 +277,36 @@ std::optional<UfoContour> quadratic_contour(const UfoContour& contour, const Spl
   return UfoContour{reversed(std::move(*forward))};
 }
 
-void convert_static_outlines(ExportedFamily& family) {
-  if (!family.designspace_name.empty() || family.ufos.empty()) return;
+namespace {
+
+// What both steps read of the source, found once.
+struct StaticFacts {
+  double max_error = 0;
+  std::unordered_set<std::string> skipped;
+  std::unordered_set<std::string> read;  // outlines_read_by_components
+};
+
+// The family's one source when the steps apply to it.
+ExportedUfo* static_source(ExportedFamily& family) {
+  if (!family.designspace_name.empty() || family.ufos.empty()) return nullptr;
   ExportedUfo& source = family.ufos.front();
-  if (source.ufo.layers.empty()) return;
-  if (outlines_change_before_conversion(source.ufo)) return;
-  const double max_error = quadratic_max_error(source.ufo);
-  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
+  if (source.ufo.layers.empty()) return nullptr;
+  return &source;
+}
+
+StaticFacts static_facts(const ExportedUfo& source) {
+  StaticFacts facts;
+  facts.max_error = quadratic_max_error(source.ufo);
+  facts.skipped = skipped_glyphs(source.ufo);
+  facts.read = outlines_read_by_components(source.ufo.layers.front(), facts.skipped);
+  return facts;
+}
+
+void convert_static(ExportedUfo& source, const StaticFacts& facts) {
+  const double max_error = facts.max_error;
+  const std::unordered_set<std::string>& skipped = facts.skipped;
+  const std::unordered_set<std::string>& read = facts.read;
   UfoLayer& layer = source.ufo.layers.front();
-  const std::unordered_set<std::string> read = outlines_read_by_components(layer, skipped);
   std::vector<UfoGlyph*> work;
   for (UfoGlyph& g : layer.glyphs) {
     if (g.contours.empty() || !g.components.empty() || skipped.count(g.name) || read.count(g.name)) continue;
@@ -304,10 +324,7 @@ void convert_static_outlines(ExportedFamily& family) {
   }
 }
 
-void compile_static_glyphs(ExportedFamily& family) {
-  if (!family.designspace_name.empty() || family.ufos.empty()) return;
-  ExportedUfo& source = family.ufos.front();
-  if (source.quadratic_glyphs.empty() || source.ufo.layers.empty()) return;
+void compile_static(ExportedUfo& source, const StaticFacts& facts) {
   std::unordered_map<std::string_view, UfoGlyph*> by_name;
   for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
   const std::unordered_set<std::string> drawn = outlines_drawn_by_composites(source.ufo.layers.front());
@@ -320,14 +337,14 @@ void compile_static_glyphs(ExportedFamily& family) {
   // they are before it converts anything: compiled from their converted
   // contours, their own contours kept for the compiler to read.
   const std::size_t converted_count = work.size();
-  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
-  for (const std::string& name : outlines_read_by_components(source.ufo.layers.front(), skipped)) {
+  const std::unordered_set<std::string>& skipped = facts.skipped;
+  for (const std::string& name : facts.read) {
     auto it = by_name.find(name);
     if (it == by_name.end() || drawn.count(name) || skipped.count(name)) continue;
     const UfoGlyph& g = *it->second;
     if (!g.contours.empty() && g.components.empty()) work.push_back(it->second);
   }
-  const double max_error = quadratic_max_error(source.ufo);
+  const double max_error = facts.max_error;
   std::vector<std::optional<CompiledOutline>> compiled(work.size());
   for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs), [&](std::size_t i) {
     if (i < converted_count) {
@@ -343,7 +360,29 @@ void compile_static_glyphs(ExportedFamily& family) {
     if (!compiled[i]->keeps_contours) work[i]->contours.clear();
     source.compiled_outlines.push_back(std::move(*compiled[i]));
   }
-  compile_static_composites(source);
+  compile_static_composites(source, skipped);
+}
+
+}  // namespace
+
+void convert_static_outlines(ExportedFamily& family) {
+  ExportedUfo* source = static_source(family);
+  if (!source || outlines_change_before_conversion(source->ufo)) return;
+  convert_static(*source, static_facts(*source));
+}
+
+void compile_static_glyphs(ExportedFamily& family) {
+  ExportedUfo* source = static_source(family);
+  if (!source || source->quadratic_glyphs.empty()) return;
+  compile_static(*source, static_facts(*source));
+}
+
+void convert_and_compile_static_outlines(ExportedFamily& family) {
+  ExportedUfo* source = static_source(family);
+  if (!source || outlines_change_before_conversion(source->ufo)) return;
+  const StaticFacts facts = static_facts(*source);
+  convert_static(*source, facts);
+  if (!source->quadratic_glyphs.empty()) compile_static(*source, facts);
 }
 
 }  // namespace tv

@@ -67,4 +67,7 @@ void convert_static_outlines(ExportedFamily& family);
 // (or empty) go to `compiled_composites`.
 void compile_static_glyphs(ExportedFamily& family);
 
+// The two one after the other, what both read of the source found once.
+void convert_and_compile_static_outlines(ExportedFamily& family);
+
 }  // namespace tv

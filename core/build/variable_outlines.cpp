@@ -121,13 +121,8 @@ std::optional<std::unordered_set<std::string>> glyphs_left_out(const ExportedFam
   return skipped;
 }
 
-}  // namespace
-
-void convert_variable_outlines(ExportedFamily& family) {
-  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
-  if (!left_out) return;
-  const std::unordered_set<std::string>& skipped = *left_out;
-  std::vector<SourceLayer> sources = designspace_sources(family);
+void convert_variable(ExportedFamily& family, const std::unordered_set<std::string>& skipped,
+                      const std::vector<SourceLayer>& sources) {
   if (sources.size() < 2) return;
 
   // Each glyph name with its glyph at every source that has it.
@@ -177,12 +172,10 @@ void convert_variable_outlines(ExportedFamily& family) {
   for (ExportedUfo& u : family.ufos) u.quadratic_glyphs = names;
 }
 
-void compile_variable_glyphs(ExportedFamily& family) {
-  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
-  if (!left_out) return;
+void compile_variable(ExportedFamily& family, const std::unordered_set<std::string>& left_out,
+                      const std::vector<SourceLayer>& sources) {
   const std::vector<std::string>& names = family.ufos.front().quadratic_glyphs;
   if (names.empty()) return;
-  std::vector<SourceLayer> sources = designspace_sources(family);
   if (sources.size() < 2 || sources.size() != family.ufos.size()) return;
   std::set<const ExportedUfo*> seen;
   for (const SourceLayer& s : sources) {
@@ -199,7 +192,7 @@ void compile_variable_glyphs(ExportedFamily& family) {
     std::vector<std::string> bases;
     for (const UfoGlyph& g : s.layer->glyphs) {
       bool drawn = !g.contours.empty() || past_entry_scale(g);
-      for (const UfoComponent& k : g.components) drawn = drawn || left_out->count(k.base);
+      for (const UfoComponent& k : g.components) drawn = drawn || left_out.count(k.base);
       if (!drawn) continue;
       for (const UfoComponent& k : g.components) bases.push_back(k.base);
     }
@@ -237,6 +230,28 @@ void compile_variable_glyphs(ExportedFamily& family) {
       sources[s].ufo->compiled_outlines.push_back(std::move(*compiled[i][s]));
     }
   }
+}
+
+}  // namespace
+
+void convert_variable_outlines(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (left_out) convert_variable(family, *left_out, designspace_sources(family));
+}
+
+void compile_variable_glyphs(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (left_out && !family.ufos.front().quadratic_glyphs.empty()) {
+    compile_variable(family, *left_out, designspace_sources(family));
+  }
+}
+
+void convert_and_compile_variable_outlines(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (!left_out) return;
+  const std::vector<SourceLayer> sources = designspace_sources(family);
+  convert_variable(family, *left_out, sources);
+  compile_variable(family, *left_out, sources);
 }
 
 }  // namespace tv

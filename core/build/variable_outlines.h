@@ -25,4 +25,7 @@ void convert_variable_outlines(ExportedFamily& family);
 // keeps its contours. A family with a source in a layer is left alone.
 void compile_variable_glyphs(ExportedFamily& family);
 
+// The two one after the other, the designspace and the libs read once.
+void convert_and_compile_variable_outlines(ExportedFamily& family);
+
 }  // namespace tv
