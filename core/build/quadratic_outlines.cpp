@@ -225,6 +225,36 @@ void compile_static_composites(ExportedUfo& source, const std::unordered_set<std
 
 }  // namespace
 
+std::optional<std::vector<CubicCurve>> contour_curves(const UfoContour& contour) {
+  const std::vector<UfoPoint>& points = contour.points;
+  if (points.empty() || points.front().type == UfoPointType::Move) return std::nullopt;
+  const std::size_t m = points.size();
+  std::size_t first = 0;
+  while (first < m && !on_curve(points[first])) ++first;
+  if (first == m) return std::nullopt;
+  std::vector<CubicCurve> curves;
+  Point previous{points[first].x, points[first].y};
+  std::vector<Point> controls;
+  for (std::size_t k = 1; k <= m; ++k) {
+    const UfoPoint& p = points[(first + k) % m];
+    if (!on_curve(p)) {
+      controls.push_back({p.x, p.y});
+      continue;
+    }
+    if (p.type == UfoPointType::Line) {
+      if (!controls.empty()) return std::nullopt;
+    } else if (p.type == UfoPointType::Curve) {
+      if (controls.size() != 2) return std::nullopt;
+      curves.push_back({previous, controls[0], controls[1], Point{p.x, p.y}});
+    } else {
+      return std::nullopt;
+    }
+    controls.clear();
+    previous = {p.x, p.y};
+  }
+  return curves;
+}
+
 void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> pending, std::unordered_set<std::string>& below) {
   std::unordered_map<std::string_view, const UfoGlyph*> by_name;
   for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);

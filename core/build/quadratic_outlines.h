@@ -32,6 +32,11 @@ using SplineOfCurve = std::function<std::optional<std::vector<Point>>(const Cubi
 // masters of a variable font share one number of pieces per curve.
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, const SplineOfCurve& spline_of);
 
+// The cubic curves of the contour in the order quadratic_contour meets them
+// (from the first on-curve point); none when quadratic_contour would refuse
+// it whatever the splines.
+std::optional<std::vector<CubicCurve>> contour_curves(const UfoContour& contour);
+
 // The glyphs the UFO's lib leaves out of the export.
 std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo);
 

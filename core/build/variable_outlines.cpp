@@ -78,11 +78,9 @@ std::optional<std::vector<std::vector<UfoContour>>> converted_together(const std
     // The curves of the contour at each source, in the order the conversion meets them.
     std::vector<std::vector<CubicCurve>> curves(masters);
     for (std::size_t m = 0; m < masters; ++m) {
-      auto record = [&](const CubicCurve& cubic) -> std::optional<std::vector<Point>> {
-        curves[m].push_back(cubic);
-        return std::vector<Point>{cubic[0], cubic[3]};
-      };
-      if (!quadratic_contour(glyphs[m]->contours[c], record)) return std::nullopt;
+      std::optional<std::vector<CubicCurve>> listed = contour_curves(glyphs[m]->contours[c]);
+      if (!listed) return std::nullopt;
+      curves[m] = std::move(*listed);
       if (curves[m].size() != curves[0].size()) return std::nullopt;
     }
     std::vector<std::vector<std::vector<Point>>> splines(masters);  // per source, per curve
