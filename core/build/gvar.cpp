@@ -214,28 +214,6 @@ void each_contour(std::size_t size, const std::vector<int>& ends, Each each) {
   for (std::size_t p = 4; p > 0 && size >= p; --p) take(size - p);
 }
 
-void restore_segment(std::vector<Delta>& out, const std::vector<Delta>& coords, std::size_t from, std::size_t to,
-                     std::size_t r1, std::size_t r2) {
-  for (int a = 0; a < 2; ++a) {
-    auto at = [a](const Delta& p) { return a == 0 ? p.x : p.y; };
-    auto set = [a](Delta& p, double v) { (a == 0 ? p.x : p.y) = v; };
-    double x1 = at(coords[r1]), x2 = at(coords[r2]), d1 = at(out[r1]), d2 = at(out[r2]);
-    if (x1 == x2) {
-      for (std::size_t k = from; k < to; ++k) set(out[k], d1 == d2 ? d1 : 0.0);
-      continue;
-    }
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(d1, d2);
-    }
-    const double scale = (d2 - d1) / (x2 - x1);
-    for (std::size_t k = from; k < to; ++k) {
-      const double x = at(coords[k]);
-      set(out[k], x <= x1 ? d1 : x >= x2 ? d2 : d1 + (x - x1) * scale);
-    }
-  }
-}
-
 constexpr unsigned embedded_peak = 0x8000;
 constexpr unsigned intermediate_region = 0x4000;
 constexpr unsigned private_points = 0x2000;
@@ -277,8 +255,8 @@ bool packed_deltas(const Variation& v, std::vector<std::uint8_t>& out) {
 }
 
 // The glyph's variation data, empty without tuples.
-bool glyph_data(const std::vector<Variation>& variations, const std::map<std::string, std::size_t>& shared,
-                std::vector<std::uint8_t>& out) {
+bool glyph_data(const std::vector<Variation>& variations, const std::vector<std::string>& peaks,
+                const std::map<std::string, std::size_t>& shared, std::vector<std::uint8_t>& out) {
   out.clear();
   if (variations.empty()) return true;
   // Point sets in order of first use, with their counts.
@@ -316,9 +294,13 @@ bool glyph_data(const std::vector<Variation>& variations, const std::map<std::st
       flags |= private_points;
       aux = points[set_of[i]];
     }
-    if (!packed_deltas(v, aux)) return false;
+    if (!v.packed.empty()) {
+      aux.insert(aux.end(), v.packed.begin(), v.packed.end());
+    } else if (!packed_deltas(v, aux)) {
+      return false;
+    }
     if (aux.size() > 0xffff) return false;
-    const std::string peak = peak_bytes(v);
+    const std::string& peak = peaks[i];
     const auto found = shared.find(peak);
     std::vector<std::uint8_t> coords;
     if (found != shared.end()) {
@@ -358,27 +340,6 @@ std::vector<char> iup_optimize(const std::vector<Delta>& deltas, const std::vect
     std::copy(part.begin(), part.end(), kept.begin() + static_cast<std::ptrdiff_t>(begin));
   });
   return kept;
-}
-
-std::vector<Delta> iup_restore(const std::vector<Delta>& deltas, const std::vector<char>& kept,
-                               const std::vector<Delta>& coords, const std::vector<int>& ends) {
-  std::vector<Delta> out = deltas;
-  each_contour(deltas.size(), ends, [&](std::size_t begin, std::size_t end) {
-    std::vector<std::size_t> refs;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (kept[i]) refs.push_back(i);
-    }
-    if (refs.empty()) {
-      for (std::size_t i = begin; i < end; ++i) out[i] = Delta{};
-      return;
-    }
-    if (refs.front() != begin) restore_segment(out, coords, begin, refs.front(), refs.front(), refs.back());
-    for (std::size_t r = 1; r < refs.size(); ++r) {
-      restore_segment(out, coords, refs[r - 1] + 1, refs[r], refs[r - 1], refs[r]);
-    }
-    if (refs.back() != end - 1) restore_segment(out, coords, refs.back() + 1, end, refs.back(), refs.front());
-  });
-  return out;
 }
 
 std::vector<std::uint8_t> packed_points(const std::vector<char>& used) {
@@ -467,9 +428,11 @@ std::optional<std::vector<std::uint8_t>> gvar_table(std::size_t axis_count,
   // Peaks used more than once are shared, the most used first, then by bytes.
   std::map<std::string, std::pair<std::size_t, std::size_t>> uses;  // peak -> (count, first use)
   std::size_t order = 0;
-  for (const auto& variations : glyphs) {
-    for (const Variation& v : variations) {
-      auto [it, fresh] = uses.try_emplace(peak_bytes(v), 0, order);
+  std::vector<std::vector<std::string>> peaks(glyphs.size());
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    for (const Variation& v : glyphs[g]) {
+      peaks[g].push_back(peak_bytes(v));
+      auto [it, fresh] = uses.try_emplace(peaks[g].back(), 0, order);
       if (fresh) ++order;
       ++it->second.first;
     }
@@ -494,7 +457,7 @@ std::optional<std::vector<std::uint8_t>> gvar_table(std::size_t axis_count,
 
   std::vector<std::vector<std::uint8_t>> data(glyphs.size());
   std::vector<char> fits(glyphs.size(), 1);
-  for_each_index(glyphs.size(), worker_count(glyphs.size(), kParallelGlyphs), [&](std::size_t g) { fits[g] = glyph_data(glyphs[g], shared, data[g]); });
+  for_each_index(glyphs.size(), worker_count(glyphs.size(), kParallelGlyphs), [&](std::size_t g) { fits[g] = glyph_data(glyphs[g], peaks[g], shared, data[g]); });
   if (std::find(fits.begin(), fits.end(), 0) != fits.end()) return std::nullopt;
 
   std::vector<std::uint32_t> offsets{0};
@@ -571,9 +534,16 @@ std::vector<Variation> glyph_variations(const Model& model, const GlyphMasters& 
         }
       }
       optimized.used = kept;
-      std::vector<std::uint8_t> whole{0}, fewer = packed_points(kept);
-      const bool fit = packed_deltas(v, whole) && packed_deltas(optimized, fewer);
-      if (fit && fewer.size() < whole.size()) v = std::move(optimized);
+      // The smaller wins, "all points" costing one byte; its deltas stay packed.
+      std::vector<std::uint8_t> whole, fewer = packed_points(kept);
+      const std::size_t point_bytes = fewer.size();
+      const bool whole_fits = packed_deltas(v, whole);
+      if (whole_fits && packed_deltas(optimized, fewer) && fewer.size() < whole.size() + 1) {
+        v = std::move(optimized);
+        v.packed.assign(fewer.begin() + static_cast<std::ptrdiff_t>(point_bytes), fewer.end());
+      } else if (whole_fits) {
+        v.packed = std::move(whole);
+      }
     }
     out.push_back(std::move(v));
   }
