@@ -221,7 +221,7 @@ PyObject* py_compiled_composite(const CompiledComposite& g) {
                  PyLong_FromLong(g.box[3])}),
        py_list(g.components, [](const CompiledComponent& c) {
          return py_tuple({py_text(c.base), PyLong_FromLong(c.x), PyLong_FromLong(c.y),
-                          c.transformed ? py_tuple({PyFloat_FromDouble(c.transform[0]),
+                          c.transformed() ? py_tuple({PyFloat_FromDouble(c.transform[0]),
                                                     PyFloat_FromDouble(c.transform[1]),
                                                     PyFloat_FromDouble(c.transform[2]),
                                                     PyFloat_FromDouble(c.transform[3])})

@@ -156,16 +156,15 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
     cc.x = static_cast<int>(x);
     cc.y = static_cast<int>(y);
     for (std::size_t i = 0; i < 4; ++i) cc.transform[i] = ot_round(c.xform[i] * 16384.0) / 16384.0;
-    cc.transformed = !(cc.transform[0] == 1.0 && cc.transform[1] == 0.0 && cc.transform[2] == 0.0 &&
-                       cc.transform[3] == 1.0);
-    if (cc.transformed) {
+    const bool transformed = cc.transformed();
+    if (transformed) {
       for (double& v : cc.transform) {
         if (v > max_f2dot14 && v <= 2.0) v = max_f2dot14;
       }
     }
     std::uint16_t flags = round_to_grid_flag | xy_values_flag;
     if (k + 1 < glyph.components.size()) flags |= more_flag;
-    if (!metrics_taken && !cc.transformed && cc.x == 0 && ot_round(base->width) == width) {
+    if (!metrics_taken && !transformed && cc.x == 0 && ot_round(base->width) == width) {
       flags |= use_my_metrics_flag;
       metrics_taken = true;
     }
@@ -178,7 +177,7 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
       append_u16(args, cc.x);
       append_u16(args, cc.y);
     }
-    if (cc.transformed) {
+    if (transformed) {
       int t[4];
       for (std::size_t i = 0; i < 4; ++i) t[i] = f2dot14(cc.transform[i]);
       if (t[1] != 0 || t[2] != 0) {
@@ -205,7 +204,7 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
     for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
       double px = points[i];
       double py = points[i + 1];
-      if (cc.transformed) {
+      if (transformed) {
         const double tx = px * cc.transform[0] + py * cc.transform[2];
         const double ty = px * cc.transform[1] + py * cc.transform[3];
         px = tx;
