@@ -908,10 +908,10 @@ def _compile_handover(family):
     import os
     from fontTools.designspaceLib import DesignSpaceDocument
 
-    folder, document_name, document_text, sources = family
+    folder, document_name, document_text, sources, converted = family
     ufos = {item[0]: _ufo_from_handover(folder, item) for item in sources}
     if document_name is None:
-        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], *sources[0][7:10]))
+        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], converted, *sources[0][7:9]))
     document = DesignSpaceDocument.fromstring(document_text)
     document.path = os.path.join(folder, document_name)
     document.filename = document_name
@@ -919,14 +919,13 @@ def _compile_handover(family):
         source.path = os.path.abspath(os.path.join(folder, source.filename))
         source.font = ufos[source.filename]
     fonts = [s.font for s in document.sources if s.layerName is None]
-    return _font_bytes(_compile_converted_document(document, fonts, sources, ufos))
+    return _font_bytes(_compile_converted_document(document, fonts, sources, ufos, frozenset(converted)))
 
 
-def _compile_converted_document(document, fonts, sources, ufos):
-    converted = frozenset(name for item in sources for name in item[7])
+def _compile_converted_document(document, fonts, sources, ufos, converted):
     if not converted:
         return _compile_document(document, fonts)
-    built = {id(ufos[item[0]]): {record[0]: record for record in item[8]} for item in sources if item[8]}
+    built = {id(ufos[item[0]]): {record[0]: record for record in item[7]} for item in sources if item[7]}
     if _variable_converted is None or (built and _built_glyphs is None):
         raise RuntimeError("outlines made for a compiler that would make them again")
     _variable_converted.names = converted

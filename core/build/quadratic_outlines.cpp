@@ -332,7 +332,7 @@ StaticFacts static_facts(const ExportedUfo& source) {
   return facts;
 }
 
-void convert_static(ExportedUfo& source, const StaticFacts& facts) {
+void convert_static(ExportedUfo& source, const StaticFacts& facts, std::vector<std::string>& converted_names) {
   const double max_error = facts.max_error;
   const std::unordered_set<std::string>& skipped = facts.skipped;
   const std::unordered_set<std::string>& read = facts.read;
@@ -350,16 +350,16 @@ void convert_static(ExportedUfo& source, const StaticFacts& facts) {
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!converted[i]) continue;
     work[i]->contours = std::move(*converted[i]);
-    source.quadratic_glyphs.push_back(work[i]->name);
+    converted_names.push_back(work[i]->name);
   }
 }
 
-void compile_static(ExportedUfo& source, const StaticFacts& facts) {
+void compile_static(ExportedUfo& source, const StaticFacts& facts, const std::vector<std::string>& converted_names) {
   std::unordered_map<std::string_view, UfoGlyph*> by_name;
   for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
   const std::unordered_set<std::string> drawn = outlines_drawn_by_composites(source.ufo.layers.front());
   std::vector<UfoGlyph*> work;
-  for (const std::string& name : source.quadratic_glyphs) {
+  for (const std::string& name : converted_names) {
     auto it = by_name.find(name);
     if (it != by_name.end() && !drawn.count(name)) work.push_back(it->second);
   }
@@ -398,21 +398,21 @@ void compile_static(ExportedUfo& source, const StaticFacts& facts) {
 void convert_static_outlines(ExportedFamily& family) {
   ExportedUfo* source = static_source(family);
   if (!source || outlines_change_before_conversion(source->ufo)) return;
-  convert_static(*source, static_facts(*source));
+  convert_static(*source, static_facts(*source), family.quadratic_glyphs);
 }
 
 void compile_static_glyphs(ExportedFamily& family) {
   ExportedUfo* source = static_source(family);
-  if (!source || source->quadratic_glyphs.empty()) return;
-  compile_static(*source, static_facts(*source));
+  if (!source || family.quadratic_glyphs.empty()) return;
+  compile_static(*source, static_facts(*source), family.quadratic_glyphs);
 }
 
 void convert_and_compile_static_outlines(ExportedFamily& family) {
   ExportedUfo* source = static_source(family);
   if (!source || outlines_change_before_conversion(source->ufo)) return;
   const StaticFacts facts = static_facts(*source);
-  convert_static(*source, facts);
-  if (!source->quadratic_glyphs.empty()) compile_static(*source, facts);
+  convert_static(*source, facts, family.quadratic_glyphs);
+  if (!family.quadratic_glyphs.empty()) compile_static(*source, facts, family.quadratic_glyphs);
 }
 
 }  // namespace tv

@@ -57,7 +57,7 @@ void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> names, std
 // Converts, in the default layer of a static family's UFO, every exported
 // glyph without components whose outline no component of an exported glyph
 // is made from (the compiler draws those itself, then converts), and lists
-// them in the UFO's `quadratic_glyphs`. A family with a designspace is left
+// them in the family's `quadratic_glyphs`. A family with a designspace is left
 // alone.
 void convert_static_outlines(ExportedFamily& family);
 

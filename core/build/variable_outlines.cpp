@@ -167,12 +167,12 @@ void convert_variable(ExportedFamily& family, const std::unordered_set<std::stri
     for (std::size_t m = 0; m < w.glyphs.size(); ++m) w.glyphs[m]->contours = std::move((*w.converted)[m]);
     names.push_back(*w.name);
   }
-  for (ExportedUfo& u : family.ufos) u.quadratic_glyphs = names;
+  family.quadratic_glyphs = std::move(names);
 }
 
 void compile_variable(ExportedFamily& family, const std::unordered_set<std::string>& left_out,
                       const std::vector<SourceLayer>& sources) {
-  const std::vector<std::string>& names = family.ufos.front().quadratic_glyphs;
+  const std::vector<std::string>& names = family.quadratic_glyphs;
   if (names.empty()) return;
   if (sources.size() < 2 || sources.size() != family.ufos.size()) return;
   std::set<const ExportedUfo*> seen;
@@ -180,7 +180,6 @@ void compile_variable(ExportedFamily& family, const std::unordered_set<std::stri
     // One source per UFO, each its default layer: the compiler then tells
     // the sources apart by their UFO.
     if (s.layer != &s.ufo->ufo.layers.front() || !seen.insert(s.ufo).second) return;
-    if (s.ufo->quadratic_glyphs != names) return;
   }
   // What glyphs with contours draw in through components, all the way down;
   // a glyph that draws in one left out gets its contours first, and one
@@ -239,7 +238,7 @@ void convert_variable_outlines(ExportedFamily& family) {
 
 void compile_variable_glyphs(ExportedFamily& family) {
   const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
-  if (left_out && !family.ufos.front().quadratic_glyphs.empty()) {
+  if (left_out && !family.quadratic_glyphs.empty()) {
     compile_variable(family, *left_out, designspace_sources(family));
   }
 }

@@ -77,11 +77,11 @@ TEST(QuadraticOutlines, AreTheCompilersOwnOnRealCubics) {
   convert_static_outlines(family);
   const ExportedUfo& source = family.ufos.front();
   // Most of the font: every glyph drawn with contours alone.
-  EXPECT_GT(source.quadratic_glyphs.size(), 200u);
+  EXPECT_GT(family.quadratic_glyphs.size(), 200u);
   std::map<std::string, const UfoGlyph*> by_name;
   for (const UfoGlyph& g : source.ufo.layers.front().glyphs) by_name[g.name] = &g;
   std::size_t points = 0;
-  for (const std::string& name : source.quadratic_glyphs) {
+  for (const std::string& name : family.quadratic_glyphs) {
     SCOPED_TRACE(name);
     const UfoGlyph* glyph = by_name[name];
     ASSERT_NE(glyph, nullptr);
@@ -130,7 +130,7 @@ TEST(QuadraticOutlines, LeaveWhatComponentsAreMadeFrom) {
   rebuild_glyph_index(f);
   ExportedFamily family = export_family(f, true);
   convert_static_outlines(family);
-  const std::vector<std::string>& q = family.ufos.front().quadratic_glyphs;
+  const std::vector<std::string>& q = family.quadratic_glyphs;
   const std::set<std::string> converted(q.begin(), q.end());
   struct Case {
     const char* name;
@@ -161,7 +161,7 @@ TEST(QuadraticOutlines, LeaveWhatComponentsAreMadeFrom) {
   // A designspace family is the variable compiler's to convert.
   ExportedFamily variable = export_family(test::small_font(2), true);
   convert_static_outlines(variable);
-  for (const ExportedUfo& u : variable.ufos) EXPECT_TRUE(u.quadratic_glyphs.empty());
+  EXPECT_TRUE(variable.quadratic_glyphs.empty());
 }
 
 // The curves listed alone are those the conversion meets, in its order, and
