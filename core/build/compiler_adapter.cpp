@@ -57,6 +57,16 @@ try:
 except Exception:
     pass
 
+def _extremes(a):
+    """The lowest x and y, then the highest, of a flat array x, y, x, y, ...;
+    None when it is empty."""
+    if not a:
+        return None
+    xs = a[0::2]
+    ys = a[1::2]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
 # Glyph bounds are taken point by point through Python tuples; minima and
 # maxima over the coordinate array give the same values several times faster.
 try:
@@ -69,12 +79,10 @@ try:
     def _array_bounds(array, round=otRound):
         if type(array) is not _coordinates:
             return _point_bounds(array, round)
-        a = array._a
-        if not a:
+        box = _extremes(array._a)
+        if box is None:
             return 0, 0, 0, 0
-        xs = a[0::2]
-        ys = a[1::2]
-        return round(min(xs)), round(min(ys)), round(max(xs)), round(max(ys))
+        return round(box[0]), round(box[1]), round(box[2]), round(box[3])
 
     if hasattr(_coordinates(), "_a"):
         _g_l_y_f.calcIntBounds = _array_bounds
@@ -598,7 +606,7 @@ try:
         glyph._tv_maxp = maxp
         return glyph
 
-    def _takes_built(name, source, record):
+    def _takes_built(source, record):
         if source is None:
             return False
         if len(record) == 6:  # contours only, perhaps kept for other glyphs
@@ -622,7 +630,7 @@ try:
         for name in self.glyphOrder:
             glyph = all_glyphs[name]
             record = built.get(name)
-            if record is not None and _takes_built(name, glyph, record):
+            if record is not None and _takes_built(glyph, record):
                 glyphs[name] = _built_glyph(record) if len(record) == 6 else _built_composite(record)
                 continue
             pen = _TTGlyphPointPen(all_glyphs)
@@ -686,12 +694,7 @@ try:
             coordinates = glyph.coordinates
             if type(coordinates) is not _GlyphCoordinates:
                 return False
-            a = coordinates._a
-            if not a:
-                return None
-            xs = a[0::2]
-            ys = a[1::2]
-            return min(xs), min(ys), max(xs), max(ys)
+            return _extremes(coordinates._a)
         if contours == 0:
             return None
         if contours != -1 or depth > 32:
