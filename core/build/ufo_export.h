@@ -19,8 +19,9 @@ namespace tv {
 struct ExportedUfo {
   std::string file_name;
   UfoFont ufo;
-  // Of those, the ones compiled to glyf entries already (compile_static_glyphs);
-  // their glyphs reach the compiler without contours.
+  // Of the family's converted glyphs, the ones compiled to glyf entries
+  // already (compile_static_glyphs, compile_variable_glyphs); their glyphs
+  // reach the compiler without contours.
   std::vector<CompiledOutline> compiled_outlines;
   // Composite glyphs compiled already (compile_static_glyphs).
   std::vector<CompiledComposite> compiled_composites;
