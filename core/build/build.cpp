@@ -97,10 +97,8 @@ std::optional<std::string> non_finite_glyph(const Font& font) {
 // glyphs the compiler would convert and compile alone come compiled.
 ExportedFamily family_for_compiler(const Font& font) {
   ExportedFamily family = export_family(font, true);
-  convert_static_outlines(family);
-  compile_static_glyphs(family);
-  convert_variable_outlines(family);
-  compile_variable_glyphs(family);
+  convert_and_compile_static_outlines(family);
+  convert_and_compile_variable_outlines(family);
   return family;
 }
 

@@ -221,7 +221,7 @@ PyObject* py_compiled_composite(const CompiledComposite& g) {
                  PyLong_FromLong(g.box[3])}),
        py_list(g.components, [](const CompiledComponent& c) {
          return py_tuple({py_text(c.base), PyLong_FromLong(c.x), PyLong_FromLong(c.y),
-                          c.transformed ? py_tuple({PyFloat_FromDouble(c.transform[0]),
+                          c.transformed() ? py_tuple({PyFloat_FromDouble(c.transform[0]),
                                                     PyFloat_FromDouble(c.transform[1]),
                                                     PyFloat_FromDouble(c.transform[2]),
                                                     PyFloat_FromDouble(c.transform[3])})
@@ -241,7 +241,6 @@ PyObject* py_ufo(const ExportedUfo& source) {
                    py_list(source.ufo.layers, [](const UfoLayer& layer) {
                      return py_tuple({py_text(layer.name), py_list(layer.glyphs, py_glyph)});
                    }),
-                   py_list(source.quadratic_glyphs, py_text),
                    py_list(source.compiled_outlines, py_compiled_outline),
                    py_list(source.compiled_composites, py_compiled_composite)});
 }
@@ -251,7 +250,7 @@ PyObject* py_family(const ExportedFamily& family, const std::string& folder) {
   return py_tuple({PyUnicode_DecodeFSDefaultAndSize(folder.data(), static_cast<Py_ssize_t>(folder.size())),
                    document ? py_text(family.designspace_name) : py_none(),
                    document ? py_text(family.designspace) : py_none(),
-                   py_list(family.ufos, py_ufo)});
+                   py_list(family.ufos, py_ufo), py_list(family.quadratic_glyphs, py_text)});
 }
 
 Result<std::vector<std::uint8_t>> call_handover(const ExportedFamily& family,

@@ -57,6 +57,16 @@ try:
 except Exception:
     pass
 
+def _extremes(a):
+    """The lowest x and y, then the highest, of a flat array x, y, x, y, ...;
+    None when it is empty."""
+    if not a:
+        return None
+    xs = a[0::2]
+    ys = a[1::2]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
 # Glyph bounds are taken point by point through Python tuples; minima and
 # maxima over the coordinate array give the same values several times faster.
 try:
@@ -69,12 +79,10 @@ try:
     def _array_bounds(array, round=otRound):
         if type(array) is not _coordinates:
             return _point_bounds(array, round)
-        a = array._a
-        if not a:
+        box = _extremes(array._a)
+        if box is None:
             return 0, 0, 0, 0
-        xs = a[0::2]
-        ys = a[1::2]
-        return round(min(xs)), round(min(ys)), round(max(xs)), round(max(ys))
+        return round(box[0]), round(box[1]), round(box[2]), round(box[3])
 
     if hasattr(_coordinates(), "_a"):
         _g_l_y_f.calcIntBounds = _array_bounds
@@ -598,7 +606,7 @@ try:
         glyph._tv_maxp = maxp
         return glyph
 
-    def _takes_built(name, source, record):
+    def _takes_built(source, record):
         if source is None:
             return False
         if len(record) == 6:  # contours only, perhaps kept for other glyphs
@@ -622,7 +630,7 @@ try:
         for name in self.glyphOrder:
             glyph = all_glyphs[name]
             record = built.get(name)
-            if record is not None and _takes_built(name, glyph, record):
+            if record is not None and _takes_built(glyph, record):
                 glyphs[name] = _built_glyph(record) if len(record) == 6 else _built_composite(record)
                 continue
             pen = _TTGlyphPointPen(all_glyphs)
@@ -686,12 +694,7 @@ try:
             coordinates = glyph.coordinates
             if type(coordinates) is not _GlyphCoordinates:
                 return False
-            a = coordinates._a
-            if not a:
-                return None
-            xs = a[0::2]
-            ys = a[1::2]
-            return min(xs), min(ys), max(xs), max(ys)
+            return _extremes(coordinates._a)
         if contours == 0:
             return None
         if contours != -1 or depth > 32:
@@ -908,10 +911,10 @@ def _compile_handover(family):
     import os
     from fontTools.designspaceLib import DesignSpaceDocument
 
-    folder, document_name, document_text, sources = family
+    folder, document_name, document_text, sources, converted = family
     ufos = {item[0]: _ufo_from_handover(folder, item) for item in sources}
     if document_name is None:
-        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], *sources[0][7:10]))
+        return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], converted, *sources[0][7:9]))
     document = DesignSpaceDocument.fromstring(document_text)
     document.path = os.path.join(folder, document_name)
     document.filename = document_name
@@ -919,14 +922,13 @@ def _compile_handover(family):
         source.path = os.path.abspath(os.path.join(folder, source.filename))
         source.font = ufos[source.filename]
     fonts = [s.font for s in document.sources if s.layerName is None]
-    return _font_bytes(_compile_converted_document(document, fonts, sources, ufos))
+    return _font_bytes(_compile_converted_document(document, fonts, sources, ufos, frozenset(converted)))
 
 
-def _compile_converted_document(document, fonts, sources, ufos):
-    converted = frozenset(name for item in sources for name in item[7])
+def _compile_converted_document(document, fonts, sources, ufos, converted):
     if not converted:
         return _compile_document(document, fonts)
-    built = {id(ufos[item[0]]): {record[0]: record for record in item[8]} for item in sources if item[8]}
+    built = {id(ufos[item[0]]): {record[0]: record for record in item[7]} for item in sources if item[7]}
     if _variable_converted is None or (built and _built_glyphs is None):
         raise RuntimeError("outlines made for a compiler that would make them again")
     _variable_converted.names = converted

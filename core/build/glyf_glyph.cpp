@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/font_numbers.h"
+#include "core/geom/box.h"
+
 namespace tv {
 namespace {
 
@@ -15,9 +18,11 @@ constexpr std::uint8_t y_same = 0x20;
 
 bool fits_int16(double v) { return v >= -32768.0 && v <= 32767.0; }
 
-void put16(std::vector<std::uint8_t>& out, int v) {
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-  out.push_back(static_cast<std::uint8_t>(v & 0xff));
+// The box of the points x, y, x, y, … (one at least).
+Box points_box(const std::vector<double>& xy) {
+  Box b = point_box({xy[0], xy[1]});
+  for (std::size_t i = 2; i + 1 < xy.size(); i += 2) b = include(b, {xy[i], xy[i + 1]});
+  return b;
 }
 
 // One coordinate's delta: its flag bits and bytes.
@@ -34,7 +39,7 @@ void pack_delta(int d, std::uint8_t shorter, std::uint8_t same, std::uint8_t& fl
     }
     bytes.push_back(static_cast<std::uint8_t>(d));
   } else {
-    put16(bytes, d);
+    append_u16(bytes, d);
   }
 }
 
@@ -46,9 +51,8 @@ std::optional<CompiledOutline> compile_simple_glyph(const std::vector<UfoContour
     if (c.points.empty()) return std::nullopt;
     for (const UfoPoint& p : c.points) {
       if (p.type == UfoPointType::Curve) return std::nullopt;
-      // Half up, as the compiler rounds.
-      const double x = std::floor(p.x + 0.5);
-      const double y = std::floor(p.y + 0.5);
+      const double x = ot_round(p.x);
+      const double y = ot_round(p.y);
       if (!fits_int16(x) || !fits_int16(y)) return std::nullopt;
       g.coordinates.push_back(x);
       g.coordinates.push_back(y);
@@ -60,18 +64,12 @@ std::optional<CompiledOutline> compile_simple_glyph(const std::vector<UfoContour
   }
   if (g.end_points.empty() || g.end_points.size() > 32767) return std::nullopt;
 
-  double x_min = g.coordinates[0], x_max = x_min, y_min = g.coordinates[1], y_max = y_min;
-  for (std::size_t i = 0; i < g.coordinates.size(); i += 2) {
-    x_min = std::min(x_min, g.coordinates[i]);
-    x_max = std::max(x_max, g.coordinates[i]);
-    y_min = std::min(y_min, g.coordinates[i + 1]);
-    y_max = std::max(y_max, g.coordinates[i + 1]);
-  }
+  const Box box = points_box(g.coordinates);
   std::vector<std::uint8_t>& out = g.data;
-  put16(out, static_cast<int>(g.end_points.size()));
-  for (double v : {x_min, y_min, x_max, y_max}) put16(out, static_cast<int>(v));
-  for (std::uint16_t e : g.end_points) put16(out, e);
-  put16(out, 0);  // no instructions
+  append_u16(out, static_cast<int>(g.end_points.size()));
+  for (double v : {box.x0, box.y0, box.x1, box.y1}) append_u16(out, static_cast<int>(v));
+  for (std::uint16_t e : g.end_points) append_u16(out, e);
+  append_u16(out, 0);  // no instructions
 
   std::vector<std::uint8_t> flags, xs, ys;
   int last_flag = -1;
@@ -118,16 +116,23 @@ constexpr std::uint16_t two_by_two_flag = 0x0080;
 constexpr std::uint16_t use_my_metrics_flag = 0x0200;
 constexpr double max_f2dot14 = 32767.0 / 16384.0;
 
-double ot_round(double v) { return std::floor(v + 0.5); }
-
 }  // namespace
 
-std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, const BaseLookup& base_of) {
-  if (glyph.components.empty() || !glyph.contours.empty()) return std::nullopt;
+bool past_entry_scale(const UfoGlyph& glyph) {
   for (const UfoComponent& c : glyph.components) {
     for (std::size_t i = 0; i < 4; ++i) {
-      // Past ±2 the compiler draws the whole glyph as contours.
-      if (!(c.xform[i] >= -2.0 && c.xform[i] <= 2.0)) return std::nullopt;
+      if (c.xform[i] > 2.0 || c.xform[i] < -2.0) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, const BaseLookup& base_of) {
+  if (glyph.components.empty() || !glyph.contours.empty() || past_entry_scale(glyph)) return std::nullopt;
+  for (const UfoComponent& c : glyph.components) {
+    // A part that is not a number the compiler refuses.
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (std::isnan(c.xform[i])) return std::nullopt;
     }
   }
   CompiledComposite g;
@@ -151,16 +156,15 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
     cc.x = static_cast<int>(x);
     cc.y = static_cast<int>(y);
     for (std::size_t i = 0; i < 4; ++i) cc.transform[i] = ot_round(c.xform[i] * 16384.0) / 16384.0;
-    cc.transformed = !(cc.transform[0] == 1.0 && cc.transform[1] == 0.0 && cc.transform[2] == 0.0 &&
-                       cc.transform[3] == 1.0);
-    if (cc.transformed) {
+    const bool transformed = cc.transformed();
+    if (transformed) {
       for (double& v : cc.transform) {
         if (v > max_f2dot14 && v <= 2.0) v = max_f2dot14;
       }
     }
     std::uint16_t flags = round_to_grid_flag | xy_values_flag;
     if (k + 1 < glyph.components.size()) flags |= more_flag;
-    if (!metrics_taken && !cc.transformed && cc.x == 0 && ot_round(base->width) == width) {
+    if (!metrics_taken && !transformed && cc.x == 0 && ot_round(base->width) == width) {
       flags |= use_my_metrics_flag;
       metrics_taken = true;
     }
@@ -170,28 +174,28 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
       args.push_back(static_cast<std::uint8_t>(cc.y & 0xff));
     } else {
       flags |= words_flag;
-      put16(args, cc.x);
-      put16(args, cc.y);
+      append_u16(args, cc.x);
+      append_u16(args, cc.y);
     }
-    if (cc.transformed) {
+    if (transformed) {
       int t[4];
-      for (std::size_t i = 0; i < 4; ++i) t[i] = static_cast<int>(ot_round(cc.transform[i] * 16384.0));
+      for (std::size_t i = 0; i < 4; ++i) t[i] = f2dot14(cc.transform[i]);
       if (t[1] != 0 || t[2] != 0) {
         flags |= two_by_two_flag;
-        for (int v : t) put16(args, v);
+        for (int v : t) append_u16(args, v);
       } else if (t[0] != t[3]) {
         flags |= x_and_y_scale_flag;
-        put16(args, t[0]);
-        put16(args, t[3]);
+        append_u16(args, t[0]);
+        append_u16(args, t[3]);
       } else {
         flags |= scale_flag;
-        put16(args, t[0]);
+        append_u16(args, t[0]);
       }
     }
     cc.flags = flags;
-    put16(out, flags);
+    append_u16(out, flags);
     cc.id_at = out.size();
-    put16(out, 0);
+    append_u16(out, 0);
     out.insert(out.end(), args.begin(), args.end());
 
     // The base's points moved as the compiler moves them for the box:
@@ -200,7 +204,7 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
     for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
       double px = points[i];
       double py = points[i + 1];
-      if (cc.transformed) {
+      if (transformed) {
         const double tx = px * cc.transform[0] + py * cc.transform[2];
         const double ty = px * cc.transform[1] + py * cc.transform[3];
         px = tx;
@@ -212,22 +216,16 @@ std::optional<CompiledComposite> compile_composite_glyph(const UfoGlyph& glyph, 
     g.components.push_back(std::move(cc));
   }
   if (!g.coordinates.empty()) {
-    double x_min = g.coordinates[0], x_max = x_min, y_min = g.coordinates[1], y_max = y_min;
-    for (std::size_t i = 0; i < g.coordinates.size(); i += 2) {
-      x_min = std::min(x_min, g.coordinates[i]);
-      x_max = std::max(x_max, g.coordinates[i]);
-      y_min = std::min(y_min, g.coordinates[i + 1]);
-      y_max = std::max(y_max, g.coordinates[i + 1]);
-    }
-    const double box[4] = {ot_round(x_min), ot_round(y_min), ot_round(x_max), ot_round(y_max)};
+    const Box b = points_box(g.coordinates);
+    const double box[4] = {ot_round(b.x0), ot_round(b.y0), ot_round(b.x1), ot_round(b.y1)};
     for (std::size_t i = 0; i < 4; ++i) {
       if (!fits_int16(box[i])) return std::nullopt;
       g.box[i] = static_cast<int>(box[i]);
     }
   }
   std::vector<std::uint8_t> header;
-  put16(header, -1);
-  for (int v : g.box) put16(header, v);
+  append_u16(header, -1);
+  for (int v : g.box) append_u16(header, v);
   std::copy(header.begin(), header.end(), out.begin());
   return g;
 }

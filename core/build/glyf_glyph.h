@@ -36,10 +36,12 @@ struct CompiledComponent {
   std::string base;
   int x = 0;                  // the offset, rounded
   int y = 0;
-  bool transformed = false;   // a 2×2 part other than the identity
   std::array<double, 4> transform{1, 0, 0, 1};  // xx, xy, yx, yy, each a multiple of 1/16384
   std::uint16_t flags = 0;    // as written, "use my metrics" included
   std::size_t id_at = 0;      // where its glyph id goes in the entry
+
+  // A 2×2 part other than the identity.
+  bool transformed() const { return transform != std::array<double, 4>{1, 0, 0, 1}; }
 };
 
 // A composite glyph compiled with its glyph ids left 0 (the compiler's
@@ -69,6 +71,11 @@ struct BaseGlyph {
   int depth = 0;     // 0 for a glyph that is not a composite
 };
 using BaseLookup = std::function<std::optional<BaseGlyph>(const std::string& name)>;
+
+// Whether one of the glyph's components has a 2×2 part past ±2, which a
+// glyph entry cannot hold: the compiler then draws the glyph as contours.
+// Not a number is not past (the compiler refuses it later).
+bool past_entry_scale(const UfoGlyph& glyph);
 
 // The composite entry of a glyph made of components only, as the compiler
 // makes it: offsets and 2×2 parts rounded to the format's steps, "use my

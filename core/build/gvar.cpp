@@ -4,8 +4,9 @@
 #include <cmath>
 #include <map>
 #include <string>
-#include <system_error>
-#include <thread>
+
+#include "core/base/font_numbers.h"
+#include "core/base/parallel.h"
 
 // The choices below compare computed distances with the tolerance: a fused
 // multiply-add would round differently from the compiler and change them.
@@ -18,6 +19,9 @@
 namespace tv::gvar {
 
 namespace {
+
+// Below this many glyphs one thread does the work sooner.
+constexpr std::size_t kParallelGlyphs = 64;
 
 // The interpolated deltas of the points strictly between references i and
 // j, compared with their own. Index -1 stands for the last point.
@@ -210,40 +214,6 @@ void each_contour(std::size_t size, const std::vector<int>& ends, Each each) {
   for (std::size_t p = 4; p > 0 && size >= p; --p) take(size - p);
 }
 
-void restore_segment(std::vector<Delta>& out, const std::vector<Delta>& coords, std::size_t from, std::size_t to,
-                     std::size_t r1, std::size_t r2) {
-  for (int a = 0; a < 2; ++a) {
-    auto at = [a](const Delta& p) { return a == 0 ? p.x : p.y; };
-    auto set = [a](Delta& p, double v) { (a == 0 ? p.x : p.y) = v; };
-    double x1 = at(coords[r1]), x2 = at(coords[r2]), d1 = at(out[r1]), d2 = at(out[r2]);
-    if (x1 == x2) {
-      for (std::size_t k = from; k < to; ++k) set(out[k], d1 == d2 ? d1 : 0.0);
-      continue;
-    }
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(d1, d2);
-    }
-    const double scale = (d2 - d1) / (x2 - x1);
-    for (std::size_t k = from; k < to; ++k) {
-      const double x = at(coords[k]);
-      set(out[k], x <= x1 ? d1 : x >= x2 ? d2 : d1 + (x - x1) * scale);
-    }
-  }
-}
-
-std::int16_t f2dot14(double v) { return static_cast<std::int16_t>(std::floor(v * 16384.0 + 0.5)); }
-
-void put16(std::vector<std::uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-  out.push_back(static_cast<std::uint8_t>(v & 0xff));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v >> 16);
-  put16(out, v & 0xffff);
-}
-
 constexpr unsigned embedded_peak = 0x8000;
 constexpr unsigned intermediate_region = 0x4000;
 constexpr unsigned private_points = 0x2000;
@@ -267,8 +237,8 @@ std::vector<std::uint8_t> intermediate_bytes(const Variation& v) {
   }
   std::vector<std::uint8_t> out;
   if (!needed) return out;
-  for (const AxisRegion& r : v.region) put16(out, static_cast<std::uint16_t>(f2dot14(r[0])));
-  for (const AxisRegion& r : v.region) put16(out, static_cast<std::uint16_t>(f2dot14(r[2])));
+  for (const AxisRegion& r : v.region) append_u16(out, static_cast<std::uint16_t>(f2dot14(r[0])));
+  for (const AxisRegion& r : v.region) append_u16(out, static_cast<std::uint16_t>(f2dot14(r[2])));
   return out;
 }
 
@@ -285,8 +255,8 @@ bool packed_deltas(const Variation& v, std::vector<std::uint8_t>& out) {
 }
 
 // The glyph's variation data, empty without tuples.
-bool glyph_data(const std::vector<Variation>& variations, const std::map<std::string, std::size_t>& shared,
-                std::vector<std::uint8_t>& out) {
+bool glyph_data(const std::vector<Variation>& variations, const std::vector<std::string>& peaks,
+                const std::map<std::string, std::size_t>& shared, std::vector<std::uint8_t>& out) {
   out.clear();
   if (variations.empty()) return true;
   // Point sets in order of first use, with their counts.
@@ -324,9 +294,13 @@ bool glyph_data(const std::vector<Variation>& variations, const std::map<std::st
       flags |= private_points;
       aux = points[set_of[i]];
     }
-    if (!packed_deltas(v, aux)) return false;
+    if (!v.packed.empty()) {
+      aux.insert(aux.end(), v.packed.begin(), v.packed.end());
+    } else if (!packed_deltas(v, aux)) {
+      return false;
+    }
     if (aux.size() > 0xffff) return false;
-    const std::string peak = peak_bytes(v);
+    const std::string& peak = peaks[i];
     const auto found = shared.find(peak);
     std::vector<std::uint8_t> coords;
     if (found != shared.end()) {
@@ -340,41 +314,18 @@ bool glyph_data(const std::vector<Variation>& variations, const std::map<std::st
       flags |= intermediate_region;
       coords.insert(coords.end(), between.begin(), between.end());
     }
-    put16(tuples, static_cast<unsigned>(aux.size()));
-    put16(tuples, flags);
+    append_u16(tuples, static_cast<unsigned>(aux.size()));
+    append_u16(tuples, flags);
     tuples.insert(tuples.end(), coords.begin(), coords.end());
     data.insert(data.end(), aux.begin(), aux.end());
   }
   if (variations.size() > 0x0fff || 4 + tuples.size() > 0xffff) return false;
-  put16(out, static_cast<unsigned>(variations.size()) | shared_point_numbers);
-  put16(out, static_cast<unsigned>(4 + tuples.size()));
+  append_u16(out, static_cast<unsigned>(variations.size()) | shared_point_numbers);
+  append_u16(out, static_cast<unsigned>(4 + tuples.size()));
   out.insert(out.end(), tuples.begin(), tuples.end());
   out.insert(out.end(), data.begin(), data.end());
   if ((tuples.size() + data.size()) % 2 != 0) out.push_back(0);
   return true;
-}
-
-// Runs `work(i)` for every i below n on a few threads.
-template <typename Work>
-void parallel_for(std::size_t n, Work work) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>({cores, 8, (n + 63) / 64});
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < n; ++i) work(i);
-    return;
-  }
-  auto part = [&](std::size_t t) {
-    for (std::size_t i = t; i < n; i += threads) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 0; t < threads; ++t) {
-    try {
-      pool.emplace_back(part, t);
-    } catch (const std::system_error&) {
-      part(t);  // no thread to be had: this one does the part
-    }
-  }
-  for (std::thread& th : pool) th.join();
 }
 
 }  // namespace
@@ -389,27 +340,6 @@ std::vector<char> iup_optimize(const std::vector<Delta>& deltas, const std::vect
     std::copy(part.begin(), part.end(), kept.begin() + static_cast<std::ptrdiff_t>(begin));
   });
   return kept;
-}
-
-std::vector<Delta> iup_restore(const std::vector<Delta>& deltas, const std::vector<char>& kept,
-                               const std::vector<Delta>& coords, const std::vector<int>& ends) {
-  std::vector<Delta> out = deltas;
-  each_contour(deltas.size(), ends, [&](std::size_t begin, std::size_t end) {
-    std::vector<std::size_t> refs;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (kept[i]) refs.push_back(i);
-    }
-    if (refs.empty()) {
-      for (std::size_t i = begin; i < end; ++i) out[i] = Delta{};
-      return;
-    }
-    if (refs.front() != begin) restore_segment(out, coords, begin, refs.front(), refs.front(), refs.back());
-    for (std::size_t r = 1; r < refs.size(); ++r) {
-      restore_segment(out, coords, refs[r - 1] + 1, refs[r], refs[r - 1], refs[r]);
-    }
-    if (refs.back() != end - 1) restore_segment(out, coords, refs.back() + 1, end, refs.back(), refs.front());
-  });
-  return out;
 }
 
 std::vector<std::uint8_t> packed_points(const std::vector<char>& used) {
@@ -486,7 +416,7 @@ bool pack_deltas(const std::vector<std::int32_t>& values, std::vector<std::uint8
       for (std::size_t at = start; at < pos; at += 64) {
         const std::size_t run = std::min<std::size_t>(64, pos - at);
         out.push_back(static_cast<std::uint8_t>(0x40 | (run - 1)));
-        for (std::size_t k = at; k < at + run; ++k) put16(out, static_cast<std::uint16_t>(values[k]));
+        for (std::size_t k = at; k < at + run; ++k) append_u16(out, static_cast<std::uint16_t>(values[k]));
       }
     }
   }
@@ -498,9 +428,11 @@ std::optional<std::vector<std::uint8_t>> gvar_table(std::size_t axis_count,
   // Peaks used more than once are shared, the most used first, then by bytes.
   std::map<std::string, std::pair<std::size_t, std::size_t>> uses;  // peak -> (count, first use)
   std::size_t order = 0;
-  for (const auto& variations : glyphs) {
-    for (const Variation& v : variations) {
-      auto [it, fresh] = uses.try_emplace(peak_bytes(v), 0, order);
+  std::vector<std::vector<std::string>> peaks(glyphs.size());
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    for (const Variation& v : glyphs[g]) {
+      peaks[g].push_back(peak_bytes(v));
+      auto [it, fresh] = uses.try_emplace(peaks[g].back(), 0, order);
       if (fresh) ++order;
       ++it->second.first;
     }
@@ -525,7 +457,7 @@ std::optional<std::vector<std::uint8_t>> gvar_table(std::size_t axis_count,
 
   std::vector<std::vector<std::uint8_t>> data(glyphs.size());
   std::vector<char> fits(glyphs.size(), 1);
-  parallel_for(glyphs.size(), [&](std::size_t g) { fits[g] = glyph_data(glyphs[g], shared, data[g]); });
+  for_each_index(glyphs.size(), worker_count(glyphs.size(), kParallelGlyphs), [&](std::size_t g) { fits[g] = glyph_data(glyphs[g], peaks[g], shared, data[g]); });
   if (std::find(fits.begin(), fits.end(), 0) != fits.end()) return std::nullopt;
 
   std::vector<std::uint32_t> offsets{0};
@@ -535,19 +467,19 @@ std::optional<std::vector<std::uint8_t>> gvar_table(std::size_t axis_count,
   const std::size_t offsets_size = offsets.size() * (long_offsets ? 4 : 2);
   const std::size_t to_shared = 20 + offsets_size;
   if (glyphs.size() > 0xffff || axis_count > 0xffff) return std::nullopt;
-  put16(out, 1);
-  put16(out, 0);
-  put16(out, static_cast<unsigned>(axis_count));
-  put16(out, static_cast<unsigned>(shared.size()));
-  put32(out, static_cast<std::uint32_t>(to_shared));
-  put16(out, static_cast<unsigned>(glyphs.size()));
-  put16(out, long_offsets ? 1 : 0);
-  put32(out, static_cast<std::uint32_t>(to_shared + shared_bytes.size()));
+  append_u16(out, 1);
+  append_u16(out, 0);
+  append_u16(out, static_cast<unsigned>(axis_count));
+  append_u16(out, static_cast<unsigned>(shared.size()));
+  append_u32(out, static_cast<std::uint32_t>(to_shared));
+  append_u16(out, static_cast<unsigned>(glyphs.size()));
+  append_u16(out, long_offsets ? 1 : 0);
+  append_u32(out, static_cast<std::uint32_t>(to_shared + shared_bytes.size()));
   for (std::uint32_t o : offsets) {
     if (long_offsets) {
-      put32(out, o);
+      append_u32(out, o);
     } else {
-      put16(out, o >> 1);
+      append_u16(out, o >> 1);
     }
   }
   out.insert(out.end(), shared_bytes.begin(), shared_bytes.end());
@@ -602,9 +534,16 @@ std::vector<Variation> glyph_variations(const Model& model, const GlyphMasters& 
         }
       }
       optimized.used = kept;
-      std::vector<std::uint8_t> whole{0}, fewer = packed_points(kept);
-      const bool fit = packed_deltas(v, whole) && packed_deltas(optimized, fewer);
-      if (fit && fewer.size() < whole.size()) v = std::move(optimized);
+      // The smaller wins, "all points" costing one byte; its deltas stay packed.
+      std::vector<std::uint8_t> whole, fewer = packed_points(kept);
+      const std::size_t point_bytes = fewer.size();
+      const bool whole_fits = packed_deltas(v, whole);
+      if (whole_fits && packed_deltas(optimized, fewer) && fewer.size() < whole.size() + 1) {
+        v = std::move(optimized);
+        v.packed.assign(fewer.begin() + static_cast<std::ptrdiff_t>(point_bytes), fewer.end());
+      } else if (whole_fits) {
+        v.packed = std::move(whole);
+      }
     }
     out.push_back(std::move(v));
   }
@@ -615,7 +554,7 @@ std::optional<std::vector<std::uint8_t>> build_gvar(std::size_t axis_count, cons
                                                     const std::vector<std::optional<GlyphMasters>>& glyphs,
                                                     double tolerance) {
   std::vector<std::vector<Variation>> variations(glyphs.size());
-  parallel_for(glyphs.size(), [&](std::size_t g) {
+  for_each_index(glyphs.size(), worker_count(glyphs.size(), kParallelGlyphs), [&](std::size_t g) {
     if (glyphs[g]) variations[g] = glyph_variations(models[static_cast<std::size_t>(glyphs[g]->model)], *glyphs[g], tolerance);
   });
   return gvar_table(axis_count, variations);

@@ -26,10 +26,6 @@ struct Delta {
 std::vector<char> iup_optimize(const std::vector<Delta>& deltas, const std::vector<Delta>& coords,
                                const std::vector<int>& ends, double tolerance);
 
-// The deltas of the left-out points restored by interpolation.
-std::vector<Delta> iup_restore(const std::vector<Delta>& deltas, const std::vector<char>& kept,
-                               const std::vector<Delta>& coords, const std::vector<int>& ends);
-
 // (min, peak, max) of one axis in normalised coordinates; all zero where
 // the region does not depend on the axis.
 using AxisRegion = std::array<double, 3>;
@@ -41,6 +37,9 @@ struct Variation {
   std::vector<std::int32_t> x;
   std::vector<std::int32_t> y;
   std::vector<char> used;
+  // The stored deltas already packed (pack_deltas of x then y); empty when
+  // they are to be packed as the table is written.
+  std::vector<std::uint8_t> packed;
 };
 
 // The packed point numbers of the used points ("all" is one zero byte).

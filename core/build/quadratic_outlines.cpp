@@ -5,16 +5,19 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/base/parallel.h"
+#include "core/build/glyf_glyph.h"
 #include "core/build/kept_quadratics.h"
 #include "core/geom/cu2qu.h"
 
 namespace tv {
 namespace {
+
+// Below this many glyphs one thread does the work sooner.
+constexpr std::size_t kParallelGlyphs = 256;
 
 bool on_curve(const UfoPoint& p) { return p.type != UfoPointType::OffCurve; }
 
@@ -99,29 +102,6 @@ std::vector<UfoPoint> reversed(std::vector<UfoPoint> c) {
   return out;
 }
 
-const ufo::PlistValue* lib_value(const UfoFont& ufo, std::string_view key) { return ufo.lib.find(key); }
-
-std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo) {
-  std::unordered_set<std::string> skipped;
-  if (const ufo::PlistValue* list = lib_value(ufo, "public.skipExportGlyphs")) {
-    if (const ufo::PlistArray* names = list->array()) {
-      for (const ufo::PlistValue& v : *names) {
-        if (const std::string* s = v.string()) skipped.insert(*s);
-      }
-    }
-  }
-  return skipped;
-}
-
-// The compiler's largest distance between a cubic and its spline, in units.
-double static_max_error(const UfoFont& ufo) {
-  double units_per_em = 1000.0;
-  if (const ufo::PlistValue* upm = ufo.info.find("unitsPerEm")) {
-    if (std::optional<double> v = upm->number()) units_per_em = *v;
-  }
-  return quadratic_error_per_em * units_per_em;
-}
-
 // The glyph's contours converted, or none when one of them does not convert.
 std::optional<std::vector<UfoContour>> quadratic_contours(const std::vector<UfoContour>& contours,
                                                           double max_error) {
@@ -170,69 +150,23 @@ std::unordered_set<std::string> outlines_read_by_components(const UfoLayer& laye
   return read;
 }
 
-// Runs fn(begin, end) over [0, count) on worker threads, in chunks large
-// enough to be worth a thread.
-template <typename Fn>
-void in_parallel(std::size_t count, Fn fn) {
-  const std::size_t per_thread = 256;
-  const std::size_t most = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const std::size_t threads = std::clamp<std::size_t>(count / per_thread, 1, most);
-  if (threads == 1) {
-    fn(std::size_t{0}, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  const std::size_t chunk = (count + threads - 1) / threads;
-  for (std::size_t t = 0; t < threads; ++t) {
-    const std::size_t begin = std::min(count, t * chunk);
-    const std::size_t end = std::min(count, begin + chunk);
-    try {
-      pool.emplace_back(fn, begin, end);
-    } catch (const std::system_error&) {
-      fn(begin, end);  // no thread to be had: this one does the part
-    }
-  }
-  for (std::thread& th : pool) th.join();
-}
-
 // The glyphs whose converted outlines the compiler draws into composites
 // whose 2×2 parts go past what the format holds: everything below them.
 std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& layer) {
-  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
-  for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);
-  std::unordered_set<std::string> drawn;
-  std::vector<std::string> pending;
+  std::vector<std::string> bases;
   for (const UfoGlyph& g : layer.glyphs) {
-    bool overflowing = false;
-    for (const UfoComponent& c : g.components) {
-      for (std::size_t i = 0; i < 4; ++i) overflowing = overflowing || !(c.xform[i] >= -2.0 && c.xform[i] <= 2.0);
-    }
-    if (!overflowing) continue;
-    for (const UfoComponent& c : g.components) pending.push_back(c.base);
+    if (!past_entry_scale(g)) continue;
+    for (const UfoComponent& c : g.components) bases.push_back(c.base);
   }
-  while (!pending.empty()) {
-    std::string name = std::move(pending.back());
-    pending.pop_back();
-    if (!drawn.insert(name).second) continue;
-    auto it = by_name.find(name);
-    if (it == by_name.end()) continue;
-    for (const UfoComponent& c : it->second->components) pending.push_back(c.base);
-  }
+  std::unordered_set<std::string> drawn;
+  add_glyphs_below(layer, std::move(bases), drawn);
   return drawn;
 }
 
 // Composites after their bases, each once; a cycle of components compiles
 // nothing (the compiler refuses it).
-void compile_static_composites(ExportedUfo& source) {
+void compile_static_composites(ExportedUfo& source, const std::unordered_set<std::string>& skipped) {
   const UfoLayer& layer = source.ufo.layers.front();
-  std::unordered_set<std::string> skipped;
-  if (const ufo::PlistValue* list = lib_value(source.ufo, "public.skipExportGlyphs")) {
-    if (const ufo::PlistArray* names = list->array()) {
-      for (const ufo::PlistValue& v : *names) {
-        if (const std::string* s = v.string()) skipped.insert(*s);
-      }
-    }
-  }
   std::unordered_map<std::string_view, const UfoGlyph*> by_name;
   for (const UfoGlyph& g : layer.glyphs) {
     if (!skipped.count(g.name)) by_name.emplace(g.name, &g);
@@ -292,6 +226,77 @@ void compile_static_composites(ExportedUfo& source) {
 
 }  // namespace
 
+std::optional<std::vector<CubicCurve>> contour_curves(const UfoContour& contour) {
+  const std::vector<UfoPoint>& points = contour.points;
+  if (points.empty() || points.front().type == UfoPointType::Move) return std::nullopt;
+  const std::size_t m = points.size();
+  std::size_t first = 0;
+  while (first < m && !on_curve(points[first])) ++first;
+  if (first == m) return std::nullopt;
+  std::vector<CubicCurve> curves;
+  Point previous{points[first].x, points[first].y};
+  std::vector<Point> controls;
+  for (std::size_t k = 1; k <= m; ++k) {
+    const UfoPoint& p = points[(first + k) % m];
+    if (!on_curve(p)) {
+      controls.push_back({p.x, p.y});
+      continue;
+    }
+    if (p.type == UfoPointType::Line) {
+      if (!controls.empty()) return std::nullopt;
+    } else if (p.type == UfoPointType::Curve) {
+      if (controls.size() != 2) return std::nullopt;
+      curves.push_back({previous, controls[0], controls[1], Point{p.x, p.y}});
+    } else {
+      return std::nullopt;
+    }
+    controls.clear();
+    previous = {p.x, p.y};
+  }
+  return curves;
+}
+
+void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> pending, std::unordered_set<std::string>& below) {
+  std::unordered_map<std::string_view, const UfoGlyph*> by_name;
+  for (const UfoGlyph& g : layer.glyphs) by_name.emplace(g.name, &g);
+  while (!pending.empty()) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (!below.insert(name).second) continue;
+    auto it = by_name.find(name);
+    if (it == by_name.end()) continue;
+    for (const UfoComponent& c : it->second->components) pending.push_back(c.base);
+  }
+}
+
+std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo) {
+  std::unordered_set<std::string> skipped;
+  if (const ufo::PlistValue* list = ufo.lib.find("public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = list->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        if (const std::string* s = v.string()) skipped.insert(*s);
+      }
+    }
+  }
+  return skipped;
+}
+
+double quadratic_max_error(const UfoFont& ufo) {
+  double units_per_em = 1000.0;
+  if (const ufo::PlistValue* upm = ufo.info.find("unitsPerEm")) {
+    if (std::optional<double> v = upm->number()) units_per_em = *v;
+  }
+  return quadratic_error_per_em * units_per_em;
+}
+
+bool outlines_change_before_conversion(const UfoFont& ufo) {
+  // Without palettes no colour layer is copied, whatever maps them.
+  for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
+    if (ufo.lib.find(key)) return true;
+  }
+  return false;
+}
+
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error) {
   return quadratic_contour(contour, [max_error](const CubicCurve& c) { return cubic_to_quadratic(c, max_error); });
 }
@@ -303,19 +308,36 @@ std::optional<UfoContour> quadratic_contour(const UfoContour& contour, const Spl
   return UfoContour{reversed(std::move(*forward))};
 }
 
-void convert_static_outlines(ExportedFamily& family) {
-  if (!family.designspace_name.empty() || family.ufos.empty()) return;
+namespace {
+
+// What both steps read of the source, found once.
+struct StaticFacts {
+  double max_error = 0;
+  std::unordered_set<std::string> skipped;
+  std::unordered_set<std::string> read;  // outlines_read_by_components
+};
+
+// The family's one source when the steps apply to it.
+ExportedUfo* static_source(ExportedFamily& family) {
+  if (!family.designspace_name.empty() || family.ufos.empty()) return nullptr;
   ExportedUfo& source = family.ufos.front();
-  if (source.ufo.layers.empty()) return;
-  // Filters named in the lib, or colour layers, change outlines before the
-  // conversion: the compiler keeps all of it then.
-  for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
-    if (lib_value(source.ufo, key)) return;
-  }
-  const double max_error = static_max_error(source.ufo);
-  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
+  if (source.ufo.layers.empty()) return nullptr;
+  return &source;
+}
+
+StaticFacts static_facts(const ExportedUfo& source) {
+  StaticFacts facts;
+  facts.max_error = quadratic_max_error(source.ufo);
+  facts.skipped = skipped_glyphs(source.ufo);
+  facts.read = outlines_read_by_components(source.ufo.layers.front(), facts.skipped);
+  return facts;
+}
+
+void convert_static(ExportedUfo& source, const StaticFacts& facts, std::vector<std::string>& converted_names) {
+  const double max_error = facts.max_error;
+  const std::unordered_set<std::string>& skipped = facts.skipped;
+  const std::unordered_set<std::string>& read = facts.read;
   UfoLayer& layer = source.ufo.layers.front();
-  const std::unordered_set<std::string> read = outlines_read_by_components(layer, skipped);
   std::vector<UfoGlyph*> work;
   for (UfoGlyph& g : layer.glyphs) {
     if (g.contours.empty() || !g.components.empty() || skipped.count(g.name) || read.count(g.name)) continue;
@@ -324,28 +346,23 @@ void convert_static_outlines(ExportedFamily& family) {
 
   // Each glyph on its own: the model is not touched, glyphs are not shared.
   std::vector<std::optional<std::vector<UfoContour>>> converted(work.size());
-  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      converted[i] = reversed_quadratic_contours(work[i]->contours);
-      if (!converted[i]) converted[i] = quadratic_contours(work[i]->contours, max_error);
-    }
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs), [&](std::size_t i) {
+    converted[i] = reversed_quadratic_contours(work[i]->contours);
+    if (!converted[i]) converted[i] = quadratic_contours(work[i]->contours, max_error);
   });
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!converted[i]) continue;
     work[i]->contours = std::move(*converted[i]);
-    source.quadratic_glyphs.push_back(work[i]->name);
+    converted_names.push_back(work[i]->name);
   }
 }
 
-void compile_static_glyphs(ExportedFamily& family) {
-  if (!family.designspace_name.empty() || family.ufos.empty()) return;
-  ExportedUfo& source = family.ufos.front();
-  if (source.quadratic_glyphs.empty() || source.ufo.layers.empty()) return;
+void compile_static(ExportedUfo& source, const StaticFacts& facts, const std::vector<std::string>& converted_names) {
   std::unordered_map<std::string_view, UfoGlyph*> by_name;
   for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
   const std::unordered_set<std::string> drawn = outlines_drawn_by_composites(source.ufo.layers.front());
   std::vector<UfoGlyph*> work;
-  for (const std::string& name : source.quadratic_glyphs) {
+  for (const std::string& name : converted_names) {
     auto it = by_name.find(name);
     if (it != by_name.end() && !drawn.count(name)) work.push_back(it->second);
   }
@@ -353,23 +370,21 @@ void compile_static_glyphs(ExportedFamily& family) {
   // they are before it converts anything: compiled from their converted
   // contours, their own contours kept for the compiler to read.
   const std::size_t converted_count = work.size();
-  const std::unordered_set<std::string> skipped = skipped_glyphs(source.ufo);
-  for (const std::string& name : outlines_read_by_components(source.ufo.layers.front(), skipped)) {
+  const std::unordered_set<std::string>& skipped = facts.skipped;
+  for (const std::string& name : facts.read) {
     auto it = by_name.find(name);
     if (it == by_name.end() || drawn.count(name) || skipped.count(name)) continue;
     const UfoGlyph& g = *it->second;
     if (!g.contours.empty() && g.components.empty()) work.push_back(it->second);
   }
-  const double max_error = static_max_error(source.ufo);
+  const double max_error = facts.max_error;
   std::vector<std::optional<CompiledOutline>> compiled(work.size());
-  in_parallel(work.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i < converted_count) {
-        compiled[i] = compile_simple_glyph(work[i]->contours);
-      } else if (std::optional<std::vector<UfoContour>> q = quadratic_contours(work[i]->contours, max_error)) {
-        compiled[i] = compile_simple_glyph(*q);
-        if (compiled[i]) compiled[i]->keeps_contours = true;
-      }
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs), [&](std::size_t i) {
+    if (i < converted_count) {
+      compiled[i] = compile_simple_glyph(work[i]->contours);
+    } else if (std::optional<std::vector<UfoContour>> q = quadratic_contours(work[i]->contours, max_error)) {
+      compiled[i] = compile_simple_glyph(*q);
+      if (compiled[i]) compiled[i]->keeps_contours = true;
     }
   });
   for (std::size_t i = 0; i < work.size(); ++i) {
@@ -378,7 +393,29 @@ void compile_static_glyphs(ExportedFamily& family) {
     if (!compiled[i]->keeps_contours) work[i]->contours.clear();
     source.compiled_outlines.push_back(std::move(*compiled[i]));
   }
-  compile_static_composites(source);
+  compile_static_composites(source, skipped);
+}
+
+}  // namespace
+
+void convert_static_outlines(ExportedFamily& family) {
+  ExportedUfo* source = static_source(family);
+  if (!source || outlines_change_before_conversion(source->ufo)) return;
+  convert_static(*source, static_facts(*source), family.quadratic_glyphs);
+}
+
+void compile_static_glyphs(ExportedFamily& family) {
+  ExportedUfo* source = static_source(family);
+  if (!source || family.quadratic_glyphs.empty()) return;
+  compile_static(*source, static_facts(*source), family.quadratic_glyphs);
+}
+
+void convert_and_compile_static_outlines(ExportedFamily& family) {
+  ExportedUfo* source = static_source(family);
+  if (!source || outlines_change_before_conversion(source->ufo)) return;
+  const StaticFacts facts = static_facts(*source);
+  convert_static(*source, facts, family.quadratic_glyphs);
+  if (!family.quadratic_glyphs.empty()) compile_static(*source, facts, family.quadratic_glyphs);
 }
 
 }  // namespace tv

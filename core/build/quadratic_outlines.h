@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/build/ufo_export.h"
@@ -30,10 +32,32 @@ using SplineOfCurve = std::function<std::optional<std::vector<Point>>(const Cubi
 // masters of a variable font share one number of pieces per curve.
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, const SplineOfCurve& spline_of);
 
+// The cubic curves of the contour in the order quadratic_contour meets them
+// (from the first on-curve point); none when quadratic_contour would refuse
+// it whatever the splines.
+std::optional<std::vector<CubicCurve>> contour_curves(const UfoContour& contour);
+
+// The glyphs the UFO's lib leaves out of the export.
+std::unordered_set<std::string> skipped_glyphs(const UfoFont& ufo);
+
+// The compiler's largest distance between a cubic and its spline in the
+// UFO's units.
+double quadratic_max_error(const UfoFont& ufo);
+
+// Whether the compiler changes the UFO's outlines before it converts them:
+// filters named in its lib, or colour layers it copies into the default
+// layer (they need palettes) and finds by comparing the outlines. Its own
+// conversion must then be left to it, in either kind of family.
+bool outlines_change_before_conversion(const UfoFont& ufo);
+
+// Adds to `below` the glyphs named and all that their components draw in,
+// all the way down the layer.
+void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> names, std::unordered_set<std::string>& below);
+
 // Converts, in the default layer of a static family's UFO, every exported
 // glyph without components whose outline no component of an exported glyph
 // is made from (the compiler draws those itself, then converts), and lists
-// them in the UFO's `quadratic_glyphs`. A family with a designspace is left
+// them in the family's `quadratic_glyphs`. A family with a designspace is left
 // alone.
 void convert_static_outlines(ExportedFamily& family);
 
@@ -47,5 +71,8 @@ void convert_static_outlines(ExportedFamily& family);
 // the exported glyphs made of components only whose bases are all compiled
 // (or empty) go to `compiled_composites`.
 void compile_static_glyphs(ExportedFamily& family);
+
+// The two one after the other, what both read of the source found once.
+void convert_and_compile_static_outlines(ExportedFamily& family);
 
 }  // namespace tv

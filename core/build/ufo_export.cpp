@@ -389,7 +389,7 @@ ExportedFamily export_family_of(const Font& font, bool for_compilation) {
       }
     }
     written.push_back(WrittenSource{file_name});
-    family.ufos.push_back(ExportedUfo{file_name, std::move(ufo), {}, {}, {}});
+    family.ufos.push_back(ExportedUfo{file_name, std::move(ufo), {}, {}});
   }
 
   if (font.masters.size() >= 2 && !font.axes.empty()) {

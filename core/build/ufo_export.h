@@ -19,11 +19,9 @@ namespace tv {
 struct ExportedUfo {
   std::string file_name;
   UfoFont ufo;
-  // Default-layer glyphs whose contours are already the compiler's
-  // quadratic ones (convert_static_outlines); the compiler leaves them.
-  std::vector<std::string> quadratic_glyphs;
-  // Of those, the ones compiled to glyf entries already (compile_static_glyphs);
-  // their glyphs reach the compiler without contours.
+  // Of the family's converted glyphs, the ones compiled to glyf entries
+  // already (compile_static_glyphs, compile_variable_glyphs); their glyphs
+  // reach the compiler without contours.
   std::vector<CompiledOutline> compiled_outlines;
   // Composite glyphs compiled already (compile_static_glyphs).
   std::vector<CompiledComposite> compiled_composites;
@@ -36,6 +34,10 @@ struct ExportedFamily {
   std::vector<ExportedUfo> ufos;
   std::string designspace_name;
   std::string designspace;
+  // Glyphs whose contours are already the compiler's quadratic ones in the
+  // default layer of every source (convert_static_outlines,
+  // convert_variable_outlines); the compiler leaves them.
+  std::vector<std::string> quadratic_glyphs;
 };
 ExportedFamily export_family(const Font& font, bool for_compilation);
 

@@ -8,16 +8,18 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
+#include "core/base/parallel.h"
 #include "core/build/glyf_glyph.h"
 #include "core/build/quadratic_outlines.h"
 #include "core/geom/cu2qu.h"
 
 namespace tv {
 namespace {
+
+// Below this many glyphs one thread does the work sooner.
+constexpr std::size_t kParallelGlyphs = 128;
 
 struct SourceLayer {
   ExportedUfo* ufo = nullptr;
@@ -48,11 +50,7 @@ std::vector<SourceLayer> designspace_sources(ExportedFamily& family) {
     } else {
       source.layer = &ufo->ufo.layers.front();
     }
-    double units_per_em = 1000.0;
-    if (const ufo::PlistValue* upm = ufo->ufo.info.find("unitsPerEm")) {
-      if (std::optional<double> v = upm->number()) units_per_em = *v;
-    }
-    source.max_error = quadratic_error_per_em * units_per_em;
+    source.max_error = quadratic_max_error(ufo->ufo);
     out.push_back(source);
   }
   return out;
@@ -80,11 +78,9 @@ std::optional<std::vector<std::vector<UfoContour>>> converted_together(const std
     // The curves of the contour at each source, in the order the conversion meets them.
     std::vector<std::vector<CubicCurve>> curves(masters);
     for (std::size_t m = 0; m < masters; ++m) {
-      auto record = [&](const CubicCurve& cubic) -> std::optional<std::vector<Point>> {
-        curves[m].push_back(cubic);
-        return std::vector<Point>{cubic[0], cubic[3]};
-      };
-      if (!quadratic_contour(glyphs[m]->contours[c], record)) return std::nullopt;
+      std::optional<std::vector<CubicCurve>> listed = contour_curves(glyphs[m]->contours[c]);
+      if (!listed) return std::nullopt;
+      curves[m] = std::move(*listed);
       if (curves[m].size() != curves[0].size()) return std::nullopt;
     }
     std::vector<std::vector<std::vector<Point>>> splines(masters);  // per source, per curve
@@ -117,51 +113,14 @@ std::optional<std::unordered_set<std::string>> glyphs_left_out(const ExportedFam
   if (family.designspace.find("public.skipExportGlyphs") != std::string::npos) return std::nullopt;
   std::unordered_set<std::string> skipped;
   for (const ExportedUfo& u : family.ufos) {
-    // Filters named in the lib, or colour layers, change outlines before the
-    // conversion: the compiler keeps all of it then.
-    for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes",
-                            "com.github.googlei18n.ufo2ft.colorLayerMapping"}) {
-      if (u.ufo.lib.find(key)) return std::nullopt;
-    }
-    if (const ufo::PlistValue* list = u.ufo.lib.find("public.skipExportGlyphs")) {
-      if (const ufo::PlistArray* names = list->array()) {
-        for (const ufo::PlistValue& v : *names) {
-          if (const std::string* s = v.string()) skipped.insert(*s);
-        }
-      }
-    }
+    if (outlines_change_before_conversion(u.ufo)) return std::nullopt;
+    skipped.merge(skipped_glyphs(u.ufo));
   }
   return skipped;
 }
 
-// Runs part(t) for t below a few threads' count, one thread each, the
-// parts of threads that cannot be started on this one.
-template <typename Part>
-void on_threads(std::size_t count, Part part) {
-  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const std::size_t threads = std::clamp<std::size_t>(count / 128, 1, cores);
-  if (threads == 1) {
-    part(0, 1);
-    return;
-  }
-  std::vector<std::thread> pool;
-  for (std::size_t t = 0; t < threads; ++t) {
-    try {
-      pool.emplace_back(part, t, threads);
-    } catch (const std::system_error&) {
-      part(t, threads);
-    }
-  }
-  for (std::thread& th : pool) th.join();
-}
-
-}  // namespace
-
-void convert_variable_outlines(ExportedFamily& family) {
-  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
-  if (!left_out) return;
-  const std::unordered_set<std::string>& skipped = *left_out;
-  std::vector<SourceLayer> sources = designspace_sources(family);
+void convert_variable(ExportedFamily& family, const std::unordered_set<std::string>& skipped,
+                      const std::vector<SourceLayer>& sources) {
   if (sources.size() < 2) return;
 
   // Each glyph name with its glyph at every source that has it.
@@ -199,9 +158,8 @@ void convert_variable_outlines(ExportedFamily& family) {
     if (fits) work.push_back(std::move(w));
   }
 
-  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
-    for (std::size_t i = t; i < work.size(); i += threads) work[i].converted = converted_together(work[i].glyphs, work[i].errors);
-  });
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs),
+                 [&](std::size_t i) { work[i].converted = converted_together(work[i].glyphs, work[i].errors); });
 
   std::vector<std::string> names;
   for (Work& w : work) {
@@ -209,53 +167,33 @@ void convert_variable_outlines(ExportedFamily& family) {
     for (std::size_t m = 0; m < w.glyphs.size(); ++m) w.glyphs[m]->contours = std::move((*w.converted)[m]);
     names.push_back(*w.name);
   }
-  for (ExportedUfo& u : family.ufos) u.quadratic_glyphs = names;
+  family.quadratic_glyphs = std::move(names);
 }
 
-void compile_variable_glyphs(ExportedFamily& family) {
-  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
-  if (!left_out) return;
-  const std::vector<std::string>& names = family.ufos.front().quadratic_glyphs;
+void compile_variable(ExportedFamily& family, const std::unordered_set<std::string>& left_out,
+                      const std::vector<SourceLayer>& sources) {
+  const std::vector<std::string>& names = family.quadratic_glyphs;
   if (names.empty()) return;
-  std::vector<SourceLayer> sources = designspace_sources(family);
   if (sources.size() < 2 || sources.size() != family.ufos.size()) return;
   std::set<const ExportedUfo*> seen;
   for (const SourceLayer& s : sources) {
     // One source per UFO, each its default layer: the compiler then tells
     // the sources apart by their UFO.
     if (s.layer != &s.ufo->ufo.layers.front() || !seen.insert(s.ufo).second) return;
-    if (s.ufo->quadratic_glyphs != names) return;
   }
   // What glyphs with contours draw in through components, all the way down;
   // a glyph that draws in one left out gets its contours first, and one
   // scaled past what a glyph entry holds has all its components drawn in.
-  std::set<std::string> read;
-  auto overflowing = [](const UfoGlyph& g) {
-    for (const UfoComponent& k : g.components) {
-      for (int i = 0; i < 4; ++i) {
-        if (k.xform[i] > 2 || k.xform[i] < -2) return true;
-      }
-    }
-    return false;
-  };
+  std::unordered_set<std::string> read;
   for (const SourceLayer& s : sources) {
-    std::map<std::string_view, const UfoGlyph*> by_name;
-    for (const UfoGlyph& g : s.layer->glyphs) by_name.emplace(g.name, &g);
-    std::vector<std::string> pending;
+    std::vector<std::string> bases;
     for (const UfoGlyph& g : s.layer->glyphs) {
-      bool drawn = !g.contours.empty() || overflowing(g);
-      for (const UfoComponent& k : g.components) drawn = drawn || left_out->count(k.base);
+      bool drawn = !g.contours.empty() || past_entry_scale(g);
+      for (const UfoComponent& k : g.components) drawn = drawn || left_out.count(k.base);
       if (!drawn) continue;
-      for (const UfoComponent& k : g.components) pending.push_back(k.base);
+      for (const UfoComponent& k : g.components) bases.push_back(k.base);
     }
-    while (!pending.empty()) {
-      std::string name = std::move(pending.back());
-      pending.pop_back();
-      if (!read.insert(name).second) continue;
-      auto it = by_name.find(name);
-      if (it == by_name.end()) continue;
-      for (const UfoComponent& k : it->second->components) pending.push_back(k.base);
-    }
+    add_glyphs_below(*s.layer, std::move(bases), read);
   }
   // Each name with its glyph at every source.
   std::map<std::string_view, std::vector<UfoGlyph*>> at;
@@ -276,10 +214,8 @@ void compile_variable_glyphs(ExportedFamily& family) {
     if (whole) work.push_back(it->second);
   }
   std::vector<std::vector<std::optional<CompiledOutline>>> compiled(work.size());
-  on_threads(work.size(), [&](std::size_t t, std::size_t threads) {
-    for (std::size_t i = t; i < work.size(); i += threads) {
-      for (const UfoGlyph* g : work[i]) compiled[i].push_back(compile_simple_glyph(g->contours));
-    }
+  for_each_index(work.size(), worker_count(work.size(), kParallelGlyphs), [&](std::size_t i) {
+    for (const UfoGlyph* g : work[i]) compiled[i].push_back(compile_simple_glyph(g->contours));
   });
   for (std::size_t i = 0; i < work.size(); ++i) {
     bool all = true;
@@ -291,6 +227,28 @@ void compile_variable_glyphs(ExportedFamily& family) {
       sources[s].ufo->compiled_outlines.push_back(std::move(*compiled[i][s]));
     }
   }
+}
+
+}  // namespace
+
+void convert_variable_outlines(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (left_out) convert_variable(family, *left_out, designspace_sources(family));
+}
+
+void compile_variable_glyphs(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (left_out && !family.quadratic_glyphs.empty()) {
+    compile_variable(family, *left_out, designspace_sources(family));
+  }
+}
+
+void convert_and_compile_variable_outlines(ExportedFamily& family) {
+  const std::optional<std::unordered_set<std::string>> left_out = glyphs_left_out(family);
+  if (!left_out) return;
+  const std::vector<SourceLayer> sources = designspace_sources(family);
+  convert_variable(family, *left_out, sources);
+  compile_variable(family, *left_out, sources);
 }
 
 }  // namespace tv

@@ -12,7 +12,7 @@ namespace tv {
 // layer or one of its layers), each glyph with contours whose sources all
 // convert and agree point for point, unless it is left out of the export or
 // draws in a glyph left out (the compiler decomposes those first); lists them
-// in every UFO's `quadratic_glyphs`. A family without a designspace, or one
+// in the family's `quadratic_glyphs`. A family without a designspace, or one
 // whose libs name filters or colour layers, is left alone.
 void convert_variable_outlines(ExportedFamily& family);
 
@@ -24,5 +24,8 @@ void convert_variable_outlines(ExportedFamily& family);
 // instead of drawing them. A glyph that does not compile at every source
 // keeps its contours. A family with a source in a layer is left alone.
 void compile_variable_glyphs(ExportedFamily& family);
+
+// The two one after the other, the designspace and the libs read once.
+void convert_and_compile_variable_outlines(ExportedFamily& family);
 
 }  // namespace tv

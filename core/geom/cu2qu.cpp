@@ -11,8 +11,6 @@
 namespace tv {
 namespace {
 
-double magnitude(Point p) { return std::hypot(p.x, p.y); }
-
 Point divided(Point p, double s) { return {p.x / s, p.y / s}; }
 
 // The curve's powers: a·t³ + b·t² + c·t + d.
@@ -95,9 +93,7 @@ std::vector<CubicCurve> split_in_pieces(const CubicCurve& p, int n) {
 // The control of the quadratic through a cubic's ends, at t between the
 // two points its tangents give.
 Point approx_control(double t, const CubicCurve& c) {
-  const Point p1 = c[0] + (c[1] - c[0]) * 1.5;
-  const Point p2 = c[3] + (c[2] - c[3]) * 1.5;
-  return p1 + (p2 - p1) * t;
+  return lerp(lerp(c[0], c[1], 1.5), lerp(c[3], c[2], 1.5), t);
 }
 
 // Where line ab meets line cd; none when they are parallel.
@@ -118,9 +114,9 @@ constexpr int max_fit_depth = 2000;
 // Whether the cubic lies within `tolerance` of the origin (its ends are not
 // checked): the controls first, then the halves.
 bool fits_inside(Point p0, Point p1, Point p2, Point p3, double tolerance, int depth = 0) {
-  if (magnitude(p2) <= tolerance && magnitude(p1) <= tolerance) return true;
+  if (length(p2) <= tolerance && length(p1) <= tolerance) return true;
   const Point mid = (p0 + 3.0 * (p1 + p2) + p3) * 0.125;
-  if (magnitude(mid) > tolerance) return false;
+  if (length(mid) > tolerance) return false;
   if (depth >= max_fit_depth) return false;
   const Point deriv3 = (p3 + p2 - p1 - p0) * 0.125;
   return fits_inside(p0, (p0 + p1) * 0.5, mid - deriv3, mid, tolerance, depth + 1) &&
@@ -134,8 +130,8 @@ std::optional<std::vector<Point>> single_quadratic(const CubicCurve& cubic, doub
   if (!q1 || std::isnan(q1->y)) return std::nullopt;
   const Point c0 = cubic[0];
   const Point c3 = cubic[3];
-  const Point c1 = c0 + (*q1 - c0) * two_thirds;
-  const Point c2 = c3 + (*q1 - c3) * two_thirds;
+  const Point c1 = lerp(c0, *q1, two_thirds);
+  const Point c2 = lerp(c3, *q1, two_thirds);
   if (!fits_inside(Point{}, c1 - cubic[1], c2 - cubic[2], Point{}, tolerance)) return std::nullopt;
   return std::vector<Point>{c0, *q1, c3};
 }
@@ -169,8 +165,8 @@ std::optional<std::vector<Point>> cubic_spline_of_pieces(const CubicCurve& cubic
     }
     const Point d0 = d1;
     d1 = q2 - c[3];
-    if (magnitude(d1) > tolerance ||
-        !fits_inside(d0, q0 + (q1 - q0) * two_thirds - c[1], q2 + (q1 - q2) * two_thirds - c[2], d1,
+    if (length(d1) > tolerance ||
+        !fits_inside(d0, lerp(q0, q1, two_thirds) - c[1], lerp(q2, q1, two_thirds) - c[2], d1,
                      tolerance)) {
       return std::nullopt;
     }

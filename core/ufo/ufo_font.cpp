@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/base/message.h"
-#include "core/ufo/parallel.h"
+#include "core/base/parallel.h"
 #include "core/ufo/xml_text.h"
 
 namespace tv {
@@ -166,14 +166,14 @@ Result<UfoLayer> read_layer(const fs::path& folder, std::string name, std::strin
     if (sink) sink->take(i, g);
   };
   if (sink && sink->begin) sink->begin(entries.size());
-  const std::size_t workers = ufo_detail::worker_count(entries.size(), kParallelLayerGlyphs);
+  const std::size_t workers = worker_count(entries.size(), kParallelLayerGlyphs);
   if (workers < 2) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       read_one(i);
       if (faults[i]) return *std::move(faults[i]);
     }
   } else {
-    ufo_detail::for_each_index(entries.size(), workers, read_one);
+    for_each_index(entries.size(), workers, read_one);
     for (std::optional<Failure>& f : faults) {
       if (f) return *std::move(f);
     }

@@ -5,11 +5,11 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "core/base/parallel.h"
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
 #include "core/model/source_quadratics.h"
-#include "core/ufo/parallel.h"
 
 namespace tv {
 
@@ -305,7 +305,7 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
       ufo::PlistDict().entries.swap(g.lib.entries);
     }
   };
-  ufo_detail::for_each_index(order.size(), ufo_detail::worker_count(order.size(), kParallelGlyphs),
+  for_each_index(order.size(), worker_count(order.size(), kParallelGlyphs),
                              place);
   font.glyph_index.reserve(next);
   for (std::size_t k = first_new; k < next; ++k) font.glyph_index.emplace(font.glyphs[k].name, k);

@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/base/font_numbers.h"
+
 namespace tv {
 namespace {
-
-void put_u16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  out[at] = static_cast<std::uint8_t>(v >> 8);
-  out[at + 1] = static_cast<std::uint8_t>(v);
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  out[at] = static_cast<std::uint8_t>(v >> 24);
-  out[at + 1] = static_cast<std::uint8_t>(v >> 16);
-  out[at + 2] = static_cast<std::uint8_t>(v >> 8);
-  out[at + 3] = static_cast<std::uint8_t>(v);
-}
 
 std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
@@ -55,11 +45,11 @@ std::vector<std::uint8_t> assemble_sfnt(std::uint32_t flavor,
   std::vector<std::uint8_t> out(total, 0);
 
   // The last four fields are u16 on disk; the format wants them modulo 2^16.
-  put_u32(out, 0, flavor);
-  put_u16(out, 4, static_cast<std::uint32_t>(n) & 0xFFFF);
-  put_u16(out, 6, search_range & 0xFFFF);
-  put_u16(out, 8, log2p & 0xFFFF);
-  put_u16(out, 10, (static_cast<std::uint32_t>(16 * n) - search_range) & 0xFFFF);
+  write_u32(out, 0, flavor);
+  write_u16(out, 4, static_cast<std::uint32_t>(n) & 0xFFFF);
+  write_u16(out, 6, search_range & 0xFFFF);
+  write_u16(out, 8, log2p & 0xFFFF);
+  write_u16(out, 10, (static_cast<std::uint32_t>(16 * n) - search_range) & 0xFFFF);
 
   std::size_t offset = 12 + 16 * n;
   std::size_t head_at = 0;
@@ -69,9 +59,9 @@ std::vector<std::uint8_t> assemble_sfnt(std::uint32_t flavor,
     const SfntTable& t = tables[i];
     const std::size_t record = 12 + 16 * i;
     std::copy(t.tag.begin(), t.tag.end(), out.begin() + static_cast<std::ptrdiff_t>(record));
-    put_u32(out, record + 4, sfnt_checksum(t.data));
-    put_u32(out, record + 8, static_cast<std::uint32_t>(offset));
-    put_u32(out, record + 12, static_cast<std::uint32_t>(t.data.size()));
+    write_u32(out, record + 4, sfnt_checksum(t.data));
+    write_u32(out, record + 8, static_cast<std::uint32_t>(offset));
+    write_u32(out, record + 12, static_cast<std::uint32_t>(t.data.size()));
     std::copy(t.data.begin(), t.data.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
     if (t.tag == std::array<std::uint8_t, 4>{'h', 'e', 'a', 'd'}) {
       has_head = true;
@@ -84,8 +74,8 @@ std::vector<std::uint8_t> assemble_sfnt(std::uint32_t flavor,
   // A head too short to hold checkSumAdjustment is left as it came: writing
   // the field would spill into the next table.
   if (has_head && head_length >= 12) {
-    put_u32(out, head_at + 8, 0);
-    put_u32(out, head_at + 8, 0xB1B0AFBAu - sfnt_checksum(out));
+    write_u32(out, head_at + 8, 0);
+    write_u32(out, head_at + 8, 0xB1B0AFBAu - sfnt_checksum(out));
   }
   return out;
 }

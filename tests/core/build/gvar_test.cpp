@@ -3,6 +3,7 @@
 // on the glyphs of real variable fonts.
 #include "core/build/gvar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -19,6 +20,65 @@ namespace {
 
 namespace fs = std::filesystem;
 using gvar::Delta;
+
+// Calls each(begin, end) for every contour, then for the four points after
+// the last one, one by one.
+template <typename Each>
+void each_contour(std::size_t size, const std::vector<int>& ends, Each each) {
+  std::size_t start = 0;
+  auto take = [&](std::size_t end) {  // inclusive
+    const std::size_t stop = std::min(end + 1, size);
+    if (stop > start) each(start, stop);
+    start = std::max(start, stop);
+  };
+  for (int end : ends) take(static_cast<std::size_t>(end));
+  for (std::size_t p = 4; p > 0 && size >= p; --p) take(size - p);
+}
+
+// The interpolation of untouched points: the deltas left out restored from
+// the kept ones around them.
+void restore_segment(std::vector<Delta>& out, const std::vector<Delta>& coords, std::size_t from, std::size_t to,
+                     std::size_t r1, std::size_t r2) {
+  for (int a = 0; a < 2; ++a) {
+    auto at = [a](const Delta& p) { return a == 0 ? p.x : p.y; };
+    auto set = [a](Delta& p, double v) { (a == 0 ? p.x : p.y) = v; };
+    double x1 = at(coords[r1]), x2 = at(coords[r2]), d1 = at(out[r1]), d2 = at(out[r2]);
+    if (x1 == x2) {
+      for (std::size_t k = from; k < to; ++k) set(out[k], d1 == d2 ? d1 : 0.0);
+      continue;
+    }
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(d1, d2);
+    }
+    const double scale = (d2 - d1) / (x2 - x1);
+    for (std::size_t k = from; k < to; ++k) {
+      const double x = at(coords[k]);
+      set(out[k], x <= x1 ? d1 : x >= x2 ? d2 : d1 + (x - x1) * scale);
+    }
+  }
+}
+
+std::vector<Delta> iup_restore(const std::vector<Delta>& deltas, const std::vector<char>& kept,
+                               const std::vector<Delta>& coords, const std::vector<int>& ends) {
+  std::vector<Delta> out = deltas;
+  each_contour(deltas.size(), ends, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::size_t> refs;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (kept[i]) refs.push_back(i);
+    }
+    if (refs.empty()) {
+      for (std::size_t i = begin; i < end; ++i) out[i] = Delta{};
+      return;
+    }
+    if (refs.front() != begin) restore_segment(out, coords, begin, refs.front(), refs.front(), refs.back());
+    for (std::size_t r = 1; r < refs.size(); ++r) {
+      restore_segment(out, coords, refs[r - 1] + 1, refs[r], refs[r - 1], refs[r]);
+    }
+    if (refs.back() != end - 1) restore_segment(out, coords, refs.back() + 1, end, refs.back(), refs.front());
+  });
+  return out;
+}
 
 struct ReferenceGlyph {
   bool composite = false;
@@ -134,7 +194,7 @@ TEST_P(GlyphVariations, KeepThePointsFontToolsKeeps) {
           if (++differing <= 5) ADD_FAILURE() << kept_word(kept) << " kept, fontTools keeps " << expected;
         }
         // What is left out comes back within the tolerance.
-        const std::vector<Delta> restored = gvar::iup_restore(glyph.deltas[i], kept, glyph.origin, glyph.ends);
+        const std::vector<Delta> restored = iup_restore(glyph.deltas[i], kept, glyph.origin, glyph.ends);
         for (std::size_t p = 0; p < restored.size(); ++p) {
           const double off = std::hypot(restored[p].x - glyph.deltas[i][p].x, restored[p].y - glyph.deltas[i][p].y);
           ASSERT_LE(off, tolerance + 1e-9) << "point " << p;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "core/build/quadratic_outlines.h"
 #include "core/build/ufo_export.h"
@@ -76,11 +77,11 @@ TEST(QuadraticOutlines, AreTheCompilersOwnOnRealCubics) {
   convert_static_outlines(family);
   const ExportedUfo& source = family.ufos.front();
   // Most of the font: every glyph drawn with contours alone.
-  EXPECT_GT(source.quadratic_glyphs.size(), 200u);
+  EXPECT_GT(family.quadratic_glyphs.size(), 200u);
   std::map<std::string, const UfoGlyph*> by_name;
   for (const UfoGlyph& g : source.ufo.layers.front().glyphs) by_name[g.name] = &g;
   std::size_t points = 0;
-  for (const std::string& name : source.quadratic_glyphs) {
+  for (const std::string& name : family.quadratic_glyphs) {
     SCOPED_TRACE(name);
     const UfoGlyph* glyph = by_name[name];
     ASSERT_NE(glyph, nullptr);
@@ -129,7 +130,7 @@ TEST(QuadraticOutlines, LeaveWhatComponentsAreMadeFrom) {
   rebuild_glyph_index(f);
   ExportedFamily family = export_family(f, true);
   convert_static_outlines(family);
-  const std::vector<std::string>& q = family.ufos.front().quadratic_glyphs;
+  const std::vector<std::string>& q = family.quadratic_glyphs;
   const std::set<std::string> converted(q.begin(), q.end());
   struct Case {
     const char* name;
@@ -160,7 +161,45 @@ TEST(QuadraticOutlines, LeaveWhatComponentsAreMadeFrom) {
   // A designspace family is the variable compiler's to convert.
   ExportedFamily variable = export_family(test::small_font(2), true);
   convert_static_outlines(variable);
-  for (const ExportedUfo& u : variable.ufos) EXPECT_TRUE(u.quadratic_glyphs.empty());
+  EXPECT_TRUE(variable.quadratic_glyphs.empty());
+}
+
+// The curves listed alone are those the conversion meets, in its order, and
+// a contour it refuses is refused whatever the splines.
+TEST(QuadraticOutlines, CurvesListedAreTheOnesTheConversionMeets) {
+  using T = UfoPointType;
+  auto contour = [](std::vector<std::tuple<T, double, double>> pts) {
+    UfoContour c;
+    for (auto [t, x, y] : pts) c.points.push_back(UfoPoint{x, y, t, false, std::nullopt});
+    return c;
+  };
+  const T off = T::OffCurve;
+  const std::vector<UfoContour> cases = {
+      contour({{off, 0, 10}, {off, 5, 20}, {T::Curve, 10, 0}, {T::Line, 20, 0}, {off, 30, 5}, {off, 30, 15},
+               {T::Curve, 20, 20}}),  // starts on controls, closes with a curve
+      contour({{T::Line, 0, 0}, {T::Line, 10, 0}, {T::Line, 10, 10}}),
+      contour({{T::Move, 0, 0}, {off, 1, 1}, {off, 2, 2}, {T::Curve, 3, 0}}),
+      contour({{T::Line, 0, 0}, {off, 1, 1}, {T::Curve, 3, 0}}),      // one control
+      contour({{T::Line, 0, 0}, {off, 1, 1}, {T::QCurve, 3, 0}}),     // quadratic
+      contour({{T::Line, 0, 0}, {off, 1, 1}, {T::Line, 3, 0}}),       // a control before a line
+      contour({{off, 0, 0}, {off, 1, 1}}),                              // no point on the curve
+      UfoContour{},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<CubicCurve> met;
+    auto record = [&](const CubicCurve& cubic) -> std::optional<std::vector<Point>> {
+      met.push_back(cubic);
+      return std::vector<Point>{cubic[0], cubic[3]};
+    };
+    const bool converts = quadratic_contour(cases[i], record).has_value();
+    const std::optional<std::vector<CubicCurve>> listed = contour_curves(cases[i]);
+    ASSERT_EQ(listed.has_value(), converts);
+    if (converts) {
+      EXPECT_EQ(*listed, met);
+    }
+  }
+  EXPECT_EQ(contour_curves(cases[0])->size(), 2u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "core/build/build.h"
+#include "core/build/quadratic_outlines.h"
 #include "core/build/ufo_export.h"
 #include "core/glyphs/glyphs_import.h"
 #include "core/ufo/designspace_import.h"
@@ -76,11 +77,10 @@ void expect_the_compilers_points(const Font& font, std::size_t least_glyphs) {
   ExportedFamily family = export_family(font, true);
   convert_variable_outlines(family);
   ASSERT_FALSE(family.ufos.empty());
-  const std::vector<std::string>& names = family.ufos.front().quadratic_glyphs;
+  const std::vector<std::string>& names = family.quadratic_glyphs;
   EXPECT_GE(names.size(), least_glyphs);
   std::size_t points = 0;
   for (const ExportedUfo& u : family.ufos) {
-    EXPECT_EQ(u.quadratic_glyphs, names) << u.file_name;
     for (std::size_t l = 0; l < u.ufo.layers.size(); ++l) {
       const UfoLayer& layer = u.ufo.layers[l];
       const std::string layer_name = l == 0 ? "-" : layer.name;
@@ -151,7 +151,7 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   rebuild_glyph_index(f);
   ExportedFamily family = export_family(f, true);
   convert_variable_outlines(family);
-  const std::vector<std::string>& q = family.ufos.front().quadratic_glyphs;
+  const std::vector<std::string>& q = family.quadratic_glyphs;
   for (const auto& [name, converted] : std::vector<std::pair<std::string, bool>>{
            {"a", true}, {"mixed", true}, {"hidden", false}, {"user", false}, {"composite", false},
            {"holder", false}}) {
@@ -182,7 +182,29 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   // A static family is the static conversion's.
   ExportedFamily single = export_family(test::small_font(1), true);
   convert_variable_outlines(single);
-  EXPECT_TRUE(single.ufos.front().quadratic_glyphs.empty());
+  EXPECT_TRUE(single.quadratic_glyphs.empty());
+}
+
+// The compiler changes outlines before it converts only for filters named
+// in a lib, or for colour layers it copies in, which it does only with
+// palettes: a map of colour layers alone leaves the outlines as they are.
+TEST(VariableOutlines, LibKeysThatChangeOutlinesLeaveThemToTheCompiler) {
+  const std::string prefix = "com.github.googlei18n.ufo2ft.";
+  const ExportedFamily exported[2] = {export_family(test::small_font(1), true), export_family(test::small_font(2), true)};
+  for (const auto& [key, converted] : std::vector<std::pair<std::string, bool>>{
+           {"filters", false}, {"colorPalettes", false}, {"colorLayerMapping", true}, {"colorLayers", true}}) {
+    SCOPED_TRACE(key);
+    for (int masters : {1, 2}) {
+      ExportedFamily family = exported[masters - 1];
+      for (ExportedUfo& u : family.ufos) u.ufo.lib.set(prefix + key, ufo::PlistValue{ufo::PlistArray{}});
+      if (masters == 1) {
+        convert_static_outlines(family);
+      } else {
+        convert_variable_outlines(family);
+      }
+      EXPECT_EQ(family.quadratic_glyphs.empty(), !converted) << masters;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "core/ufo/parallel.h"
+#include "core/base/parallel.h"
 
 #include <sched.h>
 
-namespace tv::ufo_detail {
+namespace tv {
 
 std::size_t usable_cores() {
   cpu_set_t set;
@@ -16,4 +16,4 @@ std::size_t worker_count(std::size_t n, std::size_t min_parallel) {
   return std::clamp<std::size_t>(n / min_parallel, 1, std::min<std::size_t>(usable_cores(), 8));
 }
 
-}  // namespace tv::ufo_detail
+}  // namespace tv

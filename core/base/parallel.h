@@ -1,13 +1,14 @@
 #pragma once
-// Independent work over the items of a large folder, on a few threads.
+// Independent work over many items, on a few threads.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-namespace tv::ufo_detail {
+namespace tv {
 
 // The cores this process may run on (a CPU mask or a container limit makes
 // it fewer than the machine has).
@@ -20,9 +21,10 @@ std::size_t worker_count(std::size_t n, std::size_t min_parallel);
 
 // Calls work(i) once for every i below n, on `workers` threads, this one
 // among them; returns when all are done. Items are handed out in batches in
-// increasing order, so that neighbouring items share a thread.
+// increasing order, so that neighbouring items share a thread. A thread that
+// cannot start leaves its share to those that did, this one at least.
 template <class Work>
-void for_each_index(std::size_t n, std::size_t workers, Work& work) {
+void for_each_index(std::size_t n, std::size_t workers, Work&& work) {
   constexpr std::size_t batch = 16;
   std::atomic<std::size_t> next{0};
   auto run = [&] {
@@ -35,9 +37,15 @@ void for_each_index(std::size_t n, std::size_t workers, Work& work) {
   };
   std::vector<std::thread> threads;
   if (workers > 1) threads.reserve(workers - 1);
-  for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(run);
+  for (std::size_t t = 1; t < workers; ++t) {
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   run();
   for (std::thread& t : threads) t.join();
 }
 
-}  // namespace tv::ufo_detail
+}  // namespace tv
