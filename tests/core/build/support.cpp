@@ -12,6 +12,17 @@
 
 namespace tv::test {
 
+const char* point_type_word(UfoPointType type) {
+  switch (type) {
+    case UfoPointType::OffCurve: return "off";
+    case UfoPointType::Move: return "move";
+    case UfoPointType::Line: return "line";
+    case UfoPointType::Curve: return "curve";
+    case UfoPointType::QCurve: return "qcurve";
+  }
+  return "?";
+}
+
 namespace {
 
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {

@@ -9,6 +9,7 @@
 
 #include "core/base/result.h"
 #include "core/model/font.h"
+#include "core/ufo/glif.h"
 
 namespace tv::test {
 
@@ -31,6 +32,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A point type as the reference scripts print it: "off" for off-curve
+// points, else the glif file's word.
+const char* point_type_word(UfoPointType type);
 
 // A closed rectangle of line nodes.
 Contour rectangle(double x0, double y0, double x1, double y1);

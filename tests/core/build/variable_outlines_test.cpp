@@ -25,17 +25,6 @@ namespace fs = std::filesystem;
 
 const std::string script = std::string(TV_FIXTURES) + "/../core/build/variable_quadratic_reference.py";
 
-const char* type_word(UfoPointType t) {
-  switch (t) {
-    case UfoPointType::OffCurve: return "off";
-    case UfoPointType::Move: return "move";
-    case UfoPointType::Line: return "line";
-    case UfoPointType::Curve: return "curve";
-    case UfoPointType::QCurve: return "qcurve";
-  }
-  return "?";
-}
-
 struct RefPoint {
   std::string type;
   double x = 0.0;
@@ -95,7 +84,7 @@ void expect_the_compilers_points(const Font& font, std::size_t least_glyphs) {
           const std::vector<RefPoint>& theirs = it->second[k];
           ASSERT_EQ(ours.size(), theirs.size()) << "contour " << k;
           for (std::size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_EQ(type_word(ours[i].type), theirs[i].type) << "contour " << k << " point " << i;
+            EXPECT_EQ(test::point_type_word(ours[i].type), theirs[i].type) << "contour " << k << " point " << i;
             EXPECT_EQ(ours[i].x, theirs[i].x) << "contour " << k << " point " << i;
             EXPECT_EQ(ours[i].y, theirs[i].y) << "contour " << k << " point " << i;
             ++points;
