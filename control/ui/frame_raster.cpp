@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -251,7 +253,7 @@ void draw_triangle(const Triangle& t, const AlphaTexture& atlas, Band& band) {
 }  // namespace
 
 RgbaImage rasterize_frame(const ImDrawData& data, const AlphaTexture& atlas, int width,
-                          int height, Rgba clear) {
+                          int height, Rgba clear, bool encode) {
   RgbaImage image;
   image.width = std::max(width, 0);
   image.height = std::max(height, 0);
@@ -295,6 +297,10 @@ RgbaImage rasterize_frame(const ImDrawData& data, const AlphaTexture& atlas, int
   const int bands = (image.height + kBandRows - 1) / kBandRows;
   const int workers =
       std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(kWorkers, bands));
+  // The encoder follows the bands down as they are finished.
+  std::mutex done_mutex;
+  std::condition_variable done_changed;
+  std::vector<char> band_done(static_cast<std::size_t>(bands), 0);
   const auto work = [&](int first) {
     Band band;
     band.width = image.width;
@@ -321,12 +327,29 @@ RgbaImage rasterize_frame(const ImDrawData& data, const AlphaTexture& atlas, int
           }
         }
       }
+      if (encode) {
+        {
+          const std::lock_guard<std::mutex> lock(done_mutex);
+          band_done[static_cast<std::size_t>(b)] = 1;
+        }
+        done_changed.notify_all();
+      }
     }
   };
+  std::thread encoder;
+  if (encode)
+    encoder = std::thread([&] {
+      image.png = encode_png_rows(image.width, image.height, [&](int y) {
+        std::unique_lock<std::mutex> lock(done_mutex);
+        done_changed.wait(lock, [&] { return band_done[static_cast<std::size_t>(y / kBandRows)] != 0; });
+        return &image.pixels[static_cast<std::size_t>(y) * image.width * 4];
+      });
+    });
   std::vector<std::thread> helpers;
   for (int w = 1; w < workers; ++w) helpers.emplace_back(work, w);
   work(0);
   for (std::thread& t : helpers) t.join();
+  if (encoder.joinable()) encoder.join();
   return image;
 }
 

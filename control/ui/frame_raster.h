@@ -26,7 +26,9 @@ struct AlphaTexture {
 };
 
 // The frame over a cleared surface of `width` × `height` pixels; opaque.
+// With `encode`, its PNG file is made too, row by row as the bands are
+// drawn (see RgbaImage::png).
 RgbaImage rasterize_frame(const ImDrawData& data, const AlphaTexture& atlas, int width,
-                          int height, Rgba clear);
+                          int height, Rgba clear, bool encode = false);
 
 }  // namespace tv

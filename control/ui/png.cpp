@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,71 @@
 
 namespace tv {
 
+namespace {
+
+void append_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  try {
+    out->insert(out->end(), data, data + size);
+  } catch (...) {
+    png_error(png, "out of memory");
+  }
+}
+
+void flush_nothing(png_structp) {}
+
+// The encoding of write_png's simplified call, row by row: the same header
+// (sRGB, perceptual), the same default filters and compression, so the
+// same bytes. Nothing with a destructor lives in this frame across the
+// library's long jump.
+bool encode_rows(png_structp png, png_infop info, int width, int height,
+                 const std::function<const std::uint8_t*(int)>& row,
+                 std::vector<std::uint8_t>& out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, &out, append_bytes, flush_nothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* r = row(y);
+    if (!r) png_error(png, "missing row");
+    png_write_row(png, r);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+void quiet_warning(png_structp, png_const_charp) {}
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png_rows(int width, int height,
+                                          const std::function<const std::uint8_t*(int)>& row) {
+  std::vector<std::uint8_t> out;
+  if (width <= 0 || height <= 0) return out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+  if (!png) return out;
+  png_infop info = png_create_info_struct(png);
+  const bool done = info && encode_rows(png, info, width, height, row, out);
+  png_destroy_write_struct(&png, &info);
+  if (!done) out.clear();
+  return out;
+}
+
 Status write_png(const std::string& path, const RgbaImage& image) {
+  if (!image.png.empty()) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return Failure{system_message(errno)};
+    const bool put = std::fwrite(image.png.data(), 1, image.png.size(), file) == image.png.size();
+    const bool flushed = put && std::fflush(file) == 0;
+    const int saved_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!put || !flushed || !closed) return Failure{system_message(!closed && put && flushed ? errno : saved_errno)};
+    return ok_status();
+  }
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
     return Failure{message(MessageKey::png_incomplete)};

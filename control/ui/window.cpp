@@ -754,7 +754,7 @@ Status run_window(WindowStart start) {
       io.Fonts->GetTexDataAsAlpha8(&pixels, &alpha.width, &alpha.height);
       alpha.pixels = pixels;
       frame.deliver_screenshot(
-          rasterize_frame(*ImGui::GetDrawData(), alpha, w, h, (*app->palette)[kCanvasBg]));
+          rasterize_frame(*ImGui::GetDrawData(), alpha, w, h, (*app->palette)[kCanvasBg], true));
       continue;
     }
     multisample.begin(w, h);

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <png.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tv {
@@ -21,7 +23,7 @@ struct Quad {
 
 // Quads of one colour each as the toolkit makes them (two triangles), over
 // a black surface, drawn on a 1 × 1 white atlas.
-RgbaImage draw(const std::vector<Quad>& quads, int w, int h, ImVec4 clip) {
+RgbaImage draw(const std::vector<Quad>& quads, int w, int h, ImVec4 clip, bool encode = false) {
   ImDrawList list(nullptr);
   for (const Quad& q : quads) {
     const ImVec2 corners[4] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
@@ -48,7 +50,26 @@ RgbaImage draw(const std::vector<Quad>& quads, int w, int h, ImVec4 clip) {
   data.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
   data.FramebufferScale = ImVec2(1, 1);
   static const std::uint8_t white = 255;
-  return rasterize_frame(data, AlphaTexture{1, 1, &white}, w, h, Rgba{0, 0, 0, 255});
+  return rasterize_frame(data, AlphaTexture{1, 1, &white}, w, h, Rgba{0, 0, 0, 255}, encode);
+}
+
+// The file libpng's simplified writer makes of the pixels: what a
+// screenshot was before it was encoded while drawn.
+std::vector<std::uint8_t> simple_png(const RgbaImage& image) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr))
+    return {};
+  std::vector<std::uint8_t> out(size);
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0, nullptr))
+    return {};
+  out.resize(size);
+  return out;
 }
 
 int red(const RgbaImage& image, int x, int y) {
@@ -128,6 +149,27 @@ TEST(FrameRaster, ClipsToTheRectangleInWholePixels) {
       }
     }
   }
+}
+
+// Encoded while the bands are drawn, a frame's file is byte for byte the
+// simplified writer's, and drawing it so changes no pixel: a frame of many
+// bands, odd width, colours that make every row choose its own filter.
+TEST(FrameRaster, EncodedWhileDrawnAsTheSimpleWriterEncodes) {
+  std::vector<Quad> quads;
+  for (int i = 0; i < 60; ++i) {
+    const float x = static_cast<float>((i * 37) % 301), y = static_cast<float>((i * 53) % 333);
+    quads.push_back({x + 0.3f, y + 0.6f, x + 20.5f + static_cast<float>(i % 7) * 9.0f,
+                     y + 11.25f + static_cast<float>(i % 5) * 17.0f,
+                     IM_COL32(i * 4, 255 - i * 3, (i * 41) % 256, 90 + i * 2)});
+  }
+  const ImVec4 clip(0, 0, 301, 333);
+  const RgbaImage plain = draw(quads, 301, 333, clip);
+  const RgbaImage encoded = draw(quads, 301, 333, clip, true);
+  EXPECT_TRUE(plain.png.empty());
+  EXPECT_EQ(encoded.pixels, plain.pixels);
+  const std::vector<std::uint8_t> reference = simple_png(plain);
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(encoded.png, reference);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 namespace tv {
 namespace {
 
+const std::vector<std::uint8_t> kGrey(8, 128);
+
 std::vector<std::uint8_t> read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -33,6 +35,33 @@ TEST(Png, WritesAndReadsBackRgba) {
   EXPECT_EQ(back->width, 3);
   EXPECT_EQ(back->height, 2);
   EXPECT_EQ(back->pixels, image.pixels);  // rows from the top, alpha kept
+}
+
+// A file encoded beforehand is written as it is, with the same failures.
+TEST(Png, AnImageEncodedBeforehandIsWrittenAsItIs) {
+  ui_test::DataDir data;
+  RgbaImage image;
+  image.width = 2;
+  image.height = 3;
+  for (int i = 0; i < 24; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i * 11));
+  const std::vector<std::uint8_t> rows = encode_png_rows(2, 3, [&](int y) {
+    return image.pixels.data() + static_cast<std::ptrdiff_t>(y) * 8;
+  });
+  ASSERT_FALSE(rows.empty());
+  const auto plain = data.path() / "plain.png", ready = data.path() / "ready.png";
+  ASSERT_TRUE(write_png(plain.string(), image).ok());
+  EXPECT_EQ(read_file(plain), rows);  // the same bytes as the simplified writer
+  image.png = rows;
+  image.pixels.clear();  // not read again
+  ASSERT_TRUE(write_png(ready.string(), image).ok());
+  EXPECT_EQ(read_file(ready), rows);
+  const Status missing = write_png("/nonexistent-folder/x.png", image);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(message_outline(missing.message()), "system_missing");
+  // A row that never comes: nothing, not half a file.
+  EXPECT_TRUE(encode_png_rows(2, 3, [](int y) -> const std::uint8_t* {
+                return y < 2 ? kGrey.data() : nullptr;
+              }).empty());
 }
 
 TEST(Png, FailuresAreReported) {
