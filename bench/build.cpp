@@ -11,11 +11,14 @@
 // CPU time (under /usr/bin/time) is that of the builds alone.
 //
 // The first build of the process is timed on its own (it is the one a user
-// waits for), then the median of the runs. Each source is also cut to its
-// first 100, 400, 1,600 and 6,000 glyphs (those it has), the glyphs their
-// components use kept, and fontmake is handed our own export of exactly the
-// font we build, so both compile the same UFOs. fontmake keeps overlaps as
-// our build does (--keep-overlaps); a failed fontmake run is said so.
+// waits for), then the median of the runs; the source's reading is timed
+// too, since fontmake's run includes its own. Each source is also cut to its
+// first 100, 400, 1,600 and 6,000 glyphs (those it has) and given whole, the
+// glyphs their components use kept, and fontmake is handed our own export of
+// exactly the font we build, so both compile the same UFOs (for a Glyphs
+// source, fontmake's own conversion is then left out of its time). fontmake
+// keeps overlaps as our build does (--keep-overlaps); a failed fontmake run is
+// said so. bench/make_glyphs_source.py makes a 2-master Glyphs source.
 //
 // A SOURCE is anything the program opens as a source document: a designspace,
 // a UFO, a Glyphs file or package, a native file. Without one, two Karla
@@ -210,7 +213,9 @@ void bench_size(const tv::Font& font, std::size_t count, int runs, bool fontmake
 }
 
 int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const fs::path& scratch) {
+  const auto open_start = std::chrono::steady_clock::now();
   tv::Result<tv::FontSession> session = tv::open_font_session({path}, false);
+  const double open_seconds = seconds_since(open_start);
   if (!session || !session->model) {
     std::fprintf(stderr, "%s : %s\n", path.c_str(),
                  session ? "not a source document" : session.message().c_str());
@@ -269,10 +274,18 @@ int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const f
     std::printf("  fontmake:         median %.3f s, best %.3f s\n", their_median, theirs[0]);
     std::printf("  ratio: %.2f, first build %.2f (goal at most 0.25)\n", our_median / their_median,
                 first_build / their_median);
+    // fontmake's time includes reading the source; ours is given with it too.
+    std::printf("  source read %.3f s; read and first build %.2f\n", open_seconds,
+                (open_seconds + first_build) / their_median);
   }
+  // The whole font last, so that fontmake also compiles our export of it:
+  // like with like when it reads the source through another converter.
+  std::vector<std::size_t> counts;
   for (std::size_t count : {100, 400, 1600, 6000}) {
-    if (count <= font.glyphs.size()) bench_size(font, count, runs, fontmake, scratch);
+    if (count < font.glyphs.size()) counts.push_back(count);
   }
+  counts.push_back(font.glyphs.size());
+  for (std::size_t count : counts) bench_size(font, count, runs, fontmake, scratch);
   return 0;
 }
 
