@@ -101,9 +101,6 @@ struct Fallback {
   std::string path;
   std::vector<std::uint8_t> bytes;
   int index = 0;
-  // The characters the atlas takes from it, as pairs, zero-terminated (those
-  // beyond 16 bits are drawn as shaped glyphs only).
-  std::vector<ImWchar> ranges;
 };
 std::deque<Fallback>& fallbacks() {
   static std::deque<Fallback> faces;
@@ -163,15 +160,7 @@ void find_fallbacks(const std::vector<char32_t>& missing) {
       loaded.path = face.first;
       loaded.index = face.second;
       f = &fallbacks().emplace_back(std::move(loaded));
-    } else if (!f->ranges.empty()) {
-      f->ranges.pop_back();
     }
-    for (char32_t c : chars) {
-      if (c > 0xFFFF) continue;
-      f->ranges.push_back(static_cast<ImWchar>(c));
-      f->ranges.push_back(static_cast<ImWchar>(c));
-    }
-    f->ranges.push_back(0);
     ++fallback_changes();
   }
 }
@@ -676,8 +665,23 @@ void build_atlas() {
   }
   all_ranges.push_back(0);
   row_ranges.push_back(0);
-  // The atlas reads the ranges when it is built.
+  // Each character the carried faces lack comes from the first fallback that
+  // draws it, whichever character that fallback was first found for: a face
+  // found for one note draws the next note's characters too. The atlas reads
+  // the ranges when it is built.
   std::map<const Fallback*, std::vector<ImWchar>> fallback_ranges;
+  for (char32_t c : extra().built) {
+    if (c > 0xFFFF || !baked_plain(c)) continue;
+    const int face = known_face(c);
+    if (face < 0) continue;
+    for (const Fallback& fb : fallbacks()) {
+      if (shaping_face(fb.bytes, fb.index, fb.path) != face) continue;
+      fallback_ranges[&fb].insert(fallback_ranges[&fb].end(),
+                                  {static_cast<ImWchar>(c), static_cast<ImWchar>(c)});
+      break;
+    }
+  }
+  for (auto& entry : fallback_ranges) entry.second.push_back(0);
   for (const Baked& baked : baked_sizes()) {
     const std::vector<std::string_view>* faces = nullptr;
     for (const FamilyFaces& f : font_families())
@@ -706,13 +710,8 @@ void build_atlas() {
       // The same system faces behind every family: each draws every script.
       if (!latin_only) {
         for (const Fallback& fb : fallbacks()) {
-          std::vector<ImWchar>& plain = fallback_ranges[&fb];
-          if (plain.empty()) {
-            for (std::size_t i = 0; i + 1 < fb.ranges.size(); i += 2)
-              if (baked_plain(fb.ranges[i])) plain.insert(plain.end(), {fb.ranges[i], fb.ranges[i]});
-            plain.push_back(0);
-          }
-          if (plain.size() < 2) continue;  // it gives shaped glyphs only
+          const auto plain = fallback_ranges.find(&fb);
+          if (plain == fallback_ranges.end()) continue;  // it gives shaped glyphs only
           ImFontConfig config;
           config.FontDataOwnedByAtlas = false;
           config.MergeMode = true;
@@ -722,7 +721,7 @@ void build_atlas() {
           config.PixelSnapH = false;
           io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fb.bytes.data()),
                                          static_cast<int>(fb.bytes.size()), size, &config,
-                                         plain.data());
+                                         plain->second.data());
         }
         if (font) add_shaped_glyphs(font, asset_bytes(asset_of(faces->front())), size, shapes);
       }

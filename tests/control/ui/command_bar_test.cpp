@@ -49,6 +49,7 @@ TEST(RunCommandAction, TheThreeWordsAndNothingElse) {
 }
 
 TEST(NoteBoxShown, AsTheListShowsIt) {
+  Toolkit toolkit;  // the program shapes text only once its atlas is built
   EXPECT_EQ(note_box_shown(""), "");
   EXPECT_EQ(note_box_shown("trop gras, déjà"), "");  // the box draws it itself
   EXPECT_EQ(note_box_shown("\u05D0\u05D1\u05D2"), "\u05D2\u05D1\u05D0");

@@ -162,6 +162,23 @@ TEST(InterfaceFonts, HoldEveryCharacterTheReviewUses) {
   EXPECT_FALSE(add_ui_characters(kNotes[5]));
 }
 
+// A face found on the system for one note draws the characters of the next
+// notes too, though they are no longer looked for.
+TEST(InterfaceFonts, AFaceFoundForOneNoteDrawsTheNext) {
+  ui_test::Toolkit toolkit;
+  const std::pair<UiFamily, float> regular{UiFamily::Proportional, 12.5f};
+  for (const char* note : {"\u4E2D", "\u5B57\u6BCD", "\u592A\u7A84"}) {  // 中, 字母, 太窄
+    SCOPED_TRACE(note);
+    add_ui_characters(note);
+    if (ui_fonts_out_of_date()) install_ui_fonts();
+    const std::string_view text = note;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::uint32_t c = next_utf8(text, pos);
+      EXPECT_TRUE(has(font_for(regular.first, regular.second), static_cast<ImWchar>(c))) << std::hex << c;
+    }
+  }
+}
+
 // Every character inside a string literal of the application's sources,
 // with the file it is in.
 std::vector<std::pair<std::uint32_t, std::string>> literal_characters(
