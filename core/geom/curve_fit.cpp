@@ -305,6 +305,53 @@ struct Fitter {
     bool ca, cb;
   };
 
+  // The pieces done[first, last) cut again evenly by length into fewer
+  // when all of those fit.
+  bool even_cuts(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made,
+                 std::size_t first, std::size_t last) {
+    const std::size_t pieces = last - first;
+    for (std::size_t count = pieces > 3 ? pieces - 2 : 1; count < pieces; ++count) {
+      const std::size_t a = done[first].a, b = done[last - 1].b;
+      std::vector<double> arc(b - a + 1, 0.0);
+      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
+      std::vector<std::size_t> cut{a};
+      for (std::size_t j = 1; j < count; ++j) {
+        const double want = arc.back() * static_cast<double>(j) / static_cast<double>(count);
+        std::size_t k = cut.back() + 1;
+        while (k < b && arc[k - a] < want) ++k;
+        if (k >= b) break;
+        cut.push_back(k);
+      }
+      cut.push_back(b);
+      if (cut.size() != count + 1) continue;
+      std::vector<Stretch> even;
+      std::vector<BezierSegment> fitted;
+      bool fits = true;
+      for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
+        const std::size_t s = cut[j], e = cut[j + 1];
+        // Directions judged across a twentieth of the whole run at least:
+        // over a few units the facets of the polygon tilt them by a degree
+        // or two, which a long arc cannot absorb.
+        const double wide = std::max(reach(), arc.back() / 20.0);
+        const Point ts = j == 0 ? done[first].ta : wide_tangent(pts, s, wide);
+        const Point te = j + 2 == cut.size() ? done[last - 1].tb : wide_tangent(pts, e, wide);
+        const bool cs = j == 0 && done[first].ca, ce = j + 2 == cut.size() && done[last - 1].cb;
+        const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
+        if (!trial) return false;
+        fits = trial->error <= accuracy;
+        even.push_back({s, e, ts, te, cs, ce});
+        fitted.push_back(trial->segment);
+      }
+      if (!fits) continue;
+      done.erase(done.begin() + static_cast<std::ptrdiff_t>(first), done.begin() + static_cast<std::ptrdiff_t>(last));
+      made.erase(made.begin() + static_cast<std::ptrdiff_t>(first), made.begin() + static_cast<std::ptrdiff_t>(last));
+      done.insert(done.begin() + static_cast<std::ptrdiff_t>(first), even.begin(), even.end());
+      made.insert(made.begin() + static_cast<std::ptrdiff_t>(first), fitted.begin(), fitted.end());
+      break;
+    }
+    return true;
+  }
+
   // Cutting where a fit strays most leaves uneven pieces; neighbours that
   // fit as one are joined again, so that a circle takes four arcs, not six.
   bool join(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made) {
@@ -327,44 +374,75 @@ struct Fitter {
       done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
-    // Then the fewest pieces cut evenly by length that fit, when fewer.
-    for (std::size_t count = done.size() > 3 ? done.size() - 2 : 1; count < done.size(); ++count) {
-      const std::size_t a = done.front().a, b = done.back().b;
-      std::vector<double> arc(b - a + 1, 0.0);
-      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
-      std::vector<std::size_t> cut{a};
-      for (std::size_t j = 1; j < count; ++j) {
-        const double want = arc.back() * static_cast<double>(j) / static_cast<double>(count);
-        std::size_t k = cut.back() + 1;
-        while (k < b && arc[k - a] < want) ++k;
-        if (k >= b) break;
-        cut.push_back(k);
+    // A short piece between two long ones (where a taper meets the arc it
+    // runs into) is often only a joint in the wrong place: three pieces
+    // cut again into two at the best of a few points between them.
+    constexpr std::size_t tries = 12;
+    for (std::size_t i = 0; i + 2 < done.size();) {
+      const Stretch& l = done[i];
+      const Stretch& m = done[i + 1];
+      const Stretch& r = done[i + 2];
+      (void)m;
+      std::optional<Trial> best_left, best_right;
+      std::size_t best_k = 0;
+      double best_error = accuracy;
+      for (std::size_t t = 1; t < tries; ++t) {
+        const std::size_t k = l.a + (r.b - l.a) * t / tries;
+        if (k <= l.a + 1 || k + 1 >= r.b) continue;
+        const Point tk = wide_tangent(pts, k, reach());
+        const std::optional<Trial> left = fit(pts.subspan(l.a, k - l.a + 1), l.ta, tk, false);
+        if (!left) return false;
+        if (left->error > best_error) continue;
+        const std::optional<Trial> right = fit(pts.subspan(k, r.b - k + 1), tk, r.tb, false);
+        if (!right) return false;
+        // Rounding to whole units tilts a handle by about half a unit over
+        // its length, and keeps the joint smooth by moving the longer one by
+        // at most a unit and a half across: the two must be of like length.
+        if (left->segment.kind != SegmentKind::Cubic || right->segment.kind != SegmentKind::Cubic) continue;
+        const double h0 = norm(left->segment.pts[3] - left->segment.pts[2]);
+        const double h1 = norm(right->segment.pts[1] - right->segment.pts[0]);
+        auto ratio = [](double a, double b) { return std::max(a, b) / std::max(std::min(a, b), 1e-9); };
+        auto start_handle = [](const BezierSegment& c) { return norm(c.pts[1] - c.pts[0]); };
+        auto end_handle = [](const BezierSegment& c) { return norm(c.pts[3] - c.pts[2]); };
+        if (ratio(h0, h1) > 3.0) continue;
+        // Likewise where the new pieces meet the pieces kept on either side,
+        // unless it was no better before.
+        if (i > 0 && made[i - 1].kind == SegmentKind::Cubic && !l.ca && made[i].kind == SegmentKind::Cubic) {
+          const double was = ratio(end_handle(made[i - 1]), start_handle(made[i]));
+          if (ratio(end_handle(made[i - 1]), start_handle(left->segment)) > std::max(3.0, was)) continue;
+        }
+        if (i + 3 < made.size() && made[i + 3].kind == SegmentKind::Cubic && !r.cb &&
+            made[i + 2].kind == SegmentKind::Cubic) {
+          const double was = ratio(end_handle(made[i + 2]), start_handle(made[i + 3]));
+          if (ratio(end_handle(right->segment), start_handle(made[i + 3])) > std::max(3.0, was)) continue;
+        }
+        const double worst = std::max(left->error, right->error);
+        if (worst > best_error) continue;
+        best_error = worst;
+        best_k = k;
+        best_left = left;
+        best_right = right;
       }
-      cut.push_back(b);
-      if (cut.size() != count + 1) continue;
-      std::vector<Stretch> even;
-      std::vector<BezierSegment> fitted;
-      bool fits = true;
-      for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
-        const std::size_t s = cut[j], e = cut[j + 1];
-        // Directions judged across a twentieth of the whole run at least:
-        // over a few units the facets of the polygon tilt them by a degree
-        // or two, which a long arc cannot absorb.
-        const double wide = std::max(reach(), arc.back() / 20.0);
-        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, wide);
-        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, wide);
-        const bool cs = j == 0 && done.front().ca, ce = j + 2 == cut.size() && done.back().cb;
-        const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
-        if (!trial) return false;
-        fits = trial->error <= accuracy;
-        even.push_back({s, e, ts, te, cs, ce});
-        fitted.push_back(trial->segment);
+      if (!best_left || best_left->segment.kind == SegmentKind::Line ||
+          best_right->segment.kind == SegmentKind::Line) {
+        ++i;
+        continue;
       }
-      if (!fits) continue;
-      done = std::move(even);
-      made = std::move(fitted);
-      break;
+      const Point tk = wide_tangent(pts, best_k, reach());
+      const Stretch joined_left{l.a, best_k, l.ta, tk, l.ca, false};
+      const Stretch joined_right{best_k, r.b, tk, r.tb, false, r.cb};
+      done[i] = joined_left;
+      done[i + 1] = joined_right;
+      made[i] = best_left->segment;
+      made[i + 1] = best_right->segment;
+      done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     }
+    // Then the fewest pieces cut evenly by length that fit, when fewer:
+    // over the whole run, then between its first and last piece (a taper's
+    // flanks, which even cuts across the run would blur).
+    if (!even_cuts(pts, done, made, 0, done.size())) return false;
+    if (done.size() >= 4 && !even_cuts(pts, done, made, 1, done.size() - 1)) return false;
     return true;
   }
 

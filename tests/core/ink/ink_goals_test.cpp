@@ -76,7 +76,6 @@ TEST(InkGoals, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
   // are printed by bench/ink).
   const std::set<std::string> missed = {
       "Pinceau/circle",
-      "Pointe souple/circle",
   };
 
   for (const Brush& b : default_brushes()) {
