@@ -305,12 +305,12 @@ struct Fitter {
     bool ca, cb;
   };
 
-  // The pieces done[first, last) cut again evenly by length into fewer
-  // when all of those fit.
+  // The pieces done[first, last) cut again evenly by length into the
+  // fewest, from `fewest` up, that all fit.
   bool even_cuts(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made,
-                 std::size_t first, std::size_t last) {
+                 std::size_t first, std::size_t last, std::size_t fewest) {
     const std::size_t pieces = last - first;
-    for (std::size_t count = pieces > 3 ? pieces - 2 : 1; count < pieces; ++count) {
+    for (std::size_t count = std::max(fewest, std::size_t{1}); count < pieces; ++count) {
       const std::size_t a = done[first].a, b = done[last - 1].b;
       std::vector<double> arc(b - a + 1, 0.0);
       for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
@@ -374,75 +374,16 @@ struct Fitter {
       done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
-    // A short piece between two long ones (where a taper meets the arc it
-    // runs into) is often only a joint in the wrong place: three pieces
-    // cut again into two at the best of a few points between them.
-    constexpr std::size_t tries = 12;
-    for (std::size_t i = 0; i + 2 < done.size();) {
-      const Stretch& l = done[i];
-      const Stretch& m = done[i + 1];
-      const Stretch& r = done[i + 2];
-      (void)m;
-      std::optional<Trial> best_left, best_right;
-      std::size_t best_k = 0;
-      double best_error = accuracy;
-      for (std::size_t t = 1; t < tries; ++t) {
-        const std::size_t k = l.a + (r.b - l.a) * t / tries;
-        if (k <= l.a + 1 || k + 1 >= r.b) continue;
-        const Point tk = wide_tangent(pts, k, reach());
-        const std::optional<Trial> left = fit(pts.subspan(l.a, k - l.a + 1), l.ta, tk, false);
-        if (!left) return false;
-        if (left->error > best_error) continue;
-        const std::optional<Trial> right = fit(pts.subspan(k, r.b - k + 1), tk, r.tb, false);
-        if (!right) return false;
-        // Rounding to whole units tilts a handle by about half a unit over
-        // its length, and keeps the joint smooth by moving the longer one by
-        // at most a unit and a half across: the two must be of like length.
-        if (left->segment.kind != SegmentKind::Cubic || right->segment.kind != SegmentKind::Cubic) continue;
-        const double h0 = norm(left->segment.pts[3] - left->segment.pts[2]);
-        const double h1 = norm(right->segment.pts[1] - right->segment.pts[0]);
-        auto ratio = [](double a, double b) { return std::max(a, b) / std::max(std::min(a, b), 1e-9); };
-        auto start_handle = [](const BezierSegment& c) { return norm(c.pts[1] - c.pts[0]); };
-        auto end_handle = [](const BezierSegment& c) { return norm(c.pts[3] - c.pts[2]); };
-        if (ratio(h0, h1) > 3.0) continue;
-        // Likewise where the new pieces meet the pieces kept on either side,
-        // unless it was no better before.
-        if (i > 0 && made[i - 1].kind == SegmentKind::Cubic && !l.ca && made[i].kind == SegmentKind::Cubic) {
-          const double was = ratio(end_handle(made[i - 1]), start_handle(made[i]));
-          if (ratio(end_handle(made[i - 1]), start_handle(left->segment)) > std::max(3.0, was)) continue;
-        }
-        if (i + 3 < made.size() && made[i + 3].kind == SegmentKind::Cubic && !r.cb &&
-            made[i + 2].kind == SegmentKind::Cubic) {
-          const double was = ratio(end_handle(made[i + 2]), start_handle(made[i + 3]));
-          if (ratio(end_handle(right->segment), start_handle(made[i + 3])) > std::max(3.0, was)) continue;
-        }
-        const double worst = std::max(left->error, right->error);
-        if (worst > best_error) continue;
-        best_error = worst;
-        best_k = k;
-        best_left = left;
-        best_right = right;
-      }
-      if (!best_left || best_left->segment.kind == SegmentKind::Line ||
-          best_right->segment.kind == SegmentKind::Line) {
-        ++i;
-        continue;
-      }
-      const Point tk = wide_tangent(pts, best_k, reach());
-      const Stretch joined_left{l.a, best_k, l.ta, tk, l.ca, false};
-      const Stretch joined_right{best_k, r.b, tk, r.tb, false, r.cb};
-      done[i] = joined_left;
-      done[i + 1] = joined_right;
-      made[i] = best_left->segment;
-      made[i + 1] = best_right->segment;
-      done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-    }
     // Then the fewest pieces cut evenly by length that fit, when fewer:
-    // over the whole run, then between its first and last piece (a taper's
-    // flanks, which even cuts across the run would blur).
-    if (!even_cuts(pts, done, made, 0, done.size())) return false;
-    if (done.size() >= 4 && !even_cuts(pts, done, made, 1, done.size() - 1)) return false;
+    // over the whole run, then, in a run between corners, between its first
+    // and last piece (a taper's flanks, which even cuts across the run would
+    // blur).
+    if (!even_cuts(pts, done, made, 0, done.size(), done.size() > 3 ? done.size() - 2 : 1)) return false;
+    // One piece fewer in the middle is all that is tried there.
+    if (done.size() >= 4 && done.front().ca && done.back().cb &&
+        !even_cuts(pts, done, made, 1, done.size() - 1, done.size() - 3)) {
+      return false;
+    }
     return true;
   }
 
