@@ -378,9 +378,12 @@ struct Fitter {
     // over the whole run, then, in a run between corners, between its first
     // and last piece (a taper's flanks, which even cuts across the run would
     // blur).
+    const std::size_t before = done.size();
     if (!even_cuts(pts, done, made, 0, done.size(), done.size() > 3 ? done.size() - 2 : 1)) return false;
-    // One piece fewer in the middle is all that is tried there.
-    if (done.size() >= 4 && done.front().ca && done.back().cb &&
+    // One piece fewer in the middle is all that is tried there, and only
+    // when the whole run could not be cut into fewer and its middle holds
+    // more than the four arcs of a round.
+    if (done.size() == before && done.size() >= 7 && done.front().ca && done.back().cb &&
         !even_cuts(pts, done, made, 1, done.size() - 1, done.size() - 3)) {
       return false;
     }
