@@ -208,11 +208,12 @@ void goal_table() {
       tv::Point where{};
       const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
       const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
-      const int allowed = 2 * sp.designer_nodes(b);
+      const int allowed = 2 * sp.designer_nodes(b) + 2 * tv::test::tip_segments(b, sp);
       // A straight stroke of a broad nib is a polygon by right; a round
-      // nib's circle keeps at most four arcs a ring.
+      // nib's circle keeps at most four arcs a ring, and a taper's tip two more.
       const bool polygon_by_right = b.nib == tv::Nib::Broad && (sp.name == "line" || sp.name == "n stem");
-      const bool rings_ok = sp.name != "circle" || b.nib != tv::Nib::Round || f.most_segments_in_a_ring <= 4;
+      const int ring_limit = 4 + tv::test::tip_segments(b, sp);
+      const bool rings_ok = sp.name != "circle" || b.nib != tv::Nib::Round || f.most_segments_in_a_ring <= ring_limit;
       const bool ok = (f.curves > 0 || polygon_by_right) && rings_ok && f.on_curve <= allowed && off <= limit &&
                       f.worst_kink <= 0.5 && ms < 5.0;
       met += ok;

@@ -305,6 +305,53 @@ struct Fitter {
     bool ca, cb;
   };
 
+  // The pieces done[first, last) cut again evenly by length into the
+  // fewest, from `fewest` up, that all fit.
+  bool even_cuts(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made,
+                 std::size_t first, std::size_t last, std::size_t fewest) {
+    const std::size_t pieces = last - first;
+    for (std::size_t count = std::max(fewest, std::size_t{1}); count < pieces; ++count) {
+      const std::size_t a = done[first].a, b = done[last - 1].b;
+      std::vector<double> arc(b - a + 1, 0.0);
+      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
+      std::vector<std::size_t> cut{a};
+      for (std::size_t j = 1; j < count; ++j) {
+        const double want = arc.back() * static_cast<double>(j) / static_cast<double>(count);
+        std::size_t k = cut.back() + 1;
+        while (k < b && arc[k - a] < want) ++k;
+        if (k >= b) break;
+        cut.push_back(k);
+      }
+      cut.push_back(b);
+      if (cut.size() != count + 1) continue;
+      std::vector<Stretch> even;
+      std::vector<BezierSegment> fitted;
+      bool fits = true;
+      for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
+        const std::size_t s = cut[j], e = cut[j + 1];
+        // Directions judged across a twentieth of the whole run at least:
+        // over a few units the facets of the polygon tilt them by a degree
+        // or two, which a long arc cannot absorb.
+        const double wide = std::max(reach(), arc.back() / 20.0);
+        const Point ts = j == 0 ? done[first].ta : wide_tangent(pts, s, wide);
+        const Point te = j + 2 == cut.size() ? done[last - 1].tb : wide_tangent(pts, e, wide);
+        const bool cs = j == 0 && done[first].ca, ce = j + 2 == cut.size() && done[last - 1].cb;
+        const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
+        if (!trial) return false;
+        fits = trial->error <= accuracy;
+        even.push_back({s, e, ts, te, cs, ce});
+        fitted.push_back(trial->segment);
+      }
+      if (!fits) continue;
+      done.erase(done.begin() + static_cast<std::ptrdiff_t>(first), done.begin() + static_cast<std::ptrdiff_t>(last));
+      made.erase(made.begin() + static_cast<std::ptrdiff_t>(first), made.begin() + static_cast<std::ptrdiff_t>(last));
+      done.insert(done.begin() + static_cast<std::ptrdiff_t>(first), even.begin(), even.end());
+      made.insert(made.begin() + static_cast<std::ptrdiff_t>(first), fitted.begin(), fitted.end());
+      break;
+    }
+    return true;
+  }
+
   // Cutting where a fit strays most leaves uneven pieces; neighbours that
   // fit as one are joined again, so that a circle takes four arcs, not six.
   bool join(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made) {
@@ -327,43 +374,18 @@ struct Fitter {
       done.erase(done.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       made.erase(made.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
-    // Then the fewest pieces cut evenly by length that fit, when fewer.
-    for (std::size_t count = done.size() > 3 ? done.size() - 2 : 1; count < done.size(); ++count) {
-      const std::size_t a = done.front().a, b = done.back().b;
-      std::vector<double> arc(b - a + 1, 0.0);
-      for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
-      std::vector<std::size_t> cut{a};
-      for (std::size_t j = 1; j < count; ++j) {
-        const double want = arc.back() * static_cast<double>(j) / static_cast<double>(count);
-        std::size_t k = cut.back() + 1;
-        while (k < b && arc[k - a] < want) ++k;
-        if (k >= b) break;
-        cut.push_back(k);
-      }
-      cut.push_back(b);
-      if (cut.size() != count + 1) continue;
-      std::vector<Stretch> even;
-      std::vector<BezierSegment> fitted;
-      bool fits = true;
-      for (std::size_t j = 0; j + 1 < cut.size() && fits; ++j) {
-        const std::size_t s = cut[j], e = cut[j + 1];
-        // Directions judged across a twentieth of the whole run at least:
-        // over a few units the facets of the polygon tilt them by a degree
-        // or two, which a long arc cannot absorb.
-        const double wide = std::max(reach(), arc.back() / 20.0);
-        const Point ts = j == 0 ? done.front().ta : wide_tangent(pts, s, wide);
-        const Point te = j + 2 == cut.size() ? done.back().tb : wide_tangent(pts, e, wide);
-        const bool cs = j == 0 && done.front().ca, ce = j + 2 == cut.size() && done.back().cb;
-        const std::optional<Trial> trial = fit(pts.subspan(s, e - s + 1), ts, te, cs && ce);
-        if (!trial) return false;
-        fits = trial->error <= accuracy;
-        even.push_back({s, e, ts, te, cs, ce});
-        fitted.push_back(trial->segment);
-      }
-      if (!fits) continue;
-      done = std::move(even);
-      made = std::move(fitted);
-      break;
+    // Then the fewest pieces cut evenly by length that fit, when fewer:
+    // over the whole run, then, in a run between corners, between its first
+    // and last piece (a taper's flanks, which even cuts across the run would
+    // blur).
+    const std::size_t before = done.size();
+    if (!even_cuts(pts, done, made, 0, done.size(), done.size() > 3 ? done.size() - 2 : 1)) return false;
+    // One piece fewer in the middle is all that is tried there, and only
+    // when the whole run could not be cut into fewer and its middle holds
+    // more than the four arcs of a round.
+    if (done.size() == before && done.size() >= 7 && done.front().ca && done.back().cb &&
+        !even_cuts(pts, done, made, 1, done.size() - 1, done.size() - 3)) {
+      return false;
     }
     return true;
   }

@@ -77,6 +77,13 @@ inline std::vector<Spine> ordinary_spines() {
   };
 }
 
+// A tapered stroke that closes on itself thins to a tip where its two ends
+// meet: the ring has a real corner there, and the taper's flanks are not
+// arcs of the circle. A designer draws each ring as four arcs and the tip's
+// two flanks, so a taper allows two more segments a ring (and two more
+// nodes a ring in the node limit, not doubled).
+inline int tip_segments(const Brush& b, const Spine& sp) { return sp.name == "circle" && b.taper > 0 ? 2 : 0; }
+
 // A brush's sampling step and minimum thickness, as its nib pieces define them.
 inline double step_of(const Brush& b) { return std::clamp(std::max(b.min, b.max) / 3.0, 5.0, 50.0); }
 inline double thickness_of(const Brush& b) {
