@@ -160,44 +160,6 @@ std::vector<std::size_t> on_curve_indices(const Contour& stroke) {
   return out;
 }
 
-std::vector<StrokeSample> sample_stroke(const Contour& stroke, double step) {
-  std::vector<StrokeSample> out;
-  const std::vector<ContourSegment> segs = contour_segments(stroke);
-  // A long stroke is first measured by its control net (never shorter than
-  // the curve), so that its segments together stay within the sample bound.
-  double net = 0.0;
-  for (const ContourSegment& seg : segs) {
-    for (std::size_t i = 0; i < seg.curve.order(); ++i) net += length(seg.curve.pts[i + 1] - seg.curve.pts[i]);
-  }
-  const double coarse = net / static_cast<double>(max_stroke_samples);
-  if (std::isfinite(coarse) && coarse > step) step = coarse;
-  if (segs.empty()) {
-    for (const Node& n : stroke.nodes) {
-      if (n.kind != NodeKind::Off) {
-        out.push_back({n.x, n.y, width_param(n)});
-        break;
-      }
-    }
-    return out;
-  }
-  for (std::size_t si = 0; si < segs.size(); ++si) {
-    const BezierSegment& s = segs[si].curve;
-    const double w0 = width_param(stroke.nodes[segs[si].start]);
-    const double w1 = width_param(stroke.nodes[segs[si].end]);
-    const double len = s.kind == SegmentKind::Line ? length(s.end() - s.start()) : arc_length(s, 0.1);
-    double count = std::ceil(len / step);
-    if (!(count >= 3.0)) count = 2.0;  // NaN too
-    const auto n = static_cast<std::size_t>(std::min(count, max_intervals));
-    for (std::size_t v = si == 0 ? 0 : 1; v <= n; ++v) {
-      const double t = static_cast<double>(v) / static_cast<double>(n);
-      const Point p = point_at(s, t);
-      const double f = len > 1e-9 ? (s.kind == SegmentKind::Line ? t * len : arc_length_to(s, t, 0.1)) / len : t;
-      out.push_back({p.x, p.y, w0 + (w1 - w0) * f});
-    }
-  }
-  return out;
-}
-
 std::vector<StrokeSample> resample_samples(std::span<const StrokeSample> samples, double step) {
   std::vector<StrokeSample> out;
   if (samples.empty()) return out;

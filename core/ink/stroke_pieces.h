@@ -57,10 +57,6 @@ StrokePieces build_stroke_pieces(const Contour& stroke, const Brush& brush);
 // beyond its cut line, `half_length` either side of `at`.
 OutlinePath cut_rectangles(std::span<const StrokeCap> cuts);
 
-// The spine: every segment cut into at least two intervals of about `step`,
-// widths interpolated along the arc length.
-std::vector<StrokeSample> sample_stroke(const Contour& stroke, double step);
-
 std::vector<std::size_t> on_curve_indices(const Contour& stroke);
 
 // Points every `step` along the polyline of the samples.
