@@ -43,8 +43,11 @@
 #include "core/compiled/compiled_font.h"
 #include "core/features/generated.h"
 #include "core/glyphdata/glyph_names.h"
+#include "whole_process.h"
 
 namespace fs = std::filesystem;
+
+using bench::median;
 
 namespace {
 
@@ -137,11 +140,6 @@ double generation_seconds(const tv::Font& font) {
     best = std::min(best, seconds_since(start));
   }
   return best;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // The font cut to its first `count` glyphs and every glyph their components

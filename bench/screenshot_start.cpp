@@ -7,11 +7,7 @@
 //   (DejaVu Sans, 9 runs and this build's program by default; PROGRAM
 //   measures another build of it)
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,45 +17,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "whole_process.h"
 
-namespace {
+using bench::median;
 
-struct Run {
-  double seconds = -1;  // negative when the run failed
-  double peak_mb = 0;
-};
-
-// One run of `args` with its output discarded.
-Run run_process(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Run r;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = 0;
-  rusage usage{};
-  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!spawned || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    return r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return r;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::string font =
@@ -81,7 +42,7 @@ int main(int argc, char** argv) {
   std::vector<double> our_s, our_mb, peer_s, peer_mb;
   for (int i = 0; i < runs; ++i) {
     for (const auto* args : {&ours, &peer}) {
-      const Run r = run_process(*args);
+      const bench::ProcessRun r = bench::run_process(*args);
       if (r.seconds < 0) {
         std::fprintf(stderr, "failed: %s\n", (*args)[0].c_str());
         std::filesystem::remove_all(scratch);

@@ -11,11 +11,7 @@
 // usage: bench_ufo_load [UFO]   (without a path, the UFO is extracted first)
 //        bench_ufo_load --open-once UFO   (one open and walk: the process timed)
 
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,11 +21,12 @@
 #include <vector>
 
 #include "core/ufo/ufo_import.h"
+#include "whole_process.h"
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-extern char** environ;
+using bench::median;
 
 namespace {
 
@@ -44,27 +41,7 @@ std::size_t count_points(const tv::Font& font) {
 
 // Wall time of one run of `args`, its output discarded; negative on failure.
 double run_process(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = clock_type::now();
-  pid_t pid = 0;
-  int status = 0;
-  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return -1;
-  }
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
+  return bench::run_process(args, true).seconds;
 }
 
 void whole_processes(const fs::path& ufo, std::size_t glyphs) {

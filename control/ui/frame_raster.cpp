@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/parallel.h"
+
 namespace tv {
 
 namespace {
@@ -296,7 +298,7 @@ RgbaImage rasterize_frame(const ImDrawData& data, const AlphaTexture& atlas, int
   // Bands are independent: a few threads take every n-th one.
   const int bands = (image.height + kBandRows - 1) / kBandRows;
   const int workers =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(kWorkers, bands));
+      std::clamp(static_cast<int>(usable_cores()), 1, std::min(kWorkers, bands));
   // The encoder follows the bands down as they are finished.
   std::mutex done_mutex;
   std::condition_variable done_changed;

@@ -1,7 +1,5 @@
 #include "core/build/kept_quadratics.h"
 
-#include <algorithm>
-
 namespace tv {
 namespace {
 
@@ -14,22 +12,6 @@ UfoPointType ufo_type(SourcePointType t) {
     case SourcePointType::Off: break;
   }
   return UfoPointType::OffCurve;
-}
-
-bool on_curve(const UfoPoint& p) { return p.type != UfoPointType::OffCurve; }
-
-// Drawn the other way with the same first point; each on-curve point takes
-// the type of the segment that used to end at the on-curve point after it.
-UfoContour reversed(std::vector<UfoPoint> points) {
-  std::rotate(points.begin(), points.begin() + 1, points.end());
-  auto first_on = std::find_if(points.begin(), points.end(), on_curve);
-  UfoPointType last = first_on->type;
-  std::reverse(points.begin(), points.end());
-  for (UfoPoint& p : points) {
-    if (!on_curve(p)) continue;
-    std::swap(p.type, last);
-  }
-  return UfoContour{std::move(points)};
 }
 
 }  // namespace
@@ -65,27 +47,6 @@ std::optional<std::vector<UfoContour>> unchanged_source_contours(const Layer& la
     }
   }
   if (out.size() != exported) return std::nullopt;
-  return out;
-}
-
-std::optional<std::vector<UfoContour>> reversed_quadratic_contours(const std::vector<UfoContour>& contours) {
-  bool quadratic = false;
-  for (const UfoContour& c : contours) {
-    if (c.points.empty() || std::none_of(c.points.begin(), c.points.end(), on_curve)) return std::nullopt;
-    for (const UfoPoint& p : c.points) {
-      if (p.type == UfoPointType::Move || p.type == UfoPointType::Curve) return std::nullopt;
-      quadratic = quadratic || p.type == UfoPointType::QCurve;
-    }
-  }
-  if (!quadratic) return std::nullopt;
-  std::vector<UfoContour> out;
-  out.reserve(contours.size());
-  for (const UfoContour& c : contours) {
-    std::vector<UfoPoint> points = c.points;
-    // The conversion starts each contour at its first on-curve point.
-    std::rotate(points.begin(), std::find_if(points.begin(), points.end(), on_curve), points.end());
-    out.push_back(reversed(std::move(points)));
-  }
   return out;
 }
 

@@ -20,10 +20,4 @@ namespace tv {
 // `exported`, the number of contours the export makes of the layer.
 std::optional<std::vector<UfoContour>> unchanged_source_contours(const Layer& layer, std::size_t exported);
 
-// The glyph's contours as the compiler's static conversion leaves contours
-// that are quadratic already: each reversed, its first on-curve point first.
-// None unless one of them holds a quadratic curve and none a cubic one, an
-// open one or one without on-curve point.
-std::optional<std::vector<UfoContour>> reversed_quadratic_contours(const std::vector<UfoContour>& contours);
-
 }  // namespace tv

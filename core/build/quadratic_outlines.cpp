@@ -224,6 +224,31 @@ void compile_static_composites(ExportedUfo& source, const std::unordered_set<std
   source.compiled_composites = std::move(out);
 }
 
+// The glyph's contours as the compiler's static conversion leaves contours
+// that are quadratic already: each reversed, its first on-curve point first.
+// None unless one of them holds a quadratic curve and none a cubic one, an
+// open one or one without on-curve point.
+std::optional<std::vector<UfoContour>> reversed_quadratic_contours(const std::vector<UfoContour>& contours) {
+  bool quadratic = false;
+  for (const UfoContour& c : contours) {
+    if (c.points.empty() || std::none_of(c.points.begin(), c.points.end(), on_curve)) return std::nullopt;
+    for (const UfoPoint& p : c.points) {
+      if (p.type == UfoPointType::Move || p.type == UfoPointType::Curve) return std::nullopt;
+      quadratic = quadratic || p.type == UfoPointType::QCurve;
+    }
+  }
+  if (!quadratic) return std::nullopt;
+  std::vector<UfoContour> out;
+  out.reserve(contours.size());
+  for (const UfoContour& c : contours) {
+    std::vector<UfoPoint> points = c.points;
+    // The conversion starts each contour at its first on-curve point.
+    std::rotate(points.begin(), std::find_if(points.begin(), points.end(), on_curve), points.end());
+    out.push_back(UfoContour{reversed(std::move(points))});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<CubicCurve>> contour_curves(const UfoContour& contour) {

@@ -645,7 +645,7 @@ struct Fitter {
       for (std::size_t i = 0; i < n; ++i) {
         if (turning_angle(ring, i) >= corner_angle) corners.push_back(i);
       }
-      if (corners.empty() && straight_edge > 0.0 && fit_with_lines(ring, corners, segments)) {
+      if (straight_edge > 0.0 && fit_with_lines(ring, corners, segments)) {
         start = segments.front().start();
       } else if (corners.empty()) {
         if (budget.exhausted()) return false;
@@ -657,8 +657,6 @@ struct Fitter {
         around.insert(around.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n - n / 2));
         const Point t = wide_tangent(around, n / 2, reach());
         if (!run(pts, t, t, false, false, segments)) return false;
-      } else if (straight_edge > 0.0 && fit_with_lines(ring, corners, segments)) {
-        start = segments.front().start();
       } else {
         if (budget.exhausted()) return false;
         segments.clear();

@@ -405,12 +405,16 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
     const std::vector<StrokeJoin> joins = shared_stroke_joins(glyph.layers);
     if (joins.empty()) return ink_sections_for_font(glyph, layer);
     Glyph joined = glyph;
+    const Layer* own = nullptr;  // the shown master in the joined copy
     for (auto& [name, other] : joined.layers) {
       if (other.ink) other.contours = join_strokes(other.contours, joins);
+      if (const auto it = glyph.layers.find(name); it != glyph.layers.end() && &it->second == &layer)
+        own = &other;
     }
-    Layer own = clone_layer(layer);
-    own.contours = join_strokes(layer.contours, joins);
-    return ink_sections_for_font(joined, own);
+    if (own) return ink_sections_for_font(joined, *own);
+    Layer alone = clone_layer(layer);
+    alone.contours = join_strokes(layer.contours, joins);
+    return ink_sections_for_font(joined, alone);
   }
   return ink_layer(layer);
 }

@@ -36,8 +36,7 @@ constexpr double infinite_distance = 1.34e154;
 constexpr std::size_t optimised_point_limit = 400;
 // About 26°: a broad nib's outline turns by 30° at the ends of a straight
 // stroke, and a tapered tip is a corner; the nib's facets turn far less.
-constexpr double optimised_corner_angle = 0.45;
-constexpr double subdivision_corner_angle = 0.45;
+constexpr double first_corner_angle = 0.45;  // both fits
 constexpr double retry_corner_angle = 0.3;
 constexpr double mask_difference_limit = 0.03;
 
@@ -326,7 +325,7 @@ OutlinePath fit_here(const OutlinePath& polygon, double accuracy, double corner_
 std::optional<OutlinePath> fit_on_worker(const OutlinePath& polygon, double accuracy, bool straight_sides) {
   CurveFitSettings settings;
   settings.accuracy = accuracy;
-  settings.corner_angle = optimised_corner_angle;
+  settings.corner_angle = first_corner_angle;
   settings.mode = CurveFitMode::Optimising;
   if (straight_sides) settings.straight_edge = straight_edge_of(accuracy);
   std::promise<FitMessage> sender;
@@ -421,9 +420,9 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
     const OutlinePath path = polygon_path(apart);
     CurveFitSettings settings;
     settings.accuracy = accuracy;
-    settings.corner_angle = subdivision_corner_angle;
+    settings.corner_angle = first_corner_angle;
     settings.mode = CurveFitMode::Subdivision;
-    settings.straight_edge = std::max(6.0, 8.0 * accuracy);  // the lines of a boolean result stay lines
+    settings.straight_edge = straight_edge_of(accuracy);  // the lines of a boolean result stay lines
     settings.widest_turn = 150.0 * 3.14159265358979323846 / 180.0;
     Result<CurveFit> fit = fit_curves(path, settings);
     std::vector<Contour> made = fit ? contours_from_path(fit->path) : std::vector<Contour>{c};
@@ -543,7 +542,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     if (for_build && p.size() <= optimised_point_limit && optimised_fit_allowed) {
       first = fit_on_worker(polygon, goal, straight_sides);
     }
-    if (!first) first = fit_here(polygon, goal, subdivision_corner_angle, straight_sides);
+    if (!first) first = fit_here(polygon, goal, first_corner_angle, straight_sides);
 
     const CheckGrid grid = check_grid(polygon, p, goal);
     const bool tracing = env_set("TARVENEL_INK_TRACE");

@@ -66,7 +66,6 @@ std::optional<StrokeEnds> stroke_ends(const Contour& c) {
 }  // namespace
 
 std::vector<StrokeJoin> find_stroke_joins(const std::vector<Contour>& contours) {
-  constexpr double cos_25_degrees = 0.9063077870366499;  // the corner angle of the sections
   std::vector<const Contour*> strokes;
   for (const Contour& c : contours) {
     if (!c.closed) strokes.push_back(&c);

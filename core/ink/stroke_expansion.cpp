@@ -12,8 +12,6 @@
 namespace tv {
 namespace {
 
-constexpr double cos_25_degrees = 0.9063077870366499;
-
 Point perp(Point p) { return {-p.y, p.x}; }
 Point unit(Point p) { return p * (1.0 / length(p)); }
 Point pos(const Node& n) { return {n.x, n.y}; }

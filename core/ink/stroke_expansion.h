@@ -16,6 +16,10 @@
 
 namespace tv {
 
+// Where a stroke's direction turns by more than 25° its sections are cut,
+// and strokes whose ends head further apart are not one movement.
+inline constexpr double cos_25_degrees = 0.9063077870366499;
+
 // Ascending positions, without repeats, of the nodes at which one stroke is
 // cut into sections.
 using CornerList = std::vector<std::size_t>;

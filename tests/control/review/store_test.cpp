@@ -401,18 +401,6 @@ TEST(WriteUserFile, EachKindOfPlace) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
-
-namespace fs = std::filesystem;
-using testing::folder_names;
-using testing::read_bytes;
-using testing::TempDataDir;
-using testing::write_bytes;
-
 // The pid of a process that has ended and been reaped.
 pid_t dead_pid() {
   const pid_t pid = ::fork();

@@ -186,10 +186,11 @@ TEST(GlyphList, ClickingARowOfTheToFixListInALiveFrameMovesThere) {
   EXPECT_EQ(app->position, 0u);  // the group's first unseen row
 }
 
-// Whether the last frame drew the glyph `c` of any baked proportional size
-// inside `area`.
-bool drew_glyph(ImWchar c, const Rect& area) {
-  for (float size : {10.5f, 12.5f, 13.0f, 13.5f, 15.0f}) {
+// The left edge of the glyph `c`, at one of the proportional `sizes`, drawn
+// by the last frame inside `area`; -1 when it is not drawn.
+float glyph_left(ImWchar c, const Rect& area,
+                 std::initializer_list<float> sizes = {10.5f, 12.5f, 13.0f, 13.5f}) {
+  for (float size : sizes) {
     const ImFontGlyph* g = font_for(UiFamily::Proportional, size)->FindGlyphNoFallback(c);
     if (!g) continue;
     const ImDrawData* data = ImGui::GetDrawData();
@@ -197,9 +198,15 @@ bool drew_glyph(ImWchar c, const Rect& area) {
       for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
         if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.x >= area.x && v.pos.x <= area.right() &&
             v.pos.y >= area.y && v.pos.y <= area.bottom())
-          return true;
+          return v.pos.x;
   }
-  return false;
+  return -1;
+}
+
+// Whether the last frame drew the glyph `c` of any baked proportional size
+// inside `area`.
+bool drew_glyph(ImWchar c, const Rect& area) {
+  return glyph_left(c, area, {10.5f, 12.5f, 13.0f, 13.5f, 15.0f}) >= 0;
 }
 
 TEST(GlyphList, NotesInScriptsOfClustersAreDrawnShaped) {
@@ -229,22 +236,6 @@ TEST(GlyphList, NotesInScriptsOfClustersAreDrawnShaped) {
     }
   }
   EXPECT_FALSE(drew_glyph('?', side));  // nothing the atlas lacks
-}
-
-// The left edge of the glyph `c` of the tab font drawn by the last frame
-// inside `area`; -1 when it is not drawn.
-float glyph_left(ImWchar c, const Rect& area) {
-  for (float size : {10.5f, 12.5f, 13.0f, 13.5f}) {
-    const ImFontGlyph* g = font_for(UiFamily::Proportional, size)->FindGlyphNoFallback(c);
-    if (!g) continue;
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int l = 0; l < data->CmdListsCount; ++l)
-      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-        if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.x >= area.x && v.pos.x <= area.right() &&
-            v.pos.y >= area.y && v.pos.y <= area.bottom())
-          return v.pos.x;
-  }
-  return -1;
 }
 
 TEST(DocumentTab, AHebrewFileNameReadsAsWritten) {

@@ -16,6 +16,7 @@
 #include "control/view/outline_stroke.h"
 #include "core/compiled/compiled_font.h"
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "recording_painter.h"
 #include "view_fixture.h"
 
@@ -277,10 +278,7 @@ double farthest_from_lines(const BezierSegment& curve, const std::vector<Vec2>& 
     double best = std::numeric_limits<double>::max();
     for (std::size_t k = 0; k + 1 < line.size(); ++k) {
       const Point a{line[k].x, line[k].y}, b{line[k + 1].x, line[k + 1].y};
-      const Point d = b - a;
-      const double l2 = dot(d, d);
-      const double t = l2 > 0 ? std::clamp(dot(s - a, d) / l2, 0.0, 1.0) : 0.0;
-      best = std::min(best, length(s - (a + d * t)));
+      best = std::min(best, length(s - nearest_on_edge(s, a, b)));
     }
     worst = std::max(worst, best);
   }

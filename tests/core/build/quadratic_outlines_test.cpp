@@ -98,15 +98,7 @@ TEST(QuadraticOutlines, LeaveWhatComponentsAreMadeFrom) {
   Font f = test::small_font(1);
   const Glyph base = f.glyphs.front();  // "a": one rectangle
   auto add = [&](const char* name, bool contours, std::vector<std::string> components, bool exported) {
-    Glyph g = base;
-    g.name = name;
-    g.unicodes.clear();
-    g.export_ = exported;
-    for (auto& [id, layer] : g.layers) {
-      if (!contours) layer.contours.clear();
-      for (const std::string& c : components) layer.components.push_back(Component{c, identity_xform});
-    }
-    f.glyphs.push_back(g);
+    f.glyphs.push_back(test::glyph_like(base, name, contours, components, exported));
   };
   add("drawn", true, {}, true);              // used only by a plain composite
   add("composite", false, {"drawn"}, true);  // kept as a composite: nothing read

@@ -12,6 +12,19 @@
 
 namespace tv::test {
 
+Glyph glyph_like(const Glyph& base, const std::string& name, bool contours,
+                 const std::vector<std::string>& components, bool exported) {
+  Glyph g = base;
+  g.name = name;
+  g.unicodes.clear();
+  g.export_ = exported;
+  for (auto& [id, layer] : g.layers) {
+    if (!contours) layer.contours.clear();
+    for (const std::string& c : components) layer.components.push_back(Component{c, identity_xform});
+  }
+  return g;
+}
+
 const char* point_type_word(UfoPointType type) {
   switch (type) {
     case UfoPointType::OffCurve: return "off";

@@ -37,6 +37,11 @@ class TempDir {
 // points, else the glif file's word.
 const char* point_type_word(UfoPointType type);
 
+// A copy of `base` named `name`, with no code point, its contours kept or
+// not, the `components` added at every layer, exported or not.
+Glyph glyph_like(const Glyph& base, const std::string& name, bool contours,
+                 const std::vector<std::string>& components, bool exported);
+
 // A closed rectangle of line nodes.
 Contour rectangle(double x0, double y0, double x1, double y1);
 

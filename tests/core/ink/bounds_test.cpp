@@ -30,15 +30,6 @@ std::size_t piece_count(const StrokePieces& p) {
   return n;
 }
 
-bool all_finite(const Layer& l) {
-  for (const Contour& c : l.contours) {
-    for (const Node& n : c.nodes) {
-      if (!std::isfinite(n.x) || !std::isfinite(n.y)) return false;
-    }
-  }
-  return true;
-}
-
 Brush feutre() { return default_brushes()[0]; }
 
 Contour scribble(std::size_t nodes) {
@@ -100,7 +91,7 @@ TEST(InkBounds, HostileValuesEndWithinTheirBounds) {
     // The canvas's picture: bounded work, finite points.
     const Layer l = test::inked({c.stroke}, c.brush);
     const ShownInk shown = ink_layer_shown(l, nullptr, 1);
-    EXPECT_TRUE(all_finite(shown.layer));
+    EXPECT_TRUE(layer_is_finite(shown.layer));
     EXPECT_EQ(shown.layer.contours.empty(), !c.inked);
     if (c.stroke.nodes.size() > max_stroke_nodes) {
       // Past the bound the canvas shows the pieces; the build inks the
@@ -111,7 +102,7 @@ TEST(InkBounds, HostileValuesEndWithinTheirBounds) {
     }
     // The build's ink: finite, and present exactly when the stroke is.
     const Layer built = ink_layer(l);
-    EXPECT_TRUE(all_finite(built));
+    EXPECT_TRUE(layer_is_finite(built));
     EXPECT_EQ(built.contours.empty(), !c.inked);
   }
 }
@@ -264,7 +255,7 @@ TEST(InkBounds, PastTheWorkBoundTheCanvasShowsPiecesThenTheBuildsInk) {
   for (const Contour& c : first.layer.contours) append_contour_path(c, shown);
   EXPECT_LE(path_bounds(shown)->x0, -30);
   EXPECT_GE(path_bounds(shown)->x1, 40030);
-  EXPECT_TRUE(all_finite(first.layer));
+  EXPECT_TRUE(layer_is_finite(first.layer));
   wait_for_finished_ink();
   EXPECT_GT(finished_ink_generation(), before);
   const ShownInk later = ink_layer_shown(l, nullptr, 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ink/silhouette_fit.h"
 #include "core/model/brush.h"
 #include "core/model/contour.h"
 #include "core/model/contour_path.h"
@@ -92,9 +93,7 @@ inline double thickness_of(const Brush& b) {
 }
 
 // The accuracy the fit of a brush's outline works to.
-inline double accuracy_of(const Brush& b) {
-  return std::min(std::max(0.25 * step_of(b), 3.2), std::max(0.1 * thickness_of(b), 3.2));
-}
+inline double accuracy_of(const Brush& b) { return silhouette_accuracy(step_of(b), thickness_of(b)); }
 
 struct OutlineFigures {
   int on_curve = 0;

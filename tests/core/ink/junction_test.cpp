@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/ink/ink.h"
 #include "core/ink/stroke_corners.h"
 #include "core/ink/stroke_outline.h"
@@ -33,11 +34,7 @@ double worst_off(const std::vector<Contour>& outline, const std::function<double
   return worst;
 }
 
-double to_segment(Point p, Point a, Point b) {
-  const Point d = b - a;
-  const double t = std::clamp(dot(p - a, d) / dot(d, d), 0.0, 1.0);
-  return length(p - (a + d * t));
-}
+double to_segment(Point p, Point a, Point b) { return length(p - nearest_on_edge(p, a, b)); }
 
 TEST(StrokeOutline, GrownOutlineKeepsCurvesAndFewNodes) {
   Contour circle = test::circle_spine({0, 0}, 100);

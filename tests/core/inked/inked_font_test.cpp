@@ -169,11 +169,7 @@ double hausdorff(const OutlinePath& a, const OutlinePath& b) {
         double best = std::numeric_limits<double>::infinity();
         for (const Polyline& r : to.polylines) {
           for (std::size_t i = 0; i < r.size(); ++i) {
-            const Point u = r[i], v = r[(i + 1) % r.size()];
-            const Point d = v - u;
-            const double len2 = dot(d, d);
-            const double t = len2 > 0 ? std::clamp(dot(p - u, d) / len2, 0.0, 1.0) : 0.0;
-            best = std::min(best, length(p - (u + d * t)));
+            best = std::min(best, length(p - nearest_on_edge(p, r[i], r[(i + 1) % r.size()])));
           }
         }
         worst = std::max(worst, best);
