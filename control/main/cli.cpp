@@ -18,6 +18,9 @@ bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+// The value of --lang=: English when it starts with "en", else French.
+bool english_value(std::string_view v) { return starts_with(v, "en"); }
+
 // A decimal floating-point number filling the whole text: an optional sign,
 // digits with an optional point and exponent, or inf, infinity, nan in any
 // case. Values beyond the f32 range become infinite; the caller clamps.
@@ -106,7 +109,7 @@ const std::vector<CliOption>& cli_options() {
       {"--version", "", "", "le nom et la version du programme", "the program's name and version",
        [](CliParse& p, V) { p.action = CliAction::Version; }},
       {"--lang=", "fr|en", "fr|en", "langue de l'interface", "language of the interface",
-       [](CliParse& p, V v) { p.options.language = starts_with(v, "en"); }},
+       [](CliParse& p, V v) { p.options.language = english_value(v); }},
       {"--theme=", "dark|light", "dark|light", "thème sombre ou clair", "dark or light theme",
        [](CliParse& p, V v) { p.options.theme = v == "light"; }},
       {"--size=", "LxH", "WxH", "taille de la fenêtre en pixels", "window size in pixels",
@@ -174,6 +177,9 @@ const std::vector<CliOption>& cli_options() {
 CliParse parse_command_line(const std::vector<std::string>& args) {
   CliParse parse;
   for (const std::string& arg_text : args) {
+    if (starts_with(arg_text, "--lang=")) parse.text_language = english_value(std::string_view(arg_text).substr(7));
+  }
+  for (const std::string& arg_text : args) {
     const std::string_view arg = arg_text == "-h" ? std::string_view("--help") : arg_text;
     const CliOption* match = nullptr;
     std::string_view value;
@@ -204,6 +210,11 @@ bool cli_english(const CliOptions& options) {
     if (value && *value) return starts_with(value, "en");
   }
   return false;
+}
+
+bool help_english(const CliParse& parse) {
+  if (parse.text_language) return *parse.text_language;
+  return cli_english(parse.options);
 }
 
 std::string version_text() {

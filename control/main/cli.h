@@ -1,6 +1,7 @@
 #pragma once
 // The hand-written command-line parser, its help and version texts.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ enum class CliAction { Run, Help, Version };
 struct CliParse {
   CliAction action = CliAction::Run;
   CliOptions options;  // what was parsed up to the end, or up to help/version
+  // The last --lang= of the whole line, read past help/version too: the help
+  // is printed in the language asked anywhere on the line.
+  std::optional<bool> text_language;
 };
 
 // One option of the parser's table: its name ("--lang=" takes a value),
@@ -42,6 +46,9 @@ CliParse parse_command_line(const std::vector<std::string>& args);
 // the locale of the environment (LC_ALL, LC_MESSAGES, LANG); French unless
 // it is English.
 bool cli_english(const CliOptions& options);
+// The language the help text of `parse` is printed in: the line's --lang=,
+// wherever it stands, else the environment's.
+bool help_english(const CliParse& parse);
 
 // "Tarvenel Control 1.2.0\n"
 std::string version_text();

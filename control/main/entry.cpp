@@ -46,7 +46,7 @@ std::string display_failure_text(bool english) {
 Status run_program(const std::vector<std::string>& args, const ProgramParts& parts) {
   CliParse parse = parse_command_line(args);
   if (parse.action == CliAction::Help) {
-    std::cout << help_text(cli_english(parse.options)) << std::flush;
+    std::cout << help_text(help_english(parse)) << std::flush;
     return ok_status();
   }
   if (parse.action == CliAction::Version) {

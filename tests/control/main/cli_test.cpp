@@ -202,6 +202,12 @@ TEST(HelpText, SpeaksTheLanguageOfTheLineOrOfTheEnvironment) {
   ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
   EXPECT_FALSE(cli_english(CliOptions{}));
   EXPECT_TRUE(cli_english(parse_command_line({"--lang=en"}).options));
+  // Help stops reading the options, but its text speaks the line's --lang=
+  // wherever it stands; the last one counts.
+  EXPECT_TRUE(help_english(parse_command_line({"--help", "--lang=en"})));
+  EXPECT_TRUE(help_english(parse_command_line({"-h", "a.ufo", "--lang=fr", "--lang=en"})));
+  EXPECT_FALSE(help_english(parse_command_line({"--lang=en", "--help", "--lang=fr"})));
+  EXPECT_FALSE(help_english(parse_command_line({"--help"})));
   if (saved) ::setenv("LC_ALL", keep.c_str(), 1);
   else ::unsetenv("LC_ALL");
 }
