@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "core/base/message.h"
+#include "core/build/compiled_names.h"
 #include "core/build/kept_quadratics.h"
 #include "core/features/generated.h"
 #include "core/glyphdata/transliterate.h"
@@ -698,19 +699,33 @@ std::string postscript_name(std::string_view family, std::string_view style) {
   return name;
 }
 
-ExportedFamily export_family(const Font& font, bool for_compilation) {
-  if (!font.auto_features) return export_family_of(font, for_compilation);
+namespace {
+
+// The font as it is written: for the compiler with ASCII glyph names, and
+// with its generated features made afresh (from those names) when it asks
+// for them. A copy only when something changes.
+template <typename Write>
+auto write_font(const Font& font, bool for_compilation, Write write) {
+  std::map<std::string, std::string> names;
+  if (for_compilation) names = compiled_glyph_names(font);
+  if (names.empty() && !font.auto_features) return write(font);
   Font copy = font;
-  update_generated_features(copy);
-  return export_family_of(copy, for_compilation);
+  rename_glyphs(copy, names);
+  if (copy.auto_features) update_generated_features(copy);
+  return write(copy);
+}
+
+}  // namespace
+
+ExportedFamily export_family(const Font& font, bool for_compilation) {
+  return write_font(font, for_compilation,
+                    [&](const Font& f) { return export_family_of(f, for_compilation); });
 }
 
 Result<fs::path> export_designspace(const Font& font, const fs::path& folder,
                                     bool for_compilation) {
-  if (!font.auto_features) return export_font(font, folder, for_compilation);
-  Font copy = font;
-  update_generated_features(copy);
-  return export_font(copy, folder, for_compilation);
+  return write_font(font, for_compilation,
+                    [&](const Font& f) { return export_font(f, folder, for_compilation); });
 }
 
 }  // namespace tv
