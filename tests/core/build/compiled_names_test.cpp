@@ -233,12 +233,19 @@ TEST(NonAsciiGlyphNames, AUfoBuildsWithAsciiNamesAndItsOwnOutlines) {
   EXPECT_EQ(advance_of(*compiled, "жж", 0), 700);
 }
 
-// A designspace whose glyphs are named in Cyrillic, in a folder so named,
-// read back and built as one variable font: the rule's substitute is found
-// under its source name at the master where it applies.
+// A designspace whose family, axis, masters, groups and glyphs are named in
+// Cyrillic, in a folder so named, read back and built as one variable font:
+// the rule's substitute is found under its source name at the master where
+// it applies, and the kerning of the group reaches the font.
 TEST(NonAsciiGlyphNames, ADesignspaceBuildsOneVariableFont) {
   test::TempDir dir;
   Font f = test::small_font(2);
+  f.info.family = "Шрифт";
+  f.axes[0].name = "Жирность";
+  f.masters[0].name = "Обычный";
+  f.masters[1].name = "Жирный";
+  f.groups["public.kern1.ж"] = {"ж"};
+  for (Master& m : f.masters) m.kerning["public.kern1.ж"]["a"] = -50;
   Glyph zhe = glyph("ж", {0x436});
   Glyph alt = glyph("ж.alt");
   for (int i = 0; i < 2; ++i) {
@@ -274,12 +281,17 @@ TEST(NonAsciiGlyphNames, ADesignspaceBuildsOneVariableFont) {
   std::vector<std::string> names = compiled->glyph_names;
   restore_source_glyph_names(names, *read);
   EXPECT_EQ(names, source_names(f));
-  for (auto [wght, name, advance] : {std::tuple{400.0f, "ж", 700.0}, std::tuple{700.0f, "ж.alt", 800.0}}) {
+  // ж kerned against a; its substitute is not of the group.
+  for (auto [wght, name, advance] : {std::tuple{400.0f, "ж", 700.0 - 50}, std::tuple{700.0f, "ж.alt", 800.0}}) {
     SCOPED_TRACE(wght);
-    std::vector<ShapedGlyph> shaped = shape_text(*compiled, "ж", {}, {AxisSetting{"wght", wght}});
-    ASSERT_EQ(shaped.size(), 1u);
+    std::vector<ShapedGlyph> shaped = shape_text(*compiled, "жa", {}, {AxisSetting{"wght", wght}});
+    ASSERT_EQ(shaped.size(), 2u);
     EXPECT_EQ(names.at(shaped[0].glyph_id), name);
     EXPECT_EQ(shaped[0].advance, advance);
+  }
+  // Names stay as written; the PostScript name has no letter to keep of them.
+  for (const char* line : {"name 16 Шрифт", "name 17 Обычный", "name 256 Жирность", "name 6 Fonte"}) {
+    EXPECT_TRUE(has_line(lines, line)) << line;
   }
 }
 
