@@ -8,22 +8,35 @@
 
 #include "core/base/utf8.h"
 #include "core/build/ufo_export.h"
+#include "core/features/feature_names.h"
 
 namespace tv {
 
 namespace {
 
-// The post table's own limit for a name.
+// The longest glyph name of the feature syntax, and of PostScript.
 constexpr std::size_t longest_name = 63;
 
-bool is_ascii(std::string_view name) {
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+// The characters the feature code takes in a glyph name, besides letters and
+// digits; a name starts with a letter or one of them.
+bool is_name_symbol(char c) {
+  return c == '.' || c == '_' || c == '*' || c == '+' || c == ':' || c == '^' || c == '~';
 }
 
-bool renamed(std::string_view name) { return !is_ascii(name) && ufo_accepts_name(name); }
+bool is_name_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         is_name_symbol(c);
+}
+
+// Whether the compiler writes the name as it is, in the post table and in
+// the feature code it makes (kerning, marks). Keywords it writes escaped,
+// as the source's own feature code names such glyphs.
+bool compiler_takes(std::string_view name) {
+  return is_feature_glyph_name(name) ||
+         (name.size() < longest_name && is_feature_glyph_name(std::string(name) + "_"));
+}
+
+bool renamed(std::string_view name) { return ufo_accepts_name(name) && !compiler_takes(name); }
 
 bool is_scalar(std::uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 
@@ -33,17 +46,16 @@ std::string hex(std::uint32_t cp) {
   return text;
 }
 
-// ASCII kept; each run of other characters as "uni" and four hexadecimal
-// digits per character, those past U+FFFF as "u" and their own digits.
+// The characters of a glyph name kept; each run of others (other scripts,
+// spaces, brackets) as "uni" and four hexadecimal digits per character,
+// those past U+FFFF as "u" and their own digits.
 std::string ascii_name(std::string_view text) {
   std::string out;
   bool in_run = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++pos;
+    if (is_name_character(text[pos])) {
+      out += text[pos++];
       in_run = false;
       continue;
     }
@@ -74,13 +86,14 @@ class Namer {
     if (auto it = names_.find(name); it != names_.end()) return it->second;
     std::optional<std::size_t> at = glyph_index_by_name(font_, name);
     std::string wanted = at ? candidate(font_.glyphs[*at]) : ascii_name(name);
-    if (wanted.empty() || wanted.size() > longest_name) {
+    // A digit or a hyphen cannot start a name.
+    if (!wanted.empty() && ((wanted[0] >= '0' && wanted[0] <= '9') || wanted[0] == '-')) wanted = "_" + wanted;
+    std::string unique = unique_name(wanted);
+    if (!compiler_takes(unique)) {
       char text[24];
       std::snprintf(text, sizeof text, "glyph%05zu", at ? *at : 0);
-      wanted = text;
+      unique = unique_name(text);
     }
-    std::string unique = wanted;
-    for (int n = 1; taken_.count(unique) > 0; ++n) unique = wanted + "." + std::to_string(n);
     taken_.insert(unique);
     names_.emplace(name, unique);
     return unique;
@@ -89,6 +102,12 @@ class Namer {
   std::map<std::string, std::string> take() { return std::move(names_); }
 
  private:
+  std::string unique_name(const std::string& wanted) const {
+    std::string unique = wanted;
+    for (int n = 1; taken_.count(unique) > 0; ++n) unique = wanted + "." + std::to_string(n);
+    return unique;
+  }
+
   bool has(std::string_view name) const { return glyph_index_by_name(font_, name).has_value(); }
 
   std::string candidate(const Glyph& g) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/utf8.h"
 #include "core/build/build.h"
 #include "core/build/ufo_export.h"
 #include "core/compiled/compiled_font.h"
@@ -93,7 +94,7 @@ double advance_of(const CompiledFont& font, std::string_view text, std::size_t a
   return at < shaped.size() ? shaped[at].advance : -1;
 }
 
-TEST(CompiledGlyphNames, AreAsciiAndTellWhatTheGlyphIs) {
+TEST(CompiledGlyphNames, AreNamesTheCompilerWritesAndTellWhatTheGlyphIs) {
   const Font f = font_of({
       glyph("a", {0x61}),
       glyph("é", {0xE9}),
@@ -107,6 +108,13 @@ TEST(CompiledGlyphNames, AreAsciiAndTellWhatTheGlyphIs) {
       glyph("𝒜", {0x1D49C}),
       glyph("ж\x01"),  // the export leaves it out as it is
       glyph("ффффффффффффффффффффффффффффф"),
+      glyph("x y"),
+      glyph("1.alt"),
+      glyph("a(b)"),
+      glyph("-b"),
+      glyph("a-b"),
+      glyph("table"),  // written escaped
+      glyph(std::string(70, 'x')),
   });
   const std::map<std::string, std::string> names = compiled_glyph_names(f);
   const std::map<std::string, std::string> expected = {
@@ -120,6 +128,11 @@ TEST(CompiledGlyphNames, AreAsciiAndTellWhatTheGlyphIs) {
       {"x.ж", "x.uni0436"},
       {"𝒜", "u1D49C"},
       {"ффффффффффффффффффффффффффффф", "glyph00011"},
+      {"x y", "xuni0020y"},
+      {"1.alt", "_1.alt"},
+      {"a(b)", "auni0028buni0029"},
+      {"-b", "_-b"},
+      {std::string(70, 'x'), "glyph00018"},
   };
   EXPECT_EQ(names, expected);
 }
@@ -179,6 +192,51 @@ TEST(RenameGlyphs, ReachesEveryMentionOfTheGlyph) {
   EXPECT_EQ(f.fixes[0].first, "uni0436");
   EXPECT_EQ(glyph_index_by_name(f, "uni0436.alt"), std::optional<std::size_t>(5));
   EXPECT_FALSE(glyph_index_by_name(f, "ж").has_value());
+}
+
+// The compiler writes kerned glyphs and glyphs with anchors into the
+// feature code it makes: names that code cannot hold broke the whole build.
+TEST(NonAsciiGlyphNames, NamesTheFeatureSyntaxRefusesBuildWithTheirKerningAndMarks) {
+  struct Case {
+    std::string name;
+    std::uint32_t cp;
+  };
+  const Case cases[] = {{"x y", 0x78}, {"1.alt", 0x31}, {"a(b)", 0x28}, {std::string(70, 'y'), 0x79}, {"ж", 0x436}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Font f = test::small_font(1);
+    const std::string& m = f.masters[0].id;
+    Glyph g = glyph(c.name, {c.cp});
+    g.layers[m].width = 600;
+    g.layers[m].contours.push_back(test::rectangle(50, 0, 550, 500));
+    g.layers[m].anchors.push_back(Anchor{"top", 300, 500});
+    f.glyphs.push_back(g);
+    Glyph acute = glyph("acutecomb", {0x301});
+    acute.layers[m].contours.push_back(test::rectangle(-50, 550, 50, 650));
+    acute.layers[m].anchors.push_back(Anchor{"_top", 0, 500});
+    f.glyphs.push_back(acute);
+    f.masters[0].kerning[c.name]["a"] = -60;
+    rebuild_glyph_index(f);
+
+    BuildResult r = compile_font(f);
+    ASSERT_TRUE(r.ok()) << r.message();
+    Result<CompiledFont> compiled = load_compiled_font(*r);
+    ASSERT_TRUE(compiled.ok()) << compiled.message();
+    std::vector<std::string> names = compiled->glyph_names;
+    restore_source_glyph_names(names, f);
+    EXPECT_EQ(names, source_names(f));
+    std::string text;
+    append_utf8(text, c.cp);
+    std::vector<ShapedGlyph> kerned = shape_text(*compiled, text + "a", {}, {});
+    ASSERT_EQ(kerned.size(), 2u);
+    EXPECT_EQ(names.at(kerned[0].glyph_id), c.name);
+    EXPECT_EQ(kerned[0].advance, 600 - 60);
+    // The mark sits on the anchor: 300 across, nothing up.
+    std::vector<ShapedGlyph> marked = shape_text(*compiled, text + "\u0301", {}, {});
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[1].offset.x, 300 - 600);
+    EXPECT_EQ(marked[1].offset.y, 0);
+  }
 }
 
 // A UFO named as UFO 3 allows, in a folder and built in a temporary folder
