@@ -8,7 +8,6 @@
 
 #include "core/base/utf8.h"
 #include "core/build/ufo_export.h"
-#include "core/features/feature_names.h"
 
 namespace tv {
 
@@ -17,23 +16,26 @@ namespace {
 // The longest glyph name of the feature syntax, and of PostScript.
 constexpr std::size_t longest_name = 63;
 
-// The characters the feature code takes in a glyph name, besides letters and
-// digits; a name starts with a letter or one of them.
-bool is_name_symbol(char c) {
-  return c == '.' || c == '_' || c == '*' || c == '+' || c == ':' || c == '^' || c == '~';
-}
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// What the feature compiler reads as a glyph name: a letter or one of
+// these first, then letters, digits and those below.
+bool is_name_start(char c) { return is_letter(c) || std::string_view("_+*:.^~!").find(c) != std::string_view::npos; }
 
 bool is_name_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         is_name_symbol(c);
+  return is_letter(c) || (c >= '0' && c <= '9') || std::string_view("_.+*:^~!/-").find(c) != std::string_view::npos;
 }
 
 // Whether the compiler writes the name as it is, in the post table and in
-// the feature code it makes (kerning, marks). Keywords it writes escaped,
-// as the source's own feature code names such glyphs.
+// the feature code it makes (kerning, marks); the source's own feature
+// code may name such glyphs too, so these are never renamed. Keywords it
+// writes escaped.
 bool compiler_takes(std::string_view name) {
-  return is_feature_glyph_name(name) ||
-         (name.size() < longest_name && is_feature_glyph_name(std::string(name) + "_"));
+  if (name.empty() || name.size() > longest_name || !is_name_start(name[0])) return false;
+  for (char c : name) {
+    if (!is_name_character(c)) return false;
+  }
+  return true;
 }
 
 bool renamed(std::string_view name) { return ufo_accepts_name(name) && !compiler_takes(name); }
@@ -87,7 +89,7 @@ class Namer {
     std::optional<std::size_t> at = glyph_index_by_name(font_, name);
     std::string wanted = at ? candidate(font_.glyphs[*at]) : ascii_name(name);
     // A digit or a hyphen cannot start a name.
-    if (!wanted.empty() && ((wanted[0] >= '0' && wanted[0] <= '9') || wanted[0] == '-')) wanted = "_" + wanted;
+    if (!wanted.empty() && !is_name_start(wanted[0])) wanted = "_" + wanted;
     std::string unique = unique_name(wanted);
     if (!compiler_takes(unique)) {
       char text[24];

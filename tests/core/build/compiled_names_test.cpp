@@ -114,6 +114,8 @@ TEST(CompiledGlyphNames, AreNamesTheCompilerWritesAndTellWhatTheGlyphIs) {
       glyph("-b"),
       glyph("a-b"),
       glyph("table"),  // written escaped
+      glyph("a/b!"),   // the source's feature code may name these
+      glyph("!x"),
       glyph(std::string(70, 'x')),
   });
   const std::map<std::string, std::string> names = compiled_glyph_names(f);
@@ -132,7 +134,7 @@ TEST(CompiledGlyphNames, AreNamesTheCompilerWritesAndTellWhatTheGlyphIs) {
       {"1.alt", "_1.alt"},
       {"a(b)", "auni0028buni0029"},
       {"-b", "_-b"},
-      {std::string(70, 'x'), "glyph00018"},
+      {std::string(70, 'x'), "glyph00020"},
   };
   EXPECT_EQ(names, expected);
 }
@@ -196,15 +198,25 @@ TEST(RenameGlyphs, ReachesEveryMentionOfTheGlyph) {
 
 // The compiler writes kerned glyphs and glyphs with anchors into the
 // feature code it makes: names that code cannot hold broke the whole build.
-TEST(NonAsciiGlyphNames, NamesTheFeatureSyntaxRefusesBuildWithTheirKerningAndMarks) {
+TEST(AnyGlyphName, NamesTheFeatureSyntaxRefusesBuildWithTheirKerningAndMarks) {
   struct Case {
     std::string name;
     std::uint32_t cp;
+    std::string features;  // the source's own, besides its ligature
   };
-  const Case cases[] = {{"x y", 0x78}, {"1.alt", 0x31}, {"a(b)", 0x28}, {std::string(70, 'y'), 0x79}, {"ж", 0x436}};
+  const Case cases[] = {
+      {"x y", 0x78, ""},
+      {"1.alt", 0x31, ""},
+      {"a(b)", 0x28, ""},
+      {std::string(70, 'y'), 0x79, ""},
+      {"ж", 0x436, ""},
+      // Taken as it is: the source's features find it.
+      {"a/b!", 0x2F, "feature ss01 {\n  sub b by a/b!;\n} ss01;\n"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Font f = test::small_font(1);
+    f.features += c.features;
     const std::string& m = f.masters[0].id;
     Glyph g = glyph(c.name, {c.cp});
     g.layers[m].width = 600;
@@ -243,7 +255,7 @@ TEST(NonAsciiGlyphNames, NamesTheFeatureSyntaxRefusesBuildWithTheirKerningAndMar
 // whose names are not ASCII either: both routes to the compiler give the
 // same font, whose post table names the glyphs in ASCII and whose outlines,
 // kerning and names are the source's.
-TEST(NonAsciiGlyphNames, AUfoBuildsWithAsciiNamesAndItsOwnOutlines) {
+TEST(AnyGlyphName, AUfoBuildsWithAsciiNamesAndItsOwnOutlines) {
   test::TempDir dir;
   const fs::path folder = dir.path() / "é ж";
   fs::create_directories(folder);
@@ -295,7 +307,7 @@ TEST(NonAsciiGlyphNames, AUfoBuildsWithAsciiNamesAndItsOwnOutlines) {
 // Cyrillic, in a folder so named, read back and built as one variable font:
 // the rule's substitute is found under its source name at the master where
 // it applies, and the kerning of the group reaches the font.
-TEST(NonAsciiGlyphNames, ADesignspaceBuildsOneVariableFont) {
+TEST(AnyGlyphName, ADesignspaceBuildsOneVariableFont) {
   test::TempDir dir;
   Font f = test::small_font(2);
   f.info.family = "Шрифт";
@@ -355,7 +367,7 @@ TEST(NonAsciiGlyphNames, ADesignspaceBuildsOneVariableFont) {
 
 // The automatic features are made from the names the compiler sees, so a
 // variant of a renamed glyph gets its feature like any other.
-TEST(NonAsciiGlyphNames, AutomaticFeaturesTakeRenamedGlyphs) {
+TEST(AnyGlyphName, AutomaticFeaturesTakeRenamedGlyphs) {
   Font f = test::small_font(1);
   for (auto [name, cps, width] : {std::tuple{"ж", std::vector<std::uint32_t>{0x436}, 700.0},
                                   std::tuple{"ж.ss01", std::vector<std::uint32_t>{}, 650.0}}) {
