@@ -1,5 +1,6 @@
 #include "core/build/compiled_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -157,6 +158,10 @@ void rename(std::string& name, const std::map<std::string, std::string>& names) 
 }  // namespace
 
 std::map<std::string, std::string> compiled_glyph_names(const Font& font) {
+  // Most fonts: nothing to rename, and no set of every name made.
+  if (std::none_of(font.glyphs.begin(), font.glyphs.end(), [](const Glyph& g) { return renamed(g.name); })) {
+    return {};
+  }
   Namer namer(font);
   for (const Glyph& g : font.glyphs) namer.name_of(g.name);
   return namer.take();
