@@ -701,9 +701,9 @@ std::string postscript_name(std::string_view family, std::string_view style) {
 
 namespace {
 
-// The font as it is written: for the compiler with ASCII glyph names, and
-// with its generated features made afresh (from those names) when it asks
-// for them. A copy only when something changes.
+// The font as it is written: for the compiler under glyph names it takes,
+// and with its generated features made afresh (from those names) when it
+// asks for them. A copy only when something changes.
 template <typename Write>
 auto write_font(const Font& font, bool for_compilation, Write write) {
   std::map<std::string, std::string> names;

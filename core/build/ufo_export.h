@@ -44,8 +44,8 @@ ExportedFamily export_family(const Font& font, bool for_compilation);
 // Writes the font under `folder` (created when missing) and gives the path
 // to compile: the designspace document, or the first UFO when the font has
 // one master or no axis. `for_compilation` closes open contours, leaves
-// out background layers and names the glyphs whose names are not ASCII as
-// the compiled font will (compiled_glyph_names). The font is never changed.
+// out background layers and renames the glyphs whose names the compiler
+// cannot write (compiled_glyph_names). The font is never changed.
 Result<std::filesystem::path> export_designspace(const Font& font,
                                                  const std::filesystem::path& folder,
                                                  bool for_compilation);
