@@ -210,6 +210,7 @@ TEST(AnyGlyphName, NamesTheFeatureSyntaxRefusesBuildWithTheirKerningAndMarks) {
       {"a(b)", 0x28, ""},
       {std::string(70, 'y'), 0x79, ""},
       {"ж", 0x436, ""},
+      {"\xff\xfez", 0x7A, ""},  // not UTF-8: a damaged source
       // Taken as it is: the source's features find it.
       {"a/b!", 0x2F, "feature ss01 {\n  sub b by a/b!;\n} ss01;\n"},
   };
