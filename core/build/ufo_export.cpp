@@ -55,6 +55,21 @@ std::int64_t round_i32(double v) {
   return static_cast<std::int64_t>(r);
 }
 
+// The OS/2 table holds the vendor id in ASCII, and the compiler stops on
+// any other character: accented Latin letters become their base letter,
+// other characters go.
+std::string ascii_vendor_id(std::string_view id) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < id.size()) {
+    const std::size_t n = std::min(utf8_length(static_cast<unsigned char>(id[i])), id.size() - i);
+    const std::string_view ch = id.substr(i, n);
+    out += static_cast<unsigned char>(ch[0]) < 0x80 ? std::string(ch) : ascii_transliterate(ch);
+    i += n;
+  }
+  return out;
+}
+
 std::int64_t ceil_u32(double v) {
   if (std::isnan(v) || v <= 0.0) return 0;
   double c = std::ceil(v);
@@ -141,7 +156,7 @@ PlistDict fontinfo(const Font& font, const Master& master) {
   set_if_not_empty(info, "openTypeNameLicense", i.license);
   set_if_not_empty(info, "openTypeNameLicenseURL", i.license_url);
   set_if_not_empty(info, "openTypeNameDescription", i.description);
-  set_if_not_empty(info, "openTypeOS2VendorID", i.vendor_id);
+  set_if_not_empty(info, "openTypeOS2VendorID", ascii_vendor_id(i.vendor_id));
   info.set("openTypeOS2WeightClass",
            PlistValue{static_cast<std::int64_t>(weight_class_for_master(master))});
   info.set("openTypeHheaAscender", PlistValue{round_i32(master.ascender)});

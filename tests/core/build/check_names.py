@@ -6,7 +6,8 @@ glyph name tests compare:
   cmap HEX NAME                  (each mapped character, by code point)
   glyph NAME: x y x y ...; ...   (a simple glyph's contours, its points)
   glyph NAME: component BASE x y (a composite's components)
-  name ID TEXT                   (name records of the Windows platform)"""
+  name ID TEXT                   (name records of the Windows platform)
+  vendor TEXT                    (the OS/2 vendor id, without its padding)"""
 import sys
 
 from fontTools.ttLib import TTFont
@@ -32,3 +33,4 @@ for name in order:
 for record in font["name"].names:
     if record.platformID == 3:
         print("name %d %s" % (record.nameID, record.toUnicode()))
+print("vendor %s" % font["OS/2"].achVendID.rstrip("\0 "))

@@ -366,6 +366,25 @@ TEST(AnyGlyphName, ADesignspaceBuildsOneVariableFont) {
   }
 }
 
+// Of the font's own texts, the vendor id goes into the OS/2 table, which
+// holds ASCII only: accented letters lose their accent, other letters go.
+TEST(AnyGlyphName, AVendorIdOfOtherLettersBuilds) {
+  test::TempDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {"ÉTÉ", "ETE"}, {"Жук", "NONE"}, {"AЖ", "A"}, {"AB C", "AB C"}};
+  for (auto [id, written] : cases) {
+    SCOPED_TRACE(id);
+    Font f = test::small_font(1);
+    f.info.vendor_id = id;
+    f.info.designer = "Жорж Дюпон";
+    BuildResult r = compile_font(f);
+    ASSERT_TRUE(r.ok()) << r.message();
+    const std::vector<std::string> lines = read_with_fonttools(*r, dir.path());
+    EXPECT_TRUE(has_line(lines, std::string("vendor ") + written)) << lines.back();
+    EXPECT_TRUE(has_line(lines, "name 9 Жорж Дюпон"));
+  }
+}
+
 // The automatic features are made from the names the compiler sees, so a
 // variant of a renamed glyph gets its feature like any other.
 TEST(AnyGlyphName, AutomaticFeaturesTakeRenamedGlyphs) {
