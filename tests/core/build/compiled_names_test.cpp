@@ -222,11 +222,11 @@ TEST(AnyGlyphName, NamesTheFeatureSyntaxRefusesBuildWithTheirKerningAndMarks) {
     Glyph g = glyph(c.name, {c.cp});
     g.layers[m].width = 600;
     g.layers[m].contours.push_back(test::rectangle(50, 0, 550, 500));
-    g.layers[m].anchors.push_back(Anchor{"top", 300, 500});
+    g.layers[m].anchors.push_back(Anchor{"верх", 300, 500});  // anchor names are any text too
     f.glyphs.push_back(g);
     Glyph acute = glyph("acutecomb", {0x301});
     acute.layers[m].contours.push_back(test::rectangle(-50, 550, 50, 650));
-    acute.layers[m].anchors.push_back(Anchor{"_top", 0, 500});
+    acute.layers[m].anchors.push_back(Anchor{"_верх", 0, 500});
     f.glyphs.push_back(acute);
     f.masters[0].kerning[c.name]["a"] = -60;
     rebuild_glyph_index(f);
