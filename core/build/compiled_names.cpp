@@ -151,6 +151,21 @@ class Namer {
   std::map<std::string, std::string> names_;
 };
 
+// Compiled name → source name.
+class SourceNames {
+ public:
+  explicit SourceNames(const std::map<std::string, std::string>& names) {
+    for (const auto& [name, compiled] : names) back_.emplace(compiled, &name);
+  }
+  const std::string* find(std::string_view compiled) const {
+    auto it = back_.find(std::string(compiled));
+    return it == back_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, const std::string*> back_;
+};
+
 void rename(std::string& name, const std::map<std::string, std::string>& names) {
   if (auto it = names.find(name); it != names.end()) name = it->second;
 }
@@ -208,11 +223,41 @@ void rename_glyphs(Font& font, const std::map<std::string, std::string>& names) 
 void restore_source_glyph_names(std::vector<std::string>& compiled, const Font& source) {
   const std::map<std::string, std::string> names = compiled_glyph_names(source);
   if (names.empty()) return;
-  std::unordered_map<std::string, const std::string*> back;
-  for (const auto& [name, compiled_name] : names) back.emplace(compiled_name, &name);
+  const SourceNames back(names);
   for (std::string& name : compiled) {
-    if (auto it = back.find(name); it != back.end()) name = *it->second;
+    if (const std::string* found = back.find(name)) name = *found;
   }
+}
+
+std::string with_source_glyph_names(std::string_view message, const Font& source) {
+  const std::map<std::string, std::string> names = compiled_glyph_names(source);
+  if (names.empty()) return std::string(message);
+  const SourceNames back(names);
+  std::string out;
+  std::size_t i = 0;
+  while (i < message.size()) {
+    if (!is_name_character(message[i])) {
+      out += message[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < message.size() && is_name_character(message[end])) ++end;
+    // A name may end a sentence or come before a colon.
+    std::size_t name_end = end;
+    const std::string* found = back.find(message.substr(i, name_end - i));
+    while (!found && name_end > i + 1 && (message[name_end - 1] == '.' || message[name_end - 1] == ':')) {
+      --name_end;
+      found = back.find(message.substr(i, name_end - i));
+    }
+    if (found) {
+      out += *found;
+      out += message.substr(name_end, end - name_end);
+    } else {
+      out += message.substr(i, end - i);
+    }
+    i = end;
+  }
+  return out;
 }
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/font.h"
@@ -38,5 +39,9 @@ void rename_glyphs(Font& font, const std::map<std::string, std::string>& names);
 // The glyph names of a font compiled from `source` (or from a copy of it
 // reduced to one master), each compiled name made back into the source's.
 void restore_source_glyph_names(std::vector<std::string>& compiled, const Font& source);
+
+// A message of the compiler about a font compiled from `source`, with each
+// compiled name of a renamed glyph given back as the source's.
+std::string with_source_glyph_names(std::string_view message, const Font& source);
 
 }  // namespace tv

@@ -366,6 +366,26 @@ TEST(AnyGlyphName, ADesignspaceBuildsOneVariableFont) {
   }
 }
 
+// The compiler's messages name glyphs as the source does.
+TEST(AnyGlyphName, CompilerMessagesNameGlyphsByTheSourcesNames) {
+  Font f = test::small_font(1);
+  Glyph zhe = f.glyphs[0];
+  zhe.name = "ж";
+  zhe.unicodes = {0x436};
+  f.glyphs.push_back(zhe);
+  rebuild_glyph_index(f);
+  // The feature syntax cannot name ж: only its compiled name reaches it.
+  f.features = "feature salt {\n  sub uni0436 by a;\n  sub uni0436 by b;\n} salt;\n";
+  BuildResult r = compile_font(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.message().find("Already defined rule for replacing glyph \"ж\" by \"a\""), std::string::npos)
+      << r.message();
+
+  const std::string message = "glyphs uni0436, uni0436.alt and uni04360: uni0436. (uni0436:)";
+  EXPECT_EQ(with_source_glyph_names(message, f), "glyphs ж, uni0436.alt and uni04360: ж. (ж:)");
+  EXPECT_EQ(with_source_glyph_names(message, test::small_font(1)), message);
+}
+
 // Of the font's own texts, the vendor id goes into the OS/2 table, which
 // holds ASCII only: accented letters lose their accent, other letters go.
 TEST(AnyGlyphName, AVendorIdOfOtherLettersBuilds) {
