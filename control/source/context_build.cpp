@@ -7,6 +7,7 @@
 #include "control/source/build_queue.h"
 #include "core/base/message.h"
 #include "core/build/build.h"
+#include "core/build/compiled_names.h"
 #include "core/build/interpolation.h"
 #include "core/compiled/compiled_font.h"
 
@@ -22,6 +23,7 @@ std::optional<ContextFont> variable_attempt(const Font& model) {
   if (!bytes) return std::nullopt;
   Result<CompiledFont> font = load_compiled_font(std::move(bytes).value());
   if (!font) return std::nullopt;
+  restore_source_glyph_names(font->glyph_names, model);
   return ContextFont{VariableContextFont{std::move(font).value()}};
 }
 
@@ -51,6 +53,7 @@ ContextState build_outcome(const ContextBuildInput& input) {
     if (bytes) {
       Result<CompiledFont> font = load_compiled_font(std::move(bytes).value());
       if (font) {
+        restore_source_glyph_names(font->glyph_names, input.model);
         entry = std::move(font).value();
         any = true;
       } else {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/base/message.h"
+#include "core/build/compiled_names.h"
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
 #include "core/build/quadratic_outlines.h"
@@ -131,6 +132,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
     result = compile_source(*source);
   }
   remove_quietly(*folder);
+  if (!result) return Failure{with_source_glyph_names(result.message(), font)};
   return result;
 }
 

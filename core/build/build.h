@@ -30,6 +30,8 @@ BuildResult compile_font(const Font& font, BuildRoute route = BuildRoute::InMemo
 
 // One compilation of the font as it is, in a fresh private temporary
 // folder that is removed afterwards (left empty by the in-memory route).
+// The compiled font names some glyphs otherwise than the source
+// (compiled_names.h); its messages name them as the source does.
 BuildResult build_font_binary(const Font& font, BuildRoute route = BuildRoute::InMemory);
 
 // A copy holding only the master of that id (or the first master when no

@@ -29,6 +29,13 @@ PyObject* compile_function = nullptr;   // owned for the life of the process
 PyObject* handover_function = nullptr;  // owned for the life of the process
 
 void start() {
+  // The program never sets its locale, so the interpreter would take file
+  // names for ASCII and fail on the first "é" of a path or a glif file's
+  // name; in UTF-8 mode any name of the file system goes through.
+  PyPreConfig preconfig;
+  PyPreConfig_InitIsolatedConfig(&preconfig);
+  preconfig.utf8_mode = 1;
+  if (PyStatus_Exception(Py_PreInitialize(&preconfig))) return;
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);
   config.install_signal_handlers = 0;
@@ -65,9 +72,11 @@ Result<std::vector<std::uint8_t>> adapter_answer(PyObject* result) {
       const auto* data = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(value));
       out = std::vector<std::uint8_t>(data, data + PyBytes_GET_SIZE(value));
     } else if (ok == Py_False && PyUnicode_Check(value)) {
-      Py_ssize_t size = 0;
-      const char* text = PyUnicode_AsUTF8AndSize(value, &size);
-      if (text) out = Failure{std::string(text, static_cast<std::size_t>(size))};
+      // A file name that is not UTF-8 reaches the text as lone surrogates.
+      if (PyObject* bytes = PyUnicode_AsEncodedString(value, "utf-8", "replace")) {
+        out = Failure{std::string(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)))};
+        Py_DECREF(bytes);
+      }
     }
   }
   Py_DECREF(result);

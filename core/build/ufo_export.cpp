@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "core/base/message.h"
+#include "core/build/compiled_names.h"
 #include "core/build/kept_quadratics.h"
 #include "core/features/generated.h"
 #include "core/glyphdata/transliterate.h"
@@ -52,6 +53,21 @@ std::int64_t round_i32(double v) {
     return std::numeric_limits<std::int32_t>::max();
   }
   return static_cast<std::int64_t>(r);
+}
+
+// The OS/2 table holds the vendor id in ASCII, and the compiler stops on
+// any other character: accented Latin letters become their base letter,
+// other characters go.
+std::string ascii_vendor_id(std::string_view id) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < id.size()) {
+    const std::size_t n = std::min(utf8_length(static_cast<unsigned char>(id[i])), id.size() - i);
+    const std::string_view ch = id.substr(i, n);
+    out += static_cast<unsigned char>(ch[0]) < 0x80 ? std::string(ch) : ascii_transliterate(ch);
+    i += n;
+  }
+  return out;
 }
 
 std::int64_t ceil_u32(double v) {
@@ -140,7 +156,7 @@ PlistDict fontinfo(const Font& font, const Master& master) {
   set_if_not_empty(info, "openTypeNameLicense", i.license);
   set_if_not_empty(info, "openTypeNameLicenseURL", i.license_url);
   set_if_not_empty(info, "openTypeNameDescription", i.description);
-  set_if_not_empty(info, "openTypeOS2VendorID", i.vendor_id);
+  set_if_not_empty(info, "openTypeOS2VendorID", ascii_vendor_id(i.vendor_id));
   info.set("openTypeOS2WeightClass",
            PlistValue{static_cast<std::int64_t>(weight_class_for_master(master))});
   info.set("openTypeHheaAscender", PlistValue{round_i32(master.ascender)});
@@ -698,19 +714,33 @@ std::string postscript_name(std::string_view family, std::string_view style) {
   return name;
 }
 
-ExportedFamily export_family(const Font& font, bool for_compilation) {
-  if (!font.auto_features) return export_family_of(font, for_compilation);
+namespace {
+
+// The font as it is written: for the compiler under glyph names it takes,
+// and with its generated features made afresh (from those names) when it
+// asks for them. A copy only when something changes.
+template <typename Write>
+auto write_font(const Font& font, bool for_compilation, Write write) {
+  std::map<std::string, std::string> names;
+  if (for_compilation) names = compiled_glyph_names(font);
+  if (names.empty() && !font.auto_features) return write(font);
   Font copy = font;
-  update_generated_features(copy);
-  return export_family_of(copy, for_compilation);
+  rename_glyphs(copy, names);
+  if (copy.auto_features) update_generated_features(copy);
+  return write(copy);
+}
+
+}  // namespace
+
+ExportedFamily export_family(const Font& font, bool for_compilation) {
+  return write_font(font, for_compilation,
+                    [&](const Font& f) { return export_family_of(f, for_compilation); });
 }
 
 Result<fs::path> export_designspace(const Font& font, const fs::path& folder,
                                     bool for_compilation) {
-  if (!font.auto_features) return export_font(font, folder, for_compilation);
-  Font copy = font;
-  update_generated_features(copy);
-  return export_font(copy, folder, for_compilation);
+  return write_font(font, for_compilation,
+                    [&](const Font& f) { return export_font(f, folder, for_compilation); });
 }
 
 }  // namespace tv

@@ -43,8 +43,9 @@ ExportedFamily export_family(const Font& font, bool for_compilation);
 
 // Writes the font under `folder` (created when missing) and gives the path
 // to compile: the designspace document, or the first UFO when the font has
-// one master or no axis. `for_compilation` closes open contours and leaves
-// out background layers. The font is never changed.
+// one master or no axis. `for_compilation` closes open contours, leaves
+// out background layers and renames the glyphs whose names the compiler
+// cannot write (compiled_glyph_names). The font is never changed.
 Result<std::filesystem::path> export_designspace(const Font& font,
                                                  const std::filesystem::path& folder,
                                                  bool for_compilation);

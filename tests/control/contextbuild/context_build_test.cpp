@@ -171,6 +171,53 @@ TEST(BuildContextFont, OpenedSourceShapesItsLigatureWithTheCompiledFont) {
   fs::remove_all(dir);
 }
 
+// Glyph names of a UFO are any text; the compiled font holds ASCII ones,
+// yet the context line shows the source's, kerning and features applied.
+TEST(BuildContextFont, GlyphsNamedInAnyScriptKeepTheirNames) {
+  char pattern[] = "/tmp/tv-context-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  const fs::path ufo = dir / "Шрифт é" / "Noms.ufo";
+  fs::create_directories(ufo.parent_path());
+  fs::copy(fs::path(TV_FIXTURES) / "ufo" / "Names.ufo", ufo, fs::copy_options::recursive);
+  Result<FontSession> session = open_font_session({ufo}, true);
+  ASSERT_TRUE(session.ok()) << session.message();
+  wait_for(session->context);
+  ASSERT_EQ(poll_context_state(*session).kind, ContextStatus::Kind::Ready);
+  auto glyphs = shape_context_text(*session, 0, "жaé", {});
+  ASSERT_TRUE(glyphs.has_value());
+  ASSERT_EQ(glyphs->size(), 3u);
+  EXPECT_EQ((*glyphs)[0].name, "ж");
+  EXPECT_EQ((*glyphs)[0].advance, 700 - 40);
+  EXPECT_EQ((*glyphs)[1].name, "a");
+  EXPECT_EQ((*glyphs)[2].name, "é");
+  fs::remove_all(dir);
+
+  // The variable font of a family names them as well.
+  Font f = family(2);
+  Glyph zhe = new_glyph("ж", 0x436);
+  Glyph alt = new_glyph("ж.ss01");
+  for (std::size_t i = 0; i < 2; ++i) {
+    Layer l;
+    l.width = 700;
+    l.contours.push_back(box(500 + 50.0 * static_cast<double>(i)));
+    zhe.layers[f.masters[i].id] = l;
+    alt.layers[f.masters[i].id] = l;
+  }
+  f.glyphs.push_back(zhe);
+  f.glyphs.push_back(alt);
+  rebuild_glyph_index(f);
+  ContextBuildInput input{f, make_context_state(ContextCompiling{}), f.masters.size()};
+  build_context_font(input);
+  ContextState s = wait_for(input.state);
+  const ContextFont* font = ready(s);
+  ASSERT_NE(font, nullptr);
+  const auto* variable = std::get_if<VariableContextFont>(font);
+  ASSERT_NE(variable, nullptr);
+  const std::vector<std::string>& names = variable->font.glyph_names;
+  EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+            (std::vector<std::string>{"ж", "ж.ss01"}));
+}
+
 }  // namespace
 }  // namespace tv
 
