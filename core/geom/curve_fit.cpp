@@ -45,6 +45,14 @@ Point unit(Point v) {
   return l < tiny ? Point{} : v * (1.0 / l);
 }
 
+double squared_distance_to_edge(Point p, Point a, Point b) {
+  const Point ab = b - a;
+  const double l2 = dot(ab, ab);
+  const double t = l2 > 0.0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+  const Point off = p - (a + ab * t);
+  return dot(off, off);
+}
+
 double distance_to_edge(Point p, Point a, Point b) {
   const Point ab = b - a;
   const double l2 = dot(ab, ab);
@@ -160,11 +168,15 @@ struct Fitter {
   void measure(std::span<const Point> pts, std::span<const double> u, Trial& trial) const {
     const std::size_t n = pts.size();
     const Powers c(trial.segment);
+    // Squared distances, compared as they are: the roots cost more than
+    // the rest of the measure.
     double worst = 0.0;
+    const double near = 0.0625 * accuracy * accuracy;
     std::size_t split = n / 2;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      double d = norm(c.at(u[i]) - pts[i]);
-      if (d > worst && d > 0.25 * accuracy) {
+      const Point e0 = c.at(u[i]) - pts[i];
+      double d = dot(e0, e0);
+      if (d > worst && d > near) {
         // The distance to the curve, not to the point at the parameter: a
         // few Newton steps from the parameter find the nearest point.
         double t = u[i];
@@ -176,7 +188,8 @@ struct Fitter {
           if (std::abs(den) <= tiny) break;
           t = std::clamp(t - dot(e, d1) / den, 0.0, 1.0);
         }
-        d = std::min(d, norm(c.at(t) - pts[i]));
+        const Point e1 = c.at(t) - pts[i];
+        d = std::min(d, dot(e1, e1));
       }
       if (d > worst) {
         worst = d;
@@ -189,15 +202,16 @@ struct Fitter {
     // approximate where along the curve each point falls.
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const Point mid = c.at(0.5 * (u[i] + u[i + 1]));
-      double d = 0.5 * distance_to_edge(mid, pts[i], pts[i + 1]);
+      double d = 0.25 * squared_distance_to_edge(mid, pts[i], pts[i + 1]);
       if (d <= worst) continue;
-      if (i > 0) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i - 1], pts[i]));
-      if (i + 2 < n) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i + 1], pts[i + 2]));
+      if (i > 0) d = std::min(d, 0.25 * squared_distance_to_edge(mid, pts[i - 1], pts[i]));
+      if (i + 2 < n) d = std::min(d, 0.25 * squared_distance_to_edge(mid, pts[i + 1], pts[i + 2]));
       if (d > worst) {
         worst = d;
         split = i == 0 ? 1 : i;
       }
     }
+    worst = std::sqrt(worst);
     if (too_wide(trial.segment)) worst = std::numeric_limits<double>::infinity();
     if (widest_turn < 3.2 && trial.segment.kind == SegmentKind::Cubic) {
       const auto& p = trial.segment.pts;
