@@ -45,13 +45,21 @@ Point unit(Point v) {
   return l < tiny ? Point{} : v * (1.0 / l);
 }
 
-double squared_distance_to_edge(Point p, Point a, Point b) {
-  const Point ab = b - a;
-  const double l2 = dot(ab, ab);
-  const double t = l2 > 0.0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
-  const Point off = p - (a + ab * t);
-  return dot(off, off);
-}
+// An edge of a stretch as the measure of every trial on it uses it.
+struct Edge {
+  Point a, ab;
+  double inverse = 0.0;  // of the squared length; 0 for an empty edge
+
+  Edge(Point from, Point to) : a(from), ab(to - from) {
+    const double l2 = dot(ab, ab);
+    inverse = l2 > 0.0 ? 1.0 / l2 : 0.0;
+  }
+  double squared_distance(Point p) const {
+    const double t = std::clamp(dot(p - a, ab) * inverse, 0.0, 1.0);
+    const Point off = p - (a + ab * t);
+    return dot(off, off);
+  }
+};
 
 double distance_to_edge(Point p, Point a, Point b) {
   const Point ab = b - a;
@@ -161,11 +169,16 @@ struct Fitter {
   double reach() const { return std::max(10.0 * accuracy, 6.0); }
   CurveFitMode mode = CurveFitMode::Subdivision;
   Budget budget;
+  // The parameters and edges of the stretch being fitted, kept from one
+  // stretch to the next so that a fit allocates nothing.
+  std::vector<double> parameters;
+  std::vector<Edge> edges;
 
   // Points inside the stretch against their parameters, and the middle of
   // every edge of the stretch against the curve halfway between the
   // parameters of its ends, which catches bulges and loops between points.
-  void measure(std::span<const Point> pts, std::span<const double> u, Trial& trial) const {
+  void measure(std::span<const Point> pts, std::span<const Edge> edges, std::span<const double> u,
+               Trial& trial) const {
     const std::size_t n = pts.size();
     const Powers c(trial.segment);
     // Squared distances, compared as they are: the roots cost more than
@@ -202,10 +215,10 @@ struct Fitter {
     // approximate where along the curve each point falls.
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const Point mid = c.at(0.5 * (u[i] + u[i + 1]));
-      double d = 0.25 * squared_distance_to_edge(mid, pts[i], pts[i + 1]);
+      double d = 0.25 * edges[i].squared_distance(mid);
       if (d <= worst) continue;
-      if (i > 0) d = std::min(d, 0.25 * squared_distance_to_edge(mid, pts[i - 1], pts[i]));
-      if (i + 2 < n) d = std::min(d, 0.25 * squared_distance_to_edge(mid, pts[i + 1], pts[i + 2]));
+      if (i > 0) d = std::min(d, 0.25 * edges[i - 1].squared_distance(mid));
+      if (i + 2 < n) d = std::min(d, 0.25 * edges[i + 1].squared_distance(mid));
       if (d > worst) {
         worst = d;
         split = i == 0 ? 1 : i;
@@ -373,15 +386,18 @@ struct Fitter {
     }
     // Chord-length parameters, then Newton steps that move each parameter
     // to the point of the curve nearest its point.
-    std::vector<double> u(n, 0.0);
+    std::vector<double>& u = parameters;
+    u.assign(n, 0.0);
     for (std::size_t i = 1; i < n; ++i) u[i] = u[i - 1] + norm(pts[i] - pts[i - 1]);
+    edges.clear();
+    for (std::size_t i = 0; i + 1 < n; ++i) edges.emplace_back(pts[i], pts[i + 1]);
     const double total = u.back();
     for (std::size_t i = 1; i < n; ++i) u[i] = total > tiny ? u[i] / total : double(i) / double(n - 1);
     u.back() = 1.0;
 
     if (!budget.spend(2 * n)) return std::nullopt;
     Trial best{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
-    measure(pts, u, best);
+    measure(pts, edges, u, best);
     const bool optimising = mode == CurveFitMode::Optimising;
     const int passes = optimising ? 16 : 12;
     // Subdivision refines only a near miss; optimising always tries.
@@ -401,7 +417,7 @@ struct Fitter {
       }
       const double before = current.error;
       current = Trial{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
-      measure(pts, u, current);
+      measure(pts, edges, u, current);
       if (current.error < best.error) best = current;
       if (current.error > before * 1.5) break;  // diverging
       // Settled within the accuracy: further passes gain next to nothing.
