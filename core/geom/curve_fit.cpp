@@ -583,6 +583,7 @@ struct Fitter {
     while (s < last) {
       std::optional<Trial> good_trial;
       std::size_t good = s, bad = last + 1;  // the farthest fit and the nearest miss
+      double good_error = 0.0, bad_error = 0.0;
       // Whether the piece s..e fits (none when the budget is spent); two
       // points always do.
       auto fits = [&](std::size_t e) -> std::optional<bool> {
@@ -591,10 +592,12 @@ struct Fitter {
         if (!t) return std::nullopt;
         if (t->error <= accuracy || e == s + 1) {
           good = e;
+          good_error = t->error;
           good_trial = t;
           return true;
         }
         bad = e;
+        bad_error = t->error;
         return false;
       };
       std::optional<bool> ok = fits(last);
@@ -607,7 +610,22 @@ struct Fitter {
           if (!*ok) break;
         }
         while (bad - good > 1) {
-          if (!fits(good + (bad - good) / 2)) return false;
+          // Errors grow about as a power of the length: the power the two
+          // ends of the bracket show says where the accuracy falls, within
+          // the middle three quarters of the bracket.
+          std::size_t next = good + (bad - good) / 2;
+          if (good > s + 1 && good_error > 0.0 && std::isfinite(bad_error)) {
+            const double l1 = static_cast<double>(good - s), l2 = static_cast<double>(bad - s);
+            const double power = std::log(bad_error / good_error) / std::log(l2 / l1);
+            if (std::isfinite(power) && power > 0.5) {
+              const double want = l1 * std::pow(accuracy / good_error, 1.0 / power);
+              const double margin = std::max(1.0, static_cast<double>(bad - good) / 8.0);
+              if (l1 + margin <= l2 - margin) {
+                next = s + static_cast<std::size_t>(std::clamp(want, l1 + margin, l2 - margin));
+              }
+            }
+          }
+          if (!fits(next)) return false;
         }
       }
       done.push_back({s, good, tangent_at(s), tangent_at(good), s == 0, good == last});
