@@ -600,33 +600,31 @@ struct Fitter {
         bad_error = t->error;
         return false;
       };
-      std::optional<bool> ok = fits(last);
-      if (!ok) return false;
-      if (!*ok) {
-        if (!fits(s + 1)) return false;
-        for (std::size_t reach = 2; s + reach < last; reach *= 2) {
-          ok = fits(s + reach);
-          if (!ok) return false;
-          if (!*ok) break;
-        }
-        while (bad - good > 1) {
-          // Errors grow about as a power of the length: the power the two
-          // ends of the bracket show says where the accuracy falls, within
-          // the middle three quarters of the bracket.
-          std::size_t next = good + (bad - good) / 2;
-          if (good > s + 1 && good_error > 0.0 && std::isfinite(bad_error)) {
-            const double l1 = static_cast<double>(good - s), l2 = static_cast<double>(bad - s);
-            const double power = std::log(bad_error / good_error) / std::log(l2 / l1);
-            if (std::isfinite(power) && power > 0.5) {
-              const double want = l1 * std::pow(accuracy / good_error, 1.0 / power);
-              const double margin = std::max(1.0, static_cast<double>(bad - good) / 8.0);
-              if (l1 + margin <= l2 - margin) {
-                next = s + static_cast<std::size_t>(std::clamp(want, l1 + margin, l2 - margin));
-              }
+      // Doubling the reach until it misses or takes the rest, then halving
+      // the bracket.
+      if (!fits(s + 1)) return false;
+      for (std::size_t reach = 2; good < last; reach *= 2) {
+        const std::optional<bool> ok = fits(std::min(s + reach, last));
+        if (!ok) return false;
+        if (!*ok) break;
+      }
+      while (bad <= last && bad - good > 1) {
+        // Errors grow about as a power of the length: the power the two
+        // ends of the bracket show says where the accuracy falls, within
+        // the middle three quarters of the bracket.
+        std::size_t next = good + (bad - good) / 2;
+        if (good > s + 1 && good_error > 0.0 && std::isfinite(bad_error)) {
+          const double l1 = static_cast<double>(good - s), l2 = static_cast<double>(bad - s);
+          const double power = std::log(bad_error / good_error) / std::log(l2 / l1);
+          if (std::isfinite(power) && power > 0.5) {
+            const double want = l1 * std::pow(accuracy / good_error, 1.0 / power);
+            const double margin = std::max(1.0, static_cast<double>(bad - good) / 8.0);
+            if (l1 + margin <= l2 - margin) {
+              next = s + static_cast<std::size_t>(std::clamp(want, l1 + margin, l2 - margin));
             }
           }
-          if (!fits(next)) return false;
         }
+        if (!fits(next)) return false;
       }
       done.push_back({s, good, tangent_at(s), tangent_at(good), s == 0, good == last});
       made.push_back(good_trial->segment);
