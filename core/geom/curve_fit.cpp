@@ -636,7 +636,7 @@ struct Fitter {
   // Optimising mode: each segment reaches as far along the run as a fit
   // within the accuracy allows (doubling, then halving the reach), which
   // gives the fewest segments when shorter stretches fit whenever longer
-  // ones do.
+  // ones do. The directions at the run's corners are the fit's to choose.
   bool stretch(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
                std::vector<BezierSegment>& out) {
     const std::size_t last = pts.size() - 1;
@@ -651,8 +651,8 @@ struct Fitter {
     std::size_t s = 0;
     while (s < last) {
       auto attempt = [&](std::size_t e) {
-        return fit(pts.subspan(s, e - s + 1), tangent_at(s, true), tangent_at(e, false),
-                   (s == 0 && corner0) && (e == last && corner1));
+        const bool c0 = s == 0 && corner0, c1 = e == last && corner1;
+        return fit(pts.subspan(s, e - s + 1), tangent_at(s, true), tangent_at(e, false), c0 && c1, c0, c1);
       };
       std::optional<Trial> whole = attempt(last);
       if (!whole) return false;
