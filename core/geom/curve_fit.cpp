@@ -15,6 +15,10 @@ namespace tv {
 namespace {
 
 constexpr double tiny = 1e-9;
+// How far a curve may lean away from the first edge at a corner when the
+// corner's direction is left to the fit: the polygon's facets tilt that
+// edge by a few degrees, but a wider lean would bend the corner itself.
+const double corner_lean = std::cos(6.0 * 3.14159265358979323846 / 180.0);
 
 // Plain square root: hypot's care for overflow costs a third of a fit.
 inline double norm(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
@@ -40,6 +44,22 @@ Point unit(Point v) {
   const double l = norm(v);
   return l < tiny ? Point{} : v * (1.0 / l);
 }
+
+// An edge of a stretch as the measure of every trial on it uses it.
+struct Edge {
+  Point a, ab;
+  double inverse = 0.0;  // of the squared length; 0 for an empty edge
+
+  Edge(Point from, Point to) : a(from), ab(to - from) {
+    const double l2 = dot(ab, ab);
+    inverse = l2 > 0.0 ? 1.0 / l2 : 0.0;
+  }
+  double squared_distance(Point p) const {
+    const double t = std::clamp(dot(p - a, ab) * inverse, 0.0, 1.0);
+    const Point off = p - (a + ab * t);
+    return dot(off, off);
+  }
+};
 
 double distance_to_edge(Point p, Point a, Point b) {
   const Point ab = b - a;
@@ -92,12 +112,31 @@ Point wide_tangent(std::span<const Point> pts, std::size_t k, double reach) {
   return t == Point{} ? through_tangent(pts[k - 1], pts[k], pts[k + 1]) : t;
 }
 
-Point second_derivative(const BezierSegment& c, double t) {
-  const auto& p = c.pts;
-  const Point a = p[2] - 2.0 * p[1] + p[0];
-  const Point b = p[3] - 2.0 * p[2] + p[1];
-  return 6.0 * ((1.0 - t) * a + t * b);
-}
+// A segment as a cubic in powers of t, for the fit's inner loops: a point
+// or a derivative costs a few multiplications, with no call.
+struct Powers {
+  Point p0, c1, c2, c3;
+
+  explicit Powers(const BezierSegment& s) {
+    Point p[4] = {s.pts[0], s.pts[1], s.pts[2], s.pts[3]};
+    if (s.kind == SegmentKind::Line) {
+      p[3] = s.pts[1];
+      p[1] = s.pts[0] + (s.pts[1] - s.pts[0]) * (1.0 / 3.0);
+      p[2] = s.pts[0] + (s.pts[1] - s.pts[0]) * (2.0 / 3.0);
+    } else if (s.kind == SegmentKind::Quad) {
+      p[3] = s.pts[2];
+      p[1] = s.pts[0] + (s.pts[1] - s.pts[0]) * (2.0 / 3.0);
+      p[2] = s.pts[2] + (s.pts[1] - s.pts[2]) * (2.0 / 3.0);
+    }
+    p0 = p[0];
+    c1 = (p[1] - p[0]) * 3.0;
+    c2 = (p[2] - p[1] * 2.0 + p[0]) * 3.0;
+    c3 = p[3] - p[2] * 3.0 + p[1] * 3.0 - p[0];
+  }
+  Point at(double t) const { return p0 + (c1 + (c2 + c3 * t) * t) * t; }
+  Point first(double t) const { return c1 + (c2 * 2.0 + c3 * (3.0 * t)) * t; }
+  Point second(double t) const { return c2 * 2.0 + c3 * (6.0 * t); }
+};
 
 // A cubic whose handle leans back from its chord spans too wide a turn: one
 // such segment is hard to edit, and clean-ups that drop backward handles
@@ -130,29 +169,40 @@ struct Fitter {
   double reach() const { return std::max(10.0 * accuracy, 6.0); }
   CurveFitMode mode = CurveFitMode::Subdivision;
   Budget budget;
+  // The parameters and edges of the stretch being fitted, kept from one
+  // stretch to the next so that a fit allocates nothing.
+  std::vector<double> parameters;
+  std::vector<Edge> edges;
 
   // Points inside the stretch against their parameters, and the middle of
   // every edge of the stretch against the curve halfway between the
   // parameters of its ends, which catches bulges and loops between points.
-  void measure(std::span<const Point> pts, std::span<const double> u, Trial& trial) const {
+  void measure(std::span<const Point> pts, std::span<const Edge> edges, std::span<const double> u,
+               Trial& trial) const {
     const std::size_t n = pts.size();
+    const Powers c(trial.segment);
+    // Squared distances, compared as they are: the roots cost more than
+    // the rest of the measure.
     double worst = 0.0;
+    const double near = 0.0625 * accuracy * accuracy;
     std::size_t split = n / 2;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      double d = norm(point_at(trial.segment, u[i]) - pts[i]);
-      if (d > worst && d > 0.25 * accuracy) {
+      const Point e0 = c.at(u[i]) - pts[i];
+      double d = dot(e0, e0);
+      if (d > worst && d > near) {
         // The distance to the curve, not to the point at the parameter: a
         // few Newton steps from the parameter find the nearest point.
         double t = u[i];
         for (int step = 0; step < 3; ++step) {
-          const Point e = point_at(trial.segment, t) - pts[i];
-          const Point d1 = derivative_at(trial.segment, t);
-          const Point d2 = second_derivative(trial.segment, t);
+          const Point e = c.at(t) - pts[i];
+          const Point d1 = c.first(t);
+          const Point d2 = c.second(t);
           const double den = dot(d1, d1) + dot(e, d2);
           if (std::abs(den) <= tiny) break;
           t = std::clamp(t - dot(e, d1) / den, 0.0, 1.0);
         }
-        d = std::min(d, norm(point_at(trial.segment, t) - pts[i]));
+        const Point e1 = c.at(t) - pts[i];
+        d = std::min(d, dot(e1, e1));
       }
       if (d > worst) {
         worst = d;
@@ -164,16 +214,17 @@ struct Fitter {
     // may lie near the neighbouring edges, as the parameters only
     // approximate where along the curve each point falls.
     for (std::size_t i = 0; i + 1 < n; ++i) {
-      const Point mid = point_at(trial.segment, 0.5 * (u[i] + u[i + 1]));
-      double d = 0.5 * distance_to_edge(mid, pts[i], pts[i + 1]);
+      const Point mid = c.at(0.5 * (u[i] + u[i + 1]));
+      double d = 0.25 * edges[i].squared_distance(mid);
       if (d <= worst) continue;
-      if (i > 0) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i - 1], pts[i]));
-      if (i + 2 < n) d = std::min(d, 0.5 * distance_to_edge(mid, pts[i + 1], pts[i + 2]));
+      if (i > 0) d = std::min(d, 0.25 * edges[i - 1].squared_distance(mid));
+      if (i + 2 < n) d = std::min(d, 0.25 * edges[i + 1].squared_distance(mid));
       if (d > worst) {
         worst = d;
         split = i == 0 ? 1 : i;
       }
     }
+    worst = std::sqrt(worst);
     if (too_wide(trial.segment)) worst = std::numeric_limits<double>::infinity();
     if (widest_turn < 3.2 && trial.segment.kind == SegmentKind::Cubic) {
       const auto& p = trial.segment.pts;
@@ -226,9 +277,86 @@ struct Fitter {
     return BezierSegment::cubic(p0, p0 + t0 * left, p3 - t1 * right, p3);
   }
 
+  // As above, but where `free0` (`free1`) holds, the first (second) handle
+  // may point anywhere within `corner_lean` of t0 (t1): the first edge of a
+  // polygon at a corner is a poor guess at the direction the curve leaves
+  // in when it bends at once. The fixed fit when that fails or leans more.
+  static BezierSegment least_squares(std::span<const Point> pts, std::span<const double> u, Point t0, Point t1,
+                                     bool free0, bool free1) {
+    if (!free0 && !free1) return least_squares(pts, u, t0, t1);
+    const Point p0 = pts.front();
+    const Point p3 = pts.back();
+    // The unknowns: the first handle's end (x, y) or its length along t0,
+    // then the second's (x, y) or its length back along t1.
+    const std::size_t k0 = free0 ? 2 : 1;
+    const std::size_t k = k0 + (free1 ? 2 : 1);
+    double m[4][5] = {};
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const double t = u[i];
+      const double s = 1.0 - t;
+      const double b0 = s * s * s, b1 = 3.0 * s * s * t, b2 = 3.0 * s * t * t, b3 = t * t * t;
+      Point col[4];
+      Point rest = pts[i] - (p0 * b0 + p3 * b3);
+      if (free0) {
+        col[0] = {b1, 0.0};
+        col[1] = {0.0, b1};
+      } else {
+        col[0] = t0 * b1;
+        rest = rest - p0 * b1;
+      }
+      if (free1) {
+        col[k0] = {b2, 0.0};
+        col[k0 + 1] = {0.0, b2};
+      } else {
+        col[k0] = t1 * -b2;
+        rest = rest - p3 * b2;
+      }
+      for (std::size_t r = 0; r < k; ++r) {
+        for (std::size_t c = 0; c < k; ++c) m[r][c] += dot(col[r], col[c]);
+        m[r][k] += dot(col[r], rest);
+      }
+    }
+    // Gaussian elimination with partial pivoting.
+    double largest = 0.0;
+    for (std::size_t r = 0; r < k; ++r) largest = std::max(largest, std::abs(m[r][r]));
+    for (std::size_t c = 0; c < k; ++c) {
+      std::size_t pivot = c;
+      for (std::size_t r = c + 1; r < k; ++r) {
+        if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
+      }
+      if (!(std::abs(m[pivot][c]) > 1e-12 * std::max(largest, tiny))) return least_squares(pts, u, t0, t1);
+      if (pivot != c) std::swap(m[pivot], m[c]);
+      for (std::size_t r = c + 1; r < k; ++r) {
+        const double f = m[r][c] / m[c][c];
+        for (std::size_t j = c; j <= k; ++j) m[r][j] -= f * m[c][j];
+      }
+    }
+    double x[4] = {};
+    for (std::size_t r = k; r-- > 0;) {
+      double v = m[r][k];
+      for (std::size_t j = r + 1; j < k; ++j) v -= m[r][j] * x[j];
+      x[r] = v / m[r][r];
+      if (!std::isfinite(x[r])) return least_squares(pts, u, t0, t1);
+    }
+    const Point h0 = free0 ? Point{x[0], x[1]} : p0 + t0 * x[0];
+    const Point h1 = free1 ? Point{x[k0], x[k0 + 1]} : p3 - t1 * x[k0];
+    const Point out = h0 - p0, in = p3 - h1;
+    // A handle that vanishes, points backwards or leans too far: the
+    // fixed directions are the safer guess.
+    const double floor = 1e-6 * std::max(norm(p3 - p0), tiny);
+    const double lo = norm(out), li = norm(in);
+    if (lo <= floor || li <= floor || dot(out, t0) < corner_lean * lo || dot(in, t1) < corner_lean * li) {
+      return least_squares(pts, u, t0, t1);
+    }
+    return BezierSegment::cubic(p0, h0, h1, p3);
+  }
+
   // Fits one stretch; none when the budget is spent. `straight_ends`: both
   // ends are corners, so a straight line may stand for a straight stretch.
-  std::optional<Trial> fit(std::span<const Point> pts, Point t0, Point t1, bool straight_ends) {
+  // `free0`, `free1`: that end's direction is the fit's to choose, within
+  // `corner_lean`.
+  std::optional<Trial> fit(std::span<const Point> pts, Point t0, Point t1, bool straight_ends, bool free0 = false,
+                           bool free1 = false) {
     const std::size_t n = pts.size();
     if (!budget.spend(n)) return std::nullopt;
     const Point a = pts.front();
@@ -258,15 +386,18 @@ struct Fitter {
     }
     // Chord-length parameters, then Newton steps that move each parameter
     // to the point of the curve nearest its point.
-    std::vector<double> u(n, 0.0);
+    std::vector<double>& u = parameters;
+    u.assign(n, 0.0);
     for (std::size_t i = 1; i < n; ++i) u[i] = u[i - 1] + norm(pts[i] - pts[i - 1]);
+    edges.clear();
+    for (std::size_t i = 0; i + 1 < n; ++i) edges.emplace_back(pts[i], pts[i + 1]);
     const double total = u.back();
     for (std::size_t i = 1; i < n; ++i) u[i] = total > tiny ? u[i] / total : double(i) / double(n - 1);
     u.back() = 1.0;
 
     if (!budget.spend(2 * n)) return std::nullopt;
-    Trial best{least_squares(pts, u, t0, t1), 0.0, 1};
-    measure(pts, u, best);
+    Trial best{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
+    measure(pts, edges, u, best);
     const bool optimising = mode == CurveFitMode::Optimising;
     const int passes = optimising ? 16 : 12;
     // Subdivision refines only a near miss; optimising always tries.
@@ -276,16 +407,17 @@ struct Fitter {
     // whole accuracy between the checked points.
     for (int pass = 0; pass < passes && best.error > 0.5 * accuracy; ++pass) {
       if (!budget.spend(3 * n)) return std::nullopt;
+      const Powers c(current.segment);
       for (std::size_t i = 1; i + 1 < n; ++i) {
-        const Point d = point_at(current.segment, u[i]) - pts[i];
-        const Point d1 = derivative_at(current.segment, u[i]);
-        const Point d2 = second_derivative(current.segment, u[i]);
+        const Point d = c.at(u[i]) - pts[i];
+        const Point d1 = c.first(u[i]);
+        const Point d2 = c.second(u[i]);
         const double den = dot(d1, d1) + dot(d, d2);
         if (std::abs(den) > tiny) u[i] = std::clamp(u[i] - dot(d, d1) / den, 0.0, 1.0);
       }
       const double before = current.error;
-      current = Trial{least_squares(pts, u, t0, t1), 0.0, 1};
-      measure(pts, u, current);
+      current = Trial{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
+      measure(pts, edges, u, current);
       if (current.error < best.error) best = current;
       if (current.error > before * 1.5) break;  // diverging
       // Settled within the accuracy: further passes gain next to nothing.
@@ -414,14 +546,97 @@ struct Fitter {
       todo.push_back({s.a, k, s.ta, tk, s.ca, false});
     }
     if (!join(pts, done, made)) return false;
+    // Cuts where a fit strays most stay where they fell: a run between
+    // corners left in eight pieces or more (a tapered ring drawn by hand
+    // takes four arcs and two flanks; here each flank's bend may get a
+    // piece of its own and the arcs are cut unevenly) is fitted again, each
+    // piece reaching as far as it fits. That is kept when it takes fewer
+    // pieces and leaves none shorter than the shortest cut here: a stub at
+    // the far end has handles too short to stay smooth on whole units.
+    if (corner0 && corner1 && made.size() >= 8) {
+      std::vector<Stretch> reached_pieces;
+      std::vector<BezierSegment> reached;
+      if (!reach_again(pts, t0, t1, reached_pieces, reached)) return false;
+      auto shortest = [](const std::vector<BezierSegment>& v) {
+        double least = std::numeric_limits<double>::infinity();
+        for (const BezierSegment& b : v) least = std::min(least, norm(b.end() - b.start()));
+        return least;
+      };
+      if (reached.size() < made.size() && shortest(reached) >= shortest(made)) made = std::move(reached);
+    }
     out.insert(out.end(), made.begin(), made.end());
     return true;
+  }
+
+  // A run between corners fitted again from its first corner on, each
+  // piece reaching as far as a fit allows (as in optimising mode), with the
+  // corners' directions free.
+  bool reach_again(std::span<const Point> pts, Point t0, Point t1, std::vector<Stretch>& done,
+                   std::vector<BezierSegment>& made) {
+    const std::size_t last = pts.size() - 1;
+    auto tangent_at = [&](std::size_t k) {
+      if (k == 0) return t0;
+      if (k == last) return t1;
+      return wide_tangent(pts, k, reach());
+    };
+    std::size_t s = 0;
+    while (s < last) {
+      std::optional<Trial> good_trial;
+      std::size_t good = s, bad = last + 1;  // the farthest fit and the nearest miss
+      double good_error = 0.0, bad_error = 0.0;
+      // Whether the piece s..e fits (none when the budget is spent); two
+      // points always do.
+      auto fits = [&](std::size_t e) -> std::optional<bool> {
+        const bool c0 = s == 0, c1 = e == last;
+        std::optional<Trial> t = fit(pts.subspan(s, e - s + 1), tangent_at(s), tangent_at(e), c0 && c1, c0, c1);
+        if (!t) return std::nullopt;
+        if (t->error <= accuracy || e == s + 1) {
+          good = e;
+          good_error = t->error;
+          good_trial = t;
+          return true;
+        }
+        bad = e;
+        bad_error = t->error;
+        return false;
+      };
+      // Doubling the reach until it misses or takes the rest, then halving
+      // the bracket.
+      if (!fits(s + 1)) return false;
+      for (std::size_t reach = 2; good < last; reach *= 2) {
+        const std::optional<bool> ok = fits(std::min(s + reach, last));
+        if (!ok) return false;
+        if (!*ok) break;
+      }
+      while (bad <= last && bad - good > 1) {
+        // Errors grow about as a power of the length: the power the two
+        // ends of the bracket show says where the accuracy falls, within
+        // the middle three quarters of the bracket.
+        std::size_t next = good + (bad - good) / 2;
+        if (good > s + 1 && good_error > 0.0 && std::isfinite(bad_error)) {
+          const double l1 = static_cast<double>(good - s), l2 = static_cast<double>(bad - s);
+          const double power = std::log(bad_error / good_error) / std::log(l2 / l1);
+          if (std::isfinite(power) && power > 0.5) {
+            const double want = l1 * std::pow(accuracy / good_error, 1.0 / power);
+            const double margin = std::max(1.0, static_cast<double>(bad - good) / 8.0);
+            if (l1 + margin <= l2 - margin) {
+              next = s + static_cast<std::size_t>(std::clamp(want, l1 + margin, l2 - margin));
+            }
+          }
+        }
+        if (!fits(next)) return false;
+      }
+      done.push_back({s, good, tangent_at(s), tangent_at(good), s == 0, good == last});
+      made.push_back(good_trial->segment);
+      s = good;
+    }
+    return join(pts, done, made);
   }
 
   // Optimising mode: each segment reaches as far along the run as a fit
   // within the accuracy allows (doubling, then halving the reach), which
   // gives the fewest segments when shorter stretches fit whenever longer
-  // ones do.
+  // ones do. The directions at the run's corners are the fit's to choose.
   bool stretch(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
                std::vector<BezierSegment>& out) {
     const std::size_t last = pts.size() - 1;
@@ -436,8 +651,8 @@ struct Fitter {
     std::size_t s = 0;
     while (s < last) {
       auto attempt = [&](std::size_t e) {
-        return fit(pts.subspan(s, e - s + 1), tangent_at(s, true), tangent_at(e, false),
-                   (s == 0 && corner0) && (e == last && corner1));
+        const bool c0 = s == 0 && corner0, c1 = e == last && corner1;
+        return fit(pts.subspan(s, e - s + 1), tangent_at(s, true), tangent_at(e, false), c0 && c1, c0, c1);
       };
       std::optional<Trial> whole = attempt(last);
       if (!whole) return false;

@@ -3,8 +3,10 @@
 // joints that turn sharply kept as corners. Two modes: subdivision (fit a
 // run, split it where it strays most, repeat) and optimising (fewer
 // segments: each segment is stretched as far as a refined least-squares fit
-// allows). Every fit spends from a work budget and gives up when it is
-// spent, so that even a hopeless polygon ends in bounded time.
+// allows). A run between corners that subdivision leaves in many pieces is
+// stretched so too, and kept when that takes fewer. Every fit spends from a
+// work budget and gives up when it is spent, so that even a hopeless polygon
+// ends in bounded time.
 
 #include <cstddef>
 #include <cstdint>

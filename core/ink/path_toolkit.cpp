@@ -547,18 +547,29 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
               if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
               if (std::find(tried.begin(), tried.end(), far) != tried.end()) continue;
               tried.push_back(far);
-              const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
-              const Point in = out_longer ? near : far, out = out_longer ? far : near;
-              if (across(in, exact_in, at) > handle_reach || across(out, exact_out, at) > handle_reach) continue;
-              const double c = cost(node, in, out);
               // Handles that slide far bend the curves either side of the
               // node: past half a unit across them (as far as rounding a
               // node moves it) the kink is kept, since a bend of a unit and
               // more took long ink curves past their share of the accuracy.
-              if (bend(prev_at, before_prev, exact_in, x.at(), in - exact_in, node - x.at()) > bend_limit ||
-                  bend(next_at, after_next, exact_out, x.at(), out - exact_out, node - x.at()) > bend_limit) {
+              // The long handle is judged first: the short one is sought
+              // only for a long one that passes.
+              auto bends_in = [&](Point in) {
+                return bend(prev_at, before_prev, exact_in, x.at(), in - exact_in, node - x.at()) > bend_limit;
+              };
+              auto bends_out = [&](Point out) {
+                return bend(next_at, after_next, exact_out, x.at(), out - exact_out, node - x.at()) > bend_limit;
+              };
+              if (out_longer ? across(far, exact_out, at) > handle_reach || bends_out(far)
+                             : across(far, exact_in, at) > handle_reach || bends_in(far)) {
                 continue;
               }
+              const Point near = handle_on_line(node, node - far, lo_short, hi_short, l_short);
+              const Point in = out_longer ? near : far, out = out_longer ? far : near;
+              if (out_longer ? across(in, exact_in, at) > handle_reach || bends_in(in)
+                             : across(out, exact_out, at) > handle_reach || bends_out(out)) {
+                continue;
+              }
+              const double c = cost(node, in, out);
               if (c < best - 1e-12) {
                 best = c;
                 e.x = node.x;

@@ -287,5 +287,65 @@ TEST(TurningAngle, FromTheArrivingToTheLeavingEdge) {
   EXPECT_EQ(turning_angle(dup, 1), 0.0);
 }
 
+// The side of a tapered stroke closing on itself, between the corners of
+// its tip: a straight flank, a bend of the nib's end disc (radius 65, 46°),
+// most of a circle, the bend and the flank again, as a polyline of edges
+// about `step` long. Cuts where the fit strayed most left each flank and
+// its bend apart and the circle in four uneven arcs: eight pieces where
+// six fit.
+std::vector<Point> tapered_ring_side(double radius, double step) {
+  std::vector<Point> pts{{0.0, 0.0}};
+  Point at{0.0, 0.0};
+  double heading = 0.0;
+  auto walk = [&](double length, double bend_radius) {
+    const int n = std::max(1, static_cast<int>(std::ceil(length / step)));
+    for (int i = 0; i < n; ++i) {
+      const double l = length / n;
+      if (bend_radius > 0.0) {
+        const double turn = l / bend_radius;
+        const double chord = 2.0 * bend_radius * std::sin(turn / 2.0);
+        at = at + Point{std::cos(heading + turn / 2.0), std::sin(heading + turn / 2.0)} * chord;
+        heading += turn;
+      } else {
+        at = at + Point{std::cos(heading), std::sin(heading)} * l;
+      }
+      pts.push_back(at);
+    }
+  };
+  const double bend = 46.0 * pi / 180.0;
+  walk(90.0, 0.0);
+  walk(65.0 * bend, 65.0);
+  walk(radius * (2.0 * pi - 2.0 * bend - 1.0), radius);
+  walk(65.0 * bend, 65.0);
+  walk(90.0, 0.0);
+  return pts;
+}
+
+TEST(FitCurves, ARunBetweenCornersTakesNoMorePiecesThanItsFlanksAndArcs) {
+  struct Case {
+    double radius, step;
+  };
+  for (const Case c : {Case{315.0, 3.0}, Case{315.0, 5.0}, Case{250.0, 5.0}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << c.radius << ", step " << c.step);
+    const std::vector<Point> pts = tapered_ring_side(c.radius, c.step);
+    const OutlinePath poly = test::polygon_path(pts, false);
+    CurveFitSettings settings;
+    settings.accuracy = 1.6;
+    settings.corner_angle = 0.45;
+    const Result<CurveFit> fit = fit_curves(poly, settings);
+    ASSERT_TRUE(fit.ok()) << fit.message();
+    // A flank with its bend each, and at most four arcs between.
+    EXPECT_LE(curves(fit->path), 6u);
+    const auto edges = edges_of(fit->path);
+    double worst = 0.0;
+    for (Point p : pts) worst = std::max(worst, distance_to(p, edges));
+    EXPECT_LE(worst, 0.5 * settings.accuracy + 0.05);
+    EXPECT_LE(two_sided(poly, fit->path), 1.25 * settings.accuracy);
+    EXPECT_TRUE(has_node(fit->path, pts.front()));
+    EXPECT_TRUE(has_node(fit->path, pts.back()));
+  }
+}
+
 }  // namespace
 }  // namespace tv
+

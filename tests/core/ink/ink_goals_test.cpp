@@ -74,9 +74,7 @@ TEST(InkGoals, FirstPresetMeetsEveryGoalOnEverySpine) {
 TEST(InkGoals, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
-  const std::set<std::string> missed = {
-      "Pinceau/circle",
-  };
+  const std::set<std::string> missed = {};
 
   for (const Brush& b : default_brushes()) {
     for (const test::Spine& sp : test::ordinary_spines()) {
