@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <span>
 
 #include "core/geom/traced_flatten.h"
 
@@ -120,9 +122,10 @@ class Rebuilder {
 
   OutlinePath rebuild(const ClipperLib::Path& poly) const {
     const std::size_t n = poly.size();
-    std::vector<std::vector<Origin>> origins(n);
-    for (std::size_t i = 0; i < n; ++i) lookup(poly[i], origins[i]);
-    find_intersections(poly, origins);
+    std::vector<std::span<const Origin>> origins(n);
+    for (std::size_t i = 0; i < n; ++i) origins[i] = lookup(poly[i]);
+    std::deque<std::vector<Origin>> crossings;  // the origins found for the vertices Clipper made
+    find_intersections(poly, origins, crossings);
 
     // Label each edge i (vertex i to i + 1) with the source segment it runs
     // along, if any.
@@ -215,10 +218,10 @@ class Rebuilder {
   }
   std::uint32_t key_of(cInt x, cInt y) const { return slots_[slot_of(x, y)]; }
 
-  void lookup(const IntPoint& p, std::vector<Origin>& out) const {
+  std::span<const Origin> lookup(const IntPoint& p) const {
     const std::uint32_t k = key_of(p.X, p.Y);
-    if (k == empty_slot) return;
-    out.assign(filed_.begin() + first_[k], filed_.begin() + first_[k + 1]);
+    if (k == empty_slot) return {};
+    return std::span<const Origin>(filed_).subspan(first_[k], first_[k + 1] - first_[k]);
   }
 
   Point scaled_point(std::uint32_t seg, std::size_t j) const {
@@ -239,7 +242,8 @@ class Rebuilder {
 
   // A vertex that no input point matches was made by Clipper where two edges
   // cross; it lies on a chord next to one of its neighbours' origins.
-  void find_intersections(const ClipperLib::Path& poly, std::vector<std::vector<Origin>>& origins) const {
+  void find_intersections(const ClipperLib::Path& poly, std::vector<std::span<const Origin>>& origins,
+                          std::deque<std::vector<Origin>>& crossings) const {
     const std::size_t n = poly.size();
     for (int pass = 0; pass < 3; ++pass) {
       bool changed = false;
@@ -264,7 +268,8 @@ class Rebuilder {
           }
         }
         if (!found.empty()) {
-          origins[i] = std::move(found);
+          crossings.push_back(std::move(found));
+          origins[i] = crossings.back();
           changed = true;
         }
       }
