@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -174,15 +175,23 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
   return ink_joined_full(joined ? *joined : layer, for_build);
 }
 
-Layer ink_layer(const Layer& layer) {
-  if (!layer.ink) return clone_layer(layer);
-  const std::optional<Layer> joined = with_joined_strokes(layer);
-  const Layer& strokes = joined ? *joined : layer;
+namespace {
+
+// The build's ink of a layer whose strokes are already joined.
+Layer ink_joined(const Layer& strokes) {
   if (quick_layer(strokes)) {
     Layer out = expand_with_dots(strokes, std::nullopt);
     if (merge_pieces(out.contours)) return out;
   }
   return ink_joined_full(strokes, true);
+}
+
+}  // namespace
+
+Layer ink_layer(const Layer& layer) {
+  if (!layer.ink) return clone_layer(layer);
+  const std::optional<Layer> joined = with_joined_strokes(layer);
+  return ink_joined(joined ? *joined : layer);
 }
 
 namespace {
@@ -394,7 +403,8 @@ Finisher& finisher() {
 }  // namespace
 
 namespace {
-Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer);
+using Masters = std::map<std::string, Layer>;
+Layer ink_sections_for_font(const Masters& masters, const Layer& layer);
 }  // namespace
 
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
@@ -403,13 +413,21 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
     // Strokes are joined only where every master joins them, so that the
     // masters keep the same contours.
     const std::vector<StrokeJoin> joins = shared_stroke_joins(glyph.layers);
-    if (joins.empty()) return ink_sections_for_font(glyph, layer);
-    Glyph joined = glyph;
-    const Layer* own = nullptr;  // the shown master in the joined copy
-    for (auto& [name, other] : joined.layers) {
-      if (other.ink) other.contours = join_strokes(other.contours, joins);
-      if (const auto it = glyph.layers.find(name); it != glyph.layers.end() && &it->second == &layer)
-        own = &other;
+    if (joins.empty()) return ink_sections_for_font(glyph.layers, layer);
+    // Only the inked masters' strokes count, and of the other masters only
+    // their brush and contours: the rest of the glyph is not copied.
+    Masters joined;
+    const Layer* own = nullptr;  // the shown master among the joined ones
+    for (const auto& [name, other] : glyph.layers) {
+      if (!other.ink) continue;
+      Layer& into = joined[name];
+      if (&other == &layer) {
+        into = clone_layer(other);
+        own = &into;
+      } else {
+        into.ink = other.ink;
+      }
+      into.contours = join_strokes(other.contours, joins);
     }
     if (own) return ink_sections_for_font(joined, *own);
     Layer alone = clone_layer(layer);
@@ -422,12 +440,12 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
 namespace {
 
 // The plain expansion of one master, cut at the corners all masters share.
-Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer) {
-  const auto corners = shared_stroke_corners(glyph.layers);
+Layer ink_sections_for_font(const Masters& masters, const Layer& layer) {
+  const auto corners = shared_stroke_corners(masters);
   Layer out = expand_with_dots(layer, corners);
   const std::size_t here = flat_count(out.contours);
   bool flat_everywhere = true;  // a section flat in one master only must stay
-  for (const auto& [name, other] : glyph.layers) {
+  for (const auto& [name, other] : masters) {
     if (!other.ink || &other == &layer) continue;
     const Layer mine = expand_with_dots(other, corners);
     flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
@@ -478,7 +496,7 @@ ShownInk ink_layer_shown(const Layer& given, const Glyph* glyph, std::size_t mas
     return shown;
   }
   if (quick_layer(layer)) {
-    shown.layer = ink_layer(layer);  // the build's own ink, and quick
+    shown.layer = ink_joined(layer);  // the build's own ink, and quick
     return shown;
   }
   shown.layer = ink_joined_full(layer, false, &pieces);

@@ -123,14 +123,20 @@ std::vector<StrokeSample> spine_samples(const Contour& stroke, SpineLimits lim) 
   return out;
 }
 
-// The arc lengths where a taper's width law bends (its narrowest factor
-// ends, its full width begins), so that the width is linear between samples.
-void add_taper_bends(std::vector<StrokeSample>& spine, const Brush& brush) {
-  if (!(brush.taper > 0.0) || spine.size() < 2) return;
+// The arc length at every sample, from the first.
+std::vector<double> arc_lengths(const std::vector<StrokeSample>& spine) {
   std::vector<double> arc(spine.size(), 0.0);
   for (std::size_t k = 1; k < spine.size(); ++k) {
     arc[k] = arc[k - 1] + std::hypot(spine[k].x - spine[k - 1].x, spine[k].y - spine[k - 1].y);
   }
+  return arc;
+}
+
+// The arc lengths where a taper's width law bends (its narrowest factor
+// ends, its full width begins), so that the width is linear between samples.
+// `arc` holds the spine's arc lengths and is kept up to date.
+void add_taper_bends(std::vector<StrokeSample>& spine, std::vector<double>& arc, const Brush& brush) {
+  if (!(brush.taper > 0.0) || spine.size() < 2) return;
   const double total = arc.back();
   const double bends[] = {0.08 * brush.taper, brush.taper, total - brush.taper, total - 0.08 * brush.taper};
   std::vector<StrokeSample> out;
@@ -147,6 +153,7 @@ void add_taper_bends(std::vector<StrokeSample>& spine, const Brush& brush) {
     }
     out.push_back(spine[k]);
   }
+  if (out.size() != spine.size()) arc = arc_lengths(out);
   spine = std::move(out);
 }
 
@@ -397,11 +404,11 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   if (samples.empty()) return out;
 
   std::vector<StrokeSample> spine = std::move(samples);
-  add_taper_bends(spine, brush);
-  if (spine.size() > max_stroke_samples) spine = resample_samples(spine, out.step);
-  std::vector<double> arc(spine.size(), 0.0);
-  for (std::size_t k = 1; k < spine.size(); ++k) {
-    arc[k] = arc[k - 1] + std::hypot(spine[k].x - spine[k - 1].x, spine[k].y - spine[k - 1].y);
+  std::vector<double> arc = arc_lengths(spine);
+  add_taper_bends(spine, arc, brush);
+  if (spine.size() > max_stroke_samples) {
+    spine = resample_samples(spine, out.step);
+    arc = arc_lengths(spine);
   }
   const std::vector<double> widths = sample_widths(spine, arc, arc.back(), brush);
   std::vector<std::vector<Point>> nibs, directions;
