@@ -1,15 +1,18 @@
 #include "core/ink/ink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,18 +58,74 @@ std::string label(const char* format, Args... args) {
   return buf;
 }
 
-// `made`: the stroke's pieces when the caller has built them already.
-std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, bool for_build,
-                                     std::uint64_t key, StrokePieces* made = nullptr) {
-  if (auto hit = stroke_cache_get(key)) return std::move(*hit);
+// The fitted outline of one stroke. `made`: its pieces when the caller has
+// built them already.
+std::vector<Contour> fit_stroke(const Contour& stroke, const Brush& brush, bool for_build, StrokePieces* made) {
   const auto t0 = Clock::now();
   StrokePieces p = made ? std::move(*made) : build_stroke_pieces(stroke, brush);
   profile_step(label("morceaux (%zu éléments)", p.pieces.elements.size()), t0);
   const auto t1 = Clock::now();
   std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness, p.straight_sides);
   profile_step(label("silhouette (%zu contours, %zu nœuds)", out.size(), node_count(out)), t1);
-  stroke_cache_put(key, out);
   return out;
+}
+
+struct StrokeJob {
+  const Contour* stroke = nullptr;
+  Brush brush;
+  std::uint64_t key = 0;
+  StrokePieces* made = nullptr;
+  std::optional<std::vector<Contour>> outline;  // from the cache, or once fitted
+};
+
+// Fits the strokes the cache did not have, one fit for each key. For the
+// display they are fitted side by side, each on a thread of its own but the
+// last, which the calling thread fits: a layer waits for its slowest stroke
+// rather than for all of them in turn. The build fits them in turn, as its
+// fit keeps a permission of its own thread. The cache is read and filled on
+// the calling thread alone.
+void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
+  std::vector<std::size_t> todo;  // the first stroke of each missing key
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].outline) continue;
+    const bool seen = std::any_of(todo.begin(), todo.end(), [&](std::size_t j) { return jobs[j].key == jobs[i].key; });
+    if (!seen) todo.push_back(i);
+  }
+  std::vector<std::exception_ptr> failed(todo.size());
+  auto fit = [&](std::size_t k) {
+    StrokeJob& job = jobs[todo[k]];
+    try {
+      job.outline = fit_stroke(*job.stroke, job.brush, for_build, job.made);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  if (!for_build && todo.size() >= 2) {
+    workers.reserve(todo.size() - 1);
+    for (std::size_t k = 0; k + 1 < todo.size(); ++k) {
+      try {
+        workers.emplace_back(fit, k);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the rest are fitted here
+      }
+    }
+  }
+  for (std::size_t k = workers.size(); k < todo.size(); ++k) fit(k);
+  for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
+  for (std::size_t i : todo) stroke_cache_put(jobs[i].key, *jobs[i].outline);
+  for (StrokeJob& job : jobs) {
+    if (job.outline) continue;
+    for (std::size_t i : todo) {
+      if (jobs[i].key == job.key) {
+        job.outline = jobs[i].outline;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -95,9 +154,8 @@ Layer closed_contours_of(const Layer& layer) {
   out.contours.clear();
   for (const Contour& c : layer.contours) {
     if (!c.closed) continue;
-    Contour k = c;
-    k.ink.reset();
-    out.contours.push_back(std::move(k));
+    out.contours.push_back(c);
+    out.contours.back().ink.reset();
   }
   return out;
 }
@@ -133,14 +191,23 @@ Layer ink_joined_full(const Layer& layer, bool for_build, std::vector<StrokePiec
     return out;
   }
   int strokes = 0;
-  std::vector<Contour> collected;
+  std::vector<StrokeJob> jobs;
   for (const Contour& c : layer.contours) {
     if (c.closed) continue;
-    const Brush brush = c.ink ? fit_brush(*c.ink) : layer_brush;
+    StrokeJob job;
+    job.stroke = &c;
+    job.brush = c.ink ? fit_brush(*c.ink) : layer_brush;
     const std::size_t at = static_cast<std::size_t>(strokes);
-    StrokePieces* given = made && at < made->size() ? &(*made)[at] : nullptr;
-    for (Contour& k : stroke_contours(c, brush, for_build, keys[at], given)) collected.push_back(std::move(k));
+    job.key = keys[at];
+    job.made = made && at < made->size() ? &(*made)[at] : nullptr;
+    job.outline = stroke_cache_get(job.key);
+    jobs.push_back(std::move(job));
     ++strokes;
+  }
+  fit_missing(jobs, for_build);
+  std::vector<Contour> collected;
+  for (StrokeJob& job : jobs) {
+    for (Contour& k : *job.outline) collected.push_back(std::move(k));
   }
   if (collected.empty()) {
     layer_cache_put(layer_key, out.contours);
