@@ -70,6 +70,10 @@ std::vector<Contour> fit_stroke(const Contour& stroke, const Brush& brush, bool 
   return out;
 }
 
+// More helpers than this would only queue for the cores the interface
+// shares with the build's thread.
+constexpr std::size_t max_fit_helpers = 7;
+
 struct StrokeJob {
   const Contour* stroke = nullptr;
   Brush brush;
@@ -79,11 +83,11 @@ struct StrokeJob {
 };
 
 // Fits the strokes the cache did not have, one fit for each key. For the
-// display they are fitted side by side, each on a thread of its own but the
-// last, which the calling thread fits: a layer waits for its slowest stroke
-// rather than for all of them in turn. The build fits them in turn, as its
-// fit keeps a permission of its own thread. The cache is read and filled on
-// the calling thread alone.
+// display they are fitted side by side, on a few helper threads and the
+// calling one: a layer waits for its slowest stroke rather than for all of
+// them in turn. The build fits them in turn, as its fit keeps a permission
+// of its own thread. The cache is read and filled on the calling thread
+// alone.
 void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
   std::vector<std::size_t> todo;  // the first stroke of each missing key
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -92,27 +96,32 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
     if (!seen) todo.push_back(i);
   }
   std::vector<std::exception_ptr> failed(todo.size());
-  auto fit = [&](std::size_t k) {
-    StrokeJob& job = jobs[todo[k]];
-    try {
-      job.outline = fit_stroke(*job.stroke, job.brush, for_build, job.made);
-    } catch (...) {
-      failed[k] = std::current_exception();
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t k = next.fetch_add(1); k < todo.size(); k = next.fetch_add(1)) {
+      StrokeJob& job = jobs[todo[k]];
+      try {
+        job.outline = fit_stroke(*job.stroke, job.brush, for_build, job.made);
+      } catch (...) {
+        failed[k] = std::current_exception();
+      }
     }
   };
-  std::vector<std::thread> workers;
+  std::vector<std::thread> helpers;
   if (!for_build && todo.size() >= 2) {
-    workers.reserve(todo.size() - 1);
-    for (std::size_t k = 0; k + 1 < todo.size(); ++k) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::min({todo.size() - 1, cores - 1, max_fit_helpers});
+    helpers.reserve(wanted);
+    for (std::size_t k = 0; k < wanted; ++k) {
       try {
-        workers.emplace_back(fit, k);
+        helpers.emplace_back(run);
       } catch (const std::system_error&) {
-        break;  // no more threads to be had: the rest are fitted here
+        break;  // no more threads to be had: fewer do the work
       }
     }
   }
-  for (std::size_t k = workers.size(); k < todo.size(); ++k) fit(k);
-  for (std::thread& w : workers) w.join();
+  run();
+  for (std::thread& h : helpers) h.join();
   for (const std::exception_ptr& e : failed) {
     if (e) std::rethrow_exception(e);
   }
