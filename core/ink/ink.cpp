@@ -82,12 +82,12 @@ struct StrokeJob {
   std::optional<std::vector<Contour>> outline;  // from the cache, or once fitted
 };
 
-// Fits the strokes the cache did not have, one fit for each key. For the
-// display they are fitted side by side, on a few helper threads and the
-// calling one: a layer waits for its slowest stroke rather than for all of
-// them in turn. The build fits them in turn, as its fit keeps a permission
-// of its own thread. The cache is read and filled on the calling thread
-// alone.
+// Fits the strokes the cache did not have, one fit for each key, side by
+// side on a few helper threads and the calling one: a layer waits for its
+// slowest stroke rather than for all of them in turn. A helper fits with the
+// calling thread's permission of the optimised fit, and a worker of its that
+// misses its time withdraws that permission from the calling thread. The
+// cache is read and filled on the calling thread alone.
 void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
   std::vector<std::size_t> todo;  // the first stroke of each missing key
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -107,14 +107,21 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
       }
     }
   };
+  const bool allowed = optimised_fit_allowed;
+  std::atomic<bool> missed{false};
+  auto help = [&] {
+    optimised_fit_allowed = allowed;
+    run();
+    if (allowed && !optimised_fit_allowed) missed.store(true);
+  };
   std::vector<std::thread> helpers;
-  if (!for_build && todo.size() >= 2) {
+  if (todo.size() >= 2) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = std::min({todo.size() - 1, cores - 1, max_fit_helpers});
     helpers.reserve(wanted);
     for (std::size_t k = 0; k < wanted; ++k) {
       try {
-        helpers.emplace_back(run);
+        helpers.emplace_back(help);
       } catch (const std::system_error&) {
         break;  // no more threads to be had: fewer do the work
       }
@@ -122,6 +129,7 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
   }
   run();
   for (std::thread& h : helpers) h.join();
+  if (missed.load()) optimised_fit_allowed = false;
   for (const std::exception_ptr& e : failed) {
     if (e) std::rethrow_exception(e);
   }

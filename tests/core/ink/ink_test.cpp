@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "core/geom/path.h"
 #include "core/ink/ink.h"
 #include "core/ink/path_toolkit.h"
+#include "core/ink/silhouette_fit.h"
 #include "core/ink/stroke_cache.h"
 #include "core/ink/stroke_expansion.h"
 #include "core/model/contour_path.h"
@@ -305,6 +309,44 @@ TEST(InkLayer, StrokesFittedTogetherKeepTheirOwnOutlines) {
       EXPECT_EQ(found, 1) << "the stroke from x " << want.x0 << " to " << want.x1;
     }
   });
+}
+
+std::atomic<int> optimised_fits{0};
+
+// The optimised fit stalls on whatever lies right of x = 1500.
+Result<CurveFit> stalling_far_right(const OutlinePath& path, const CurveFitSettings& s) {
+  if (s.mode == CurveFitMode::Optimising) {
+    ++optimised_fits;
+    const std::optional<Box> box = path_bounds(path);
+    if (box && box->x0 > 1500) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return fit_curves(path, s);
+}
+
+// Whichever thread fits the stroke whose optimised fit stalls, the thread
+// that inks the layer fits by subdivision from then on, as it would had it
+// fitted every stroke itself.
+TEST(InkLayer, AStalledFitOfAnyStrokeEndsTheOptimisedFitOfTheInkingThread) {
+  SilhouetteFitSeam seam;
+  seam.run = &stalling_far_right;
+  seam.worker_time_limit = std::chrono::milliseconds(20);
+  set_silhouette_fit_seam(seam);
+  const Brush brush = round_brush(40, 20);
+  on_fresh_thread([&] {
+    ::testing::internal::CaptureStderr();
+    const Layer got = ink_layer_full(
+        inked({line_stroke(100, 100, 500, 300), line_stroke(2000, 100, 2400, 300)}, brush), true);
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");  // the stall is told
+    EXPECT_FALSE(optimised_fit_allowed);
+    EXPECT_EQ(got.contours.size(), 2u);
+    expect_clean_outline(got);
+    EXPECT_EQ(optimised_fits, 2);
+    // Two more strokes: no optimised fit is tried for either.
+    ink_layer_full(inked({line_stroke(100, 500, 500, 700), line_stroke(100, 900, 500, 1100)}, brush), true);
+    EXPECT_EQ(optimised_fits, 2);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the late worker ends
+  set_silhouette_fit_seam({});
 }
 
 // The timing lines of a run with TARVENEL_PROFILE set (to an empty value).
