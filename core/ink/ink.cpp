@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/base/parallel.h"
 #include "core/ink/ink_bounds.h"
 #include "core/ink/path_toolkit.h"
 #include "core/ink/silhouette_fit.h"
@@ -70,10 +71,6 @@ std::vector<Contour> fit_stroke(const Contour& stroke, const Brush& brush, bool 
   return out;
 }
 
-// More helpers than this would only queue for the cores the interface
-// shares with the build's thread.
-constexpr std::size_t max_fit_helpers = 7;
-
 struct StrokeJob {
   const Contour* stroke = nullptr;
   Brush brush;
@@ -83,10 +80,10 @@ struct StrokeJob {
 };
 
 // Fits the strokes the cache did not have, one fit for each key, side by
-// side on a few helper threads and the calling one: a layer waits for its
-// slowest stroke rather than for all of them in turn. A helper fits with the
-// calling thread's permission of the optimised fit, and a worker of its that
-// misses its time withdraws that permission from the calling thread. The
+// side on a few threads, the calling one among them: a layer waits for its
+// slowest stroke rather than for all of them in turn. Every fit has the
+// calling thread's permission of the optimised fit until one of them misses
+// its time; then the rest, and the calling thread, fit by subdivision. The
 // cache is read and filled on the calling thread alone.
 void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
   std::vector<std::size_t> todo;  // the first stroke of each missing key
@@ -96,40 +93,20 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
     if (!seen) todo.push_back(i);
   }
   std::vector<std::exception_ptr> failed(todo.size());
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t k = next.fetch_add(1); k < todo.size(); k = next.fetch_add(1)) {
-      StrokeJob& job = jobs[todo[k]];
-      try {
-        job.outline = fit_stroke(*job.stroke, job.brush, for_build, job.made);
-      } catch (...) {
-        failed[k] = std::current_exception();
-      }
-    }
-  };
   const bool allowed = optimised_fit_allowed;
-  std::atomic<bool> missed{false};
-  auto help = [&] {
-    optimised_fit_allowed = allowed;
-    run();
-    if (allowed && !optimised_fit_allowed) missed.store(true);
-  };
-  std::vector<std::thread> helpers;
-  if (todo.size() >= 2) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = std::min({todo.size() - 1, cores - 1, max_fit_helpers});
-    helpers.reserve(wanted);
-    for (std::size_t k = 0; k < wanted; ++k) {
-      try {
-        helpers.emplace_back(help);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: fewer do the work
-      }
+  std::atomic<bool> withdrawn{false};
+  auto fit = [&](std::size_t k) {
+    StrokeJob& job = jobs[todo[k]];
+    optimised_fit_allowed = allowed && !withdrawn.load();
+    try {
+      job.outline = fit_stroke(*job.stroke, job.brush, for_build, job.made);
+    } catch (...) {
+      failed[k] = std::current_exception();
     }
-  }
-  run();
-  for (std::thread& h : helpers) h.join();
-  if (missed.load()) optimised_fit_allowed = false;
+    if (!optimised_fit_allowed) withdrawn.store(true);
+  };
+  for_each_index(todo.size(), worker_count(todo.size(), 1), fit, 1);
+  optimised_fit_allowed = allowed && !withdrawn.load();
   for (const std::exception_ptr& e : failed) {
     if (e) std::rethrow_exception(e);
   }
