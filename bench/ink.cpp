@@ -7,7 +7,8 @@
 // strokes made here (and of the .tarvenel sources given), cold (stroke cache
 // emptied before each glyph) and warm (served from the cache), for display
 // and for the build. Goals: under 5 ms a glyph cold, under 0.1 ms warm, so
-// that reloading an inked font stays interactive.
+// that reloading an inked font stays interactive. Then the canvas's picture
+// of each glyph as a font of two masters draws it, cold at every frame.
 //
 // First, the goal table: every preset brush on every ordinary spine, inked
 // for display with a cold cache, against the exact sweep of the nib: nodes
@@ -185,6 +186,23 @@ void bench_inking(std::string_view name, const std::vector<tv::Layer>& layers, b
   print_line("display, cold cache:", cold, 5.0);
   print_line("display, warm cache:", warm, 0.1);
   print_line("build, cold cache:", build, 5.0);
+
+  // The canvas of a font of two masters draws the plain expansion of the
+  // shown master at every frame, cut where both masters cut: no cache.
+  std::vector<double> masters;
+  for (const tv::Layer& l : layers) {
+    tv::Glyph g;
+    g.layers["a"] = l;
+    tv::Layer other = l;
+    for (tv::Contour& c : other.contours) {
+      for (tv::Node& n : c.nodes) n.x += 7.0;
+    }
+    g.layers["b"] = std::move(other);
+    const auto start = Clock::now();
+    const tv::ShownInk shown = tv::ink_layer_shown(g.layers["a"], &g, 2);
+    masters.push_back(ms_since(start));
+  }
+  print_line("display, two masters:", masters, 5.0);
 }
 
 std::vector<std::uint8_t> read_file(const char* path) {

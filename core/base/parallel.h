@@ -21,11 +21,12 @@ std::size_t worker_count(std::size_t n, std::size_t min_parallel);
 
 // Calls work(i) once for every i below n, on `workers` threads, this one
 // among them; returns when all are done. Items are handed out in batches in
-// increasing order, so that neighbouring items share a thread. A thread that
-// cannot start leaves its share to those that did, this one at least.
+// increasing order, so that neighbouring items share a thread; a few long
+// items go one at a time (`batch` 1). A thread that cannot start leaves its
+// share to those that did, this one at least.
 template <class Work>
-void for_each_index(std::size_t n, std::size_t workers, Work&& work) {
-  constexpr std::size_t batch = 16;
+void for_each_index(std::size_t n, std::size_t workers, Work&& work, std::size_t batch = 16) {
+  batch = std::max<std::size_t>(batch, 1);
   std::atomic<std::size_t> next{0};
   auto run = [&] {
     for (;;) {

@@ -1,18 +1,23 @@
 #include "core/ink/ink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/base/parallel.h"
 #include "core/ink/ink_bounds.h"
 #include "core/ink/path_toolkit.h"
 #include "core/ink/silhouette_fit.h"
@@ -54,18 +59,67 @@ std::string label(const char* format, Args... args) {
   return buf;
 }
 
-// `made`: the stroke's pieces when the caller has built them already.
-std::vector<Contour> stroke_contours(const Contour& stroke, const Brush& brush, bool for_build,
-                                     std::uint64_t key, StrokePieces* made = nullptr) {
-  if (auto hit = stroke_cache_get(key)) return std::move(*hit);
+// The fitted outline of one stroke. `made`: its pieces when the caller has
+// built them already.
+std::vector<Contour> fit_stroke(const Contour& stroke, const Brush& brush, bool for_build, StrokePieces* made) {
   const auto t0 = Clock::now();
   StrokePieces p = made ? std::move(*made) : build_stroke_pieces(stroke, brush);
   profile_step(label("morceaux (%zu éléments)", p.pieces.elements.size()), t0);
   const auto t1 = Clock::now();
   std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness, p.straight_sides);
   profile_step(label("silhouette (%zu contours, %zu nœuds)", out.size(), node_count(out)), t1);
-  stroke_cache_put(key, out);
   return out;
+}
+
+struct StrokeJob {
+  const Contour* stroke = nullptr;
+  Brush brush;
+  std::uint64_t key = 0;
+  StrokePieces* made = nullptr;
+  std::optional<std::vector<Contour>> outline;  // from the cache, or once fitted
+};
+
+// Fits the strokes the cache did not have, one fit for each key, side by
+// side on a few threads, the calling one among them: a layer waits for its
+// slowest stroke rather than for all of them in turn. Every fit has the
+// calling thread's permission of the optimised fit until one of them misses
+// its time; then the rest, and the calling thread, fit by subdivision. The
+// cache is read and filled on the calling thread alone.
+void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
+  std::vector<std::size_t> todo;  // the first stroke of each missing key
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].outline) continue;
+    const bool seen = std::any_of(todo.begin(), todo.end(), [&](std::size_t j) { return jobs[j].key == jobs[i].key; });
+    if (!seen) todo.push_back(i);
+  }
+  std::vector<std::exception_ptr> failed(todo.size());
+  const bool allowed = optimised_fit_allowed;
+  std::atomic<bool> withdrawn{false};
+  auto fit = [&](std::size_t k) {
+    StrokeJob& job = jobs[todo[k]];
+    optimised_fit_allowed = allowed && !withdrawn.load();
+    try {
+      job.outline = fit_stroke(*job.stroke, job.brush, for_build, job.made);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+    if (!optimised_fit_allowed) withdrawn.store(true);
+  };
+  for_each_index(todo.size(), worker_count(todo.size(), 1), fit, 1);
+  optimised_fit_allowed = allowed && !withdrawn.load();
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
+  for (std::size_t i : todo) stroke_cache_put(jobs[i].key, *jobs[i].outline);
+  for (StrokeJob& job : jobs) {
+    if (job.outline) continue;
+    for (std::size_t i : todo) {
+      if (jobs[i].key == job.key) {
+        job.outline = jobs[i].outline;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -94,9 +148,8 @@ Layer closed_contours_of(const Layer& layer) {
   out.contours.clear();
   for (const Contour& c : layer.contours) {
     if (!c.closed) continue;
-    Contour k = c;
-    k.ink.reset();
-    out.contours.push_back(std::move(k));
+    out.contours.push_back(c);
+    out.contours.back().ink.reset();
   }
   return out;
 }
@@ -132,14 +185,23 @@ Layer ink_joined_full(const Layer& layer, bool for_build, std::vector<StrokePiec
     return out;
   }
   int strokes = 0;
-  std::vector<Contour> collected;
+  std::vector<StrokeJob> jobs;
   for (const Contour& c : layer.contours) {
     if (c.closed) continue;
-    const Brush brush = c.ink ? fit_brush(*c.ink) : layer_brush;
+    StrokeJob job;
+    job.stroke = &c;
+    job.brush = c.ink ? fit_brush(*c.ink) : layer_brush;
     const std::size_t at = static_cast<std::size_t>(strokes);
-    StrokePieces* given = made && at < made->size() ? &(*made)[at] : nullptr;
-    for (Contour& k : stroke_contours(c, brush, for_build, keys[at], given)) collected.push_back(std::move(k));
+    job.key = keys[at];
+    job.made = made && at < made->size() ? &(*made)[at] : nullptr;
+    job.outline = stroke_cache_get(job.key);
+    jobs.push_back(std::move(job));
     ++strokes;
+  }
+  fit_missing(jobs, for_build);
+  std::vector<Contour> collected;
+  for (StrokeJob& job : jobs) {
+    for (Contour& k : *job.outline) collected.push_back(std::move(k));
   }
   if (collected.empty()) {
     layer_cache_put(layer_key, out.contours);
@@ -174,15 +236,23 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
   return ink_joined_full(joined ? *joined : layer, for_build);
 }
 
-Layer ink_layer(const Layer& layer) {
-  if (!layer.ink) return clone_layer(layer);
-  const std::optional<Layer> joined = with_joined_strokes(layer);
-  const Layer& strokes = joined ? *joined : layer;
+namespace {
+
+// The build's ink of a layer whose strokes are already joined.
+Layer ink_joined(const Layer& strokes) {
   if (quick_layer(strokes)) {
     Layer out = expand_with_dots(strokes, std::nullopt);
     if (merge_pieces(out.contours)) return out;
   }
   return ink_joined_full(strokes, true);
+}
+
+}  // namespace
+
+Layer ink_layer(const Layer& layer) {
+  if (!layer.ink) return clone_layer(layer);
+  const std::optional<Layer> joined = with_joined_strokes(layer);
+  return ink_joined(joined ? *joined : layer);
 }
 
 namespace {
@@ -394,7 +464,8 @@ Finisher& finisher() {
 }  // namespace
 
 namespace {
-Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer);
+using Masters = std::map<std::string, Layer>;
+Layer ink_sections_for_font(const Masters& masters, const Layer& layer);
 }  // namespace
 
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
@@ -403,13 +474,21 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
     // Strokes are joined only where every master joins them, so that the
     // masters keep the same contours.
     const std::vector<StrokeJoin> joins = shared_stroke_joins(glyph.layers);
-    if (joins.empty()) return ink_sections_for_font(glyph, layer);
-    Glyph joined = glyph;
-    const Layer* own = nullptr;  // the shown master in the joined copy
-    for (auto& [name, other] : joined.layers) {
-      if (other.ink) other.contours = join_strokes(other.contours, joins);
-      if (const auto it = glyph.layers.find(name); it != glyph.layers.end() && &it->second == &layer)
-        own = &other;
+    if (joins.empty()) return ink_sections_for_font(glyph.layers, layer);
+    // Only the inked masters' strokes count, and of the other masters only
+    // their brush and contours: the rest of the glyph is not copied.
+    Masters joined;
+    const Layer* own = nullptr;  // the shown master among the joined ones
+    for (const auto& [name, other] : glyph.layers) {
+      if (!other.ink) continue;
+      Layer& into = joined[name];
+      if (&other == &layer) {
+        into = clone_layer(other);
+        own = &into;
+      } else {
+        into.ink = other.ink;
+      }
+      into.contours = join_strokes(other.contours, joins);
     }
     if (own) return ink_sections_for_font(joined, *own);
     Layer alone = clone_layer(layer);
@@ -422,12 +501,12 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
 namespace {
 
 // The plain expansion of one master, cut at the corners all masters share.
-Layer ink_sections_for_font(const Glyph& glyph, const Layer& layer) {
-  const auto corners = shared_stroke_corners(glyph.layers);
+Layer ink_sections_for_font(const Masters& masters, const Layer& layer) {
+  const auto corners = shared_stroke_corners(masters);
   Layer out = expand_with_dots(layer, corners);
   const std::size_t here = flat_count(out.contours);
   bool flat_everywhere = true;  // a section flat in one master only must stay
-  for (const auto& [name, other] : glyph.layers) {
+  for (const auto& [name, other] : masters) {
     if (!other.ink || &other == &layer) continue;
     const Layer mine = expand_with_dots(other, corners);
     flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
@@ -478,7 +557,7 @@ ShownInk ink_layer_shown(const Layer& given, const Glyph* glyph, std::size_t mas
     return shown;
   }
   if (quick_layer(layer)) {
-    shown.layer = ink_layer(layer);  // the build's own ink, and quick
+    shown.layer = ink_joined(layer);  // the build's own ink, and quick
     return shown;
   }
   shown.layer = ink_joined_full(layer, false, &pieces);

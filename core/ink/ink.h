@@ -16,7 +16,11 @@ namespace tv {
 // junctions when the layer's brush asks for it. Each stroke's outline is
 // cached on the calling thread. `for_build` is true when the result feeds a
 // font build (it may then use the slower optimised fit), false for display;
-// the two are cached apart. A layer without a brush comes back unchanged.
+// the two are cached apart. The strokes missing from the cache are fitted
+// side by side on short-lived threads as well as the calling one, which
+// waits for them; they fit with the calling thread's permission of the
+// optimised fit, and a miss of any withdraws it. A layer without a brush
+// comes back unchanged.
 Layer ink_layer_full(const Layer& layer, bool for_build);
 
 // For the build: strokes of round brushes without taper or melt are expanded

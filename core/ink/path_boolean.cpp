@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <span>
 
 #include "core/geom/traced_flatten.h"
 
@@ -86,17 +88,44 @@ class Rebuilder {
     }
   }
 
-  void index() {
-    std::sort(records_.begin(), records_.end(), [](const Record& l, const Record& r) {
-      return l.x != r.x ? l.x < r.x : l.y < r.y;
-    });
+  // Files the input points' origins under the result's vertices, each
+  // vertex's in the order the inputs gave them; no other point is asked for.
+  void index(const ClipperLib::Paths& solution) {
+    std::size_t vertices = 0;
+    for (const ClipperLib::Path& poly : solution) vertices += poly.size();
+    std::size_t size = 16;
+    while (size < 2 * vertices) size *= 2;
+    slots_.assign(size, empty_slot);
+    keys_.clear();
+    for (const ClipperLib::Path& poly : solution) {
+      for (const IntPoint& p : poly) {
+        std::uint32_t& slot = slots_[slot_of(p.X, p.Y)];
+        if (slot == empty_slot) {
+          slot = static_cast<std::uint32_t>(keys_.size());
+          keys_.push_back(p);
+        }
+      }
+    }
+    first_.assign(keys_.size() + 1, 0);
+    std::vector<std::uint32_t> keys(records_.size());
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+      keys[r] = key_of(records_[r].x, records_[r].y);
+      if (keys[r] != empty_slot) ++first_[keys[r] + 1];
+    }
+    for (std::size_t k = 0; k < keys_.size(); ++k) first_[k + 1] += first_[k];
+    filed_.resize(first_.back());
+    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+      if (keys[r] != empty_slot) filed_[next[keys[r]]++] = records_[r].origin;
+    }
   }
 
   OutlinePath rebuild(const ClipperLib::Path& poly) const {
     const std::size_t n = poly.size();
-    std::vector<std::vector<Origin>> origins(n);
-    for (std::size_t i = 0; i < n; ++i) lookup(poly[i], origins[i]);
-    find_intersections(poly, origins);
+    std::vector<std::span<const Origin>> origins(n);
+    for (std::size_t i = 0; i < n; ++i) origins[i] = lookup(poly[i]);
+    std::deque<std::vector<Origin>> crossings;  // the origins found for the vertices Clipper made
+    find_intersections(poly, origins, crossings);
 
     // Label each edge i (vertex i to i + 1) with the source segment it runs
     // along, if any.
@@ -174,11 +203,25 @@ class Rebuilder {
   }
 
  private:
-  void lookup(const IntPoint& p, std::vector<Origin>& out) const {
-    auto lo = std::lower_bound(records_.begin(), records_.end(), p, [](const Record& r, const IntPoint& q) {
-      return r.x != q.X ? r.x < q.X : r.y < q.Y;
-    });
-    for (; lo != records_.end() && lo->x == p.X && lo->y == p.Y; ++lo) out.push_back(lo->origin);
+  static constexpr std::uint32_t empty_slot = 0xffffffffu;
+
+  // Where a point sits in the open table of the result's vertices: the
+  // slot holding its key's number, or the empty slot it would take.
+  std::size_t slot_of(cInt x, cInt y) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9e3779b97f4a7c15u ^ static_cast<std::uint64_t>(y);
+    h *= 0xbf58476d1ce4e5b9u;
+    for (std::size_t i = static_cast<std::size_t>(h >> 32) & mask;; i = (i + 1) & mask) {
+      const std::uint32_t k = slots_[i];
+      if (k == empty_slot || (keys_[k].X == x && keys_[k].Y == y)) return i;
+    }
+  }
+  std::uint32_t key_of(cInt x, cInt y) const { return slots_[slot_of(x, y)]; }
+
+  std::span<const Origin> lookup(const IntPoint& p) const {
+    const std::uint32_t k = key_of(p.X, p.Y);
+    if (k == empty_slot) return {};
+    return std::span<const Origin>(filed_).subspan(first_[k], first_[k + 1] - first_[k]);
   }
 
   Point scaled_point(std::uint32_t seg, std::size_t j) const {
@@ -199,7 +242,8 @@ class Rebuilder {
 
   // A vertex that no input point matches was made by Clipper where two edges
   // cross; it lies on a chord next to one of its neighbours' origins.
-  void find_intersections(const ClipperLib::Path& poly, std::vector<std::vector<Origin>>& origins) const {
+  void find_intersections(const ClipperLib::Path& poly, std::vector<std::span<const Origin>>& origins,
+                          std::deque<std::vector<Origin>>& crossings) const {
     const std::size_t n = poly.size();
     for (int pass = 0; pass < 3; ++pass) {
       bool changed = false;
@@ -224,7 +268,8 @@ class Rebuilder {
           }
         }
         if (!found.empty()) {
-          origins[i] = std::move(found);
+          crossings.push_back(std::move(found));
+          origins[i] = crossings.back();
           changed = true;
         }
       }
@@ -235,6 +280,10 @@ class Rebuilder {
   std::vector<const BezierSegment*> segments_;
   std::vector<const std::vector<double>*> params_;
   std::vector<Record> records_;
+  std::vector<std::uint32_t> slots_;  // open addressing over keys_
+  std::vector<IntPoint> keys_;        // the result's distinct vertices
+  std::vector<std::uint32_t> first_;  // where each key's origins begin in filed_
+  std::vector<Origin> filed_;
 };
 
 }  // namespace
@@ -249,7 +298,6 @@ std::optional<std::vector<OutlinePath>> boolean_paths(const OutlinePath& a, cons
   ClipperLib::Paths pa, pb, solution;
   rebuild.add_operand(oa, pa);
   rebuild.add_operand(ob, pb);
-  rebuild.index();
   try {
     ClipperLib::Clipper clipper;
     clipper.PreserveCollinear(true);
@@ -262,6 +310,7 @@ std::optional<std::vector<OutlinePath>> boolean_paths(const OutlinePath& a, cons
   } catch (...) {  // Clipper throws on geometry it cannot handle
     return std::nullopt;
   }
+  rebuild.index(solution);
   std::vector<OutlinePath> out;
   out.reserve(solution.size());
   for (const ClipperLib::Path& poly : solution) {

@@ -92,26 +92,44 @@ std::vector<std::uint8_t> rasterize_path(const OutlinePath& path, std::size_t wi
   // With the rows in ascending order (as every caller gives them), each edge
   // is filed under the rows it crosses, in edge order, so that a row looks
   // only at its own edges and meets them in the same order as a full scan.
-  const bool ascending = std::is_sorted(rows.begin(), rows.end());
+  const bool ascending = std::is_sorted(rows.begin(), rows.end()) &&
+                         std::all_of(rows.begin(), rows.end(), [](double y) { return std::isfinite(y); });
   std::vector<std::uint32_t> first, filed;
   if (ascending) {
-    first.assign(rows.size() + 1, 0);
-    auto span_of = [&](const Edge& e) {
-      const double lo = std::min(e.ya, e.yb), hi = std::max(e.ya, e.yb);
-      const auto a = std::lower_bound(rows.begin(), rows.end(), lo) - rows.begin();
-      const auto b = std::lower_bound(rows.begin(), rows.end(), hi) - rows.begin();
-      return std::pair{static_cast<std::size_t>(a), static_cast<std::size_t>(b)};
+    // The rows each edge crosses, found once: an edge starts where the one
+    // before it ended, so the search walks from there.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(edges.size());
+    std::size_t near = 0;
+    auto row_at = [&](double v) {
+      // The first row at or above v: a few rows from the last answer, or
+      // else by halving.
+      std::size_t k = near;
+      for (int steps = 0; steps < 8; ++steps) {
+        if (k > 0 && !(rows[k - 1] < v)) {
+          --k;
+        } else if (k < rows.size() && rows[k] < v) {
+          ++k;
+        } else {
+          near = k;
+          return k;
+        }
+      }
+      near = static_cast<std::size_t>(std::lower_bound(rows.begin(), rows.end(), v) - rows.begin());
+      return near;
     };
-    for (const Edge& e : edges) {
-      const auto [a, b] = span_of(e);
+    first.assign(rows.size() + 1, 0);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Edge& e = edges[i];
+      const std::size_t a = row_at(std::min(e.ya, e.yb));
+      const std::size_t b = row_at(std::max(e.ya, e.yb));
+      spans[i] = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
       for (std::size_t r = a; r < b; ++r) ++first[r + 1];
     }
     for (std::size_t r = 0; r < rows.size(); ++r) first[r + 1] += first[r];
     filed.resize(first.back());
     std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
     for (std::uint32_t i = 0; i < edges.size(); ++i) {
-      const auto [a, b] = span_of(edges[i]);
-      for (std::size_t r = a; r < b; ++r) filed[next[r]++] = i;
+      for (std::size_t r = spans[i].first; r < spans[i].second; ++r) filed[next[r]++] = i;
     }
   }
   std::vector<Crossing> xs;
@@ -128,7 +146,16 @@ std::vector<std::uint8_t> rasterize_path(const OutlinePath& path, std::size_t wi
     } else {
       for (const Edge& e : edges) cross_edge(e);
     }
-    std::stable_sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // A row mostly meets a handful of edges: an insertion sort keeps equal
+    // crossings in edge order, as a stable sort does, with no buffer to get.
+    auto before = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
+    if (xs.size() > 32) std::stable_sort(xs.begin(), xs.end(), before);
+    for (std::size_t i = 1; i < xs.size() && xs.size() <= 32; ++i) {
+      const Crossing c = xs[i];
+      std::size_t j = i;
+      for (; j > 0 && before(c, xs[j - 1]); --j) xs[j] = xs[j - 1];
+      xs[j] = c;
+    }
     int winding = 0;
     std::uint8_t* row = mask.data() + r * width;
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {

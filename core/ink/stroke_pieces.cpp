@@ -123,14 +123,20 @@ std::vector<StrokeSample> spine_samples(const Contour& stroke, SpineLimits lim) 
   return out;
 }
 
-// The arc lengths where a taper's width law bends (its narrowest factor
-// ends, its full width begins), so that the width is linear between samples.
-void add_taper_bends(std::vector<StrokeSample>& spine, const Brush& brush) {
-  if (!(brush.taper > 0.0) || spine.size() < 2) return;
+// The arc length at every sample, from the first.
+std::vector<double> arc_lengths(const std::vector<StrokeSample>& spine) {
   std::vector<double> arc(spine.size(), 0.0);
   for (std::size_t k = 1; k < spine.size(); ++k) {
     arc[k] = arc[k - 1] + std::hypot(spine[k].x - spine[k - 1].x, spine[k].y - spine[k - 1].y);
   }
+  return arc;
+}
+
+// The arc lengths where a taper's width law bends (its narrowest factor
+// ends, its full width begins), so that the width is linear between samples.
+// `arc` holds the spine's arc lengths and is kept up to date.
+void add_taper_bends(std::vector<StrokeSample>& spine, std::vector<double>& arc, const Brush& brush) {
+  if (!(brush.taper > 0.0) || spine.size() < 2) return;
   const double total = arc.back();
   const double bends[] = {0.08 * brush.taper, brush.taper, total - brush.taper, total - 0.08 * brush.taper};
   std::vector<StrokeSample> out;
@@ -147,6 +153,7 @@ void add_taper_bends(std::vector<StrokeSample>& spine, const Brush& brush) {
     }
     out.push_back(spine[k]);
   }
+  if (out.size() != spine.size()) arc = arc_lengths(out);
   spine = std::move(out);
 }
 
@@ -211,7 +218,24 @@ std::vector<double> sample_widths(std::span<const StrokeSample> samples, std::sp
   return out;
 }
 
-std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double width) {
+namespace {
+
+// The unit directions of a round nib's n vertices, from angle 0 counter-
+// clockwise; a stroke's nibs of one side count share them.
+std::vector<Point> nib_directions(int n) {
+  std::vector<Point> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * pi * i / n;
+    out.push_back(Point{std::cos(a), std::sin(a)});
+  }
+  return out;
+}
+
+// The nib polygon; `directions` gives a round nib's vertex directions for
+// the side counts met before, and learns the others.
+std::vector<Point> place_nib(const Brush& brush, double x, double y, double width,
+                             std::vector<std::vector<Point>>& directions) {
   const Point c{x, y};
   if (brush.nib == Nib::Broad) {
     const double a = brush.angle * pi / 180.0;
@@ -235,18 +259,19 @@ std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double wi
   count = std::clamp(std::isnan(count) ? fewest : count, fewest, static_cast<double>(max_nib_sides));
   const int n = static_cast<int>(count);
   const double reach = r * 0.5 * (1.0 + 1.0 / std::cos(pi / n));
+  if (directions.size() <= static_cast<std::size_t>(n)) directions.resize(static_cast<std::size_t>(n) + 1);
+  std::vector<Point>& unit = directions[static_cast<std::size_t>(n)];
+  if (unit.empty()) unit = nib_directions(n);
   std::vector<Point> out;
-  out.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * pi * i / n;
-    out.push_back(c + Point{std::cos(a), std::sin(a)} * reach);
-  }
+  out.reserve(unit.size());
+  for (Point d : unit) out.push_back(c + d * reach);
   return out;
 }
 
-std::vector<Point> convex_hull(std::vector<Point> pts) {
-  if (pts.size() < 2) return pts;
-  std::sort(pts.begin(), pts.end(), [](Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+bool hull_order(Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
+
+// The monotone chains over points already in hull order.
+std::vector<Point> hull_of_sorted(const std::vector<Point>& pts) {
   std::vector<Point> u;
   u.reserve(pts.size());
   for (Point p : pts) {
@@ -270,6 +295,19 @@ std::vector<Point> convex_hull(std::vector<Point> pts) {
   chain(u.begin(), u.end());
   chain(u.rbegin(), u.rend());
   return hull;
+}
+
+}  // namespace
+
+std::vector<Point> nib_polygon(const Brush& brush, double x, double y, double width) {
+  std::vector<std::vector<Point>> directions;
+  return place_nib(brush, x, y, width, directions);
+}
+
+std::vector<Point> convex_hull(std::vector<Point> pts) {
+  if (pts.size() < 2) return pts;
+  std::sort(pts.begin(), pts.end(), hull_order);
+  return hull_of_sorted(pts);
 }
 
 namespace {
@@ -366,16 +404,18 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   if (samples.empty()) return out;
 
   std::vector<StrokeSample> spine = std::move(samples);
-  add_taper_bends(spine, brush);
-  if (spine.size() > max_stroke_samples) spine = resample_samples(spine, out.step);
-  std::vector<double> arc(spine.size(), 0.0);
-  for (std::size_t k = 1; k < spine.size(); ++k) {
-    arc[k] = arc[k - 1] + std::hypot(spine[k].x - spine[k - 1].x, spine[k].y - spine[k - 1].y);
+  std::vector<double> arc = arc_lengths(spine);
+  add_taper_bends(spine, arc, brush);
+  if (spine.size() > max_stroke_samples) {
+    spine = resample_samples(spine, out.step);
+    arc = arc_lengths(spine);
   }
   const std::vector<double> widths = sample_widths(spine, arc, arc.back(), brush);
-  std::vector<std::vector<Point>> nibs;
+  std::vector<std::vector<Point>> nibs, directions;
   nibs.reserve(spine.size());
-  for (std::size_t k = 0; k < spine.size(); ++k) nibs.push_back(nib_polygon(brush, spine[k].x, spine[k].y, widths[k]));
+  for (std::size_t k = 0; k < spine.size(); ++k) {
+    nibs.push_back(place_nib(brush, spine[k].x, spine[k].y, widths[k], directions));
+  }
   for (std::size_t i = 0; i < out.cuts.size(); ++i) size_cut(out.cuts[i], nibs, cut_at_end[i]);
 
   auto append = [&](const std::vector<Point>& hull) {
@@ -406,12 +446,20 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
     }
     return true;
   };
+  // Each nib is sorted once; a hull merges the sorted nibs it wraps.
+  std::vector<std::vector<Point>> sorted = nibs;
+  for (std::vector<Point>& nib : sorted) std::sort(nib.begin(), nib.end(), hull_order);
+  std::vector<Point> group, merged;
   for (std::size_t i = 0; i + 1 < nibs.size();) {
     std::size_t j = i + 1;
     while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1)) ++j;
-    std::vector<Point> group;
-    for (std::size_t k = i; k <= j; ++k) group.insert(group.end(), nibs[k].begin(), nibs[k].end());
-    append(convex_hull(std::move(group)));
+    group = sorted[i];
+    for (std::size_t k = i + 1; k <= j; ++k) {
+      merged.resize(group.size() + sorted[k].size());
+      std::merge(group.begin(), group.end(), sorted[k].begin(), sorted[k].end(), merged.begin(), hull_order);
+      std::swap(group, merged);
+    }
+    append(hull_of_sorted(group));
     i = j;
   }
   return out;

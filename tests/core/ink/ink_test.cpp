@@ -2,14 +2,19 @@
 // and the full path, junction merging, and the shape of what comes out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "core/geom/path.h"
 #include "core/ink/ink.h"
 #include "core/ink/path_toolkit.h"
+#include "core/ink/silhouette_fit.h"
 #include "core/ink/stroke_cache.h"
 #include "core/ink/stroke_expansion.h"
 #include "core/model/contour_path.h"
@@ -259,6 +264,89 @@ TEST(InkLayer, TwoEqualStrokesHashOnceAndAreUnited) {
     ASSERT_EQ(one.contours.size(), 1u);
     EXPECT_NEAR(area(got.contours[0]), area(one.contours[0]), 0.01 * area(one.contours[0]));
   });
+}
+
+// Strokes missing from the cache are fitted side by side: each still gets
+// its own outline, a stroke served from the cache and a repeated one
+// included, and the cache ends with one entry for each.
+TEST(InkLayer, StrokesFittedTogetherKeepTheirOwnOutlines) {
+  const Brush brush = round_brush(60, 40);
+  Contour far_s = s_stroke();
+  for (Node& n : far_s.nodes) n.x += 2000;
+  const std::vector<Contour> strokes = {s_stroke(), line_stroke(1000, 100, 1000, 700), far_s};
+  struct Outline {
+    double area, x0, x1;
+  };
+  auto outline_of = [](const Contour& c) {
+    Outline o{std::abs(area(c)), c.nodes[0].x, c.nodes[0].x};
+    for (const Node& n : c.nodes) {
+      o.x0 = std::min(o.x0, n.x);
+      o.x1 = std::max(o.x1, n.x);
+    }
+    return o;
+  };
+  std::vector<Outline> alone;
+  for (const Contour& c : strokes) {
+    on_fresh_thread([&] {
+      const Layer one = ink_layer_full(inked({c}, brush), false);
+      ASSERT_EQ(one.contours.size(), 1u);
+      alone.push_back(outline_of(one.contours[0]));
+    });
+  }
+  on_fresh_thread([&] {
+    ink_layer_full(inked({far_s}, brush), false);  // this one is served from the cache
+    const Layer got = ink_layer_full(inked({strokes[0], strokes[1], strokes[2], strokes[1]}, brush), false);
+    EXPECT_EQ(stroke_cache_size(), 3u);
+    expect_clean_outline(got);
+    ASSERT_EQ(got.contours.size(), alone.size());
+    for (const Outline& want : alone) {
+      int found = 0;
+      for (const Contour& c : got.contours) {
+        const Outline o = outline_of(c);
+        found += std::abs(o.area - want.area) < 0.005 * want.area && std::abs(o.x0 - want.x0) < 2.0 &&
+                 std::abs(o.x1 - want.x1) < 2.0;
+      }
+      EXPECT_EQ(found, 1) << "the stroke from x " << want.x0 << " to " << want.x1;
+    }
+  });
+}
+
+std::atomic<int> optimised_fits{0};
+
+// The optimised fit stalls on whatever lies right of x = 1500.
+Result<CurveFit> stalling_far_right(const OutlinePath& path, const CurveFitSettings& s) {
+  if (s.mode == CurveFitMode::Optimising) {
+    ++optimised_fits;
+    const std::optional<Box> box = path_bounds(path);
+    if (box && box->x0 > 1500) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return fit_curves(path, s);
+}
+
+// Whichever thread fits the stroke whose optimised fit stalls, the thread
+// that inks the layer fits by subdivision from then on, as it would had it
+// fitted every stroke itself.
+TEST(InkLayer, AStalledFitOfAnyStrokeEndsTheOptimisedFitOfTheInkingThread) {
+  SilhouetteFitSeam seam;
+  seam.run = &stalling_far_right;
+  seam.worker_time_limit = std::chrono::milliseconds(20);
+  set_silhouette_fit_seam(seam);
+  const Brush brush = round_brush(40, 20);
+  on_fresh_thread([&] {
+    ::testing::internal::CaptureStderr();
+    const Layer got = ink_layer_full(
+        inked({line_stroke(100, 100, 500, 300), line_stroke(2000, 100, 2400, 300)}, brush), true);
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");  // the stall is told
+    EXPECT_FALSE(optimised_fit_allowed);
+    EXPECT_EQ(got.contours.size(), 2u);
+    expect_clean_outline(got);
+    EXPECT_EQ(optimised_fits, 2);
+    // Two more strokes: no optimised fit is tried for either.
+    ink_layer_full(inked({line_stroke(100, 500, 500, 700), line_stroke(100, 900, 500, 1100)}, brush), true);
+    EXPECT_EQ(optimised_fits, 2);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the late worker ends
+  set_silhouette_fit_seam({});
 }
 
 // The timing lines of a run with TARVENEL_PROFILE set (to an empty value).
