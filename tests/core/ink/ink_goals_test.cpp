@@ -4,6 +4,7 @@
 // the exact nib, so that each row judges the fit and its rounding alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -79,12 +80,19 @@ TEST_P(InkGoalsOnNibPieces, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
   const std::set<std::string> missed = {};
+  // The build's rows judge the optimised fit, however slow the machine:
+  // a worker that missed its time would leave this thread to subdivision.
+  struct Patience {
+    Patience() { set_silhouette_fit_seam({&fit_curves, std::chrono::seconds(60)}); }
+    ~Patience() { set_silhouette_fit_seam({}); }
+  } patience;
 
   for (const Brush& b : default_brushes()) {
     for (const test::Spine& sp : test::ordinary_spines()) {
       if (missed.count(b.name + "/" + sp.name) != 0) continue;
       SCOPED_TRACE(b.name + "/" + sp.name);
       const Row r = judge(b, sp, true, GetParam());
+      ASSERT_TRUE(optimised_fit_allowed);
       // A straight stroke of a broad nib is a polygon by right.
       if (b.nib == Nib::Round || (sp.name != "line" && sp.name != "n stem")) {
         EXPECT_GT(r.figures.curves, 0);
