@@ -438,11 +438,13 @@ struct Fitter {
   };
 
   // The pieces done[first, last) cut again evenly by length into the
-  // fewest, from `fewest` up, that all fit.
+  // fewest, from `fewest` up to `most` (below their number when 0), that
+  // all fit.
   bool even_cuts(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made,
-                 std::size_t first, std::size_t last, std::size_t fewest) {
+                 std::size_t first, std::size_t last, std::size_t fewest, std::size_t most = 0) {
     const std::size_t pieces = last - first;
-    for (std::size_t count = std::max(fewest, std::size_t{1}); count < pieces; ++count) {
+    if (most == 0) most = pieces - 1;
+    for (std::size_t count = std::max(fewest, std::size_t{1}); count <= most; ++count) {
       const std::size_t a = done[first].a, b = done[last - 1].b;
       std::vector<double> arc(b - a + 1, 0.0);
       for (std::size_t i = a + 1; i <= b; ++i) arc[i - a] = arc[i - a - 1] + norm(pts[i] - pts[i - 1]);
@@ -633,6 +635,61 @@ struct Fitter {
     return join(pts, done, made);
   }
 
+  // The last two pieces of a run cut again nearer the middle of their
+  // length when the last one is the shorter: at the point, from that middle
+  // on, where the last piece first fits, as long as the one before still
+  // fits too. None when the budget is spent.
+  bool even_last_pair(std::span<const Point> pts, std::vector<Stretch>& done, std::vector<BezierSegment>& made) {
+    const std::size_t n = done.size();
+    const Stretch l = done[n - 2], r = done[n - 1];
+    double total = 0.0;
+    for (std::size_t i = l.a + 1; i <= r.b; ++i) total += norm(pts[i] - pts[i - 1]);
+    std::size_t middle = l.a + 1;
+    for (double arc = norm(pts[middle] - pts[l.a]); middle + 1 < r.b && arc < 0.5 * total; ++middle) {
+      arc += norm(pts[middle + 1] - pts[middle]);
+    }
+    if (middle >= r.a) return true;  // the last piece is the longer already
+    auto last_fits = [&](std::size_t x) -> std::optional<std::optional<Trial>> {
+      const std::optional<Trial> t = fit(pts.subspan(x, r.b - x + 1), wide_tangent(pts, x, reach()), r.tb,
+                                         false, false, r.cb);
+      if (!t) return std::nullopt;
+      return t->error <= accuracy ? t : std::optional<Trial>{};
+    };
+    // The last piece fits from r.a; find the first cut from the middle on
+    // from which it fits too.
+    std::size_t lo = middle, hi = r.a;
+    std::optional<Trial> right;
+    {
+      const auto t = last_fits(lo);
+      if (!t) return false;
+      if (*t) {
+        right = *t;
+        hi = lo;
+      }
+    }
+    while (hi - lo > 1) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      const auto t = last_fits(mid);
+      if (!t) return false;
+      if (*t) {
+        hi = mid;
+        right = *t;
+      } else {
+        lo = mid;
+      }
+    }
+    if (hi >= r.a || !right) return true;
+    const Point tx = wide_tangent(pts, hi, reach());
+    const std::optional<Trial> left = fit(pts.subspan(l.a, hi - l.a + 1), l.ta, tx, false, l.ca, false);
+    if (!left) return false;
+    if (left->error > accuracy) return true;
+    done[n - 2] = {l.a, hi, l.ta, tx, l.ca, false};
+    done[n - 1] = {hi, r.b, tx, r.tb, false, r.cb};
+    made[n - 2] = left->segment;
+    made[n - 1] = right->segment;
+    return true;
+  }
+
   // Optimising mode: each segment reaches as far along the run as a fit
   // within the accuracy allows (doubling, then halving the reach), which
   // gives the fewest segments when shorter stretches fit whenever longer
@@ -692,6 +749,17 @@ struct Fitter {
       s = good;
     }
     if (!join(pts, done, made)) return false;
+    // Each piece reaching as far as it fits leaves the last one whatever is
+    // left, often a stub: its handles are too short to keep their direction
+    // once rounded to whole units, and the smooth joints at its ends kink.
+    // The same number of pieces cut evenly by length is kept when it fits.
+    // Else the cut before the last piece moves back, towards the middle of
+    // the last two, as far as the last piece still fits.
+    if (done.size() >= 2) {
+      const std::size_t count = done.size();
+      if (!even_cuts(pts, done, made, 0, count, count, count)) return false;
+      if (!even_last_pair(pts, done, made)) return false;
+    }
     out.insert(out.end(), made.begin(), made.end());
     return true;
   }

@@ -321,6 +321,93 @@ std::vector<Point> tapered_ring_side(double radius, double step) {
   return pts;
 }
 
+// The outline a round nib of 19 facets (radius 36.25) sweeps along a
+// straight spine: the hull of the nib at both ends, every edge cut into
+// pieces of at most 6 units, as the ink engine thins a silhouette.
+std::vector<Point> swept_nib(Point from, Point to) {
+  std::vector<Point> v;
+  for (Point c : {from, to}) {
+    for (Point q : circle(36.25, 19, c)) v.push_back(q);
+  }
+  std::sort(v.begin(), v.end(), [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<Point> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t base = hull.size();
+    for (Point q : v) {
+      while (hull.size() >= base + 2 && cross(hull.back() - hull[hull.size() - 2], q - hull.back()) <= 0.0) {
+        hull.pop_back();
+      }
+      hull.push_back(q);
+    }
+    hull.pop_back();
+    std::reverse(v.begin(), v.end());
+  }
+  std::vector<Point> pts;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Point a = hull[i], b = hull[(i + 1) % hull.size()];
+    const int parts = static_cast<int>(std::ceil(length(b - a) / 6.0));
+    for (int k = 0; k < parts; ++k) pts.push_back(a + (b - a) * (static_cast<double>(k) / parts));
+  }
+  return pts;
+}
+
+// The optimised fit of a swept nib keeps its straight sides as lines and
+// its ends as arcs that meet them smoothly; reaching as far as each piece
+// fits left the last piece of an end a stub of a few units, whose handles,
+// once on whole units, no longer lay along the outline: the font's outline
+// kinked by several degrees where the end met a side.
+TEST(FitCurves, OptimisedEndsOfASweptNibStaySmoothOnWholeUnits) {
+  struct Case {
+    const char* name;
+    Point from, to;
+  };
+  for (const Case& c : {Case{"slanted", {100, 100}, {500, 400}}, Case{"upright", {90, 20}, {90, 480}}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Point> pts = swept_nib(c.from, c.to);
+    const OutlinePath poly = test::polygon_path(pts);
+    CurveFitSettings settings;
+    settings.accuracy = 2.0;
+    settings.corner_angle = 0.45;
+    settings.mode = CurveFitMode::Optimising;
+    settings.straight_edge = 16.0;
+    const Result<CurveFit> fit = fit_curves(poly, settings);
+    ASSERT_TRUE(fit.ok()) << fit.message();
+    EXPECT_LE(two_sided(poly, fit->path), 1.25 * settings.accuracy);
+    // Every node and handle on whole units, as a font stores them.
+    auto whole = [](Point p) { return Point{std::round(p.x), std::round(p.y)}; };
+    // How far, in degrees, a direction leaving or arriving at the node that
+    // stands for polygon point `exact` turns outside the polygon's own edges
+    // there: anywhere from the edge arriving to the edge leaving is along it.
+    auto astray = [&](Point exact, Point d) {
+      std::size_t k = 0;
+      for (std::size_t i = 1; i < pts.size(); ++i) {
+        if (length(pts[i] - exact) < length(pts[k] - exact)) k = i;
+      }
+      const Point a = pts[k] - pts[(k + pts.size() - 1) % pts.size()];
+      const Point b = pts[(k + 1) % pts.size()] - pts[k];
+      auto angle = [](Point u, Point v) { return std::atan2(cross(u, v), dot(u, v)); };
+      const double ab = angle(a, b), ad = angle(a, d);
+      const bool inside = ab >= 0.0 ? ad >= 0.0 && ad <= ab : ad <= 0.0 && ad >= ab;
+      return inside ? 0.0 : std::min(std::abs(ad), std::abs(ad - ab)) * 180.0 / pi;
+    };
+    double worst = 0.0;
+    Point exact_at = fit->path.elements[0].pts[0];
+    for (const PathElement& e : fit->path.elements) {
+      if (e.verb != PathVerb::Line && e.verb != PathVerb::Cubic) continue;
+      const Point exact_end = e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0];
+      const Point at = whole(exact_at), end = whole(exact_end);
+      const Point leave = e.verb == PathVerb::Cubic ? whole(e.pts[0]) - at : end - at;
+      const Point arrive = e.verb == PathVerb::Cubic ? end - whole(e.pts[1]) : end - at;
+      if (length(leave) > 0.0) worst = std::max(worst, astray(exact_at, leave));
+      if (length(arrive) > 0.0) worst = std::max(worst, astray(exact_end, arrive));
+      exact_at = exact_end;
+    }
+    // Rounding a handle of 15 units moves it by up to 2.7°; a stub's moved
+    // by 8° and more.
+    EXPECT_LE(worst, 4.0);
+  }
+}
+
 TEST(FitCurves, ARunBetweenCornersTakesNoMorePiecesThanItsFlanksAndArcs) {
   struct Case {
     double radius, step;

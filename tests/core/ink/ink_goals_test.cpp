@@ -4,6 +4,7 @@
 // the exact nib, so that each row judges the fit and its rounding alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -26,13 +27,14 @@ struct Row {
   int ring_limit = 0;  // segments a closed stroke's ring may take
 };
 
-enum class Pieces { Exact, Engine };
+// Engine: the display's ink of the layer as a whole; Build: the build's,
+// fitted in optimising mode, which is what the compiled font holds.
+enum class Pieces { Exact, Engine, Build };
 
-// The engine's own pieces are those the display inks: the layer as a whole.
 std::vector<Contour> outline_of(const Brush& b, const test::Spine& sp, Pieces pieces) {
-  if (pieces == Pieces::Engine) {
+  if (pieces != Pieces::Exact) {
     stroke_cache_clear();
-    return ink_layer_full(test::inked({sp.stroke}, b), false).contours;
+    return ink_layer_full(test::inked({sp.stroke}, b), pieces == Pieces::Build).contours;
   }
   return fit_silhouette(test::exact_stroke_pieces(sp.stroke, b, 4.0), false, {}, test::step_of(b),
                         test::thickness_of(b));
@@ -70,17 +72,27 @@ TEST(InkGoals, FirstPresetMeetsEveryGoalOnEverySpine) {
 
 // The same goals on the pieces the engine builds from its nib polygons and
 // its sampled spine: the sampling and the polygons must not spend the
-// outline's share of the accuracy.
-TEST(InkGoals, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
+// outline's share of the accuracy. Both the display's fit and the build's
+// are held to them.
+class InkGoalsOnNibPieces : public ::testing::TestWithParam<Pieces> {};
+
+TEST_P(InkGoalsOnNibPieces, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
   const std::set<std::string> missed = {};
+  // The build's rows judge the optimised fit, however slow the machine:
+  // a worker that missed its time would leave this thread to subdivision.
+  struct Patience {
+    Patience() { set_silhouette_fit_seam({&fit_curves, std::chrono::seconds(60)}); }
+    ~Patience() { set_silhouette_fit_seam({}); }
+  } patience;
 
   for (const Brush& b : default_brushes()) {
     for (const test::Spine& sp : test::ordinary_spines()) {
       if (missed.count(b.name + "/" + sp.name) != 0) continue;
       SCOPED_TRACE(b.name + "/" + sp.name);
-      const Row r = judge(b, sp, true, Pieces::Engine);
+      const Row r = judge(b, sp, true, GetParam());
+      ASSERT_TRUE(optimised_fit_allowed);
       // A straight stroke of a broad nib is a polygon by right.
       if (b.nib == Nib::Round || (sp.name != "line" && sp.name != "n stem")) {
         EXPECT_GT(r.figures.curves, 0);
@@ -94,6 +106,11 @@ TEST(InkGoals, PresetsMeetEveryGoalOnTheirOwnNibPieces) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(InkGoals, InkGoalsOnNibPieces, ::testing::Values(Pieces::Engine, Pieces::Build),
+                         [](const ::testing::TestParamInfo<Pieces>& info) {
+                           return info.param == Pieces::Build ? std::string("Build") : std::string("Display");
+                         });
 
 TEST(InkGoals, EveryPresetKeepsCurvesOnEverySpine) {
   for (const Brush& b : default_brushes()) {
