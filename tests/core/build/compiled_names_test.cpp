@@ -41,6 +41,19 @@ Glyph glyph(const std::string& name, std::vector<std::uint32_t> unicodes = {}) {
   return g;
 }
 
+// The font built and read back; `names` gets its glyph names made the
+// source's again.
+Result<CompiledFont> compiled_with_source_names(const Font& f, std::vector<std::string>& names) {
+  BuildResult r = compile_font(f);
+  if (!r.ok()) return Failure{r.message()};
+  Result<CompiledFont> compiled = load_compiled_font(*r);
+  if (compiled.ok()) {
+    names = compiled->glyph_names;
+    restore_source_glyph_names(names, f);
+  }
+  return compiled;
+}
+
 Font font_of(std::vector<Glyph> glyphs) {
   Font f;
   f.glyphs = std::move(glyphs);
@@ -231,12 +244,9 @@ TEST(AnyGlyphName, NamesTheFeatureSyntaxRefusesBuildWithTheirKerningAndMarks) {
     f.masters[0].kerning[c.name]["a"] = -60;
     rebuild_glyph_index(f);
 
-    BuildResult r = compile_font(f);
-    ASSERT_TRUE(r.ok()) << r.message();
-    Result<CompiledFont> compiled = load_compiled_font(*r);
+    std::vector<std::string> names;
+    const Result<CompiledFont> compiled = compiled_with_source_names(f, names);
     ASSERT_TRUE(compiled.ok()) << compiled.message();
-    std::vector<std::string> names = compiled->glyph_names;
-    restore_source_glyph_names(names, f);
     EXPECT_EQ(names, source_names(f));
     std::string text;
     append_utf8(text, c.cp);
@@ -420,12 +430,9 @@ TEST(AnyGlyphName, AutomaticFeaturesTakeRenamedGlyphs) {
   }
   f.auto_features = true;
   rebuild_glyph_index(f);
-  BuildResult r = compile_font(f);
-  ASSERT_TRUE(r.ok()) << r.message();
-  Result<CompiledFont> compiled = load_compiled_font(*r);
+  std::vector<std::string> names;
+  const Result<CompiledFont> compiled = compiled_with_source_names(f, names);
   ASSERT_TRUE(compiled.ok()) << compiled.message();
-  std::vector<std::string> names = compiled->glyph_names;
-  restore_source_glyph_names(names, f);
   std::vector<ShapedGlyph> shaped = shape_text(*compiled, "ж", {FeatureSetting{"ss01", 1}}, {});
   ASSERT_EQ(shaped.size(), 1u);
   EXPECT_EQ(names.at(shaped[0].glyph_id), "ж.ss01");
