@@ -823,7 +823,10 @@ struct Fitter {
     // edge where other outlines crossed it), none across a corner. Each
     // joint turning little is not enough: a gentle curve turns little at
     // every point, so the points must also keep to the chain's chord.
+    // Each check reads the whole chain again, so a long straight side costs
+    // the square of its points: the budget bounds it.
     auto keeps_to_chord = [&](std::size_t a, std::size_t b) {
+      if (!budget.spend(b - a)) return false;
       for (std::size_t i = a + 1; i < b; ++i) {
         if (distance_to_edge(ring[i], ring[a], ring[b]) > 0.05) return false;
       }
@@ -840,7 +843,7 @@ struct Fitter {
       chains.push_back({i, j, norm(ring[j] - ring[i])});
       i = j;
     }
-    if (!budget.spend(4 * n)) return false;
+    if (budget.exhausted() || !budget.spend(4 * n)) return false;
     const std::size_t m = chains.size();
     std::vector<char> straight(m, 0);
     bool any = false;

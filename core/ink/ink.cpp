@@ -42,10 +42,6 @@ Brush fit_brush(const Brush& b) {
   return out;
 }
 
-// Round, untapered and unmelted: what the plain expansion draws faithfully.
-// Written so that a NaN taper or melt fails.
-bool simple_brush(const Brush& b) { return b.nib == Nib::Round && b.taper <= 0.0 && b.melt <= 0.0; }
-
 std::size_t node_count(const std::vector<Contour>& contours) {
   std::size_t n = 0;
   for (const Contour& c : contours) n += c.nodes.size();
@@ -125,8 +121,8 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
 }  // namespace
 
 namespace {
-Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners);
-bool quick_layer(const Layer& layer);
+Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                       const std::optional<SideCounts>& counts);
 
 // The key of a layer's ink: its contours, its brushes and its strokes'
 // keys, which go to `stroke_keys` in the order of the strokes.
@@ -238,10 +234,16 @@ Layer ink_layer_full(const Layer& layer, bool for_build) {
 
 namespace {
 
-// The build's ink of a layer whose strokes are already joined.
+// The build's ink of a layer whose strokes are already joined. Every stroke
+// is fitted, whatever its brush: the plain expansion and one union, quicker,
+// leave round brushes several units off their sweep and their joins in
+// facets. Only a layer without strokes, whose closed contours are exact as
+// they stand, is united as it is.
 Layer ink_joined(const Layer& strokes) {
-  if (quick_layer(strokes)) {
-    Layer out = expand_with_dots(strokes, std::nullopt);
+  const bool any_stroke =
+      std::any_of(strokes.contours.begin(), strokes.contours.end(), [](const Contour& c) { return !c.closed; });
+  if (!any_stroke) {
+    Layer out = closed_contours_of(strokes);
     if (merge_pieces(out.contours)) return out;
   }
   return ink_joined_full(strokes, true);
@@ -299,8 +301,9 @@ Contour round_dot(const Node& at, double r) {
 
 // The plain expansion with a dot for every one-node stroke, after the
 // sections of the other strokes.
-Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners) {
-  Layer out = expand_strokes(layer, corners);
+Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                       const std::optional<SideCounts>& counts) {
+  Layer out = expand_strokes(layer, corners, counts);
   if (!layer.ink) return out;
   const Brush layer_brush = bounded_brush(*layer.ink);
   for (const Contour& c : layer.contours) {
@@ -378,12 +381,6 @@ Layer raw_pieces(const Layer& layer, const std::vector<StrokePieces>& pieces) {
     flush();
   }
   return out;
-}
-
-bool quick_layer(const Layer& layer) {
-  bool fast = simple_brush(*layer.ink);
-  for (const Contour& c : layer.contours) fast = fast && (!c.ink || simple_brush(*c.ink));
-  return fast;
 }
 
 std::uint64_t build_key(const Layer& layer) {
@@ -500,20 +497,38 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
 
 namespace {
 
-// The plain expansion of one master, cut at the corners all masters share.
+// The plain expansion of one master, cut at the corners all masters share,
+// each curve's sides drawn with as many pieces as the master needing the
+// most needs.
 Layer ink_sections_for_font(const Masters& masters, const Layer& layer) {
   const auto corners = shared_stroke_corners(masters);
-  Layer out = expand_with_dots(layer, corners);
+  std::vector<SideCounts> each;
+  bool shown_among = false;
+  for (const auto& [name, other] : masters) {
+    if (!other.ink) continue;
+    each.push_back(stroke_side_counts(other));
+    shown_among = shown_among || &other == &layer;
+  }
+  if (!shown_among) each.push_back(stroke_side_counts(layer));
+  const std::optional<SideCounts> counts = shared_side_counts(each);
+  Layer out = expand_with_dots(layer, corners, counts);
   const std::size_t here = flat_count(out.contours);
   bool flat_everywhere = true;  // a section flat in one master only must stay
   for (const auto& [name, other] : masters) {
     if (!other.ink || &other == &layer) continue;
-    const Layer mine = expand_with_dots(other, corners);
+    const Layer mine = expand_with_dots(other, corners, counts);
     flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
                       mine.contours.size() == out.contours.size();
     if (!flat_everywhere) break;
   }
   if (flat_everywhere) drop_flat_sections(out.contours);
+  // Whole units here rather than in the compiler, which would round each
+  // point alone and bend the smooth nodes; every master keeps its nodes.
+  for (Contour& c : out.contours) {
+    std::vector<EditNode> edit = contour_to_edit_nodes(c);
+    round_nodes_keeping_smooth(edit);
+    c = edit_nodes_to_contour(edit, true);
+  }
   return out;
 }
 
@@ -554,10 +569,6 @@ ShownInk ink_layer_shown(const Layer& given, const Glyph* glyph, std::size_t mas
     shown.simplified = true;
     finisher().ask(key, layer);
     ++simplified_shown;
-    return shown;
-  }
-  if (quick_layer(layer)) {
-    shown.layer = ink_joined(layer);  // the build's own ink, and quick
     return shown;
   }
   shown.layer = ink_joined_full(layer, false, &pieces);

@@ -23,9 +23,9 @@ namespace tv {
 // comes back unchanged.
 Layer ink_layer_full(const Layer& layer, bool for_build);
 
-// For the build: strokes of round brushes without taper or melt are expanded
-// and united directly (no fitting); anything else, or a failed union, goes
-// through ink_layer_full. A layer without a brush comes back unchanged.
+// For the build: ink_layer_full with `for_build` true, whatever the brushes;
+// a layer of closed contours alone has them united. A layer without a brush
+// comes back unchanged.
 Layer ink_layer(const Layer& layer);
 
 // The layer as the font build writes it: for a font of several masters

@@ -199,9 +199,15 @@ std::vector<Point> sharpen_tips(std::vector<Point> p) {
 // run; empty when fewer than 3 points survive. (Smoothing the polygon here
 // moved it by up to several units off the silhouette near its corners.)
 std::vector<Point> thin(const std::vector<Point>& polygon, double tolerance) {
-  constexpr double longest_edge = 6.0;
   std::vector<Point> p = sharpen_tips(simplify_polygon(polygon, tolerance));
   if (p.size() < 3) return {};
+  // Edges of 6 units at most, unless that would make more points than the
+  // fit and the clean-up can take in a moment: a stroke thousands of times
+  // the size of a glyph has longer edges instead.
+  constexpr double max_dense_points = 20000.0;
+  double perimeter = 0.0;
+  for (std::size_t i = 0; i < p.size(); ++i) perimeter += length(p[(i + 1) % p.size()] - p[i]);
+  const double longest_edge = std::fmax(6.0, perimeter / max_dense_points);
   std::vector<Point> dense;
   dense.reserve(p.size() * 2);
   for (std::size_t i = 0; i < p.size(); ++i) {

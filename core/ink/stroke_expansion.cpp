@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/ink/ink_bounds.h"
 #include "core/model/contour_path.h"
@@ -43,33 +45,216 @@ Cubic as_cubic(const BezierSegment& s) {
   return {c.pts[0], c.pts[1], c.pts[2], c.pts[3]};
 }
 
-Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush) {
+Point cubic_point(const Cubic& c, double t) {
+  const double u = 1.0 - t;
+  return c[0] * (u * u * u) + c[1] * (3.0 * u * u * t) + c[2] * (3.0 * u * t * t) + c[3] * (t * t * t);
+}
+
+Point cubic_velocity(const Cubic& c, double t) {
+  const double u = 1.0 - t;
+  return (c[1] - c[0]) * (3.0 * u * u) + (c[2] - c[1]) * (6.0 * u * t) + (c[3] - c[2]) * (3.0 * t * t);
+}
+
+Point cubic_acceleration(const Cubic& c, double t) {
+  return (c[2] - 2.0 * c[1] + c[0]) * (6.0 * (1.0 - t)) + (c[3] - 2.0 * c[2] + c[1]) * (6.0 * t);
+}
+
+// Signed: positive where the curve turns left.
+double curvature(const Cubic& c, double t) {
+  const Point d = cubic_velocity(c, t);
+  const double l = length(d);
+  return l < 1e-6 ? 0.0 : cross(d, cubic_acceleration(c, t)) / (l * l * l);
+}
+
+// One part of a curve, between two parameters of the whole.
+struct Piece {
+  Cubic spine;
+  double t0, t1;
+};
+
+Piece piece_of(const BezierSegment& whole, int i, int n) {
+  const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
+  return {n == 1 ? as_cubic(whole) : as_cubic(subsegment(whole, t0, t1)), t0, t1};
+}
+
+Point start_normal(const Cubic& c, Point running) {
+  const Point ds = 3.0 * (c[1] - c[0]);
+  return length(ds) < 1e-6 ? running : perp(ds) * (1.0 / length(ds));
+}
+
+Point end_normal(const Cubic& c, Point n0) {
+  const Point de = 3.0 * (c[3] - c[2]);
+  return length(de) < 1e-6 ? n0 : perp(de) * (1.0 / length(de));
+}
+
+constexpr int side_samples = 24;
+
+// The true side of a piece at `sign` (1 left, −1 right): the spine moved
+// along its normal by the radius, which grows linearly in the parameter,
+// at evenly spaced parameters of the piece. `folds` is set where the
+// radius is wider than the curve's own, so that the side turns back on
+// itself (inside the ink).
+std::vector<Point> true_side(const Cubic& whole, const Piece& piece, double rs, double re, double sign, bool& folds) {
+  std::vector<Point> out;
+  folds = false;
+  for (int k = 0; k <= side_samples; ++k) {
+    const double t = piece.t0 + (piece.t1 - piece.t0) * k / side_samples;
+    const Point d = cubic_velocity(whole, t);
+    const double l = length(d);
+    if (l < 1e-9) continue;
+    const double r = rs + (re - rs) * t;
+    out.push_back(cubic_point(whole, t) + perp(d) * (sign * r / l));
+    folds = folds || sign * r * cross(d, cubic_acceleration(whole, t)) >= l * l * l;
+  }
+  return out;
+}
+
+// The handles of a side whose ends are fixed: along the true side's
+// directions at its ends, their lengths those that bring the cubic nearest
+// the true side in the least-squares sense. The first guess (the spine's
+// handles scaled by how the curvature lengthens or shortens the side, and
+// turned by the growth of the radius) stays when the solution is not a
+// proper one.
+Cubic fit_side(Cubic guess, const std::vector<Point>& truth) {
+  const Point a = guess[0], b = guess[3];
+  const Point da = guess[1] - a, db = guess[2] - b;
+  const double la = length(da), lb = length(db);
+  if (la < 1e-9 || lb < 1e-9 || truth.size() != side_samples + 1) return guess;
+  const Point ta = da * (1.0 / la), tb = db * (1.0 / lb);
+  const double chord = length(b - a);
+  std::vector<double> params(truth.size());
+  for (std::size_t k = 0; k < params.size(); ++k) params[k] = static_cast<double>(k) / side_samples;
+  Cubic best = guess;
+  // Solved, then each true point's parameter moved to its nearest point
+  // on the cubic and solved again: a few rounds bring the handles close.
+  for (int round = 0; round < 4; ++round) {
+    double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
+    for (std::size_t k = 0; k < params.size(); ++k) {
+      const double u = params[k], v = 1.0 - u;
+      const double b0 = v * v * v, b1 = 3 * v * v * u, b2 = 3 * v * u * u, b3 = u * u * u;
+      const Point a1 = ta * b1, a2 = tb * b2;
+      const Point rest = truth[k] - (a * (b0 + b1) + b * (b2 + b3));
+      c11 += dot(a1, a1);
+      c12 += dot(a1, a2);
+      c22 += dot(a2, a2);
+      x1 += dot(rest, a1);
+      x2 += dot(rest, a2);
+    }
+    const double det = c11 * c22 - c12 * c12;
+    if (std::abs(det) < 1e-12 * c11 * c22) break;
+    const double alpha = (x1 * c22 - x2 * c12) / det, beta = (c11 * x2 - c12 * x1) / det;
+    if (!(alpha > 1e-3 * chord) || !(beta > 1e-3 * chord) || alpha > 4 * chord || beta > 4 * chord) break;
+    best = {a, a + ta * alpha, b + tb * beta, b};
+    for (std::size_t k = 1; k + 1 < params.size(); ++k) {
+      const double u = params[k];
+      const Point off = cubic_point(best, u) - truth[k];
+      const Point d1 = cubic_velocity(best, u), d2 = cubic_acceleration(best, u);
+      const double slope = dot(d1, d1) + dot(off, d2);
+      if (std::abs(slope) > 1e-12) params[k] = std::clamp(u - dot(off, d1) / slope, 0.0, 1.0);
+    }
+  }
+  return best;
+}
+
+// The farther of the two ways a drawn side and its true side part: the
+// most any point of one lies from the other.
+double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
+  std::vector<Point> ours;
+  for (int k = 0; k <= side_samples; ++k) ours.push_back(cubic_point(drawn, static_cast<double>(k) / side_samples));
+  auto off = [](const std::vector<Point>& from, const std::vector<Point>& to) {
+    double worst = 0.0;
+    for (Point p : from) {
+      double best = std::numeric_limits<double>::infinity();
+      for (std::size_t k = 0; k + 1 < to.size(); ++k) {
+        const Point d = p - nearest_on_edge(p, to[k], to[k + 1]);
+        best = std::fmin(best, dot(d, d));
+      }
+      worst = std::fmax(worst, best);
+    }
+    return std::sqrt(worst);
+  };
+  return std::fmax(off(ours, truth), off(truth, ours));
+}
+
+struct SidePair {
+  Cubic left;
+  Cubic right;
+  double error = 0.0;  // the larger of the two sides', where they do not fold
+};
+
+// Both sides of one piece of a curve: the ends moved along the end normals
+// n0 and n1 by the radius there, the handles fitted to the true sides. A
+// line's sides are its own handles moved, which is exact.
+SidePair offset_sides(const Cubic& whole, const Piece& piece, Point n0, Point n1, double rs, double re, bool line) {
+  const Cubic& c = piece.spine;
+  const double r0 = rs + (re - rs) * piece.t0, r1 = rs + (re - rs) * piece.t1;
+  const Point grow0 = n0 * ((r1 - r0) / 3.0), grow1 = n1 * ((r1 - r0) / 3.0);
+  const double k0 = line ? 0.0 : curvature(c, 0.0), k1 = line ? 0.0 : curvature(c, 1.0);
+  const Point h0 = c[1] - c[0], h1 = c[3] - c[2];
+  SidePair out;
+  for (int side = 0; side < 2; ++side) {
+    const double sign = side == 0 ? 1.0 : -1.0;
+    Cubic guess;
+    guess[0] = c[0] + sign * r0 * n0;
+    guess[3] = c[3] + sign * r1 * n1;
+    guess[1] = guess[0] + h0 * std::fmax(1.0 - sign * r0 * k0, 0.0) + sign * grow0;
+    guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
+    Cubic& drawn = side == 0 ? out.left : out.right;
+    drawn = guess;
+    if (line) continue;
+    bool folds = false;
+    const std::vector<Point> truth = true_side(whole, piece, rs, re, sign, folds);
+    if (folds || truth.size() < 2) continue;
+    drawn = fit_side(guess, truth);
+    out.error = std::fmax(out.error, side_error(drawn, truth));
+  }
+  return out;
+}
+
+// The pieces of one segment's sides, `running` the normal carried from the
+// segment before.
+std::vector<SidePair> segment_sides(const BezierSegment& curve, double rs, double re, int n, Point& running) {
+  const bool line = curve.kind == SegmentKind::Line;
+  const BezierSegment whole =
+      line ? BezierSegment::cubic(curve.pts[0], lerp(curve.pts[0], curve.pts[1], 1.0 / 3.0),
+                                  lerp(curve.pts[0], curve.pts[1], 2.0 / 3.0), curve.pts[1])
+           : to_cubic(curve);
+  const Cubic spine = as_cubic(whole);
+  std::vector<SidePair> out;
+  for (int i = 0; i < n; ++i) {
+    const Piece piece = piece_of(whole, i, n);
+    const Point n0 = start_normal(piece.spine, running);
+    const Point n1 = end_normal(piece.spine, n0);
+    running = n1;
+    out.push_back(offset_sides(spine, piece, n0, n1, rs, re, line));
+  }
+  return out;
+}
+
+// The fewest pieces whose sides all lie within the tolerance.
+int side_count(const BezierSegment& curve, double rs, double re) {
+  if (curve.kind == SegmentKind::Line) return 1;
+  for (int n = 1; n < max_side_pieces; ++n) {
+    Point running{0, 1};
+    const std::vector<SidePair> sides = segment_sides(curve, rs, re, n, running);
+    if (std::all_of(sides.begin(), sides.end(), [](const SidePair& p) { return p.error <= side_tolerance; })) return n;
+  }
+  return max_side_pieces;
+}
+
+Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
+                 const int* counts) {
   Side out;
   Point running{0, 1};
-  for (const ContourSegment& seg : segs) {
+  for (std::size_t s = 0; s < segs.size(); ++s) {
+    const ContourSegment& seg = segs[s];
     const double rs = stroke_radius(brush, section.nodes[seg.start].w);
     const double re = stroke_radius(brush, section.nodes[seg.end].w);
     const bool line = seg.curve.kind == SegmentKind::Line;
-    BezierSegment whole = seg.curve;
-    if (line) {
-      const Point a = whole.pts[0], b = whole.pts[1];
-      whole = BezierSegment::cubic(a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b);
-    } else {
-      whole = to_cubic(whole);
-    }
-    const int n = line ? 1 : 3;
-    for (int i = 0; i < n; ++i) {
-      const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
-      const Cubic c = n == 1 ? as_cubic(whole) : as_cubic(subsegment(whole, t0, t1));
-      const Point ds = 3.0 * (c[1] - c[0]);
-      const Point de = 3.0 * (c[3] - c[2]);
-      const Point n0 = length(ds) < 1e-6 ? running : perp(ds) * (1.0 / length(ds));
-      const Point n1 = length(de) < 1e-6 ? n0 : perp(de) * (1.0 / length(de));
-      running = n1;
-      const double r0 = rs + (re - rs) * t0;
-      const double r1 = rs + (re - rs) * t1;
-      out.left.push_back({c[0] + r0 * n0, c[1] + r0 * n0, c[2] + r1 * n1, c[3] + r1 * n1});
-      out.right.push_back({c[0] - r0 * n0, c[1] - r0 * n0, c[2] - r1 * n1, c[3] - r1 * n1});
+    const int n = line ? 1 : std::clamp(counts ? counts[s] : side_count(seg.curve, rs, re), 1, max_side_pieces);
+    for (const SidePair& p : segment_sides(seg.curve, rs, re, n, running)) {
+      out.left.push_back(p.left);
+      out.right.push_back(p.right);
       out.straight.push_back(line);
     }
   }
@@ -254,20 +439,60 @@ Point clip_cubic_to_half_plane(std::array<Point, 4>& cubic, bool at_end, Point p
   return at_end ? cubic[3] : cubic[0];
 }
 
-Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners) {
+namespace {
+
+std::vector<const Contour*> strokes_of(const Layer& layer) {
+  std::vector<const Contour*> out;
+  for (const Contour& c : layer.contours) {
+    if (!c.closed) out.push_back(&c);
+  }
+  return out;
+}
+
+}  // namespace
+
+SideCounts stroke_side_counts(const Layer& layer) {
+  SideCounts out;
+  if (!layer.ink) return out;
+  const Brush layer_brush = bounded_brush(*layer.ink);
+  for (const Contour* given : strokes_of(layer)) {
+    std::vector<int>& counts = out.emplace_back();
+    if (!stroke_is_inkable(*given)) continue;
+    const Contour stroke = bounded_stroke(*given);
+    const Brush brush = stroke.ink ? bounded_brush(*stroke.ink) : layer_brush;
+    for (const ContourSegment& seg : contour_segments(stroke)) {
+      counts.push_back(side_count(seg.curve, stroke_radius(brush, stroke.nodes[seg.start].w),
+                                  stroke_radius(brush, stroke.nodes[seg.end].w)));
+    }
+  }
+  return out;
+}
+
+std::optional<SideCounts> shared_side_counts(const std::vector<SideCounts>& layers) {
+  if (layers.empty()) return std::nullopt;
+  SideCounts out = layers.front();
+  for (const SideCounts& other : layers) {
+    if (other.size() != out.size()) return std::nullopt;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (other[i].size() != out[i].size()) return std::nullopt;
+      for (std::size_t k = 0; k < out[i].size(); ++k) out[i][k] = std::max(out[i][k], other[i][k]);
+    }
+  }
+  return out;
+}
+
+Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                     const std::optional<SideCounts>& counts) {
   if (!layer.ink) return clone_layer(layer);
   Layer out = clone_layer(layer);
   out.ink.reset();
   out.contours.clear();
-  std::vector<const Contour*> strokes;
+  const std::vector<const Contour*> strokes = strokes_of(layer);
   for (const Contour& c : layer.contours) {
-    if (c.closed) {
-      Contour k = c;
-      k.ink.reset();
-      out.contours.push_back(std::move(k));
-    } else {
-      strokes.push_back(&c);
-    }
+    if (!c.closed) continue;
+    Contour k = c;
+    k.ink.reset();
+    out.contours.push_back(std::move(k));
   }
   const bool shared = corners && corners->size() == strokes.size();
   const Brush layer_brush = bounded_brush(*layer.ink);
@@ -277,11 +502,18 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
     if (!stroke_is_inkable(*strokes[i])) continue;
     const Contour stroke = bounded_stroke(*strokes[i]);
     const CornerList own = shared ? CornerList{} : find_stroke_corners(stroke);
+    const std::vector<int>* given_counts = nullptr;
+    if (counts && counts->size() == strokes.size() && (*counts)[i].size() == contour_segments(stroke).size()) {
+      given_counts = &(*counts)[i];
+    }
+    std::size_t first_segment = 0;  // of the section, in the stroke
     for (const Contour& section : split_stroke_at_corners(stroke, shared ? (*corners)[i] : own)) {
       const std::vector<ContourSegment> segs = contour_segments(section);
       if (segs.empty()) continue;
       const Brush brush = section.ink ? bounded_brush(*section.ink) : layer_brush;
-      Side sides = build_sides(section, segs, brush);
+      const bool counted = given_counts && first_segment + segs.size() <= given_counts->size();
+      Side sides = build_sides(section, segs, brush, counted ? given_counts->data() + first_segment : nullptr);
+      first_segment += segs.size();
       const bool loop = is_loop(section);
       OutlinePath path;
       if (loop) {

@@ -40,9 +40,28 @@ std::vector<Contour> split_stroke_at_corners(const Contour& stroke, const Corner
 // and returns the cut point; an end short of the line is extended along `u`.
 Point clip_cubic_to_half_plane(std::array<Point, 4>& cubic, bool at_end, Point p, Point m, Point u);
 
+// How many pieces each side of each segment is drawn with: one list per
+// stroke of the layer (in the order of its open contours), one count per
+// segment of the stroke. A line takes one; a curve as many as keep its
+// sides within `side_tolerance` of the true offset, at most
+// `max_side_pieces`.
+using SideCounts = std::vector<std::vector<int>>;
+inline constexpr double side_tolerance = 0.25;
+inline constexpr int max_side_pieces = 16;
+
+// The counts this layer's strokes need on their own.
+SideCounts stroke_side_counts(const Layer& layer);
+
+// The largest count of each segment over several layers of one glyph, so
+// that every master draws its sides with the same pieces; none when the
+// layers' strokes or segments differ in number.
+std::optional<SideCounts> shared_side_counts(const std::vector<SideCounts>& layers);
+
 // The layer with its strokes expanded after its closed contours; the layer
 // without a brush comes back unchanged. `corners` is used when it holds one
-// list per stroke, otherwise each stroke's own corners.
-Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners);
+// list per stroke, otherwise each stroke's own corners; `counts` likewise,
+// otherwise the layer's own.
+Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                     const std::optional<SideCounts>& counts = std::nullopt);
 
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "core/geom/bezier.h"
@@ -616,24 +617,66 @@ ExactInk exact_layer_ink(const Layer& layer, double h) {
   return ink_of(scene, h, melt);
 }
 
-double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink, Point* where) {
-  std::vector<Point> edge;
-  for (const auto& ring : rings_of(outline, 0.05)) edge.insert(edge.end(), ring.begin(), ring.end());
-  std::vector<Point> border;
-  for (std::size_t i = 0; i < ink.rows.lines.size(); ++i) {
-    const double y = line_pos(ink.rows, ink.rows.first + static_cast<long>(i));
-    for (const Interval& iv : ink.rows.lines[i]) {
-      border.push_back({iv.first, y});
-      border.push_back({iv.second, y});
+namespace {
+
+// The ends of a scan set's intervals: points on the boundary of its region.
+void add_border(const ScanSet& s, bool rows, std::vector<Point>& out) {
+  for (std::size_t i = 0; i < s.lines.size(); ++i) {
+    const double at = line_pos(s, s.first + static_cast<long>(i));
+    for (const Interval& iv : s.lines[i]) {
+      out.push_back(rows ? Point{iv.first, at} : Point{at, iv.first});
+      out.push_back(rows ? Point{iv.second, at} : Point{at, iv.second});
     }
   }
-  for (std::size_t i = 0; i < ink.cols.lines.size(); ++i) {
-    const double x = line_pos(ink.cols, ink.cols.first + static_cast<long>(i));
-    for (const Interval& iv : ink.cols.lines[i]) {
-      border.push_back({x, iv.first});
-      border.push_back({x, iv.second});
+}
+
+std::vector<Point> border_of(const ExactInk& ink) {
+  std::vector<Point> out;
+  add_border(ink.rows, true, out);
+  add_border(ink.cols, false, out);
+  return out;
+}
+
+// The ends of the intervals that the rings fill (non-zero rule) on the
+// lines of `like`, transposed when `rows` is false. Each edge gives its
+// crossings to the lines it spans, so that dense rings stay cheap.
+void add_fill_border(const std::vector<std::vector<Point>>& rings, const ScanSet& like, bool rows,
+                     std::vector<Point>& out) {
+  std::map<long, std::vector<std::pair<double, int>>> crossings;
+  for (const auto& ring : rings) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      Point a = ring[i], b = ring[(i + 1) % ring.size()];
+      if (!rows) {
+        a = swap_xy(a);
+        b = swap_xy(b);
+      }
+      if (a.y == b.y) continue;
+      for (long k = line_at_or_above(like, std::min(a.y, b.y)); k <= line_at_or_below(like, std::max(a.y, b.y)); ++k) {
+        const double y = line_pos(like, k);
+        if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
+          crossings[k].push_back({a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x), b.y > a.y ? 1 : -1});
+        }
+      }
     }
   }
+  for (auto& [k, xs] : crossings) {
+    std::sort(xs.begin(), xs.end());
+    Line filled;
+    int wind = 0;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+      wind += xs[i].second;
+      if (wind != 0) filled.push_back({xs[i].first, xs[i + 1].first});
+    }
+    merge(filled);
+    const double at = line_pos(like, k);
+    for (const Interval& iv : filled) {
+      out.push_back(rows ? Point{iv.first, at} : Point{at, iv.first});
+      out.push_back(rows ? Point{iv.second, at} : Point{at, iv.second});
+    }
+  }
+}
+
+double hausdorff_of_points(const std::vector<Point>& edge, const std::vector<Point>& border, Point* where) {
   if (edge.empty() && border.empty()) return 0.0;
   if (edge.empty() || border.empty()) return inf;
   const PointGrid to_border(border), to_edge(edge);
@@ -650,6 +693,22 @@ double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink
   }
   if (where != nullptr) *where = at;
   return d;
+}
+
+}  // namespace
+
+double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink, Point* where) {
+  std::vector<Point> edge;
+  for (const auto& ring : rings_of(outline, 0.05)) edge.insert(edge.end(), ring.begin(), ring.end());
+  return hausdorff_of_points(edge, border_of(ink), where);
+}
+
+double hausdorff_of_fill_to_ink(const std::vector<Contour>& outline, const ExactInk& ink, Point* where) {
+  const auto rings = rings_of(outline, 0.05);
+  std::vector<Point> edge;
+  add_fill_border(rings, ink.rows, true, edge);
+  add_fill_border(rings, ink.cols, false, edge);
+  return hausdorff_of_points(edge, border_of(ink), where);
 }
 
 double mismatch_area(const std::vector<Contour>& outline, const ExactInk& ink) {

@@ -57,6 +57,11 @@ ExactInk exact_layer_ink(const Layer& layer, double h = 0.25);
 // when given, receives the point where it is reached.
 double hausdorff_to_ink(const std::vector<Contour>& outline, const ExactInk& ink, Point* where = nullptr);
 
+// The same between the boundary of the region the outline fills (non-zero
+// rule) and the ink's, both read on the ink's lines: contours that overlap
+// are judged by their union, not by the edges inside it.
+double hausdorff_of_fill_to_ink(const std::vector<Contour>& outline, const ExactInk& ink, Point* where = nullptr);
+
 // The area, in square units, that one of the two covers and the other not
 // (outline filled by the non-zero rule), measured on the ink's rows.
 double mismatch_area(const std::vector<Contour>& outline, const ExactInk& ink);

@@ -27,14 +27,15 @@ struct Row {
   int ring_limit = 0;  // segments a closed stroke's ring may take
 };
 
-// Engine: the display's ink of the layer as a whole; Build: the build's,
-// fitted in optimising mode, which is what the compiled font holds.
+// Engine: the display's ink of the layer as a whole; Build: what the build
+// of a one-master font writes, fitted in optimising mode.
 enum class Pieces { Exact, Engine, Build };
 
 std::vector<Contour> outline_of(const Brush& b, const test::Spine& sp, Pieces pieces) {
   if (pieces != Pieces::Exact) {
     stroke_cache_clear();
-    return ink_layer_full(test::inked({sp.stroke}, b), pieces == Pieces::Build).contours;
+    const Layer layer = test::inked({sp.stroke}, b);
+    return pieces == Pieces::Build ? ink_layer(layer).contours : ink_layer_full(layer, false).contours;
   }
   return fit_silhouette(test::exact_stroke_pieces(sp.stroke, b, 4.0), false, {}, test::step_of(b),
                         test::thickness_of(b));
@@ -111,6 +112,53 @@ INSTANTIATE_TEST_SUITE_P(InkGoals, InkGoalsOnNibPieces, ::testing::Values(Pieces
                          [](const ::testing::TestParamInfo<Pieces>& info) {
                            return info.param == Pieces::Build ? std::string("Build") : std::string("Display");
                          });
+
+// A font of several masters is built from the plain expansion of each
+// master, its sections left overlapping: what it fills must meet the same
+// goals, in every master, and the masters must stay compatible.
+TEST(InkGoals, EveryMasterOfARoundBrushMeetsEveryGoalOnEverySpine) {
+  Brush light = default_brushes()[0];  // "Feutre": round, without taper
+  Brush bold = light;
+  bold.min *= 1.6;
+  bold.max *= 1.6;
+  for (const test::Spine& sp : test::ordinary_spines()) {
+    Glyph g;
+    g.name = "x";
+    g.layers["light"] = test::inked({sp.stroke}, light);
+    g.layers["bold"] = test::inked({sp.stroke}, bold);
+    std::vector<std::vector<NodeKind>> shapes;
+    for (const char* master : {"light", "bold"}) {
+      SCOPED_TRACE(sp.name + " / " + master);
+      const Layer& layer = g.layers.at(master);
+      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+      const test::OutlineFigures f = test::measure_outline(got);
+      const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
+      const double limit = std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0);
+      const int allowed = 2 * sp.designer_nodes(*layer.ink);
+      std::printf("%-6s %-8s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f)  kink %5.2f°  ring %2d\n", master,
+                  sp.name.c_str(), f.on_curve, allowed, f.curves, off, limit, f.worst_kink, f.most_segments_in_a_ring);
+      EXPECT_LE(f.on_curve, allowed);
+      EXPECT_LE(off, limit);
+      EXPECT_LE(f.worst_kink, 0.5);
+      if (sp.name != "line" && sp.name != "V" && sp.name != "n stem") {
+        EXPECT_GT(f.curves, 0);
+      }
+      if (sp.name == "circle") {
+        EXPECT_LE(f.most_segments_in_a_ring, 4);
+      }
+      std::vector<NodeKind> kinds;
+      for (const Contour& c : got) {
+        for (const Node& n : c.nodes) {
+          kinds.push_back(n.kind);
+          EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
+        }
+        kinds.push_back(NodeKind::Move);  // marks the end of a contour
+      }
+      shapes.push_back(std::move(kinds));
+    }
+    EXPECT_EQ(shapes[0], shapes[1]) << sp.name << ": the masters are not compatible";
+  }
+}
 
 TEST(InkGoals, EveryPresetKeepsCurvesOnEverySpine) {
   for (const Brush& b : default_brushes()) {

@@ -1,5 +1,6 @@
-// Inking a layer: the stroke key and the per-thread stroke cache, the quick
-// and the full path, junction merging, and the shape of what comes out.
+// Inking a layer: the stroke key and the per-thread stroke cache, the
+// build's ink and the display's, junction merging, and the shape of what
+// comes out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,7 +91,7 @@ TEST(InkLayer, ALayerWithoutInkComesBackUnchanged) {
   EXPECT_EQ(ink_layer_full(l, true), l);
 }
 
-TEST(InkLayer, ClosedContoursAloneAreUnitedOnlyByTheQuickPath) {
+TEST(InkLayer, ClosedContoursAloneAreUnitedOnlyForTheBuild) {
   Layer l = inked({square(0, 0, 100), square(50, 50, 100)}, round_brush(40));
   l.contours[0].ink = round_brush(20);
   l.anchors = {Anchor{"top", 50, 200}};
@@ -106,13 +107,14 @@ TEST(InkLayer, ClosedContoursAloneAreUnitedOnlyByTheQuickPath) {
   EXPECT_EQ(quick.anchors, l.anchors);
 }
 
-TEST(InkLayer, QuickPathOnlyForRoundUntaperedUnmeltedBrushes) {
+// Every brush is fitted for the build, round and plain ones too: their plain
+// expansion and one union came out units off the sweep, joins in facets.
+TEST(InkLayer, TheBuildFitsTheStrokesOfEveryBrush) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* why;
     Brush layer_brush;
     std::optional<Brush> stroke_brush;
-    bool quick;
   };
   Brush melted = round_brush(40);
   melted.melt = 0.3;
@@ -121,15 +123,15 @@ TEST(InkLayer, QuickPathOnlyForRoundUntaperedUnmeltedBrushes) {
   Brush nan_melt = round_brush(40);
   nan_melt.melt = nan;
   const Case cases[] = {
-      {"round", round_brush(40), std::nullopt, true},
-      {"round, a round stroke brush", round_brush(40), round_brush(60), true},
-      {"round layer, a broad stroke", round_brush(40), broad_brush(), false},
-      {"round layer, a tapered stroke", round_brush(40), round_brush(60, 30), false},
-      {"broad", broad_brush(), std::nullopt, false},
-      {"tapered", round_brush(40, 90), std::nullopt, false},
-      {"melted", melted, std::nullopt, false},
-      {"NaN taper", nan_taper, std::nullopt, false},
-      {"NaN melt", nan_melt, std::nullopt, false},
+      {"round", round_brush(40), std::nullopt},
+      {"round, a round stroke brush", round_brush(40), round_brush(60)},
+      {"round layer, a broad stroke", round_brush(40), broad_brush()},
+      {"round layer, a tapered stroke", round_brush(40), round_brush(60, 30)},
+      {"broad", broad_brush(), std::nullopt},
+      {"tapered", round_brush(40, 90), std::nullopt},
+      {"melted", melted, std::nullopt},
+      {"NaN taper", nan_taper, std::nullopt},
+      {"NaN melt", nan_melt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -137,17 +139,11 @@ TEST(InkLayer, QuickPathOnlyForRoundUntaperedUnmeltedBrushes) {
     l.contours[1].ink = c.stroke_brush;
     const Layer got = ink_layer(l);
     expect_clean_outline(got);
-    if (c.quick) {
-      Layer quick = expand_strokes(l, std::nullopt);
-      ASSERT_TRUE(merge_pieces(quick.contours));
-      EXPECT_EQ(got, quick);
-    } else {
-      // Made afresh on a thread of its own: this thread's layer cache
-      // would hand back the very result under test.
-      Layer full;
-      on_fresh_thread([&] { full = ink_layer_full(l, true); });
-      EXPECT_EQ(got, full);
-    }
+    // Made afresh on a thread of its own: this thread's layer cache
+    // would hand back the very result under test.
+    Layer full;
+    on_fresh_thread([&] { full = ink_layer_full(l, true); });
+    EXPECT_EQ(got, full);
   }
 }
 

@@ -98,8 +98,9 @@ TEST(InkedFont, ShapesOfParticularStrokes) {
   const OutlinePath second = path_of(w.contours[1]);
   both.elements.insert(both.elements.end(), second.elements.begin(), second.elements.end());
   const Box wb = *path_bounds(both);
-  EXPECT_NEAR(wb.x0, 100 - 28, 0.1);  // min 56: radius 28 at the start
-  EXPECT_NEAR(wb.x1, 500 + 36, 0.1);  // max 72: radius 36 at the end
+  // Within half a unit: the outline is on whole units.
+  EXPECT_NEAR(wb.x0, 100 - 28, 0.5);  // min 56: radius 28 at the start
+  EXPECT_NEAR(wb.x1, 500 + 36, 0.5);  // max 72: radius 36 at the end
 
   // The joint turning by 20 degrees in one master and 30 in the other is
   // cut in both.
