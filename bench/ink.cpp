@@ -243,6 +243,40 @@ void goal_table() {
     }
   }
   std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // A font of two masters draws its sections overlapping, each master as
+  // the build writes it; the round brush without taper, light and bold.
+  std::printf("goal table (a font of two masters, what it fills):\n");
+  met = rows = 0;
+  tv::Brush light = tv::default_brushes()[0];
+  tv::Brush bold = light;
+  bold.min *= 1.6;
+  bold.max *= 1.6;
+  for (const tv::test::Spine& sp : tv::test::ordinary_spines()) {
+    tv::Glyph g;
+    g.layers["light"] = tv::test::inked({sp.stroke}, light);
+    g.layers["bold"] = tv::test::inked({sp.stroke}, bold);
+    for (const char* master : {"light", "bold"}) {
+      const tv::Layer& layer = g.layers.at(master);
+      const auto start = Clock::now();
+      const tv::Layer got = tv::ink_layer_for_font(g, layer, 2);
+      const double ms = ms_since(start);
+      const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
+      tv::Point where{};
+      const double off = tv::test::hausdorff_of_fill_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
+      const double limit = std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0);
+      const int allowed = 2 * sp.designer_nodes(*layer.ink);
+      const bool rings_ok = sp.name != "circle" || f.most_segments_in_a_ring <= 4;
+      const bool ok = rings_ok && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5 && ms < 5.0;
+      met += ok;
+      ++rows;
+      std::printf("  %-6s %-8s nodes %3d (≤ %2d) curves %3d  ring %2d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
+                  "  (farthest at %.0f, %.0f)\n",
+                  master, sp.name.c_str(), f.on_curve, allowed, f.curves, f.most_segments_in_a_ring, off, limit,
+                  f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
 }
 
 int main(int argc, char** argv) {

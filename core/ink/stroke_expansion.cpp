@@ -157,15 +157,21 @@ Cubic fit_side(Cubic guess, const std::vector<Point>& truth) {
 }
 
 // The farther of the two ways a drawn side and its true side part: the
-// most any point of one lies from the other.
+// most any point of one lies from the other. Both are sampled alike, so
+// each point is looked for near its own place on the other; a miss only
+// overstates the error.
 double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
+  constexpr std::size_t window = 4;
   std::vector<Point> ours;
   for (int k = 0; k <= side_samples; ++k) ours.push_back(cubic_point(drawn, static_cast<double>(k) / side_samples));
   auto off = [](const std::vector<Point>& from, const std::vector<Point>& to) {
     double worst = 0.0;
-    for (Point p : from) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const Point p = from[i];
+      const std::size_t at = i * (to.size() - 1) / std::max<std::size_t>(from.size() - 1, 1);
+      const std::size_t lo = at > window ? at - window : 0, hi = std::min(at + window, to.size() - 1);
       double best = std::numeric_limits<double>::infinity();
-      for (std::size_t k = 0; k + 1 < to.size(); ++k) {
+      for (std::size_t k = lo; k < hi; ++k) {
         const Point d = p - nearest_on_edge(p, to[k], to[k + 1]);
         best = std::fmin(best, dot(d, d));
       }
@@ -184,8 +190,10 @@ struct SidePair {
 
 // Both sides of one piece of a curve: the ends moved along the end normals
 // n0 and n1 by the radius there, the handles fitted to the true sides. A
-// line's sides are its own handles moved, which is exact.
-SidePair offset_sides(const Cubic& whole, const Piece& piece, Point n0, Point n1, double rs, double re, bool line) {
+// line's sides are its own handles moved, which is exact. `measure`: the
+// error is wanted.
+SidePair offset_sides(const Cubic& whole, const Piece& piece, Point n0, Point n1, double rs, double re, bool line,
+                      bool measure) {
   const Cubic& c = piece.spine;
   const double r0 = rs + (re - rs) * piece.t0, r1 = rs + (re - rs) * piece.t1;
   const Point grow0 = n0 * ((r1 - r0) / 3.0), grow1 = n1 * ((r1 - r0) / 3.0);
@@ -206,14 +214,15 @@ SidePair offset_sides(const Cubic& whole, const Piece& piece, Point n0, Point n1
     const std::vector<Point> truth = true_side(whole, piece, rs, re, sign, folds);
     if (folds || truth.size() < 2) continue;
     drawn = fit_side(guess, truth);
-    out.error = std::fmax(out.error, side_error(drawn, truth));
+    if (measure) out.error = std::fmax(out.error, side_error(drawn, truth));
   }
   return out;
 }
 
 // The pieces of one segment's sides, `running` the normal carried from the
 // segment before.
-std::vector<SidePair> segment_sides(const BezierSegment& curve, double rs, double re, int n, Point& running) {
+std::vector<SidePair> segment_sides(const BezierSegment& curve, double rs, double re, int n, Point& running,
+                                    bool measure) {
   const bool line = curve.kind == SegmentKind::Line;
   const BezierSegment whole =
       line ? BezierSegment::cubic(curve.pts[0], lerp(curve.pts[0], curve.pts[1], 1.0 / 3.0),
@@ -226,7 +235,7 @@ std::vector<SidePair> segment_sides(const BezierSegment& curve, double rs, doubl
     const Point n0 = start_normal(piece.spine, running);
     const Point n1 = end_normal(piece.spine, n0);
     running = n1;
-    out.push_back(offset_sides(spine, piece, n0, n1, rs, re, line));
+    out.push_back(offset_sides(spine, piece, n0, n1, rs, re, line, measure));
   }
   return out;
 }
@@ -236,7 +245,7 @@ int side_count(const BezierSegment& curve, double rs, double re) {
   if (curve.kind == SegmentKind::Line) return 1;
   for (int n = 1; n < max_side_pieces; ++n) {
     Point running{0, 1};
-    const std::vector<SidePair> sides = segment_sides(curve, rs, re, n, running);
+    const std::vector<SidePair> sides = segment_sides(curve, rs, re, n, running, true);
     if (std::all_of(sides.begin(), sides.end(), [](const SidePair& p) { return p.error <= side_tolerance; })) return n;
   }
   return max_side_pieces;
@@ -252,7 +261,7 @@ Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs
     const double re = stroke_radius(brush, section.nodes[seg.end].w);
     const bool line = seg.curve.kind == SegmentKind::Line;
     const int n = line ? 1 : std::clamp(counts ? counts[s] : side_count(seg.curve, rs, re), 1, max_side_pieces);
-    for (const SidePair& p : segment_sides(seg.curve, rs, re, n, running)) {
+    for (const SidePair& p : segment_sides(seg.curve, rs, re, n, running, false)) {
       out.left.push_back(p.left);
       out.right.push_back(p.right);
       out.straight.push_back(line);
