@@ -204,7 +204,7 @@ std::vector<Point> thin(const std::vector<Point>& polygon, double tolerance) {
   // Edges of 6 units at most, unless that would make more points than the
   // fit and the clean-up can take in a moment: a stroke thousands of times
   // the size of a glyph has longer edges instead.
-  constexpr double max_dense_points = 20000.0;
+  constexpr double max_dense_points = 5000.0;
   double perimeter = 0.0;
   for (std::size_t i = 0; i < p.size(); ++i) perimeter += length(p[(i + 1) % p.size()] - p[i]);
   const double longest_edge = std::fmax(6.0, perimeter / max_dense_points);
