@@ -88,6 +88,19 @@ Point derivative_at(const BezierSegment& s, double t) {
   return {};
 }
 
+Point second_derivative_at(const BezierSegment& s, double t) {
+  const auto& p = s.pts;
+  switch (s.kind) {
+    case SegmentKind::Line:
+      return {};
+    case SegmentKind::Quad:
+      return (p[2] - 2.0 * p[1] + p[0]) * 2.0;
+    case SegmentKind::Cubic:
+      return (p[2] - 2.0 * p[1] + p[0]) * (6.0 * (1.0 - t)) + (p[3] - 2.0 * p[2] + p[1]) * (6.0 * t);
+  }
+  return {};
+}
+
 BezierSegment subsegment(const BezierSegment& s, double t0, double t1) {
   const Point a = point_at(s, t0);
   const Point b = point_at(s, t1);

@@ -42,6 +42,9 @@ Point point_at(const BezierSegment& s, double t);
 // The derivative with respect to t at t.
 Point derivative_at(const BezierSegment& s, double t);
 
+// The second derivative with respect to t at t.
+Point second_derivative_at(const BezierSegment& s, double t);
+
 // The part of the segment between t0 and t1, as a segment of the same kind;
 // t1 below t0 gives it reversed.
 BezierSegment subsegment(const BezierSegment& s, double t0, double t1);

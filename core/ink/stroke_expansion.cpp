@@ -45,25 +45,14 @@ Cubic as_cubic(const BezierSegment& s) {
   return {c.pts[0], c.pts[1], c.pts[2], c.pts[3]};
 }
 
-Point cubic_point(const Cubic& c, double t) {
-  const double u = 1.0 - t;
-  return c[0] * (u * u * u) + c[1] * (3.0 * u * u * t) + c[2] * (3.0 * u * t * t) + c[3] * (t * t * t);
-}
-
-Point cubic_velocity(const Cubic& c, double t) {
-  const double u = 1.0 - t;
-  return (c[1] - c[0]) * (3.0 * u * u) + (c[2] - c[1]) * (6.0 * u * t) + (c[3] - c[2]) * (3.0 * t * t);
-}
-
-Point cubic_acceleration(const Cubic& c, double t) {
-  return (c[2] - 2.0 * c[1] + c[0]) * (6.0 * (1.0 - t)) + (c[3] - 2.0 * c[2] + c[1]) * (6.0 * t);
-}
+BezierSegment segment_of(const Cubic& c) { return BezierSegment::cubic(c[0], c[1], c[2], c[3]); }
 
 // Signed: positive where the curve turns left.
 double curvature(const Cubic& c, double t) {
-  const Point d = cubic_velocity(c, t);
+  const BezierSegment s = segment_of(c);
+  const Point d = derivative_at(s, t);
   const double l = length(d);
-  return l < 1e-6 ? 0.0 : cross(d, cubic_acceleration(c, t)) / (l * l * l);
+  return l < 1e-6 ? 0.0 : cross(d, second_derivative_at(s, t)) / (l * l * l);
 }
 
 // One part of a curve, between two parameters of the whole.
@@ -94,17 +83,18 @@ constexpr int side_samples = 24;
 // at evenly spaced parameters of the piece. `folds` is set where the
 // radius is wider than the curve's own, so that the side turns back on
 // itself (inside the ink).
-std::vector<Point> true_side(const Cubic& whole, const Piece& piece, double rs, double re, double sign, bool& folds) {
+std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, double re, double sign, bool& folds) {
+  const BezierSegment whole = segment_of(spine);
   std::vector<Point> out;
   folds = false;
   for (int k = 0; k <= side_samples; ++k) {
     const double t = piece.t0 + (piece.t1 - piece.t0) * k / side_samples;
-    const Point d = cubic_velocity(whole, t);
+    const Point d = derivative_at(whole, t);
     const double l = length(d);
     if (l < 1e-9) continue;
     const double r = rs + (re - rs) * t;
-    out.push_back(cubic_point(whole, t) + perp(d) * (sign * r / l));
-    folds = folds || sign * r * cross(d, cubic_acceleration(whole, t)) >= l * l * l;
+    out.push_back(point_at(whole, t) + perp(d) * (sign * r / l));
+    folds = folds || sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l;
   }
   return out;
 }
@@ -145,10 +135,11 @@ Cubic fit_side(Cubic guess, const std::vector<Point>& truth) {
     const double alpha = (x1 * c22 - x2 * c12) / det, beta = (c11 * x2 - c12 * x1) / det;
     if (!(alpha > 1e-3 * chord) || !(beta > 1e-3 * chord) || alpha > 4 * chord || beta > 4 * chord) break;
     best = {a, a + ta * alpha, b + tb * beta, b};
+    const BezierSegment fitted = segment_of(best);
     for (std::size_t k = 1; k + 1 < params.size(); ++k) {
       const double u = params[k];
-      const Point off = cubic_point(best, u) - truth[k];
-      const Point d1 = cubic_velocity(best, u), d2 = cubic_acceleration(best, u);
+      const Point off = point_at(fitted, u) - truth[k];
+      const Point d1 = derivative_at(fitted, u), d2 = second_derivative_at(fitted, u);
       const double slope = dot(d1, d1) + dot(off, d2);
       if (std::abs(slope) > 1e-12) params[k] = std::clamp(u - dot(off, d1) / slope, 0.0, 1.0);
     }
@@ -163,7 +154,8 @@ Cubic fit_side(Cubic guess, const std::vector<Point>& truth) {
 double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
   constexpr std::size_t window = 4;
   std::vector<Point> ours;
-  for (int k = 0; k <= side_samples; ++k) ours.push_back(cubic_point(drawn, static_cast<double>(k) / side_samples));
+  const BezierSegment side = segment_of(drawn);
+  for (int k = 0; k <= side_samples; ++k) ours.push_back(point_at(side, static_cast<double>(k) / side_samples));
   auto off = [](const std::vector<Point>& from, const std::vector<Point>& to) {
     double worst = 0.0;
     for (std::size_t i = 0; i < from.size(); ++i) {

@@ -167,6 +167,19 @@ void reserve_lines(ScanSet& s, long lo, long hi) {
 
 Line& line_ref(ScanSet& s, long i) { return s.lines[static_cast<std::size_t>(i - s.first)]; }
 
+// The non-zero intervals of a line's crossings (position, winding step).
+Line filled_between(std::vector<std::pair<double, int>>& xs) {
+  std::sort(xs.begin(), xs.end());
+  Line out;
+  int wind = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    wind += xs[i].second;
+    if (wind != 0 && i + 1 < xs.size()) out.push_back({xs[i].first, xs[i + 1].first});
+  }
+  merge(out);
+  return out;
+}
+
 // Non-zero intervals of a set of rings on the line at y.
 Line fill_line(const std::vector<std::vector<Point>>& rings, double y) {
   std::vector<std::pair<double, int>> xs;
@@ -179,15 +192,7 @@ Line fill_line(const std::vector<std::vector<Point>>& rings, double y) {
       }
     }
   }
-  std::sort(xs.begin(), xs.end());
-  Line out;
-  int wind = 0;
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    wind += xs[i].second;
-    if (wind != 0 && i + 1 < xs.size()) out.push_back({xs[i].first, xs[i + 1].first});
-  }
-  merge(out);
-  return out;
+  return filled_between(xs);
 }
 
 ScanSet scan(const Scene& sc, double h) {
@@ -660,16 +665,8 @@ void add_fill_border(const std::vector<std::vector<Point>>& rings, const ScanSet
     }
   }
   for (auto& [k, xs] : crossings) {
-    std::sort(xs.begin(), xs.end());
-    Line filled;
-    int wind = 0;
-    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-      wind += xs[i].second;
-      if (wind != 0) filled.push_back({xs[i].first, xs[i + 1].first});
-    }
-    merge(filled);
     const double at = line_pos(like, k);
-    for (const Interval& iv : filled) {
+    for (const Interval& iv : filled_between(xs)) {
       out.push_back(rows ? Point{iv.first, at} : Point{at, iv.first});
       out.push_back(rows ? Point{iv.second, at} : Point{at, iv.second});
     }
