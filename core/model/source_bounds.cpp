@@ -25,18 +25,20 @@ bool within(double v, double limit) { return std::fabs(v) <= limit; }
 struct Check {
   std::optional<std::string> fault;
 
-  // `what` is a coded message naming the number.
-  bool number(double v, double limit, const std::string& what) {
+  // `what` makes the coded message naming the number; it is called only on
+  // a fault, since a large font has millions of numbers to check.
+  template <class What>
+  bool number(double v, double limit, What&& what) {
     if (within(v, limit)) return true;
     fault = message(MessageKey::bound_exceeded,
-                    {what, shown_number(v), std::to_string(static_cast<long long>(limit))});
+                    {what(), shown_number(v), std::to_string(static_cast<long long>(limit))});
     return false;
   }
 
   bool brush(const Brush& b) {
     const double numbers[] = {b.min, b.max, b.gamma, b.taper, b.angle, b.edge, b.smoothing, b.melt};
     for (double v : numbers) {
-      if (!number(v, max_brush_number, message(MessageKey::bound_brush_number, {b.name}))) return false;
+      if (!number(v, max_brush_number, [&] { return message(MessageKey::bound_brush_number, {b.name}); })) return false;
     }
     return true;
   }
@@ -50,34 +52,39 @@ struct Check {
       }
       if (c.ink && !brush(*c.ink)) return false;
       for (const Node& n : c.nodes) {
-        if (!number(n.x, max_source_coordinate, message(MessageKey::bound_coordinate)) ||
-            !number(n.y, max_source_coordinate, message(MessageKey::bound_coordinate))) {
+        if (!number(n.x, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); }) ||
+            !number(n.y, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); })) {
           return false;
         }
-        if (n.w && !number(*n.w, max_brush_number, message(MessageKey::bound_node_pressure))) return false;
-        if (n.cap && !number(*n.cap, max_brush_number, message(MessageKey::bound_node_cap))) return false;
+        if (n.w && !number(*n.w, max_brush_number, [] { return message(MessageKey::bound_node_pressure); })) {
+          return false;
+        }
+        if (n.cap && !number(*n.cap, max_brush_number, [] { return message(MessageKey::bound_node_cap); })) {
+          return false;
+        }
       }
     }
     return true;
   }
 
   bool layer(const Layer& l) {
-    if (!number(l.width, max_source_coordinate, message(MessageKey::bound_advance))) return false;
+    if (!number(l.width, max_source_coordinate, [] { return message(MessageKey::bound_advance); })) return false;
     std::size_t nodes = 0;
     if (!contours(l.contours, nodes) || !contours(l.background, nodes)) return false;
     if (l.ink && !brush(*l.ink)) return false;
     for (const Component& c : l.components) {
+      auto scale = [&] { return message(MessageKey::bound_component_scale, {c.base}); };
+      auto offset = [&] { return message(MessageKey::bound_component_offset, {c.base}); };
       for (int i = 0; i < 4; ++i) {
-        if (!number(c.xform[i], max_component_scale, message(MessageKey::bound_component_scale, {c.base}))) return false;
+        if (!number(c.xform[i], max_component_scale, scale)) return false;
       }
-      if (!number(c.xform[4], max_source_coordinate, message(MessageKey::bound_component_offset, {c.base})) ||
-          !number(c.xform[5], max_source_coordinate, message(MessageKey::bound_component_offset, {c.base}))) {
+      if (!number(c.xform[4], max_source_coordinate, offset) || !number(c.xform[5], max_source_coordinate, offset)) {
         return false;
       }
     }
     for (const Anchor& a : l.anchors) {
-      if (!number(a.x, max_source_coordinate, message(MessageKey::bound_anchor, {a.name})) ||
-          !number(a.y, max_source_coordinate, message(MessageKey::bound_anchor, {a.name}))) {
+      if (!number(a.x, max_source_coordinate, [&] { return message(MessageKey::bound_anchor, {a.name}); }) ||
+          !number(a.y, max_source_coordinate, [&] { return message(MessageKey::bound_anchor, {a.name}); })) {
         return false;
       }
     }
@@ -90,9 +97,9 @@ struct Check {
     }
     for (const LiquidStroke& s : g.liquid) {
       for (const LiquidNode& n : s.nodes) {
-        if (!number(n.x, max_source_coordinate, message(MessageKey::bound_coordinate)) ||
-            !number(n.y, max_source_coordinate, message(MessageKey::bound_coordinate)) ||
-            !number(n.r, max_source_coordinate, message(MessageKey::bound_radius))) {
+        if (!number(n.x, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); }) ||
+            !number(n.y, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); }) ||
+            !number(n.r, max_source_coordinate, [] { return message(MessageKey::bound_radius); })) {
           return false;
         }
       }

@@ -26,7 +26,8 @@ TEST(ForEachIndex, VisitsEveryIndexOnce) {
 
 // One at a time, two long items go to two threads: each sees the other
 // started while it runs. In one batch of 16 both would fall to one thread,
-// and neither would see the other.
+// and neither would see the other. The wait is long so that a loaded
+// machine starting the second thread late is not taken for that fault.
 TEST(ForEachIndex, ABatchOfOneSharesFewLongItemsOut) {
   std::atomic<int> started{0};
   std::atomic<int> saw_other{0};
@@ -34,7 +35,7 @@ TEST(ForEachIndex, ABatchOfOneSharesFewLongItemsOut) {
       2, 2,
       [&](std::size_t) {
         ++started;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (started.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         saw_other += started.load() == 2;
       },

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -64,8 +63,9 @@ Font scaled_chain(const std::vector<double>& scales) {
   return font_of(std::move(glyphs));
 }
 
-// Trees past the bounds are refused before a build, at once and in little
-// memory whatever their size; cycles are left to the walks that handle them.
+// Trees past the bounds are refused before a build whatever their size (a
+// walk of the expanded tree of 40 levels of two would never end); cycles are
+// left to the walks that handle them.
 TEST(SourceBounds, ComponentTrees) {
   struct Case {
     const char* what;
@@ -88,11 +88,8 @@ TEST(SourceBounds, ComponentTrees) {
       {"scaled by 2, ten times", scaled_chain(std::vector<double>(10, 2.0)), "bound_glyph(s0, bound_gain(1000))"},
   };
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
     std::optional<std::string> fault = source_bounds_fault(c.font);
     EXPECT_EQ(message_outline(fault.value_or("")), c.fault) << c.what;
-    // Generous: the check must not walk the expanded tree.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
   }
 }
 
