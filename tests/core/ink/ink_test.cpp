@@ -314,7 +314,7 @@ Result<CurveFit> stalling_far_right(const OutlinePath& path, const CurveFitSetti
   if (s.mode == CurveFitMode::Optimising) {
     ++optimised_fits;
     const std::optional<Box> box = path_bounds(path);
-    if (box && box->x0 > 1500) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (box && box->x0 > 1500) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   }
   return fit_curves(path, s);
 }
@@ -325,7 +325,8 @@ Result<CurveFit> stalling_far_right(const OutlinePath& path, const CurveFitSetti
 TEST(InkLayer, AStalledFitOfAnyStrokeEndsTheOptimisedFitOfTheInkingThread) {
   SilhouetteFitSeam seam;
   seam.run = &stalling_far_right;
-  seam.worker_time_limit = std::chrono::milliseconds(20);
+  // Far from both the stall and a plain fit under the sanitizers on a loaded machine.
+  seam.worker_time_limit = std::chrono::milliseconds(150);
   set_silhouette_fit_seam(seam);
   const Brush brush = round_brush(40, 20);
   on_fresh_thread([&] {
@@ -341,7 +342,7 @@ TEST(InkLayer, AStalledFitOfAnyStrokeEndsTheOptimisedFitOfTheInkingThread) {
     ink_layer_full(inked({line_stroke(100, 500, 500, 700), line_stroke(100, 900, 500, 1100)}, brush), true);
     EXPECT_EQ(optimised_fits, 2);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the late worker ends
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the late worker ends
   set_silhouette_fit_seam({});
 }
 
