@@ -10,17 +10,15 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace app_new_test {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_app::FakeAppContext;
 using testing_app::TempDataDir;
 
-const char* kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
-
-std::size_t row_of(const App& app, const std::string& name) {
-  return app.source->row_by_name.at(name);
-}
+using testing_app::kKarla;
+using testing_app::row_of;
 
 // A stored review of Karla with two passes, pass `current` current; pass 2
 // covers A and C.
@@ -222,4 +220,5 @@ TEST(AppNew, CompareNamesThePreviousVersion) {
 }
 
 }  // namespace
+}  // namespace app_new_test
 }  // namespace tv

@@ -5,6 +5,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace app_test {
 namespace {
 
 using testing_app::app_with;
@@ -52,4 +53,5 @@ TEST(ShownMasters, ADocumentWithoutMastersHasNone) {
 }
 
 }  // namespace
+}  // namespace app_test
 }  // namespace tv

@@ -16,6 +16,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace comparison_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -341,4 +342,5 @@ TEST(Comparison, LoadingFollowsThePassList) {
 }
 
 }  // namespace
+}  // namespace comparison_test
 }  // namespace tv

@@ -14,6 +14,11 @@
 
 namespace tv::testing_app {
 
+inline const char* const kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+
+// The row of the glyph `name` in the app's open document.
+inline std::size_t row_of(const App& app, const std::string& name) { return app.source->row_by_name.at(name); }
+
 struct RowSpec {
   std::string name;
   std::vector<std::uint32_t> code_points;

@@ -17,6 +17,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace documents_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +25,8 @@ using testing_app::FakeAppContext;
 using testing_app::FakeFrame;
 using testing_app::TempDataDir;
 
-const char* kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+using testing_app::kKarla;
+using testing_app::row_of;
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -41,10 +43,6 @@ std::unique_ptr<App> start(FakeAppContext& ctx, std::vector<std::string> paths, 
   o.font_paths = std::move(paths);
   o.language = english;
   return create_app(ctx, o);
-}
-
-std::size_t row_of(const App& app, const std::string& name) {
-  return app.source->row_by_name.at(name);
 }
 
 TEST(OpenPaths, OpensACompiledFontWithANewReview) {
@@ -494,4 +492,5 @@ TEST(Notify, ScreenshotRunWritesToStandardError) {
 }
 
 }  // namespace
+}  // namespace documents_test
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace entries_test {
 namespace {
 
 using testing_app::app_with;
@@ -141,4 +142,5 @@ TEST(Entries, CountStatuses) {
 }
 
 }  // namespace
+}  // namespace entries_test
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace export_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -205,4 +206,5 @@ TEST(Export, CopiesTheFixListToTheClipboard) {
 }
 
 }  // namespace
+}  // namespace export_test
 }  // namespace tv

@@ -21,6 +21,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace housekeeping_test {
 namespace {
 
 using testing_app::app_with;
@@ -375,4 +376,5 @@ TEST(Housekeeping, ReloadsADesignspaceWhoseUfoChanged) {
 }
 
 }  // namespace
+}  // namespace housekeeping_test
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace import_test {
 namespace {
 
 using testing_app::app_with;
@@ -178,4 +179,5 @@ TEST(ImportReview, AnExportComesBackWhole) {
 }
 
 }  // namespace
+}  // namespace import_test
 }  // namespace tv

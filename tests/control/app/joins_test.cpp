@@ -8,6 +8,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace joins_test {
 namespace {
 
 using testing_app::app_with;
@@ -102,4 +103,5 @@ TEST(SetPairsMode, RepeatedSwitchOnKeepsThePairs) {
 }
 
 }  // namespace
+}  // namespace joins_test
 }  // namespace tv

@@ -20,6 +20,7 @@
 #include "core/build/build.h"
 
 namespace tv {
+namespace messages_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -282,4 +283,5 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
 }
 
 }  // namespace
+}  // namespace messages_test
 }  // namespace tv

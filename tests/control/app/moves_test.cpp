@@ -6,6 +6,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace moves_test {
 namespace {
 
 using testing_app::app_with;
@@ -266,4 +267,5 @@ TEST(GoTo, PairsByTheirTwoLetters) {
 }
 
 }  // namespace
+}  // namespace moves_test
 }  // namespace tv

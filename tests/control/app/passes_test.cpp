@@ -8,6 +8,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace passes_test {
 namespace {
 
 using testing_app::app_with;
@@ -181,4 +182,5 @@ TEST(Passes, DeleteAndClearAsk) {
 }
 
 }  // namespace
+}  // namespace passes_test
 }  // namespace tv

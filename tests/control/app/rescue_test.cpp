@@ -12,6 +12,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace rescue_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,4 +190,5 @@ TEST(Rescue, TheOfferSavesShowsOrPostpones) {
 }
 
 }  // namespace
+}  // namespace rescue_test
 }  // namespace tv

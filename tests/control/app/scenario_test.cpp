@@ -17,6 +17,7 @@
 #include "documents_fixture.h"
 
 namespace tv {
+namespace scenario_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,4 +123,5 @@ TEST(Scenario, ReviewAFontFromStartToClose) {
 }
 
 }  // namespace
+}  // namespace scenario_test
 }  // namespace tv

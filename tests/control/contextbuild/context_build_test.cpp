@@ -15,6 +15,7 @@
 #include "core/model/design_space.h"
 
 namespace tv {
+namespace context_build_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -219,9 +220,11 @@ TEST(BuildContextFont, GlyphsNamedInAnyScriptKeepTheirNames) {
 }
 
 }  // namespace
+}  // namespace context_build_test
 }  // namespace tv
 
 namespace tv {
+namespace context_build_test {
 namespace {
 
 // An editor that saves every two seconds reloads the source as often: ten
@@ -264,4 +267,5 @@ TEST(QueueContextBuild, TenReloadsInARowLeaveAtMostOneBuild) {
 }
 
 }  // namespace
+}  // namespace context_build_test
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tv {
+namespace glyph_groups_test {
 namespace {
 
 TEST(GlyphGroupOfCodepoint, BoundariesOfTheBlocks) {
@@ -94,4 +95,5 @@ TEST(GlyphGroupName, BothLanguagesAndOutOfRange) {
 }
 
 }  // namespace
+}  // namespace glyph_groups_test
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "shapes.h"
 
 namespace tv {
+namespace join_measure_test {
 namespace {
 
 using test::bar;
@@ -302,4 +303,5 @@ TEST(AnalyzeJoin, CrossingsAreWhereTheCurvesCross) {
 }
 
 }  // namespace
+}  // namespace join_measure_test
 }  // namespace tv

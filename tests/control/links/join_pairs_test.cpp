@@ -6,6 +6,7 @@
 #include <string>
 
 namespace tv {
+namespace join_pairs_test {
 namespace {
 
 HasChar font_with(std::u32string chars) {
@@ -37,9 +38,11 @@ TEST(ChooseContextLetter, LatinAndArabicSamples) {
 }
 
 }  // namespace
+}  // namespace join_pairs_test
 }  // namespace tv
 
 namespace tv {
+namespace join_pairs_test {
 namespace {
 
 std::u32string all_letters() {
@@ -125,4 +128,5 @@ TEST(PairContextLine, ThreeBlocksWithTheirRanges) {
 }
 
 }  // namespace
+}  // namespace join_pairs_test
 }  // namespace tv

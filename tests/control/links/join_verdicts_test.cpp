@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace join_verdicts_test {
 namespace {
 
 JoinMeasure with_gap(double d) {
@@ -86,4 +87,5 @@ TEST(CollectTouchingGroups, HalfTouchingIsEnough) {
 }
 
 }  // namespace
+}  // namespace join_verdicts_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include "shapes.h"
 
 namespace tv {
+namespace knots_test {
 namespace {
 
 // A 100-unit square (perimeter 400) with a vertex every 10 units on its
@@ -113,4 +114,5 @@ TEST(ClassifyJoinSide, AStretchWrappingPastPointZeroIsTakenInContourOrder) {
 }
 
 }  // namespace
+}  // namespace knots_test
 }  // namespace tv

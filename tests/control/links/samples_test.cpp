@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace samples_test {
 namespace {
 
 TEST(SampleTextForCodepoint, TemplateByScriptCaseAndKind) {
@@ -86,4 +87,5 @@ TEST(IsBlankCodepoint, SpacesControlsAndInvisibles) {
 }
 
 }  // namespace
+}  // namespace samples_test
 }  // namespace tv

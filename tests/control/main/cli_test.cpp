@@ -7,6 +7,7 @@
 #include <functional>
 
 namespace tv {
+namespace cli_test {
 namespace {
 
 struct CliCase {
@@ -213,4 +214,5 @@ TEST(HelpText, SpeaksTheLanguageOfTheLineOrOfTheEnvironment) {
 }
 
 }  // namespace
+}  // namespace cli_test
 }  // namespace tv

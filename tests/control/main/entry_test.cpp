@@ -10,6 +10,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace entry_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,9 +148,11 @@ TEST_F(EntryTest, ProgramEntryExitStatus) {
 }
 
 }  // namespace
+}  // namespace entry_test
 }  // namespace tv
 
 namespace tv {
+namespace entry_test {
 namespace {
 
 // The interpreter starts with the window only when something may build.
@@ -177,4 +180,5 @@ TEST(CompilerStart, OnlyForWindowsThatOpenASource) {
 }
 
 }  // namespace
+}  // namespace entry_test
 }  // namespace tv

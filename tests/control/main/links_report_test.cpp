@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 namespace tv {
+namespace links_report_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -235,4 +236,5 @@ TEST(LinksReport, UnwritablePlacesFail) {
 }
 
 }  // namespace
+}  // namespace links_report_test
 }  // namespace tv

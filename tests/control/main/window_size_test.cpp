@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace tv {
+namespace window_size_test {
 namespace {
 
 TEST(WindowSize, IsFiniteAndAtLeastTheMinimum) {
@@ -44,4 +45,5 @@ TEST(WindowSize, CommandLineWinsOverSettings) {
 }
 
 }  // namespace
+}  // namespace window_size_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace export_document_test {
 namespace {
 
 using testing::fixture;
@@ -183,4 +184,5 @@ TEST(ReadExportedReview, Errors) {
 }
 
 }  // namespace
+}  // namespace export_document_test
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "helpers.h"
 
 namespace tv {
+namespace review_test {
 namespace {
 
 using testing::fixture;
@@ -199,4 +200,5 @@ TEST(Timestamp, Formats) {
 }
 
 }  // namespace
+}  // namespace review_test
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include "helpers.h"
 
 namespace tv {
+namespace review_writer_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +170,5 @@ TEST(ReviewWriter, StartsFromTheFileAsItWasRead) {
 }
 
 }  // namespace
+}  // namespace review_writer_test
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include "helpers.h"
 
 namespace tv {
+namespace settings_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,4 +187,5 @@ TEST(Settings, PushRecent) {
 }
 
 }  // namespace
+}  // namespace settings_test
 }  // namespace tv

@@ -12,6 +12,7 @@
 #include "helpers.h"
 
 namespace tv {
+namespace store_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -493,4 +494,5 @@ TEST(SaveReview, NoticesAnotherInstancesSaveAndKeepsBoth) {
 }
 
 }  // namespace
+}  // namespace store_test
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "support.h"
 
 namespace tv {
+namespace font_tables_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -339,4 +340,5 @@ TEST(ReadFvar, KarlaNamedInstances) {
 }
 
 }  // namespace
+}  // namespace font_tables_test
 }  // namespace tv

@@ -20,6 +20,7 @@
 #include "support.h"
 
 namespace tv {
+namespace join_corners_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,17 +151,17 @@ std::vector<Corner> corners_near(const Fine& f1, const Fine& f2, Point near, dou
   return out;
 }
 
-struct FontCase {
+struct SuspectCase {
   const char* path;
   // Pairs suspect by angle: notches whose crossing fell near a vertex of
   // the flattening were missed once (Lobster Two then gave 424).
   std::size_t least_suspects;
 };
 
-class JoinFeatures : public testing::TestWithParam<FontCase> {};
+class JoinFeatures : public testing::TestWithParam<SuspectCase> {};
 
 TEST_P(JoinFeatures, SteepHitsAndKnotsLieOnTheSilhouette) {
-  const FontCase& c = GetParam();
+  const SuspectCase& c = GetParam();
   Result<FontSession> opened = open_font_session({fs::path(c.path)}, false);
   ASSERT_TRUE(opened.ok()) << opened.message();
   FontSession s = std::move(opened).value();
@@ -194,8 +195,9 @@ TEST_P(JoinFeatures, SteepHitsAndKnotsLieOnTheSilhouette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptAndArabic, JoinFeatures,
-                         testing::Values(FontCase{LOBSTER_TWO, 480}, FontCase{KAUSHAN, 3},
-                                         FontCase{AMIRI, 70}));
+                         testing::Values(SuspectCase{LOBSTER_TWO, 480}, SuspectCase{KAUSHAN, 3},
+                                         SuspectCase{AMIRI, 70}));
 
 }  // namespace
+}  // namespace join_corners_test
 }  // namespace tv

@@ -14,6 +14,7 @@
 #include "support.h"
 
 namespace tv {
+namespace join_fonts_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,9 +88,11 @@ INSTANTIATE_TEST_SUITE_P(ScriptAndArabic, JoinFonts,
                                          FontCase{AMIRI, GROUP_JOINS_ARABIC, 644}));
 
 }  // namespace
+}  // namespace join_fonts_test
 }  // namespace tv
 
 namespace tv {
+namespace join_fonts_test {
 namespace {
 
 // Pairs checked by eye against pictures of their two outlines.
@@ -131,4 +134,5 @@ TEST(JoinFonts, PairsCheckedAgainstTheirOutlines) {
 }
 
 }  // namespace
+}  // namespace join_fonts_test
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include <fstream>
 
 namespace tv {
+namespace modification_time_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -141,4 +142,5 @@ TEST_F(ModificationTimeTest, DesignspaceCountsEveryUfoItNames) {
 }
 
 }  // namespace
+}  // namespace modification_time_test
 }  // namespace tv

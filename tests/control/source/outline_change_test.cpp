@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace tv {
+namespace outline_change_test {
 namespace {
 
 // A closed rectangle from (x, y), w wide and h high.
@@ -109,4 +110,5 @@ TEST(OutlineChangedLoose, BoxIncludesCurveExtremes) {
 }
 
 }  // namespace
+}  // namespace outline_change_test
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace path_text_test {
 namespace {
 
 TEST(FileExtension, TableOfPaths) {
@@ -69,4 +70,5 @@ TEST(FileStem, DropsTheLastExtensionOnly) {
 }
 
 }  // namespace
+}  // namespace path_text_test
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace rows_test {
 namespace {
 
 std::vector<std::string> names_of(const GlyphRows& r) {
@@ -143,4 +144,5 @@ TEST(RowChar, PairThenCodePointThenBase) {
 }
 
 }  // namespace
+}  // namespace rows_test
 }  // namespace tv

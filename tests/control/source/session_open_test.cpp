@@ -15,6 +15,7 @@
 #include "support.h"
 
 namespace tv {
+namespace session_open_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 fs::path gen(const char* name) { return test::generated_dir() / name; }
 fs::path fixture(const char* name) { return fs::path(TV_FIXTURES) / "source" / name; }
 
-FontSession open_ok(std::vector<fs::path> paths, bool build = false) {
-  Result<FontSession> r = open_font_session(paths, build);
-  EXPECT_TRUE(r.ok()) << r.message();
-  if (!r.ok()) return FontSession{};
-  return std::move(r).value();
-}
+using test::open_ok;
 
 std::vector<std::string> master_names(const FontSession& s) {
   std::vector<std::string> out;
@@ -339,4 +335,5 @@ TEST(GeneratedGlyphName, Forms) {
 }
 
 }  // namespace
+}  // namespace session_open_test
 }  // namespace tv

@@ -10,16 +10,12 @@
 #include "support.h"
 
 namespace tv {
+namespace session_outlines_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-FontSession open_ok(std::vector<fs::path> paths) {
-  Result<FontSession> r = open_font_session(paths, false);
-  EXPECT_TRUE(r.ok()) << r.message();
-  if (!r.ok()) return FontSession{};
-  return std::move(r).value();
-}
+using test::open_ok;
 
 const FontSession& native() {
   static const FontSession s = open_ok({fs::path(TV_FIXTURES) / "source/two_masters.tarvenel"});
@@ -172,4 +168,5 @@ TEST(RowLookups, CharactersFindGlyphRowsInBothModes) {
 }
 
 }  // namespace
+}  // namespace session_outlines_test
 }  // namespace tv

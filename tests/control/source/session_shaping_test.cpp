@@ -10,18 +10,14 @@
 #include "support.h"
 
 namespace tv {
+namespace session_shaping_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-FontSession open_ok(std::vector<fs::path> paths) {
-  Result<FontSession> r = open_font_session(paths, false);
-  EXPECT_TRUE(r.ok()) << r.message();
-  if (!r.ok()) return FontSession{};
-  return std::move(r).value();
-}
+using test::open_ok;
 
-FontSession native() { return open_ok({fs::path(TV_FIXTURES) / "source/two_masters.tarvenel"}); }
+FontSession fresh_native() { return open_ok({fs::path(TV_FIXTURES) / "source/two_masters.tarvenel"}); }
 
 CompiledFont compiled(const char* path) {
   Result<CompiledFont> f = load_compiled_font(test::read_bytes(path));
@@ -68,7 +64,7 @@ std::vector<std::string> names(const std::vector<PlacedGlyph>& glyphs) {
 // ---------------------------------------------------------------- context state
 
 TEST(ContextState, PollingEachKind) {
-  FontSession s = native();
+  FontSession s = fresh_native();
   EXPECT_EQ(poll_context_state(s), (ContextStatus{ContextStatus::Kind::Failed, ""}));
   publish_context_state(*s.context, ContextCompiling{});
   EXPECT_EQ(poll_context_state(s).kind, ContextStatus::Kind::Compiling);
@@ -81,7 +77,7 @@ TEST(ContextState, PollingEachKind) {
 }
 
 TEST(ContextState, PoisonedStateReadsAsFailedAndKeepsItsValue) {
-  FontSession s = native();
+  FontSession s = fresh_native();
   auto font = std::make_shared<const ContextFont>(VariableContextFont{compiled(test::KARLA_VARIABLE)});
   publish_context_state(*s.context, ContextReady{font});
   EXPECT_EQ(poll_context_state(s).kind, ContextStatus::Kind::Ready);
@@ -117,7 +113,7 @@ TEST(ShapeContextText, CompiledFontsShapeWithTheirOwnFont) {
 }
 
 TEST(ShapeContextText, SourcesWaitForTheirContextFont) {
-  FontSession s = native();
+  FontSession s = fresh_native();
   EXPECT_EQ(shape_context_text(s, 0, "a", {}), std::nullopt);  // failed build
   publish_context_state(*s.context, ContextCompiling{});
   EXPECT_EQ(shape_context_text(s, 0, "a", {}), std::nullopt);
@@ -251,7 +247,7 @@ TEST(ComposePair, RightToLeftPairKeepsTheShapersOrder) {
 }
 
 TEST(ComposePair, SourcesComposeOnceTheContextIsReadyAndFailuresAreNotCached) {
-  FontSession s = native();
+  FontSession s = fresh_native();
   enter_pairs(s, {{GROUP_JOINS_LOWERCASE, U'n', U'o'}});
   EXPECT_EQ(compose_pair(s, 0, 0), nullptr);
   EXPECT_EQ(glyph_outline(s, "n\xE2\x86\x92o", 0), std::nullopt);
@@ -283,4 +279,5 @@ TEST(ComposePair, PoisonedCacheAnswersNone) {
 }
 
 }  // namespace
+}  // namespace session_shaping_test
 }  // namespace tv

@@ -9,7 +9,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "control/source/session.h"
+
 namespace tv::test {
+
+FontSession open_ok(std::vector<std::filesystem::path> paths, bool build) {
+  Result<FontSession> r = open_font_session(paths, build);
+  EXPECT_TRUE(r.ok()) << r.message();
+  if (!r.ok()) return FontSession{};
+  return std::move(r).value();
+}
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+namespace tv {
+struct FontSession;
+}
+
 namespace tv::test {
+
+// The session of `paths`, failing the test (and empty) when it does not open.
+FontSession open_ok(std::vector<std::filesystem::path> paths, bool build = false);
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace utf8_test {
 namespace {
 
 TEST(Utf8, ValidityAndReplacement) {
@@ -32,4 +33,5 @@ TEST(Utf8, RoundTripOfCodePoints) {
 }
 
 }  // namespace
+}  // namespace utf8_test
 }  // namespace tv

@@ -13,6 +13,7 @@
 #include "support.h"
 
 namespace tv {
+namespace automation_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -404,4 +405,5 @@ TEST(SaveScreenshot, NothingOutsideAScreenshotRun) {
 }
 
 }  // namespace
+}  // namespace automation_test
 }  // namespace tv

@@ -35,11 +35,12 @@
 #include "support.h"
 
 namespace tv {
+namespace canvas_truth_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(TV_BUILD_DIR) + "/control/tarvenel-control";
+using ui_test::kProgram;
 const std::string kFont = std::string(TV_FIXTURES) + "/ufo/Truth.ufo";
 const std::string kShifted = std::string(TV_FIXTURES) + "/ufo/TruthShifted.ufo";
 
@@ -280,7 +281,7 @@ double lightness(const RgbaImage& im, int x, int y) {
   return (p[0] + p[1] + p[2]) / 3.0;
 }
 
-Rgb pixel(const RgbaImage& im, int x, int y) {
+Rgb rgb_at(const RgbaImage& im, int x, int y) {
   const std::uint8_t* p = &im.pixels[(std::size_t(y) * im.width + x) * 4];
   return {double(p[0]), double(p[1]), double(p[2])};
 }
@@ -474,7 +475,7 @@ TEST(CanvasTruth, PicturesMatchTheOutlines) {
           for (int x = 0; x < w; ++x) {
             const std::size_t k = std::size_t(y) * w + x;
             if (f.inside[k] && f.distance[k] > 6)
-              deep.push_back((bg.r - pixel(s.image, x, y).r) / (bg.r - fg.r));
+              deep.push_back((bg.r - rgb_at(s.image, x, y).r) / (bg.r - fg.r));
           }
         ASSERT_FALSE(deep.empty());
         std::nth_element(deep.begin(), deep.begin() + deep.size() / 2, deep.end());
@@ -486,7 +487,7 @@ TEST(CanvasTruth, PicturesMatchTheOutlines) {
           for (int x = 0; x < w; ++x) {
             const std::size_t k = std::size_t(y) * w + x;
             const double under = f.inside[k] ? faded : 0.0;
-            const double ink = (bg.r - pixel(s.image, x, y).r) / (bg.r - fg.r);
+            const double ink = (bg.r - rgb_at(s.image, x, y).r) / (bg.r - fg.r);
             signal[k] = std::clamp((ink - under) / (1 - under), 0.0, 1.0);
           }
         std::vector<Point> markers;
@@ -505,7 +506,7 @@ TEST(CanvasTruth, PicturesMatchTheOutlines) {
           for (int x = 0; x < w; ++x) {
             const std::size_t k = std::size_t(y) * w + x;
             const Rgb under = current.inside[k] ? fg : bg;
-            const Rgb p = pixel(s.image, x, y);
+            const Rgb p = rgb_at(s.image, x, y);
             const Rgb d{line.r - under.r, line.g - under.g, line.b - under.b};
             const double l2 = d.r * d.r + d.g * d.g + d.b * d.b;
             const double v =
@@ -520,4 +521,5 @@ TEST(CanvasTruth, PicturesMatchTheOutlines) {
 }
 
 }  // namespace
+}  // namespace canvas_truth_test
 }  // namespace tv

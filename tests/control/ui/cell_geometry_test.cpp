@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 namespace tv {
+namespace cell_geometry_test {
 namespace {
 
 TEST(CellGeometry, OneLinePerCellBesideThePicture) {
@@ -52,4 +53,5 @@ TEST(CellGeometry, TheCapturedFrameIsWrittenAndAFailureEndsTheRun) {
 }
 
 }  // namespace
+}  // namespace cell_geometry_test
 }  // namespace tv

@@ -13,6 +13,7 @@
 #include "support.h"
 
 namespace tv {
+namespace command_bar_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -181,4 +182,5 @@ TEST_F(CommandBarFrames, AHebrewNoteReadsAsWrittenOnceTheBoxLetsGo) {
 }
 
 }  // namespace
+}  // namespace command_bar_test
 }  // namespace tv

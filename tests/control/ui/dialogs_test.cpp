@@ -14,6 +14,7 @@
 #include "support.h"
 
 namespace tv {
+namespace dialogs_test {
 namespace {
 
 const std::vector<FileFilter> kFilters = {{"Fontes", {"tarvenel", "ttf"}}, {"Revue", {"json"}}};
@@ -211,4 +212,5 @@ TEST(FindOnPath, FindsExecutablesOnly) {
 }
 
 }  // namespace
+}  // namespace dialogs_test
 }  // namespace tv

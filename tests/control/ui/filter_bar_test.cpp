@@ -10,6 +10,7 @@
 #include "support.h"
 
 namespace tv {
+namespace filter_bar_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -179,9 +180,11 @@ TEST_F(FilterBarFrames, EnterInTheGoToBoxJumpsAndKeepsTheBox) {
 }
 
 }  // namespace
+}  // namespace filter_bar_test
 }  // namespace tv
 
 namespace tv {
+namespace filter_bar_test {
 namespace {
 
 // At the smallest window, in both languages and both modes, every switch of
@@ -265,4 +268,5 @@ TEST(FilterBarAtTheSmallestWindow, EverySwitchIsReachedAndWorks) {
 }
 
 }  // namespace
+}  // namespace filter_bar_test
 }  // namespace tv

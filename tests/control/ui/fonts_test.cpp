@@ -29,6 +29,7 @@ namespace tv {
 // none), from fonts.cpp, so that a test shapes with the same one.
 std::string ui_face_file(char32_t c);
 
+namespace fonts_test {
 namespace {
 
 bool has(ImFont* f, ImWchar c) { return f && f->FindGlyphNoFallback(c) != nullptr; }
@@ -527,4 +528,5 @@ TEST(InterfaceFonts, NearestBakedSize) {
 }
 
 }  // namespace
+}  // namespace fonts_test
 }  // namespace tv

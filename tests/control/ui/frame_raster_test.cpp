@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace tv {
+namespace frame_raster_test {
 namespace {
 
 struct Quad {
@@ -173,4 +174,5 @@ TEST(FrameRaster, EncodedWhileDrawnAsTheSimpleWriterEncodes) {
 }
 
 }  // namespace
+}  // namespace frame_raster_test
 }  // namespace tv

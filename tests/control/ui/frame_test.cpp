@@ -13,6 +13,7 @@
 #include "support.h"
 
 namespace tv {
+namespace frame_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -254,9 +255,11 @@ TEST(FrameLayout, PanelsTakeTheirEdgesInOrder) {
 }
 
 }  // namespace
+}  // namespace frame_test
 }  // namespace tv
 
 namespace tv {
+namespace frame_test {
 namespace {
 
 // The horizontal extent on screen of what a window draws at height y: its
@@ -310,4 +313,5 @@ TEST(Panels, SeparatorRulesRunFromEdgeToEdge) {
 }
 
 }  // namespace
+}  // namespace frame_test
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include "support.h"
 
 namespace tv {
+namespace keys_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -176,4 +177,5 @@ TEST(SingleKeys, EscapeLeavesMarkMode) {
 }
 
 }  // namespace
+}  // namespace keys_test
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "support.h"
 
 namespace tv {
+namespace list_figures_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -73,4 +74,5 @@ TEST(ListFigures, FollowEveryChangeOfTheReviewAndTheList) {
 }
 
 }  // namespace
+}  // namespace list_figures_test
 }  // namespace tv

@@ -16,6 +16,7 @@
 #include "support.h"
 
 namespace tv {
+namespace menus_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -253,9 +254,11 @@ TEST_F(MenuFrames, PointsLeavesTheViewMenuOpenJoinsClosesIt) {
 }
 
 }  // namespace
+}  // namespace menus_test
 }  // namespace tv
 
 namespace tv {
+namespace menus_test {
 namespace {
 
 // What a frame's widgets show as text, as the toolkit's log records it.
@@ -297,4 +300,5 @@ TEST(Menus, HelpKeysFitTheirBoxes) {
 }
 
 }  // namespace
+}  // namespace menus_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include <cmath>
 
 namespace tv {
+namespace palette_test {
 namespace {
 
 TEST(ThemePalette, EntriesOfBothThemes) {
@@ -78,4 +79,5 @@ TEST(StraightU32, UndoesThePremultiplication) {
 }
 
 }  // namespace
+}  // namespace palette_test
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "support.h"
 
 namespace tv {
+namespace pass_panel_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -200,4 +201,5 @@ TEST(PassPanel, ExportRowAndComparisonButtons) {
 }
 
 }  // namespace
+}  // namespace pass_panel_test
 }  // namespace tv

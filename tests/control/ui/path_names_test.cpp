@@ -14,6 +14,7 @@
 #include "support.h"
 
 namespace tv {
+namespace path_names_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,4 +76,5 @@ TEST(PathNames, OneNameInEveryPlace) {
 }
 
 }  // namespace
+}  // namespace path_names_test
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "support.h"
 
 namespace tv {
+namespace png_test {
 namespace {
 
 const std::vector<std::uint8_t> kGrey(8, 128);
@@ -104,4 +105,5 @@ TEST(WindowIcon, Is512By512Rgba) {
 }
 
 }  // namespace
+}  // namespace png_test
 }  // namespace tv

@@ -22,9 +22,10 @@
 #include "support.h"
 
 namespace tv {
+namespace screenshot_test {
 namespace {
 
-const std::string kProgram = std::string(TV_BUILD_DIR) + "/control/tarvenel-control";
+using ui_test::kProgram;
 const std::string kSample = std::string(TV_FIXTURES) + "/../../examples/Specimen.tarvenel";
 
 struct ProgramRun {
@@ -488,4 +489,5 @@ TEST_F(Screenshot, TrueTypeCounterOfAUfoIsOpen) {
 }
 
 }  // namespace
+}  // namespace screenshot_test
 }  // namespace tv

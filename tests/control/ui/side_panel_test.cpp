@@ -19,6 +19,7 @@
 #include "support.h"
 
 namespace tv {
+namespace side_panel_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -365,9 +366,11 @@ TEST(GlyphList, AStyleRowOfTheFontPageHidesItsColumn) {
 }
 
 }  // namespace
+}  // namespace side_panel_test
 }  // namespace tv
 
 namespace tv {
+namespace side_panel_test {
 namespace {
 
 TEST(RowStatuses, FollowRowsRenamedInPlace) {
@@ -393,4 +396,5 @@ TEST(RowStatuses, FollowRowsRenamedInPlace) {
 }
 
 }  // namespace
+}  // namespace side_panel_test
 }  // namespace tv

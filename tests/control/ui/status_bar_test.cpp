@@ -14,6 +14,7 @@
 #include "support.h"
 
 namespace tv {
+namespace status_bar_test {
 namespace {
 
 using ui_test::app_with_rows;
@@ -198,4 +199,5 @@ TEST(StatusBarOnARealSource, CompilingThenReadyOrFailedWithTheMessage) {
 }
 
 }  // namespace
+}  // namespace status_bar_test
 }  // namespace tv

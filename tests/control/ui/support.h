@@ -29,6 +29,9 @@
 
 namespace tv::ui_test {
 
+// The program itself, for the tests that run it.
+inline const std::string kProgram = std::string(TV_BUILD_DIR) + "/control/tarvenel-control";
+
 // A fresh data folder, set as TARVENEL_CONTROL_DATA while it lives.
 class DataDir {
  public:

@@ -6,6 +6,7 @@
 #include "support.h"
 
 namespace tv {
+namespace theme_test {
 namespace {
 
 ImU32 style_color(ImGuiCol c) { return ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[c]); }
@@ -79,4 +80,5 @@ TEST(ApplyTheme, TextStylesAndSpacing) {
 }
 
 }  // namespace
+}  // namespace theme_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace top_panel_test {
 namespace {
 
 TEST(CollectFileNames, LastComponentsThatAreNames) {
@@ -76,4 +77,5 @@ TEST(PassLabel, WholeFontOrRowsToReviewInBothLanguages) {
 }
 
 }  // namespace
+}  // namespace top_panel_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include "support.h"
 
 namespace tv {
+namespace welcome_test {
 namespace {
 
 TEST(WelcomeGeometry, ColumnWidthAndTop) {
@@ -75,9 +76,11 @@ TEST(EndOfListCounts, InBothLanguages) {
 }
 
 }  // namespace
+}  // namespace welcome_test
 }  // namespace tv
 
 namespace tv {
+namespace welcome_test {
 namespace {
 
 // The card's last button, and whether a click at `click` (after a frame
@@ -121,4 +124,5 @@ TEST(EndOfListCard, ShowEverythingResetsTheFiltersOnly) {
 }
 
 }  // namespace
+}  // namespace welcome_test
 }  // namespace tv

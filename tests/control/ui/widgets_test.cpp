@@ -7,6 +7,7 @@
 #include "support.h"
 
 namespace tv {
+namespace widgets_test {
 namespace {
 
 const UiFont kBody{12.5f, UiFamily::Proportional};
@@ -160,4 +161,5 @@ TEST(TabBar, AClickOnAnotherTabSelectsIt) {
 }
 
 }  // namespace
+}  // namespace widgets_test
 }  // namespace tv

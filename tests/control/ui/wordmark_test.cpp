@@ -5,6 +5,7 @@
 #include "control/view/outline_mesh.h"
 
 namespace tv {
+namespace wordmark_test {
 namespace {
 
 TEST(Wordmark, EightFilledLettersWithinTheLogoBox) {
@@ -28,4 +29,5 @@ TEST(Wordmark, EightFilledLettersWithinTheLogoBox) {
 }
 
 }  // namespace
+}  // namespace wordmark_test
 }  // namespace tv

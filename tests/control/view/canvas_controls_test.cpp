@@ -13,6 +13,7 @@
 #include "view_fixture.h"
 
 namespace tv {
+namespace canvas_controls_test {
 namespace {
 
 using view_test::app_with;
@@ -267,4 +268,5 @@ TEST(ApplyMarkNoteEdit, WithoutASelectedMarkNothingChanges) {
 }
 
 }  // namespace
+}  // namespace canvas_controls_test
 }  // namespace tv

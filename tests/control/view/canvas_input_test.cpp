@@ -13,6 +13,7 @@
 #include "view_fixture.h"
 
 namespace tv {
+namespace canvas_input_test {
 namespace {
 
 using view_test::app_with;
@@ -186,9 +187,11 @@ TEST_F(CanvasFrames, NoRowToShowHandsTheCardItsTitleAndCountsInACentredRegion) {
 }
 
 }  // namespace
+}  // namespace canvas_input_test
 }  // namespace tv
 
 namespace tv {
+namespace canvas_input_test {
 namespace {
 
 TEST_F(CanvasFrames, TheFirstMarkDoesNotMoveTheCells) {
@@ -213,4 +216,5 @@ TEST_F(CanvasFrames, TheFirstMarkDoesNotMoveTheCells) {
 }
 
 }  // namespace
+}  // namespace canvas_input_test
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include "view_fixture.h"
 
 namespace tv {
+namespace canvas_test {
 namespace {
 
 using view_test::app_with;
@@ -86,4 +87,5 @@ TEST(DrawRowHeader, CountsAndWordsInBothLanguages) {
 }
 
 }  // namespace
+}  // namespace canvas_test
 }  // namespace tv

@@ -13,6 +13,7 @@
 #include "view_fixture.h"
 
 namespace tv {
+namespace cell_test {
 namespace {
 
 using view_test::app_with;
@@ -450,9 +451,11 @@ TEST(OutlineToleranceStep, FlatsWithinAFifthOfAPixelAndNoFinerThanNeeded) {
 }
 
 }  // namespace
+}  // namespace cell_test
 }  // namespace tv
 
 namespace tv {
+namespace cell_test {
 namespace {
 
 bool shows_text(const RecordingPainter& p, const std::string& text) {
@@ -501,4 +504,5 @@ TEST(DrawCell, InkPastTheWorkBoundIsSimplifiedUntilTheFullInkIsMade) {
 }
 
 }  // namespace
+}  // namespace cell_test
 }  // namespace tv

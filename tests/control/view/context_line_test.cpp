@@ -6,6 +6,7 @@
 #include "control/source/session.h"
 
 namespace tv {
+namespace context_line_test {
 namespace {
 
 constexpr const char* LOBSTER_TWO = "/usr/share/fonts/opentype/lobstertwo/LobsterTwo-Regular.otf";
@@ -65,4 +66,5 @@ TEST(ContextLine, PlaceholderWhileCompilingFallbackOnceFailed) {
 }
 
 }  // namespace
+}  // namespace context_line_test
 }  // namespace tv

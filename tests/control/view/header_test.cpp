@@ -12,6 +12,7 @@
 #include "view_fixture.h"
 
 namespace tv {
+namespace header_test {
 namespace {
 
 using view_test::app_with;
@@ -244,4 +245,5 @@ TEST(ComparisonBand, TogglesFlipTheirSettingAndLabel) {
 }
 
 }  // namespace
+}  // namespace header_test
 }  // namespace tv

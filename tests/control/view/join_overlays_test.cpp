@@ -7,6 +7,7 @@
 #include "recording_painter.h"
 
 namespace tv {
+namespace join_overlays_test {
 namespace {
 
 // One pair row of group 21 at 1000 units per em, drawn 1 point per unit
@@ -69,4 +70,5 @@ TEST(JoinOverlays, KnotFromItsThresholdAndGapOnlyInTouchingGroups) {
 }
 
 }  // namespace
+}  // namespace join_overlays_test
 }  // namespace tv

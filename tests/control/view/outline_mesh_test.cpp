@@ -21,6 +21,7 @@
 #include "view_fixture.h"
 
 namespace tv {
+namespace outline_mesh_test {
 namespace {
 
 void square(OutlinePath& p, double x0, double y0, double size, bool ccw, bool close = true) {
@@ -189,9 +190,11 @@ TEST(DrawRowOutline, CacheEmptiesOnlyWhenOverTheLimit) {
 }
 
 }  // namespace
+}  // namespace outline_mesh_test
 }  // namespace tv
 
 namespace tv {
+namespace outline_mesh_test {
 namespace {
 
 TEST(DrawRowOutline, TheInsertionOverTheLimitEmptiesTheCacheFirst) {
@@ -409,9 +412,11 @@ TEST(DashPolyline, OnlyTheVisiblePartKeepingThePhase) {
 }
 
 }  // namespace
+}  // namespace outline_mesh_test
 }  // namespace tv
 
 namespace tv {
+namespace outline_mesh_test {
 namespace {
 
 // The area Clipper gives the polygons under the non-zero rule, on its
@@ -464,4 +469,5 @@ TEST(TessellateOutline, RealGlyphsFillExactlyTheirNonZeroArea) {
 }
 
 }  // namespace
+}  // namespace outline_mesh_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include <set>
 
 namespace tv {
+namespace message_test {
 namespace {
 
 TEST(Message, PiecesGiveBackKeysValuesAndThePlacesAround) {
@@ -93,4 +94,5 @@ TEST(Message, KeysHaveDistinctNamesThatReadBack) {
 }
 
 }  // namespace
+}  // namespace message_test
 }  // namespace tv

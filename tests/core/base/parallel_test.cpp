@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace tv {
+namespace parallel_test {
 namespace {
 
 TEST(ForEachIndex, VisitsEveryIndexOnce) {
@@ -44,4 +45,5 @@ TEST(ForEachIndex, ABatchOfOneSharesFewLongItemsOut) {
 }
 
 }  // namespace
+}  // namespace parallel_test
 }  // namespace tv

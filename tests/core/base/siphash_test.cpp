@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tv {
+namespace siphash_test {
 namespace {
 
 std::uint64_t hash_text(std::string_view s) {
@@ -42,4 +43,5 @@ TEST(SipHash13, TheKeyChangesTheValue) {
 }
 
 }  // namespace
+}  // namespace siphash_test
 }  // namespace tv

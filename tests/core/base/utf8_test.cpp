@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tv {
+namespace utf8_test {
 namespace {
 
 TEST(Utf8Sequence, MeasuresEachLeadAndStopsAtTheFirstBadByte) {
@@ -87,4 +88,5 @@ TEST(Utf8CodePoints, NextSkipsAnIllFormedPrefixAsOneReplacement) {
 }
 
 }  // namespace
+}  // namespace utf8_test
 }  // namespace tv

@@ -17,6 +17,7 @@
 #include "support.h"
 
 namespace tv {
+namespace build_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,11 +51,7 @@ fs::path folder_for(std::uint32_t n) {
          ("tarvenel-build-" + std::to_string(::getpid()) + "-" + std::to_string(n));
 }
 
-std::vector<std::string> source_names(const Font& f) {
-  std::vector<std::string> names{".notdef"};
-  for (const Glyph& g : f.glyphs) names.push_back(g.name);
-  return names;
-}
+using test::source_names;
 
 double advance_of(const CompiledFont& font, std::string_view text, float wght) {
   std::vector<AxisSetting> at;
@@ -373,4 +370,5 @@ TEST(SingleMasterFont, KeepsOneMasterAppliesItsRulesAndDropsTheRest) {
 }
 
 }  // namespace
+}  // namespace build_test
 }  // namespace tv

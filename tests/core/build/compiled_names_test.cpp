@@ -19,6 +19,7 @@
 #include "support.h"
 
 namespace tv {
+namespace compiled_names_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,11 +28,7 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::vector<std::string> source_names(const Font& f) {
-  std::vector<std::string> names{".notdef"};
-  for (const Glyph& g : f.glyphs) names.push_back(g.name);
-  return names;
-}
+using test::source_names;
 
 Glyph glyph(const std::string& name, std::vector<std::uint32_t> unicodes = {}) {
   Glyph g;
@@ -102,7 +99,7 @@ class TemporaryRoot {
   std::optional<std::string> old_;
 };
 
-double advance_of(const CompiledFont& font, std::string_view text, std::size_t at) {
+double advance_at(const CompiledFont& font, std::string_view text, std::size_t at) {
   std::vector<ShapedGlyph> shaped = shape_text(font, text, {}, {});
   return at < shaped.size() ? shaped[at].advance : -1;
 }
@@ -310,8 +307,8 @@ TEST(AnyGlyphName, AUfoBuildsWithAsciiNamesAndItsOwnOutlines) {
   restore_source_glyph_names(names, *font);
   EXPECT_EQ(names, source);
   // The source's kerning of ж against a.
-  EXPECT_EQ(advance_of(*compiled, "жa", 0), 700 - 40);
-  EXPECT_EQ(advance_of(*compiled, "жж", 0), 700);
+  EXPECT_EQ(advance_at(*compiled, "жa", 0), 700 - 40);
+  EXPECT_EQ(advance_at(*compiled, "жж", 0), 700);
 }
 
 // A designspace whose family, axis, masters, groups and glyphs are named in
@@ -440,4 +437,5 @@ TEST(AnyGlyphName, AutomaticFeaturesTakeRenamedGlyphs) {
 }
 
 }  // namespace
+}  // namespace compiled_names_test
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "support.h"
 
 namespace tv {
+namespace glyf_glyph_test {
 namespace {
 
 UfoContour contour(std::initializer_list<std::array<double, 3>> points) {
@@ -102,4 +103,5 @@ TEST(CompileSimpleGlyph, GivesFontToolsEntries) {
 }
 
 }  // namespace
+}  // namespace glyf_glyph_test
 }  // namespace tv

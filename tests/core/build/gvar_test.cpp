@@ -16,6 +16,7 @@
 #include "support.h"
 
 namespace tv {
+namespace gvar_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -285,4 +286,5 @@ TEST(GlyphVariations, PackDeltaRunsAndPointRuns) {
 }
 
 }  // namespace
+}  // namespace gvar_test
 }  // namespace tv

@@ -5,6 +5,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace interpolation_test {
 namespace {
 
 Contour contour(std::initializer_list<NodeKind> kinds, bool closed = true) {
@@ -150,4 +151,5 @@ TEST(FindIncompatibleGlyphs, ExaminesExportedGlyphsMastersThenIntermediateLayers
 }
 
 }  // namespace
+}  // namespace interpolation_test
 }  // namespace tv

@@ -14,6 +14,7 @@
 #include "support.h"
 
 namespace tv {
+namespace quadratic_outlines_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,4 +185,5 @@ TEST(QuadraticOutlines, CurvesListedAreTheOnesTheConversionMeets) {
 }
 
 }  // namespace
+}  // namespace quadratic_outlines_test
 }  // namespace tv

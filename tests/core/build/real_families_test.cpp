@@ -13,6 +13,7 @@
 #include "support.h"
 
 namespace tv {
+namespace real_families_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,4 +148,5 @@ TEST(RealFamilies, DejaVuWeightsAreRefusedAsOneVariableFont) {
 }
 
 }  // namespace
+}  // namespace real_families_test
 }  // namespace tv

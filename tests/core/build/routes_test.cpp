@@ -13,6 +13,7 @@
 #include "support.h"
 
 namespace tv {
+namespace routes_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -253,4 +254,5 @@ TEST(BothRoutes, PointsTheReaderWouldRefuseAreWrittenAsDrawn) {
 }
 
 }  // namespace
+}  // namespace routes_test
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include "support.h"
 
 namespace tv {
+namespace scaled_components_test {
 namespace {
 
 TEST(ScaledComponents, LeaveTheCompilerTheOutlinesItDrawsIn) {
@@ -39,4 +40,5 @@ TEST(ScaledComponents, LeaveTheCompilerTheOutlinesItDrawsIn) {
 }
 
 }  // namespace
+}  // namespace scaled_components_test
 }  // namespace tv

@@ -17,6 +17,7 @@
 #include "support.h"
 
 namespace tv {
+namespace source_quadratics_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,4 +186,5 @@ TEST(SourceQuadratics, HandsOverWhatTheExportKeeps) {
 }
 
 }  // namespace
+}  // namespace source_quadratics_test
 }  // namespace tv

@@ -68,4 +68,12 @@ std::vector<Result<std::vector<std::uint8_t>>> reference_builds(const std::vecto
                                                                 const std::filesystem::path& dir,
                                                                 std::string* log);
 
+// The glyph names a font built from `f` holds, in order: ".notdef" first,
+// then the source's glyphs.
+inline std::vector<std::string> source_names(const Font& f) {
+  std::vector<std::string> names{".notdef"};
+  for (const Glyph& g : f.glyphs) names.push_back(g.name);
+  return names;
+}
+
 }  // namespace tv::test

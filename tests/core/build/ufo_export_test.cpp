@@ -18,6 +18,7 @@ namespace tv {
 
 using ufo::PlistArray;
 using ufo::PlistValue;
+namespace ufo_export_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -358,4 +359,5 @@ TEST(MasterToUfo, MarkAnchorsRaiseTheWinAscent) {
 }
 
 }  // namespace
+}  // namespace ufo_export_test
 }  // namespace tv

@@ -19,6 +19,7 @@
 #include "support.h"
 
 namespace tv {
+namespace variable_outlines_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,4 +190,5 @@ TEST(VariableOutlines, LibKeysThatChangeOutlinesLeaveThemToTheCompiler) {
 }
 
 }  // namespace
+}  // namespace variable_outlines_test
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include "core/compiled/font_files.h"
 
 namespace tv {
+namespace draw_test {
 namespace {
 
 using namespace tv::testing;
@@ -96,17 +97,6 @@ std::vector<AxisSetting> parse_location(const std::string& text) {
     location.push_back({entry.substr(0, eq), std::stof(entry.substr(eq + 1))});
   }
   return location;
-}
-
-const CompiledFont& font(const fs::path& path) {
-  static std::map<fs::path, CompiledFont> fonts;
-  auto it = fonts.find(path);
-  if (it == fonts.end()) {
-    Result<CompiledFont> r = load_compiled_font(read_file(path));
-    EXPECT_TRUE(r.ok()) << path << ": " << r.message();
-    it = fonts.emplace(path, r.ok() ? std::move(r).value() : CompiledFont{}).first;
-  }
-  return it->second;
 }
 
 TEST(DrawCompiledGlyph, MatchesFontToolsAtEachLocation) {
@@ -235,4 +225,5 @@ TEST(DrawCompiledGlyph, DrawsTheFirstFontOfACollection) {
 }
 
 }  // namespace
+}  // namespace draw_test
 }  // namespace tv

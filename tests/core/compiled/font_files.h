@@ -3,6 +3,8 @@
 // hand, and what fontTools reads from the installed fonts (oracle.py), made
 // once per test program.
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/compiled/compiled_font.h"
 #include "core/woff/sfnt.h"
 #include "core/woff/woff_files.h"
 
@@ -120,6 +123,19 @@ inline const Oracle& oracle() {
   static const bool made = (make_oracle(o), true);
   (void)made;
   return o;
+}
+
+// The installed font at `path`, loaded once per test program; empty, with
+// the test failed, when it does not load.
+inline const CompiledFont& font(const fs::path& path) {
+  static std::map<fs::path, CompiledFont> fonts;
+  auto it = fonts.find(path);
+  if (it == fonts.end()) {
+    Result<CompiledFont> r = load_compiled_font(read_file(path));
+    EXPECT_TRUE(r.ok()) << path << ": " << r.message();
+    it = fonts.emplace(path, r.ok() ? std::move(r).value() : CompiledFont{}).first;
+  }
+  return it->second;
 }
 
 }  // namespace tv::testing

@@ -11,6 +11,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace load_test {
 namespace {
 
 using namespace tv::testing;
@@ -404,4 +405,5 @@ TEST(RealCompiledFonts, ACollectionOpensAsItsFirstFont) {
 }
 
 }  // namespace
+}  // namespace load_test
 }  // namespace tv

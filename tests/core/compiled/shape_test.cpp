@@ -10,20 +10,10 @@
 #include "core/compiled/font_files.h"
 
 namespace tv {
+namespace shape_test {
 namespace {
 
 using namespace tv::testing;
-
-const CompiledFont& font(const fs::path& path) {
-  static std::map<fs::path, CompiledFont> fonts;
-  auto it = fonts.find(path);
-  if (it == fonts.end()) {
-    Result<CompiledFont> r = load_compiled_font(read_file(path));
-    EXPECT_TRUE(r.ok()) << path << ": " << r.message();
-    it = fonts.emplace(path, r.ok() ? std::move(r).value() : CompiledFont{}).first;
-  }
-  return it->second;
-}
 
 std::string quoted(const std::string& s) {
   std::string out = "'";
@@ -260,4 +250,5 @@ TEST(ShapeText, GivesTheSameGlyphsWhateverTheLocale) {
 }
 
 }  // namespace
+}  // namespace shape_test
 }  // namespace tv

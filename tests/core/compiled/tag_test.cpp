@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace tag_test {
 namespace {
 
 TEST(TagText, WritesPrintableBytesAndHexForTheRest) {
@@ -45,4 +46,5 @@ TEST(TagFromText, AcceptsOneToFourBytesPaddedWithSpaces) {
 }
 
 }  // namespace
+}  // namespace tag_test
 }  // namespace tv

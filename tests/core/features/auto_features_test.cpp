@@ -8,6 +8,7 @@
 #include "support.h"
 
 namespace tv {
+namespace auto_features_test {
 namespace {
 
 using test::block_lines;
@@ -84,7 +85,7 @@ TEST_P(Blocks, HoldTheirRules) {
   EXPECT_EQ(block_lines(generate_auto_features(f, ""), c.tag, c.n), c.lines);
 }
 
-GlyphSpec g(const char* name, std::vector<std::uint32_t> cps = {}) { return {name, std::move(cps), true}; }
+using test::g;
 GlyphSpec hidden(const char* name) { return {name, {}, false}; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,9 +258,11 @@ TEST(AutoFeatures, NamesTheSyntaxRefusesAreNeverWritten) {
 }
 
 }  // namespace
+}  // namespace auto_features_test
 }  // namespace tv
 
 namespace tv {
+namespace auto_features_test {
 namespace {
 
 Lines stat_lines(const Font& f) {
@@ -324,4 +327,5 @@ TEST(StatTable, AnAxisTagTheSyntaxCouldMisreadWritesNoTable) {
 }
 
 }  // namespace
+}  // namespace auto_features_test
 }  // namespace tv

@@ -5,6 +5,7 @@
 #include "support.h"
 
 namespace tv {
+namespace collisions_test {
 namespace {
 
 using test::font_of;
@@ -156,4 +157,5 @@ TEST(StripCollisionsBlock, TheEarlierFormGoesFirst) {
 }
 
 }  // namespace
+}  // namespace collisions_test
 }  // namespace tv

@@ -13,13 +13,14 @@
 #include "support.h"
 
 namespace tv {
+namespace compile_test {
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 using test::GlyphSpec;
 
-GlyphSpec g(const char* name, std::vector<std::uint32_t> cps = {}) { return {name, std::move(cps), true}; }
+using test::g;
 
 Result<CompiledFont> build(Font font) {
   font.auto_features = true;
@@ -308,4 +309,5 @@ TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
 }
 
 }  // namespace
+}  // namespace compile_test
 }  // namespace tv

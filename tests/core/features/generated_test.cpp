@@ -7,6 +7,7 @@
 #include "support.h"
 
 namespace tv {
+namespace generated_test {
 namespace {
 
 using test::font_of_names;
@@ -204,4 +205,5 @@ TEST(FeatureStringText, NothingOutsideEndsTheString) {
 }
 
 }  // namespace
+}  // namespace generated_test
 }  // namespace tv

@@ -17,6 +17,9 @@ struct GlyphSpec {
   bool exported = true;
 };
 
+// An exported glyph, with its code points: the tests' shorthand.
+inline GlyphSpec g(const char* name, std::vector<std::uint32_t> cps = {}) { return {name, std::move(cps), true}; }
+
 // One master, each glyph a rectangle of its own width so that shaping
 // results can be told apart; the glyph index is built.
 Font font_of(const std::vector<GlyphSpec>& glyphs);

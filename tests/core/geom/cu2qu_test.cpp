@@ -11,6 +11,7 @@
 #include "core/geom/cu2qu.h"
 
 namespace tv {
+namespace cu2qu_test {
 namespace {
 
 struct Reference {
@@ -155,4 +156,5 @@ TEST(CubicToQuadratic, EdgeCases) {
 }
 
 }  // namespace
+}  // namespace cu2qu_test
 }  // namespace tv

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -13,11 +14,12 @@
 #include "core/geom/traced_flatten.h"
 
 namespace tv {
+namespace curve_fit_test {
 namespace {
 
 using test::circle;
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // The edges of a path flattened finely, the closing edge of a closed ring
 // included.
@@ -434,5 +436,6 @@ TEST(FitCurves, ARunBetweenCornersTakesNoMorePiecesThanItsFlanksAndArcs) {
 }
 
 }  // namespace
+}  // namespace curve_fit_test
 }  // namespace tv
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/geom/arc_length.h"
 #include "core/geom/bezier.h"
@@ -11,9 +12,10 @@
 #include "core/geom/winding.h"
 
 namespace tv {
+namespace curve_measure_test {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Dense polyline length, as an independent reference.
 double polyline_length(const BezierSegment& s, int n = 200000) {
@@ -143,4 +145,5 @@ TEST(SvgPathData, WritesEveryElement) {
 }
 
 }  // namespace
+}  // namespace curve_measure_test
 }  // namespace tv

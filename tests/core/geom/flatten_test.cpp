@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace tv {
+namespace flatten_test {
 namespace {
 
 OutlinePath square(double x0, double y0, double x1, double y1, bool clockwise = false) {
@@ -189,4 +190,5 @@ TEST(SegmentTangent, TakesTheCurveNotTheChord) {
 }
 
 }  // namespace
+}  // namespace flatten_test
 }  // namespace tv

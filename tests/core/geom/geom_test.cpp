@@ -9,6 +9,7 @@
 #include "core/geom/path.h"
 
 namespace tv {
+namespace geom_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -165,4 +166,5 @@ TEST(Path, SegmentsCloseBackToTheStartOnlyWhenApart) {
 }
 
 }  // namespace
+}  // namespace geom_test
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace glyph_category_test {
 namespace {
 
 using GC = GlyphCategory;
@@ -68,4 +69,5 @@ TEST(GlyphCategory, FromTheNameWithoutCodePoints) {
 }
 
 }  // namespace
+}  // namespace glyph_category_test
 }  // namespace tv

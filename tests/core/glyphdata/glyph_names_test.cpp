@@ -6,6 +6,7 @@
 #include <thread>
 
 namespace tv {
+namespace glyph_names_test {
 namespace {
 
 TEST(StandardNames, HoldUniqueEntriesInTheirOwnOrder) {
@@ -142,4 +143,5 @@ TEST(AppendMarkName, AppendsShortMarkNames) {
 }
 
 }  // namespace
+}  // namespace glyph_names_test
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace transliterate_test {
 namespace {
 
 TEST(AsciiTransliterate, KeepsLettersAndDigitsAndSpellsAccents) {
@@ -34,4 +35,5 @@ TEST(AsciiTransliterate, KeepsLettersAndDigitsAndSpellsAccents) {
 }
 
 }  // namespace
+}  // namespace transliterate_test
 }  // namespace tv

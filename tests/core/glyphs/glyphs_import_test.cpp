@@ -13,6 +13,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace glyphs_import_test {
 namespace {
 
 using testing::TempFolder;
@@ -617,4 +618,5 @@ TEST(LoadGlyphsText, RefusesHostileNumbersNamingTheGlyph) {
 }
 
 }  // namespace
+}  // namespace glyphs_import_test
 }  // namespace tv

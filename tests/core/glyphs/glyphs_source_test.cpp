@@ -7,6 +7,7 @@
 #include <string>
 
 namespace tv {
+namespace glyphs_source_test {
 namespace {
 
 GlyphsSource parse_ok(const std::string& text) {
@@ -190,4 +191,5 @@ TEST(GlyphsSource, PropertiesKeepTheFontsMainValueFirst) {
 }
 
 }  // namespace
+}  // namespace glyphs_source_test
 }  // namespace tv

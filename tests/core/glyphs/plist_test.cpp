@@ -10,6 +10,7 @@ namespace tv {
 using glyphs::PlistNode;
 using glyphs::PlistDocument;
 using glyphs::parse_plist;
+namespace plist_test {
 namespace {
 
 PlistDocument parse_ok(const std::string& text) {
@@ -142,4 +143,5 @@ TEST(Plist, NodesSurviveMovingTheDocument) {
 }
 
 }  // namespace
+}  // namespace plist_test
 }  // namespace tv

@@ -19,6 +19,7 @@
 #include "tests/core/glyphs/temp_folder.h"
 
 namespace tv {
+namespace real_files_test {
 namespace {
 
 using testing::TempFolder;
@@ -295,4 +296,5 @@ TEST_F(GeneratedSources, AllThreeFormsGiveTheSameFont) {
 }
 
 }  // namespace
+}  // namespace real_files_test
 }  // namespace tv

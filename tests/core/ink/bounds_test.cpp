@@ -19,6 +19,7 @@
 #include "strokes.h"
 
 namespace tv {
+namespace bounds_test {
 namespace {
 
 using test::node;
@@ -236,9 +237,11 @@ TEST(InkBounds, CoincidentNodesLeaveNoFlatContour) {
 }
 
 }  // namespace
+}  // namespace bounds_test
 }  // namespace tv
 
 namespace tv {
+namespace bounds_test {
 namespace {
 
 TEST(InkBounds, PastTheWorkBoundTheCanvasShowsPiecesThenTheBuildsInk) {
@@ -267,4 +270,5 @@ TEST(InkBounds, PastTheWorkBoundTheCanvasShowsPiecesThenTheBuildsInk) {
 }
 
 }  // namespace
+}  // namespace bounds_test
 }  // namespace tv

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 
 #include "core/geom/bezier.h"
@@ -12,7 +13,7 @@
 namespace tv::test {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 using Interval = std::pair<double, double>;

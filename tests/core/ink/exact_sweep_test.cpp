@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "core/model/contour_path.h"
 #include "strokes.h"
 
 namespace tv {
+namespace exact_sweep_test {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 Brush round_brush(double width, double taper = 0.0) {
   Brush b;
@@ -129,4 +131,5 @@ TEST(ExactSweep, MeltFillsTheGapBetweenTwoStrokes) {
 }
 
 }  // namespace
+}  // namespace exact_sweep_test
 }  // namespace tv

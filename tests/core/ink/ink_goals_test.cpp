@@ -17,6 +17,7 @@
 #include "ink_measures.h"
 
 namespace tv {
+namespace ink_goals_test {
 namespace {
 
 struct Row {
@@ -174,4 +175,5 @@ TEST(InkGoals, EveryPresetKeepsCurvesOnEverySpine) {
 }
 
 }  // namespace
+}  // namespace ink_goals_test
 }  // namespace tv

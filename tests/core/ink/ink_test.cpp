@@ -22,6 +22,7 @@
 #include "strokes.h"
 
 namespace tv {
+namespace ink_test {
 namespace {
 
 using test::broad_brush;
@@ -406,4 +407,5 @@ TEST(InkLayer, MeltClosesTheNotchWhereStrokesMeet) {
 }
 
 }  // namespace
+}  // namespace ink_test
 }  // namespace tv

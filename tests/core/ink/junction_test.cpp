@@ -18,6 +18,7 @@
 #include "ink_measures.h"
 
 namespace tv {
+namespace junction_test {
 namespace {
 
 using test::node;
@@ -284,4 +285,5 @@ TEST(StrokeJoins, MastersJoinOnlyTogether) {
 }
 
 }  // namespace
+}  // namespace junction_test
 }  // namespace tv

@@ -13,6 +13,7 @@
 #include "core/model/contour_path.h"
 
 namespace tv {
+namespace path_toolkit_test {
 namespace {
 
 Node on(double x, double y, NodeKind k = NodeKind::Line) {
@@ -548,4 +549,5 @@ TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
 }
 
 }  // namespace
+}  // namespace path_toolkit_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include <cmath>
 
 namespace tv {
+namespace polygon_simplify_test {
 namespace {
 
 using Poly = std::vector<Point>;
@@ -73,4 +74,5 @@ TEST(SimplifyPolygon, ThinsADenseCircleWithinTheTolerance) {
 }
 
 }  // namespace
+}  // namespace polygon_simplify_test
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include "core/geom/path.h"
 
 namespace tv {
+namespace raster_mask_test {
 namespace {
 
 OutlinePath rect(double x0, double y0, double x1, double y1, bool ccw = true, bool closed = true) {
@@ -111,4 +112,5 @@ TEST(RasterizePath, CoveredAreaMatchesTheExactArea) {
 }
 
 }  // namespace
+}  // namespace raster_mask_test
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include "core/ink/silhouette_fit.h"
 
 #include <gtest/gtest.h>
+#include <numbers>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,23 +20,21 @@
 #include "core/geom/polygons.h"
 #include "core/ink/path_toolkit.h"
 #include "core/model/contour_path.h"
+#include "strokes.h"
 
 namespace tv {
+namespace silhouette_fit_test {
 namespace {
 
 using test::circle;
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 std::vector<Point> rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-double area(const Contour& c) {
-  OutlinePath p;
-  append_contour_path(c, p);
-  return path_signed_area(p);
-}
+using test::area;
 
 Contour spine(std::initializer_list<Point> pts, NodeKind kind = NodeKind::Line) {
   Contour c;
@@ -474,4 +473,5 @@ TEST(FitDeviation, AgreesWithTheDirectMeasure) {
 }
 
 }  // namespace
+}  // namespace silhouette_fit_test
 }  // namespace tv

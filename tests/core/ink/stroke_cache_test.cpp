@@ -8,6 +8,7 @@
 #include "strokes.h"
 
 namespace tv {
+namespace stroke_cache_test {
 namespace {
 
 using test::broad_brush;
@@ -99,4 +100,5 @@ TEST(StrokeCache, StoresCopiesPerThreadAndEmptiesWhenFull) {
 }
 
 }  // namespace
+}  // namespace stroke_cache_test
 }  // namespace tv

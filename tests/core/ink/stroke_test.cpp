@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/geom/path.h"
 #include "core/ink/stroke_corners.h"
@@ -15,9 +16,10 @@
 #include "strokes.h"
 
 namespace tv {
+namespace stroke_test {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 using test::area;
 using test::inked;
@@ -383,4 +385,5 @@ TEST(StrokeOutline, GrowsAndShrinksByTheRadius) {
 }
 
 }  // namespace
+}  // namespace stroke_test
 }  // namespace tv

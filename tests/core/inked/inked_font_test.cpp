@@ -21,6 +21,7 @@
 #include "core/model/contour_path.h"
 
 namespace tv {
+namespace inked_font_test {
 namespace {
 
 const char* const fixture = TV_FIXTURES "/ink/inked-two-masters.tarvenel";
@@ -278,4 +279,5 @@ TEST(InkedFont, OneMasterCompilesWithItsInk) {
 }
 
 }  // namespace
+}  // namespace inked_font_test
 }  // namespace tv

@@ -5,6 +5,7 @@
 #include "core/base/message.h"
 
 namespace tv::json {
+namespace messages_test {
 namespace {
 
 // A key or variant read from a document may hold the bytes that delimit
@@ -35,4 +36,5 @@ TEST(JsonMessages, DocumentTextCannotOpenAMessage) {
 }
 
 }  // namespace
+}  // namespace messages_test
 }  // namespace tv::json

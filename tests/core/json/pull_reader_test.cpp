@@ -11,6 +11,7 @@
 #include <sstream>
 
 namespace tv::json {
+namespace pull_reader_test {
 namespace {
 
 // Reads any value through the typed calls (not skip_value), the way record
@@ -363,4 +364,5 @@ TEST(PullReader, KeysKeepTheirUnescapedText) {
 }
 
 }  // namespace
+}  // namespace pull_reader_test
 }  // namespace tv::json

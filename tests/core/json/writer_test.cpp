@@ -10,6 +10,7 @@
 #include "core/base/utf8.h"
 
 namespace tv::json {
+namespace writer_test {
 namespace {
 
 TEST(JsonWriter, PrettyLayoutWithEmptyContainers) {
@@ -147,4 +148,5 @@ TEST(JsonWriter, InvalidUtf8IsReplacedSoTheTextStaysReadable) {
 }
 
 }  // namespace
+}  // namespace writer_test
 }  // namespace tv::json

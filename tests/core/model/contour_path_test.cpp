@@ -7,6 +7,7 @@
 #include "core/geom/path.h"
 
 namespace tv {
+namespace contour_path_test {
 namespace {
 
 constexpr NodeKind M = NodeKind::Move;
@@ -322,4 +323,5 @@ TEST(SortContoursByArea, LargestAbsoluteAreaFirstAndStable) {
 }
 
 }  // namespace
+}  // namespace contour_path_test
 }  // namespace tv

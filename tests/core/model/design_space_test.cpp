@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace tv {
+namespace design_space_test {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -302,4 +303,5 @@ TEST(NewGlyph, IsExportedWithItsCodePoint) {
 }
 
 }  // namespace
+}  // namespace design_space_test
 }  // namespace tv

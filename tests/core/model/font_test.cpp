@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tv {
+namespace font_test {
 namespace {
 
 TEST(DefaultFont, HasOneRegularMasterAndDefaultInfo) {
@@ -54,4 +55,5 @@ TEST(Font, CopiesShareTheCrossSource) {
 }
 
 }  // namespace
+}  // namespace font_test
 }  // namespace tv

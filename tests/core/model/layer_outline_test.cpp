@@ -10,6 +10,7 @@
 #include "core/model/contour_path.h"
 
 namespace tv {
+namespace layer_outline_test {
 namespace {
 
 // A closed square contour with its lower left corner at (x, y).
@@ -279,4 +280,5 @@ TEST(InkLayer, InkedCopiesHaveNoBrushAndPlainLayersComeBackUnchanged) {
 }
 
 }  // namespace
+}  // namespace layer_outline_test
 }  // namespace tv

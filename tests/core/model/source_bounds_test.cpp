@@ -9,6 +9,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace source_bounds_test {
 namespace {
 
 Node at(double x, double y) {
@@ -112,4 +113,5 @@ TEST(SourceBounds, NotANumberIsRefused) {
 }
 
 }  // namespace
+}  // namespace source_bounds_test
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include "core/model/layer.h"
 
 namespace tv {
+namespace source_quadratics_test {
 namespace {
 
 std::vector<Contour> triangle() {
@@ -62,4 +63,5 @@ TEST(KeptQuadratics, LeaveLayerEqualityToTheDrawing) {
 }
 
 }  // namespace
+}  // namespace source_quadratics_test
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include "core/base/message.h"
 
 namespace tv::native {
+namespace base64_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -85,4 +86,5 @@ TEST(DecodeBase64Field, ReportsAtTheString) {
 }
 
 }  // namespace
+}  // namespace base64_test
 }  // namespace tv::native

@@ -16,6 +16,7 @@
 #include "core/native/reader.h"
 
 namespace tv {
+namespace dejavu_test {
 namespace {
 
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -277,4 +278,5 @@ TEST_F(DejaVu, ComponentsKeepTheirPlacement) {
 }
 
 }  // namespace
+}  // namespace dejavu_test
 }  // namespace tv

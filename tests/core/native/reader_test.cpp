@@ -18,6 +18,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace reader_test {
 namespace {
 
 Font parse_ok(std::string_view text) {
@@ -1204,9 +1205,11 @@ TEST(LoadFontFile, ReadsAFontFromAPipe) {
 }
 
 }  // namespace
+}  // namespace reader_test
 }  // namespace tv
 
 namespace tv {
+namespace reader_test {
 namespace {
 
 // Numbers that the readers accept as JSON but that later steps cannot bear
@@ -1258,4 +1261,5 @@ TEST(LoadFontFile, RefusesDevices) {
 }
 
 }  // namespace
+}  // namespace reader_test
 }  // namespace tv

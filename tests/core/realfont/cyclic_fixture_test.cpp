@@ -5,6 +5,7 @@
 #include "core/native/reader.h"
 
 namespace tv {
+namespace cyclic_fixture_test {
 namespace {
 
 TEST(CyclicFixture, DrawsAndMeasuresFinitely) {
@@ -31,4 +32,5 @@ TEST(CyclicFixture, DrawsAndMeasuresFinitely) {
 }
 
 }  // namespace
+}  // namespace cyclic_fixture_test
 }  // namespace tv

@@ -15,6 +15,7 @@
 #include "core/native/reader.h"
 
 namespace tv {
+namespace dejavu_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,4 +187,5 @@ TEST(DejaVuSans, CodePointsOfNamesAgreeWithTheCmap) {
 }
 
 }  // namespace
+}  // namespace dejavu_test
 }  // namespace tv

@@ -15,6 +15,7 @@
 #include "core/model/contour_path.h"
 
 namespace tv {
+namespace ink_merge_test {
 namespace {
 
 const char* const karla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
@@ -92,4 +93,5 @@ TEST(MergePiecesOnRealOutlines, KarlaGlyphsKeepTheirFilledRegion) {
 }
 
 }  // namespace
+}  // namespace ink_merge_test
 }  // namespace tv

@@ -12,6 +12,7 @@
 #include "core/ufo/ufo_import.h"
 
 namespace tv {
+namespace readers_together_test {
 namespace {
 
 const std::filesystem::path fixtures = TV_FIXTURES;
@@ -46,4 +47,5 @@ TEST(ReadersTogether, GlyphsThenUfoThenGlyphs) {
 }
 
 }  // namespace
+}  // namespace readers_together_test
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace designspace_test {
 namespace {
 
 using testing::TempDir;
@@ -207,4 +208,5 @@ TEST(LoadDesignspace, RefusesTooManySources) {
 }
 
 }  // namespace
+}  // namespace designspace_test
 }  // namespace tv

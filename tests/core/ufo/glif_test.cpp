@@ -15,6 +15,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace glif_test {
 namespace {
 
 using testing::glif;
@@ -324,4 +325,5 @@ TEST(UfoContourPath, RefusesSequencesTheFormatForbids) {
 }
 
 }  // namespace
+}  // namespace glif_test
 }  // namespace tv

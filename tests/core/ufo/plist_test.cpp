@@ -14,6 +14,7 @@ using ufo::PlistDict;
 using ufo::PlistValue;
 using ufo::parse_plist;
 using ufo::read_plist_file;
+namespace plist_test {
 namespace {
 
 using testing::plist;
@@ -121,4 +122,5 @@ TEST(ReadPlistFile, StartsEveryFailureWithThePath) {
 }
 
 }  // namespace
+}  // namespace plist_test
 }  // namespace tv

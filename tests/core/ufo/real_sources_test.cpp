@@ -23,6 +23,7 @@
 #include "tests/core/ufo/support.h"
 
 namespace tv {
+namespace real_sources_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -338,9 +339,11 @@ TEST(ExtractedSources, KarlaDesignspaceWithALayerSource) {
 }
 
 }  // namespace
+}  // namespace real_sources_test
 }  // namespace tv
 
 namespace tv {
+namespace real_sources_test {
 namespace {
 
 // glyphsLib's masters of the shared BraceTestFont.glyphs: axis maps, and
@@ -413,4 +416,5 @@ TEST(ExtractedSources, GlyphsLibDesignspaceWithBraceLayers) {
 }
 
 }  // namespace
+}  // namespace real_sources_test
 }  // namespace tv

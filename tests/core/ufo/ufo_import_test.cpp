@@ -10,6 +10,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace ufo_import_test {
 namespace {
 
 using testing::plist;
@@ -451,9 +452,11 @@ TEST(LoadUfo, GivesTheFontOfReadingThenImporting) {
 }
 
 }  // namespace
+}  // namespace ufo_import_test
 }  // namespace tv
 
 namespace tv {
+namespace ufo_import_test {
 namespace {
 
 // A glyph drawn in quadratics keeps the points read beside the raised cubic
@@ -499,4 +502,5 @@ TEST(LayerFromUfoGlyph, KeepsTheQuadraticContoursAsRead) {
 }
 
 }  // namespace
+}  // namespace ufo_import_test
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include "core/woff/woff_files.h"
 
 namespace tv {
+namespace sfnt_test {
 namespace {
 
 using testing::u16_at;
@@ -120,4 +121,5 @@ TEST(AssembleSfnt, LeavesAHeadTooShortForTheAdjustmentUntouched) {
 }
 
 }  // namespace
+}  // namespace sfnt_test
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "core/base/message.h"
 
 namespace tv {
+namespace woff_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -414,4 +415,5 @@ TEST(RealWebFonts, TransformedWoff2HasTheOutlinesOfItsTtf) {
 }
 
 }  // namespace
+}  // namespace woff_test
 }  // namespace tv
