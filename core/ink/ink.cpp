@@ -524,11 +524,7 @@ Layer ink_sections_for_font(const Masters& masters, const Layer& layer) {
   if (flat_everywhere) drop_flat_sections(out.contours);
   // Whole units here rather than in the compiler, which would round each
   // point alone and bend the smooth nodes; every master keeps its nodes.
-  for (Contour& c : out.contours) {
-    std::vector<EditNode> edit = contour_to_edit_nodes(c);
-    round_nodes_keeping_smooth(edit);
-    c = edit_nodes_to_contour(edit, true);
-  }
+  for (Contour& c : out.contours) round_contour_keeping_smooth(c);
   return out;
 }
 

@@ -374,6 +374,12 @@ void orient_contours(std::vector<Contour>& contours) {
 void drop_small_contours(std::vector<Contour>& contours) { drop_at_most(contours, 0.5); }
 void drop_specks(std::vector<Contour>& contours) { drop_at_most(contours, 2.0); }
 
+void round_contour_keeping_smooth(Contour& contour) {
+  std::vector<EditNode> edit = contour_to_edit_nodes(contour);
+  round_nodes_keeping_smooth(edit);
+  contour = edit_nodes_to_contour(edit, true);
+}
+
 void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   const std::size_t n = nodes.size();
   if (n == 0) return;

@@ -59,6 +59,9 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
 // nearly upright or level becomes exactly so; the node may move by a unit.
 void round_nodes_keeping_smooth(std::vector<EditNode>& nodes);
 
+// The closed contour with its nodes and handles rounded so, without ink.
+void round_contour_keeping_smooth(Contour& contour);
+
 // Drops handles that point backwards or lie flat on their chord, then nodes
 // that sit on top of their predecessor or on a straight line through their
 // neighbours. Returns how many on-curve nodes went. A smooth node next to a

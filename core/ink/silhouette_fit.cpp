@@ -434,9 +434,7 @@ std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, do
     std::vector<Contour> made = fit ? contours_from_path(fit->path) : std::vector<Contour>{c};
     for (Contour& m : made) {
       m.closed = true;
-      std::vector<EditNode> edit = contour_to_edit_nodes(m);
-      round_nodes_keeping_smooth(edit);
-      m = edit_nodes_to_contour(edit, true);
+      round_contour_keeping_smooth(m);
       clean_polygon(m, true);
       out.push_back(std::move(m));
     }
@@ -584,9 +582,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     }
 
     for (Contour& c : contours_from_path(accepted)) {
-      std::vector<EditNode> edit = contour_to_edit_nodes(c);
-      round_nodes_keeping_smooth(edit);
-      c = edit_nodes_to_contour(edit, true);
+      round_contour_keeping_smooth(c);
       clean_polygon(c);
       result.push_back(std::move(c));
     }

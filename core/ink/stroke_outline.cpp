@@ -299,9 +299,8 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
         all = false;
         break;
       }
-      std::vector<EditNode> edit = contour_to_edit_nodes(*f);
-      round_nodes_keeping_smooth(edit);
-      Contour k = edit_nodes_to_contour(edit, true);
+      Contour k = *f;
+      round_contour_keeping_smooth(k);
       clean_polygon(k, true);
       out.push_back(std::move(k));
     }

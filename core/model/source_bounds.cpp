@@ -35,6 +35,11 @@ struct Check {
     return false;
   }
 
+  // A number whose message takes no value of the document.
+  bool number(double v, double limit, MessageKey key) {
+    return number(v, limit, [key] { return message(key); });
+  }
+
   bool brush(const Brush& b) {
     const double numbers[] = {b.min, b.max, b.gamma, b.taper, b.angle, b.edge, b.smoothing, b.melt};
     for (double v : numbers) {
@@ -52,14 +57,14 @@ struct Check {
       }
       if (c.ink && !brush(*c.ink)) return false;
       for (const Node& n : c.nodes) {
-        if (!number(n.x, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); }) ||
-            !number(n.y, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); })) {
+        if (!number(n.x, max_source_coordinate, MessageKey::bound_coordinate) ||
+            !number(n.y, max_source_coordinate, MessageKey::bound_coordinate)) {
           return false;
         }
-        if (n.w && !number(*n.w, max_brush_number, [] { return message(MessageKey::bound_node_pressure); })) {
+        if (n.w && !number(*n.w, max_brush_number, MessageKey::bound_node_pressure)) {
           return false;
         }
-        if (n.cap && !number(*n.cap, max_brush_number, [] { return message(MessageKey::bound_node_cap); })) {
+        if (n.cap && !number(*n.cap, max_brush_number, MessageKey::bound_node_cap)) {
           return false;
         }
       }
@@ -68,7 +73,7 @@ struct Check {
   }
 
   bool layer(const Layer& l) {
-    if (!number(l.width, max_source_coordinate, [] { return message(MessageKey::bound_advance); })) return false;
+    if (!number(l.width, max_source_coordinate, MessageKey::bound_advance)) return false;
     std::size_t nodes = 0;
     if (!contours(l.contours, nodes) || !contours(l.background, nodes)) return false;
     if (l.ink && !brush(*l.ink)) return false;
@@ -97,9 +102,9 @@ struct Check {
     }
     for (const LiquidStroke& s : g.liquid) {
       for (const LiquidNode& n : s.nodes) {
-        if (!number(n.x, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); }) ||
-            !number(n.y, max_source_coordinate, [] { return message(MessageKey::bound_coordinate); }) ||
-            !number(n.r, max_source_coordinate, [] { return message(MessageKey::bound_radius); })) {
+        if (!number(n.x, max_source_coordinate, MessageKey::bound_coordinate) ||
+            !number(n.y, max_source_coordinate, MessageKey::bound_coordinate) ||
+            !number(n.r, max_source_coordinate, MessageKey::bound_radius)) {
           return false;
         }
       }
