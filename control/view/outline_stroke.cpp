@@ -18,6 +18,15 @@ bool finite_curve(std::initializer_list<Point> pts) {
   return true;
 }
 
+// Screen points closer than this to the one before add no side but a
+// segment of no direction, which the painter's joins take for a turn: the
+// line there is drawn up to twice as wide and off the curve.
+constexpr float kSamePoint = 0.01f;
+
+bool same_point(Vec2 a, Vec2 b) {
+  return std::abs(a.x - b.x) < kSamePoint && std::abs(a.y - b.y) < kSamePoint;
+}
+
 float stroke_tolerance(float factor, float scale) {
   const float t = factor / scale;
   if (std::isnan(t)) return 2.0f;
@@ -95,11 +104,18 @@ void StrokeSink::on_event(const FlattenEvent& e) {
       paint_open();
       line_.assign(1, screen(e.p));
       break;
-    case FlattenEvent::Kind::Line:
+    case FlattenEvent::Kind::Line: {
       if (!std::isfinite(e.p.x) || !std::isfinite(e.p.y)) break;
-      line_.push_back(screen(e.p));
+      const Vec2 p = screen(e.p);
+      if (!line_.empty() && same_point(line_.back(), p)) break;
+      line_.push_back(p);
       break;
+    }
     case FlattenEvent::Kind::Close:
+      // A contour whose path comes back to its start point (every compiled
+      // glyph, a closing curve) has its start twice: the closing side is
+      // the one from the last point to the first.
+      while (line_.size() > 1 && same_point(line_.back(), line_.front())) line_.pop_back();
       if (dashed_) {
         // The closing side is dashed like the others.
         if (!line_.empty()) {

@@ -43,6 +43,8 @@ namespace fs = std::filesystem;
 using ui_test::kProgram;
 const std::string kFont = std::string(TV_FIXTURES) + "/ufo/Truth.ufo";
 const std::string kShifted = std::string(TV_FIXTURES) + "/ufo/TruthShifted.ufo";
+const std::string kSides = std::string(TV_FIXTURES) + "/ufo/Sides.ufo";
+const std::string kSidesCompiled = std::string(TV_FIXTURES) + "/compiled/sides.ttf";
 
 // ---- The outline, read from the glyph file --------------------------------
 
@@ -162,7 +164,7 @@ pid_t start_run(std::vector<std::string> argv, const fs::path& data) {
 }
 
 
-bool read_shot(const fs::path& png, Shot& shot) {
+bool read_shot(const fs::path& png, Shot& shot, const std::string& glyph_name = "a") {
   std::ifstream in(png, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   Result<RgbaImage> image = decode_png_rgba(bytes);
@@ -179,7 +181,7 @@ bool read_shot(const fs::path& png, Shot& shot) {
     std::size_t master = 0;
     row >> glyph >> master >> shot.x0 >> shot.y0 >> shot.x1 >> shot.y1 >> shot.scale >> shot.ox >>
         shot.oy;
-    EXPECT_EQ(glyph, "a");
+    EXPECT_EQ(glyph, glyph_name);
     ++count;
   }
   EXPECT_EQ(count, 1);  // one master, one cell
@@ -419,6 +421,35 @@ void check_line(const Shot& s, const Outline& o, const Signal& signal, const Fie
   EXPECT_GT(checked, 40) << "worst " << worst;
 }
 
+// The points view's line, 0 to 1 per pixel, over the faded fill under it
+// (its level read deep inside the ink).
+Signal points_signal(const Shot& s, const Field& f, const Palette& pal) {
+  const int w = s.image.width, h = s.image.height;
+  const Rgb bg = rgb(pal[kFieldBg]), fg = rgb(pal[kTextStrong]);
+  std::vector<double> deep;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t k = std::size_t(y) * w + x;
+      if (f.inside[k] && f.distance[k] > 6)
+        deep.push_back((bg.r - rgb_at(s.image, x, y).r) / (bg.r - fg.r));
+    }
+  EXPECT_FALSE(deep.empty());
+  if (deep.empty()) return {};
+  std::nth_element(deep.begin(), deep.begin() + deep.size() / 2, deep.end());
+  const double faded = deep[deep.size() / 2];
+  EXPECT_GT(faded, 0.05);
+  EXPECT_LT(faded, 0.4);
+  Signal signal(std::size_t(w) * h, 0.0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t k = std::size_t(y) * w + x;
+      const double under = f.inside[k] ? faded : 0.0;
+      const double ink = (bg.r - rgb_at(s.image, x, y).r) / (bg.r - fg.r);
+      signal[k] = std::clamp((ink - under) / (1 - under), 0.0, 1.0);
+    }
+  return signal;
+}
+
 TEST(CanvasTruth, PicturesMatchTheOutlines) {
   const fs::path dir =
       fs::temp_directory_path() / ("tv-canvas-truth-" + std::to_string(::getpid()));
@@ -468,28 +499,8 @@ TEST(CanvasTruth, PicturesMatchTheOutlines) {
         break;
       case Show::Points: {
         const Field f = measure(glyph, s, 6);
-        const Rgb bg = rgb(pal[kFieldBg]), fg = rgb(pal[kTextStrong]);
-        // The faded fill's own level, read deep inside the ink.
-        std::vector<double> deep;
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            const std::size_t k = std::size_t(y) * w + x;
-            if (f.inside[k] && f.distance[k] > 6)
-              deep.push_back((bg.r - rgb_at(s.image, x, y).r) / (bg.r - fg.r));
-          }
-        ASSERT_FALSE(deep.empty());
-        std::nth_element(deep.begin(), deep.begin() + deep.size() / 2, deep.end());
-        const double faded = deep[deep.size() / 2];
-        EXPECT_GT(faded, 0.05);
-        EXPECT_LT(faded, 0.4);
-        Signal signal(std::size_t(w) * h, 0.0);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            const std::size_t k = std::size_t(y) * w + x;
-            const double under = f.inside[k] ? faded : 0.0;
-            const double ink = (bg.r - rgb_at(s.image, x, y).r) / (bg.r - fg.r);
-            signal[k] = std::clamp((ink - under) / (1 - under), 0.0, 1.0);
-          }
+        const Signal signal = points_signal(s, f, pal);
+        ASSERT_FALSE(signal.empty());
         std::vector<Point> markers;
         for (Point p : glyph.points) markers.push_back(s.px(p));
         std::vector<std::pair<Point, Point>> handles;
@@ -517,6 +528,144 @@ TEST(CanvasTruth, PicturesMatchTheOutlines) {
         break;
       }
     }
+  }
+}
+
+// Every side of the points view's outline, straight or curved, the closing
+// one included, is a line 1 px wide centred on the true side: across the
+// line, sampled every 2 px away from the points and handles, the line's
+// colour sums to 1 ± 0.1 px and its centre lies within 0.25 px of the side.
+struct SideLine {
+  int checked = 0, bad = 0;
+  std::string first_bad;
+};
+
+SideLine check_sides(const Shot& s, const Outline& o, const Signal& signal, const Field& near_line) {
+  const Furniture furniture(s);
+  const int w = s.image.width, h = s.image.height;
+  auto at = [&](Point p) {
+    const double fx = p.x - 0.5, fy = p.y - 0.5;
+    const int x = int(std::floor(fx)), y = int(std::floor(fy));
+    if (x < 0 || y < 0 || x + 1 >= w || y + 1 >= h) return 0.0;
+    const double tx = fx - x, ty = fy - y;
+    auto v = [&](int i, int j) { return signal[std::size_t(j) * w + i]; };
+    return (v(x, y) * (1 - tx) + v(x + 1, y) * tx) * (1 - ty) +
+           (v(x, y + 1) * (1 - tx) + v(x + 1, y + 1) * tx) * ty;
+  };
+  auto distance_at = [&](Point p) {
+    const int x = int(p.x), y = int(p.y);
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
+    return near_line.distance[std::size_t(y) * w + x];
+  };
+  std::vector<Point> markers;
+  for (Point p : o.points) markers.push_back(s.px(p));
+  std::vector<std::pair<Point, Point>> handles;
+  for (const auto& [a, b] : o.handles) handles.push_back({s.px(a), s.px(b)});
+  SideLine out;
+  auto check_at = [&](Point q, Point n) {
+    if (q.x < s.x0 || q.x > s.x1 || q.y < s.y0 || q.y > s.y1 || furniture.covers(q, 5)) return;
+    // Another side near by.
+    if (distance_at(q + n * 4.5) < 3.5f || distance_at(q - n * 4.5) < 3.5f) return;
+    for (Point m : markers)
+      if (length(q - m) < 10) return;
+    for (const auto& [u, v] : handles) {
+      const Point d = v - u;
+      const double l2 = dot(d, d);
+      const double tt = l2 > 0 ? std::clamp(dot(q - u, d) / l2, 0.0, 1.0) : 0.0;
+      if (length(q - (u + d * tt)) < 4) return;
+    }
+    // The line's colour over 2 px along the side, per pixel of its length:
+    // a slanted line's pixels step along it.
+    double sum = 0, moment = 0;
+    const Point t{n.y, -n.x};
+    for (double a = -1; a <= 1.0001; a += 0.25)
+      for (double d = -3; d <= 3.0001; d += 0.125) {
+        const double v = at(q + t * a + n * d);
+        sum += v;
+        moment += v * d;
+      }
+    sum /= 9;
+    moment /= 9;
+    const double width = sum * 0.125;
+    const double centre = sum > 0 ? moment / sum : 99;
+    ++out.checked;
+    if ((std::abs(width - 1) > 0.1 || std::abs(centre) > 0.25) && out.bad++ < 5)
+      out.first_bad += " (" + std::to_string(q.x) + ", " + std::to_string(q.y) + ") width " +
+                       std::to_string(width) + " off by " + std::to_string(centre);
+  };
+  for (const std::vector<Point>& c : o.contours) {
+    double next = 0, walked = 0;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      const Point a = s.px(c[k]), b = s.px(c[(k + 1) % c.size()]);
+      const double len = length(b - a);
+      walked += len;
+      if (len <= 0) continue;
+      const Point t = (b - a) * (1 / len);
+      for (; next < walked; next += 2) check_at(b - t * (walked - next), {-t.y, t.x});
+    }
+  }
+  return out;
+}
+
+TEST(CanvasTruth, EverySideOfThePointsOutlineIsOnePixelOnItsSide) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("tv-canvas-sides-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  struct Case {
+    const char* what;
+    const std::string& font;
+    const char* glyph;
+    const char* glif;  // the true outline: the compiled square is the same square
+    const char* zoom;  // at ×40, onto the end of the closing side
+  };
+  const Case cases[] = {
+      {"a square back to its start ×1", kSides, "square", "square.glif", nullptr},
+      {"a square back to its start ×40", kSides, "square", "square.glif", "zoom:40@650;100"},
+      {"a compiled square ×1", kSidesCompiled, "square", "square.glif", nullptr},
+      {"a compiled square ×40", kSidesCompiled, "square", "square.glif", "zoom:40@650;100"},
+      {"a contour closing with a curve ×1", kSides, "round", "round.glif", nullptr},
+      {"a contour closing with a curve ×40", kSides, "round", "round.glif", "zoom:40@324;100"},
+  };
+  std::vector<pid_t> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const fs::path data = dir / ("data" + std::to_string(i));
+    fs::create_directories(data);
+    std::vector<std::string> argv{kProgram, c.font, std::string("--glyph=") + c.glyph,
+                                  "--size=1600x1000", "--theme=light", "--lang=en",
+                                  "--cell-geometry", "--points",
+                                  "--screenshot=" + (dir / (std::to_string(i) + ".png")).string()};
+    if (c.zoom) argv.push_back(std::string("--keys=") + c.zoom);
+    runs.push_back(start_run(argv, data));
+  }
+  std::vector<int> status;
+  for (pid_t pid : runs) status.push_back(ui_test::wait_for_program(pid));
+
+  const Palette pal = theme_palette(true);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(status[i], 0);
+    Shot s;
+    ASSERT_TRUE(read_shot(dir / (std::to_string(i) + ".png"), s, c.glyph));
+    if (c.zoom) {
+      EXPECT_GT(s.scale, 10.0);
+    }
+    const Outline glyph = read_glyph(kSides + "/glyphs/" + c.glif);
+    const Field f = measure(glyph, s, 6);
+    const Signal signal = points_signal(s, f, pal);
+    ASSERT_FALSE(signal.empty());
+    const SideLine line = check_sides(s, glyph, signal, f);
+    EXPECT_EQ(line.bad, 0) << line.first_bad << " of " << line.checked;
+    EXPECT_GT(line.checked, 100);
   }
 }
 

@@ -348,6 +348,46 @@ TEST(PaintOutlineStroke, ClosedContoursCloseAndOpenOnesStayOpen) {
   EXPECT_EQ(d.ops[0].points.front(), d.ops[0].points.back());
 }
 
+TEST(PaintOutlineStroke, APathBackAtItsStartPaintsEachCornerOnce) {
+  // As every compiled glyph is drawn: a line back to the start, then close;
+  // and a contour closing with a curve. The closed polygon holds the start
+  // once, so that the painter joins no side of zero length.
+  OutlinePath square;
+  square.move_to({0, 0});
+  square.line_to({10, 0});
+  square.line_to({10, 10});
+  square.line_to({10, 10});  // a point given twice
+  square.line_to({0, 10});
+  square.line_to({0, 0});
+  square.close();
+  OutlinePath bowl;
+  bowl.move_to({0, 0});
+  bowl.line_to({0, 10});
+  bowl.cubic_to({10, 10}, {10, 0}, {0, 0});
+  bowl.close();
+  for (const float scale : {1.0f, 40.0f}) {
+    SCOPED_TRACE(scale);
+    RecordingPainter p;
+    paint_outline_stroke(p, square, 1, {}, 0, 0, scale);
+    paint_outline_stroke(p, bowl, 1, {}, 0, 0, scale);
+    ASSERT_EQ(p.ops.size(), 2u);
+    EXPECT_TRUE(p.ops[0].closed);
+    EXPECT_EQ(p.ops[0].points.size(), 4u);
+    for (const PaintOp& op : p.ops) {
+      EXPECT_TRUE(op.closed);
+      for (std::size_t i = 0; i < op.points.size(); ++i) {
+        const Vec2 a = op.points[i], b = op.points[(i + 1) % op.points.size()];
+        EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), 0.01f) << "side " << i;
+      }
+    }
+    // Dashed, the closing side is there once too.
+    RecordingPainter d;
+    paint_ghost_stroke(d, square, 1.5f, {}, 0, 0, scale);
+    ASSERT_EQ(d.ops.size(), 1u);
+    EXPECT_EQ(d.ops[0].points.size(), 5u);
+  }
+}
+
 TEST(DashPolyline, ThePatternRunsOnAcrossVertices) {
   // 10 + 10 along an L, dash 7, gap 1: [0,7], [8,15] round the corner, [16,20].
   const auto dashes = dash_polyline({{0, 0}, {10, 0}, {10, 10}}, 7, 1, 0);
