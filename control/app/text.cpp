@@ -170,4 +170,24 @@ std::string visual_order(std::string_view text) {
   return out;
 }
 
+std::string pair_title(std::string_view first, std::string_view second) {
+  const std::string right = std::string(first) + "\u2192" + std::string(second);
+  if (!has_right_to_left(right)) return right;
+  // Neither arrow is mirrored and both are neutral: the reordering places
+  // the letters the same way whichever is between them.
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString a = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(first.data(), static_cast<std::int32_t>(first.size())));
+  const icu::UnicodeString line = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(right.data(), static_cast<std::int32_t>(right.size())));
+  if (a.isEmpty() || line.length() <= a.length() + 1) return right;
+  UBiDi* bidi = ubidi_open();
+  ubidi_setPara(bidi, line.getBuffer(), line.length(), UBIDI_DEFAULT_LTR, nullptr, &status);
+  const std::int32_t from = ubidi_getVisualIndex(bidi, 0, &status);
+  const std::int32_t to = ubidi_getVisualIndex(bidi, a.length() + 1, &status);
+  ubidi_close(bidi);
+  if (U_FAILURE(status) || from < to) return right;
+  return std::string(first) + "\u2190" + std::string(second);
+}
+
 }  // namespace tv

@@ -41,4 +41,9 @@ bool has_right_to_left(std::string_view text);
 // right-to-left character.
 std::string isolate_direction(std::string_view text);
 
+// "{first}→{second}" as a one-line title whose arrow, once the line is in
+// visual order, points from the first to the second: "←" where the second
+// is drawn left of the first (two Arabic or Hebrew letters).
+std::string pair_title(std::string_view first, std::string_view second);
+
 }  // namespace tv

@@ -29,6 +29,7 @@
 #include "control/ui/top_panel.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
+#include "control/view/canvas.h"
 
 namespace tv {
 
@@ -112,7 +113,11 @@ void note_shown_characters(App& app) {
     if (app.source) {
       add_ui_characters(app.source->family);
       for (const std::filesystem::path& path : app.source->paths) add_ui_characters(path.string());
-      for (const SessionItem& row : app.source->rows) add_ui_characters(row.name);
+      for (const SessionItem& row : app.source->rows) {
+        add_ui_characters(row.name);
+        // A pair's letters beside its title, joined as they read.
+        if (row.pair) add_ui_characters(pair_chars_text(row));
+      }
       for (const SessionMaster& master : app.source->masters) add_ui_characters(master.name);
     }
   }

@@ -124,17 +124,17 @@ std::string code_label(const std::vector<std::uint32_t>& cps, bool en) {
 
 bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars) {
   if (chars.empty()) return false;
+  std::string text;
   for (char32_t c : chars) {
     const auto u = static_cast<UChar32>(c);
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
     // Zero width spaces and joiners, the word joiner, the byte order mark:
     // the interface fonts may hold a glyph for them, but it shows nothing.
     const bool format = u_charType(u) == U_FORMAT_CHAR;
-    if (control || format || u_isUWhiteSpace(u) ||
-        !painter.has_glyph(c, FontFamily::Proportional, kHeaderCharsSize))
-      return false;
+    if (control || format || u_isUWhiteSpace(u)) return false;
+    append_utf8(text, static_cast<std::uint32_t>(c));
   }
-  return true;
+  return painter.has_glyphs(text, FontFamily::Proportional, kHeaderCharsSize);
 }
 
 namespace {
@@ -145,6 +145,46 @@ std::vector<char32_t> header_chars(const SessionItem& item) {
   if (item.base_char) return {*item.base_char};
   return {};
 }
+
+std::string code_point_text(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+}  // namespace
+
+std::string pair_chars_text(const SessionItem& item) {
+  std::string text;
+  if (!item.pair) return text;
+  append_utf8(text, static_cast<std::uint32_t>(item.pair->first));
+  append_utf8(text, static_cast<std::uint32_t>(item.pair->second));
+  return text;
+}
+
+std::string row_title(Painter& painter, const SessionItem& item) {
+  constexpr FontFamily kFamily = FontFamily::Semibold;
+  constexpr float kSize = 20.0f;
+  auto shown = [&](char32_t c) {
+    std::string one;
+    append_utf8(one, static_cast<std::uint32_t>(c));
+    return painter.has_glyphs(one, kFamily, kSize) ? one : code_point_text(c);
+  };
+  if (item.pair) {
+    std::string title = pair_title(shown(item.pair->first), shown(item.pair->second));
+    // Together the letters may need forms neither needs alone.
+    if (!painter.has_glyphs(title, kFamily, kSize))
+      title = pair_title(code_point_text(item.pair->first), code_point_text(item.pair->second));
+    return title;
+  }
+  if (item.name.empty() || painter.has_glyphs(item.name, kFamily, kSize)) return item.name;
+  std::string title;
+  for (std::size_t pos = 0; pos < item.name.size();)
+    title += shown(static_cast<char32_t>(next_utf8(item.name, pos)));
+  return title;
+}
+
+namespace {
 
 std::string joined(const std::vector<std::string>& parts, std::string_view between) {
   std::string out;
@@ -258,7 +298,7 @@ float draw_row_header(App& app, Painter& painter, ScreenRect canvas, std::size_t
   const SessionItem& item = app.source->rows[row];
   const float x0 = canvas.min.x + 20.0f, y0 = canvas.min.y + 16.0f;
   const float right_edge = canvas.max.x - 20.0f;
-  float right = painter.text(item.name, FontFamily::Semibold, 20.0f, {x0, y0},
+  float right = painter.text(row_title(painter, item), FontFamily::Semibold, 20.0f, {x0, y0},
                              TextAnchor::LeftTop, col.strong_text).max.x;
   right = painter.text(code_label(item.code_points, en), FontFamily::Monospace, 11.0f,
                        {right + 14.0f, y0 + 6.0f}, TextAnchor::LeftTop, col.muted_text).max.x;

@@ -21,6 +21,7 @@ constexpr float kHeaderCharsSize = 16.0f;
 
 struct App;
 struct AxisSetting;
+struct SessionItem;
 
 // Resets the zoom, the pan and the selected mark when the current row is
 // not the one the canvas last showed.
@@ -41,7 +42,20 @@ inline constexpr std::string_view kToggleGhost = "filigrane";
 
 // Whether the header's characters are drawn: each has a glyph in the
 // interface fonts and none is a space, a control or a white-space character.
+// The test is on the characters as the line draws them (Arabic in the
+// joining forms its neighbours give).
 bool header_chars_visible(Painter& painter, const std::vector<char32_t>& chars);
+
+// A pair's two characters as one text, as the header draws them beside
+// its title (empty for a glyph row): the interface fonts are asked for
+// them with the row names.
+std::string pair_chars_text(const SessionItem& item);
+
+// The row's title as the header draws it: a pair's arrow points from its
+// first letter to its second as they are drawn, right to left included; a
+// character the interface fonts cannot show is given as its code point
+// rather than as a question mark.
+std::string row_title(Painter& painter, const SessionItem& item);
 
 // Title, code points, characters, badges, info line and marks line, then
 // the comparison band when there is a previous pass or version; clicks on

@@ -124,13 +124,16 @@ ScreenRect ImGuiPainter::text_wrapped(std::string_view text, FontFamily family, 
 }
 
 bool ImGuiPainter::has_glyph(char32_t c, FontFamily family, float size) {
-  ImFont* f = font(family, size);
   // A character the text step shapes (Devanagari, Thai, anything beyond the
   // toolkit's 16 bits) is drawn as the glyphs it becomes.
   std::string one;
   append_utf8(one, static_cast<std::uint32_t>(c));
-  const std::string_view shown = painter_text(one);
-  if (shown == one) return c <= 0xFFFF && f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+  return has_glyphs(one, family, size);
+}
+
+bool ImGuiPainter::has_glyphs(std::string_view text, FontFamily family, float size) {
+  ImFont* f = font(family, size);
+  const std::string_view shown = painter_text(text);
   if (shown.empty()) return false;
   for (std::size_t pos = 0; pos < shown.size();) {
     const std::uint32_t g = next_utf8(shown, pos);

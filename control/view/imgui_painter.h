@@ -43,6 +43,7 @@ class ImGuiPainter : public Painter {
                           TextAnchor anchor, float wrap_width, Rgba color) override;
   Vec2 text_size(std::string_view text, FontFamily family, float size) override;
   bool has_glyph(char32_t c, FontFamily family, float size) override;
+  bool has_glyphs(std::string_view text, FontFamily family, float size) override;
   void push_clip(ScreenRect r) override;
   void pop_clip() override;
   ScreenRect visible_rect() const override;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/base/utf8.h"
+
 namespace tv {
 
 Rgba faded(Rgba c, float factor) {
@@ -134,6 +136,13 @@ std::vector<std::vector<Vec2>> dash_polyline(const std::vector<Vec2>& points, fl
 }
 
 ScreenRect Painter::visible_rect() const { return kLargestScreenRect; }
+
+bool Painter::has_glyphs(std::string_view text, FontFamily family, float size) {
+  if (text.empty()) return false;
+  for (std::size_t pos = 0; pos < text.size();)
+    if (!has_glyph(static_cast<char32_t>(next_utf8(text, pos)), family, size)) return false;
+  return true;
+}
 
 void Painter::dashed_polyline(const std::vector<Vec2>& points, Rgba color, float width,
                               float dash, float gap, float offset) {

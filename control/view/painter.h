@@ -77,6 +77,11 @@ class Painter {
   virtual Vec2 text_size(std::string_view text, FontFamily family, float size) = 0;
   // Whether the interface font of that family and size can show the character.
   virtual bool has_glyph(char32_t c, FontFamily family, float size) = 0;
+  // Whether it can show the whole of `text` as it draws the line: Arabic
+  // takes the joining forms of its neighbours, so a text can need glyphs
+  // that none of its characters needs alone. The default asks for each
+  // character; an empty text shows nothing.
+  virtual bool has_glyphs(std::string_view text, FontFamily family, float size);
   // Clips are intersected with the current one until popped.
   virtual void push_clip(ScreenRect r) = 0;
   virtual void pop_clip() = 0;

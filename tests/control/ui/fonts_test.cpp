@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 #include <imgui.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "control/app/text.h"
+#include "control/source/pair_rows.h"
+#include "control/source/session.h"
 #include "control/ui/assets.h"
 #include "control/ui/frame.h"
 #include "control/view/canvas.h"
@@ -284,6 +288,103 @@ TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
   EXPECT_EQ(isolate_direction("trop gras"), "trop gras");
 }
 
+
+// Worked by hand from the bidirectional algorithm: where the second letter
+// of the line "{first}{arrow}{second}" lands, left or right of the first.
+TEST(PairTitle, TheArrowPointsFromTheFirstLetterToTheSecond) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"a", "n", "a\u2192n"},
+      {"\u05D0", "\u05D1", "\u05D0\u2190\u05D1"},  // Hebrew: the second on the left
+      {"\u0628", "\u0627", "\u0628\u2190\u0627"},  // Arabic
+      {"a", "\u0628", "a\u2192\u0628"},              // a left-to-right line
+      {"\u0628", "a", "\u0628\u2190a"},              // a right-to-left line: "a" on the left
+      // A European figure, then an Arabic letter: the line reads right to
+      // left, the figure at its right end.
+      {"1", "\u0628", "1\u2190\u0628"},
+      {"\u0628", "\u0661", "\u0628\u2190\u0661"},  // an Arabic-Indic figure after it
+      {"U+0628", "\u0627", "U+0628\u2192\u0627"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(pair_title(c.first, c.second), c.title);
+  }
+}
+
+// Every Arabic pair of a real font: its header, once the atlas has been
+// built for the document's rows, shows only glyphs the atlas holds (no "?")
+// and its arrow points from the first letter to the second as they are
+// drawn (the letters read back through their compatibility forms).
+TEST(RowHeader, ArabicPairsDrawOnlyGlyphsTheAtlasHoldsArrowsFirstToSecond) {
+  const std::string font = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
+  Result<FontSession> opened = open_font_session({font}, false);
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  FontSession session = std::move(opened).value();
+  set_pairs_mode(session, true);
+  ui_test::DataDir data;
+  auto app = ui_test::app_with_rows(0, data);
+  app->source = std::move(session);
+  note_shown_characters(*app);
+  ui_test::Toolkit toolkit;
+  // The shaped forms are known from the texts' first drawing on.
+  toolkit.begin_window();
+  ImGuiPainter first_frame(*ImGui::GetWindowDrawList(), FontChooser{});
+  for (const SessionItem& row : app->source->rows) {
+    row_title(first_frame, row);
+    header_chars_visible(first_frame, {row.pair->first, row.pair->second});
+  }
+  toolkit.end_window();
+  install_ui_fonts();
+  toolkit.begin_window();
+  ImGuiPainter painter(*ImGui::GetWindowDrawList(), FontChooser{});
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  auto letters = [&](std::string_view shown) {
+    std::u32string out;
+    for (std::size_t pos = 0; pos < shown.size();) {
+      const std::uint32_t c = next_utf8(shown, pos);
+      icu::UnicodeString one(static_cast<UChar32>(c));
+      icu::UnicodeString base;
+      UErrorCode e = U_ZERO_ERROR;
+      nfkc->normalize(one, base, e);
+      out += U_SUCCESS(e) && base.length() > 0 ? static_cast<char32_t>(base.char32At(0)) : c;
+    }
+    return out;
+  };
+  auto all_held = [](ImFont* f, std::string_view shown) {
+    for (std::size_t pos = 0; pos < shown.size();) {
+      const std::uint32_t g = next_utf8(shown, pos);
+      if (g > 0xFFFF || !has(f, static_cast<ImWchar>(g))) return false;
+    }
+    return !shown.empty();
+  };
+  std::size_t arabic = 0;
+  for (const SessionItem& row : app->source->rows) {
+    if (!has_right_to_left(row.name)) continue;
+    SCOPED_TRACE(row.name);
+    ++arabic;
+    const std::string title = row_title(painter, row);
+    EXPECT_EQ(title.find("U+"), std::string::npos) << "the atlas holds the letters";
+    const std::string_view shown = atlas_text(title);
+    EXPECT_TRUE(all_held(font_for(UiFamily::Semibold, 20), shown));
+    const std::u32string drawn = letters(shown);
+    // Drawn left to right: the arrow's tail at the first letter.
+    const char32_t first = row.pair->first, second = row.pair->second;
+    EXPECT_TRUE(drawn == std::u32string({first, U'\u2192', second}) ||
+                drawn == std::u32string({second, U'\u2190', first}));
+    // The two letters beside the title, joined.
+    EXPECT_TRUE(header_chars_visible(painter, {row.pair->first, row.pair->second}));
+    EXPECT_TRUE(all_held(font_for(UiFamily::Proportional, kHeaderCharsSize),
+                         atlas_text(pair_chars_text(row))));
+  }
+  toolkit.end_window();
+  EXPECT_GT(arabic, 500u);
+}
 
 // The code points of `text`.
 std::vector<std::uint32_t> code_points(std::string_view text) {

@@ -99,6 +99,37 @@ TEST(DrawRowHeader, CharactersShownOnlyWhenVisible) {
   }
 }
 
+// A pair's title and characters with letters the interface fonts lack
+// (here, as the recording painter has it, from U+3000 on): the title
+// names them by code point, never as "?", and the characters are left out.
+TEST(DrawRowHeader, PairLettersTheFontsLackAreNamedByCodePoint) {
+  struct Case {
+    char32_t first, second;
+    const char* title;
+    bool chars;
+  };
+  const Case cases[] = {
+      {U'a', U'n', "a\u2192n", true},
+      {U'\u4E00', U'\u4E01', "U+4E00\u2192U+4E01", false},
+      {U'a', U'\u4E01', "a\u2192U+4E01", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    App app = app_with(make_source({{"g"}}));
+    SessionItem& row = app.source->rows[0];
+    row.pair = std::pair{c.first, c.second};
+    row.code_points = {static_cast<std::uint32_t>(c.first), static_cast<std::uint32_t>(c.second)};
+    RecordingPainter p;
+    draw_row_header(app, p, kCanvas, 0);
+    const PaintOp* title = p.find_text(c.title);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->points[0].x, 20.0f);
+    EXPECT_EQ(p.find_text(pair_chars_text(row)) != nullptr, c.chars);
+    for (const PaintOp* op : p.of(PaintOp::Kind::Text))
+      EXPECT_EQ(op->text.find('?'), std::string::npos) << op->text;
+  }
+}
+
 TEST(DrawRowHeader, ContourWordInBothLanguages) {
   struct Case {
     int contours;
