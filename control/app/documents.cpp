@@ -315,6 +315,7 @@ void clear_join_measures(App& app) {
   app.join_measures.clear();
   app.touching_groups.clear();
   app.measure_cursor = 0;
+  app.measure_pace = {};
 }
 
 // A family with many masters starts with the first, the last and the

@@ -1,5 +1,10 @@
 #include "control/app/housekeeping.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "control/app/app.h"
 #include "control/app/comparison.h"
 #include "control/app/documents.h"
@@ -15,25 +20,53 @@ bool compiling(const App& app) {
   return app.source && poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling;
 }
 
+// How long this frame measures: the budget, or twice what the rest of the
+// window took since the last slice (its drawing, its input), up to the
+// longest slice. Measuring so keeps two thirds of the window's time however
+// slowly the window draws, and a long measuring run takes the time the
+// batch report takes, not that of every frame drawn meanwhile. After a wait
+// (an idle window, a dialog) it starts again from the budget.
+std::int64_t measure_slice_ns(const App::MeasurePace& pace, std::int64_t now) {
+  if (pace.last_end == 0 || now <= pace.last_end) return kMeasureBudgetNs;
+  const std::int64_t rest = now - pace.last_end;
+  if (rest > kMeasureWaitNs) return kMeasureBudgetNs;
+  return std::clamp<std::int64_t>(2 * rest, kMeasureBudgetNs, kLongestMeasureSliceNs);
+}
+
 void measure_joins(App& app, FrameContext& context) {
   if (!app.joins_mode || !app.source || compiling(app)) return;
   const std::vector<std::size_t> shown = shown_masters(app);
   const std::size_t units = shown.size() * app.source->rows.size();
   if (app.measure_cursor >= units) return;
+  App::MeasurePace& pace = app.measure_pace;
   const std::int64_t start = context.monotonic_ns();
+  if (pace.frames == 0) pace.started = start;
+  const std::int64_t slice = measure_slice_ns(pace, start);
   while (app.measure_cursor < units) {
     const std::int64_t now = context.monotonic_ns();
-    if (now > start && now - start >= kMeasureBudgetNs) break;
+    if (now > start && now - start >= slice) break;
     const std::size_t u = app.measure_cursor++;
     const RowMaster key{u / shown.size(), shown[u % shown.size()]};
     if (app.join_measures.count(key)) continue;
     auto measure = measure_join_unit(*app.source, key.first, key.second);
     if (measure) app.join_measures[key] = std::move(measure);
   }
-  if (app.measure_cursor < units)
+  const std::int64_t end = context.monotonic_ns();
+  pace.spent += std::max<std::int64_t>(0, end - start);
+  pace.last_end = end;
+  ++pace.frames;
+  if (app.measure_cursor < units) {
     context.request_repaint();
-  else
-    app.touching_groups = collect_touching_groups(app);
+    return;
+  }
+  app.touching_groups = collect_touching_groups(app);
+  if (std::getenv("TARVENEL_PROFILE")) {
+    const std::string line = "liaisons · " + std::to_string(app.join_measures.size()) +
+                             " mesures en " + std::to_string(pace.frames) + " images : " +
+                             std::to_string(std::max<std::int64_t>(0, end - pace.started) / 1'000'000) +
+                             " ms, dont " + std::to_string(pace.spent / 1'000'000) + " ms de mesure\n";
+    std::fputs(line.c_str(), stderr);
+  }
 }
 
 void reload_when_changed(App& app) {

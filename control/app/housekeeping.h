@@ -14,6 +14,12 @@ inline constexpr double kNoticeLife = 3.0;           // gone after more than thi
 inline constexpr double kIdleRepaint = 1.6;
 inline constexpr double kBuildingRepaint = 0.25;
 inline constexpr long long kMeasureBudgetNs = 12'000'000;
+// A frame measures for twice as long as the rest of the window took since
+// its last slice, at least the budget and never longer than this, so that
+// the window still answers within a fraction of a second; a longer pause
+// than kMeasureWaitNs was a wait, not a frame.
+inline constexpr long long kLongestMeasureSliceNs = 250'000'000;
+inline constexpr long long kMeasureWaitNs = 1'000'000'000;
 
 void review_frame_step(App& app, FrameContext& context);
 

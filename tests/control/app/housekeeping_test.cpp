@@ -313,6 +313,47 @@ TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
   EXPECT_EQ(f.repaints, 1);
 }
 
+// Measuring keeps pace with the window: each frame measures for twice as
+// long as the rest of the window took since the last slice, at least 12 ms
+// and at most 250 ms, and from 12 ms again after a wait of over a second.
+TEST(Housekeeping, MeasuresForTwiceTheRestOfTheFrame) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(1000), {"Light", "Regular", "Bold"}), data);
+  app->joins_mode = true;
+  FakeFrame f;
+  f.tick_ns = 1'000'000;
+  struct Step {
+    const char* what;
+    std::int64_t rest_ms;  // the window's own time before the frame
+    std::size_t measured;
+  };
+  // Each reading of the clock is 1 ms on: the slice's start, one per unit
+  // and its end, so that the rest after a slice counts 1 ms more.
+  const Step steps[] = {
+      {"first frame: the budget", 0, 11},
+      {"a window drawing in 1 ms: the budget", 0, 11},
+      {"a frame of 40 ms", 39, 79},
+      {"a frame of 200 ms: the longest slice", 199, 249},
+      {"after a wait", 2000, 11},
+      {"a frame of 8 ms", 7, 15},
+  };
+  std::size_t cursor = 0;
+  double time = 1.0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    f.clock_ns += step.rest_ms * 1'000'000;
+    frame(*app, f, time += 0.1);
+    EXPECT_EQ(app->measure_cursor - cursor, step.measured);
+    cursor = app->measure_cursor;
+  }
+  EXPECT_EQ(app->measure_pace.frames, std::size(steps));
+  // Reset with the measures: the next run starts from the budget.
+  clear_join_measures(*app);
+  f.clock_ns += 99'000'000;
+  frame(*app, f, time += 0.1);
+  EXPECT_EQ(app->measure_cursor, 11u);
+}
+
 TEST(Housekeeping, OffersAKeptExportOnTheThirdFrame) {
   TempDataDir data;
   auto log = std::make_shared<testing_app::DialogLog>();

@@ -1,0 +1,215 @@
+// The joins review measured in a window against the batch report: the
+// same family opened twice, once measured as the batch report measures it
+// (every pair at every master, in one go), once in the joins review of a
+// window drawing whole frames (the per-frame update with every panel, the
+// toolkit's render and the OpenGL draw, under SDL's offscreen driver) until
+// its last pair is measured. Prints both wall times, the frames the window
+// took and their ratio; the goal is a window within twice the batch time.
+//
+// usage: bench_joins_window [FONT...]   (default: Lobster Two Regular, Bold
+//        and Italic, one three-master document); BENCH_FRAMES=1 prints
+//        every frame of the measuring
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/app/app.h"
+#include "control/app/app_new.h"
+#include "control/app/documents.h"
+#include "control/main/links_report.h"
+#include "control/source/pair_rows.h"
+#include "control/source/session.h"
+#include "control/ui/fonts.h"
+#include "control/ui/frame.h"
+#include "control/ui/palette.h"
+#include "control/ui/theme.h"
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+namespace {
+
+double since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+double thread_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+class BenchContext : public tv::AppContext {
+ public:
+  void install_ui_fonts() override { tv::install_ui_fonts(); }
+  void apply_theme(bool light) override { tv::apply_theme(light); }
+  std::shared_ptr<const tv::Palette> theme_palette(bool light) override {
+    return std::make_shared<const tv::Palette>(tv::theme_palette(light));
+  }
+  std::vector<tv::WordmarkLetter> build_wordmark() override { return {}; }
+  std::unique_ptr<tv::Dialogs> make_dialogs() override {
+    return std::make_unique<tv::StderrDialogs>();
+  }
+};
+
+class BenchFrame : public tv::UiFrame {
+ public:
+  explicit BenchFrame(SDL_Window* w) : window_(w) {}
+  double input_time() override { return since(start_); }
+  std::vector<std::string> dropped_files() override { return {}; }
+  void request_repaint() override {}
+  void request_repaint_after(double) override {}
+  std::int64_t monotonic_ns() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               clock_type::now().time_since_epoch())
+        .count();
+  }
+  tv::FrameInput& input() override { return input_; }
+  bool text_field_focused() override { return false; }
+  void begin_panels() override {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+  }
+  void request_close() override {}
+  void open_url(const std::string&) override {}
+  void request_screenshot() override {}
+  std::optional<tv::RgbaImage> take_screenshot() override { return std::nullopt; }
+  std::pair<float, float> window_size() override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  void fail_run(std::string) override {}
+
+ private:
+  SDL_Window* window_;
+  tv::FrameInput input_;
+  clock_type::time_point start_ = clock_type::now();
+};
+
+bool context_ready(const tv::App& app) {
+  return app.source &&
+         tv::poll_context_state(*app.source).kind != tv::ContextStatus::Kind::Compiling;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> fonts(argv + 1, argv + argc);
+  if (fonts.empty()) {
+    const std::string dir = "/usr/share/fonts/opentype/lobstertwo/";
+    fonts = {dir + "LobsterTwo-Regular.otf", dir + "LobsterTwo-Bold.otf",
+             dir + "LobsterTwo-Italic.otf"};
+  }
+  const fs::path tmp = fs::temp_directory_path() / ("tv-bench-joins-window-" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("TARVENEL_CONTROL_DATA", (tmp / "data").c_str(), 1);
+  ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+
+  // The batch report's measuring, on a document of its own.
+  std::vector<fs::path> paths(fonts.begin(), fonts.end());
+  tv::Result<tv::FontSession> opened = tv::open_font_session(paths, true);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "%s\n", opened.message().c_str());
+    return 1;
+  }
+  tv::FontSession batch = std::move(opened).value();
+  tv::set_pairs_mode(batch, true);
+  while (tv::poll_context_state(batch).kind == tv::ContextStatus::Kind::Compiling)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto start = clock_type::now();
+  const std::size_t entries = tv::measure_report_entries(batch).size();
+  const double batch_s = since(start);
+  std::printf("%s%s: %zu pairs, %zu measures\n  batch report measuring: %.3f s\n",
+              fs::path(fonts[0]).filename().c_str(), fonts.size() > 1 ? " and more" : "",
+              batch.rows.size(), entries, batch_s);
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::printf("SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1600, 1000, SDL_WINDOW_OPENGL);
+  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!gl) {
+    std::printf("no OpenGL window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+
+  BenchContext context;
+  tv::CliOptions options;
+  options.font_paths = fonts;
+  std::unique_ptr<tv::App> app = tv::create_app(context, options);
+  if (!app->source) {
+    std::printf("not opened (%s)\n", app->notice.value_or("").c_str());
+    return 1;
+  }
+  BenchFrame frame(window);
+  auto draw = [&]() {
+    tv::update_frame(*app, frame);
+    ImGui::Render();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
+    SDL_GL_SwapWindow(window);
+  };
+  // The glyph review first, until the context build is done and the
+  // window's first frames are drawn; then the reviewer turns to the joins.
+  for (int i = 0; i < 30 || !context_ready(*app); ++i) {
+    draw();
+    if (!context_ready(*app)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  tv::switch_mode(*app, true);
+  const std::size_t units = tv::shown_masters(*app).size() * app->source->rows.size();
+  start = clock_type::now();
+  const double cpu0 = thread_cpu_s();
+  int frames = 0;
+  while (app->measure_cursor < units && frames < 100000) {
+    const auto f0 = clock_type::now();
+    const double c0 = thread_cpu_s();
+    draw();
+    ++frames;
+    if (std::getenv("BENCH_FRAMES"))
+      std::printf("    frame %d: %.1f ms, CPU %.1f ms, cursor %zu\n", frames, since(f0) * 1e3,
+                  (thread_cpu_s() - c0) * 1e3, app->measure_cursor);
+  }
+  const double window_s = since(start);
+  const double cpu_s = thread_cpu_s() - cpu0;
+  std::printf("  window: %zu measures in %d frames, %.3f s (interface thread CPU %.3f s)\n",
+              app->join_measures.size(), frames, window_s, cpu_s);
+  std::printf("  window against the batch: %.2f (goal: at most 2)\n", window_s / batch_s);
+  // What a frame of the joins review costs once everything is measured.
+  start = clock_type::now();
+  for (int i = 0; i < 20; ++i) draw();
+  std::printf("  a frame once measured: %.1f ms\n", since(start) * 1e3 / 20);
+  std::fflush(stdout);
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  std::_Exit(0);  // a detached build may still run: no static destructors under it
+}
