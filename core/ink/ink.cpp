@@ -164,7 +164,7 @@ std::optional<Layer> with_joined_strokes(const Layer& layer, const std::vector<S
 
 std::optional<Layer> with_joined_strokes(const Layer& layer) {
   if (!layer.ink) return std::nullopt;
-  return with_joined_strokes(layer, find_stroke_joins(layer.contours));
+  return with_joined_strokes(layer, find_stroke_joins(layer.contours, layer.ink));
 }
 
 // The full path for a layer whose strokes are already joined. `made`: the
