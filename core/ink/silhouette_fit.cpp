@@ -582,7 +582,7 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     }
 
     for (Contour& c : contours_from_path(accepted)) {
-      round_contour_keeping_smooth(c);
+      round_contour_keeping_inside(c);
       clean_polygon(c);
       result.push_back(std::move(c));
     }
