@@ -115,6 +115,39 @@ INSTANTIATE_TEST_SUITE_P(InkGoals, InkGoalsOnNibPieces, ::testing::Values(Pieces
                            return info.param == Pieces::Build ? std::string("Build") : std::string("Display");
                          });
 
+// Rows added to the table after the last round: the Crayon arc whose build
+// bent a side by 2.5° where a flat curve was made a line, and a straight
+// stroke of 600 nodes (a tablet's), which was cut at its 512th.
+TEST_P(InkGoalsOnNibPieces, TheLaterRowsMeetEveryGoal) {
+  struct Patience {
+    Patience() { set_silhouette_fit_seam({&fit_curves, std::chrono::seconds(60)}); }
+    ~Patience() { set_silhouette_fit_seam({}); }
+  } patience;
+  std::vector<Node> dense;
+  for (int i = 0; i < 600; ++i) dense.push_back(test::node(60 + 1.5 * i, 300, i == 0 ? NodeKind::Move : NodeKind::Line));
+  struct Later {
+    test::Spine spine;
+    std::vector<Brush> brushes;
+  };
+  const Later rows[] = {
+      {{"Crayon arc",
+        test::open_contour({test::node(120, 120, NodeKind::Move), test::node(120, 330, NodeKind::Off),
+                            test::node(260, 520, NodeKind::Off), test::node(540, 540, NodeKind::Curve)}),
+        [](const Brush&) { return 8; }},
+       {default_brushes()[1]}},
+      {{"600 nodes", test::open_contour(std::move(dense)), [](const Brush&) { return 6; }}, default_brushes()},
+  };
+  for (const Later& row : rows) {
+    for (const Brush& b : row.brushes) {
+      SCOPED_TRACE(b.name + "/" + row.spine.name);
+      const Row r = judge(b, row.spine, true, GetParam());
+      EXPECT_LE(r.figures.on_curve, r.allowed);
+      EXPECT_LE(r.off, r.limit);
+      EXPECT_LE(r.figures.worst_kink, 0.5);
+    }
+  }
+}
+
 // A font of several masters is built from the plain expansion of each
 // master, its sections left overlapping: what it fills must meet the same
 // goals, in every master, and the masters must stay compatible.
