@@ -503,6 +503,7 @@ Finisher& finisher() {
 namespace {
 using Masters = std::map<std::string, Layer>;
 Layer ink_sections_for_font(const Masters& masters, const Layer& layer);
+Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer);
 }  // namespace
 
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
@@ -537,11 +538,12 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
 
 namespace {
 
-// The plain expansion of one master, cut at the corners all masters share,
-// each curve's sides drawn with as many pieces as the master needing the
-// most needs.
+// The plain expansion of one master, its dense strokes thinned first with
+// the same nodes in every master.
 Layer ink_sections_for_font(const Masters& given, const Layer& given_layer) {
-  // Dense strokes are thinned first, with the same nodes in every master.
+  // A run must be dense in every master: when the shown one has none, no
+  // master is thinned, and nothing is copied.
+  if (!has_dense_strokes(given_layer)) return ink_sections_as_drawn(given, given_layer);
   std::vector<const Layer*> all;
   std::size_t self = given.size();
   for (const auto& [name, other] : given) {
@@ -555,6 +557,13 @@ Layer ink_sections_for_font(const Masters& given, const Layer& given_layer) {
   for (const auto& [name, other] : given) masters.emplace(name, std::move(thinned[i++]));
   const Layer& layer = self < given.size() ? std::next(masters.begin(), static_cast<std::ptrdiff_t>(self))->second
                                            : thinned[self];
+  return ink_sections_as_drawn(masters, layer);
+}
+
+// The plain expansion of one master as its strokes stand, cut at the corners
+// all masters share, each curve's sides drawn with as many pieces as the
+// master needing the most needs.
+Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
   const auto corners = shared_stroke_corners(masters);
   std::vector<SideCounts> each;
   bool shown_among = false;

@@ -242,6 +242,23 @@ std::optional<std::vector<Contour>> thin_stroke(const RunFitter& f, const std::v
 
 }  // namespace
 
+bool has_dense_strokes(const Layer& layer) {
+  if (!layer.ink) return false;
+  for (const Contour& c : layer.contours) {
+    if (c.closed) continue;
+    std::size_t run = 0;
+    for (std::size_t k = 0; k + 1 < c.nodes.size(); ++k) {
+      const Node& a = c.nodes[k];
+      const Node& b = c.nodes[k + 1];
+      const bool dense = a.kind != NodeKind::Off && b.kind == NodeKind::Line &&
+                         std::hypot(b.x - a.x, b.y - a.y) < dense_line_length;
+      run = dense ? run + 1 : 0;
+      if (run >= fewest_lines) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<Layer> thin_dense_strokes(const std::vector<const Layer*>& layers) {
   std::vector<Layer> out;
   std::vector<std::size_t> inked;

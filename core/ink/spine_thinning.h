@@ -22,4 +22,8 @@ inline constexpr double dense_line_length = 12.0;
 // as they are; so are all when their strokes differ in number or nodes.
 std::vector<Layer> thin_dense_strokes(const std::vector<const Layer*>& layers);
 
+// Whether some stroke of the layer has such a run: when none has, no layer
+// of the glyph is thinned and the copies can be spared.
+bool has_dense_strokes(const Layer& layer);
+
 }  // namespace tv
