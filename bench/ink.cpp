@@ -7,7 +7,9 @@
 // strokes made here (and of the .tarvenel sources given), cold (stroke cache
 // emptied before each glyph) and warm (served from the cache), for display
 // and for the build. Goals: under 5 ms a glyph cold, under 0.1 ms warm, so
-// that reloading an inked font stays interactive. Then the canvas's picture
+// that reloading an inked font stays interactive. The cold goals are per
+// core: the CPU time of all threads is printed beside the time taken, and
+// is held to the same 5 ms (run under `taskset -c 0` to ink on one core). Then the canvas's picture
 // of each glyph as a font of two masters draws it, cold at every frame.
 //
 // First, the goal table: every preset brush on every ordinary spine, inked
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "core/compiled/compiled_font.h"
+#include "core/geom/bezier.h"
 #include "core/ink/ink.h"
 #include "core/ink/path_toolkit.h"
 #include "core/ink/stroke_cache.h"
@@ -50,6 +54,13 @@ constexpr double pi = 3.14159265358979323846;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The CPU time of every thread of the process, in ms.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 struct Figures {
@@ -164,28 +175,34 @@ void print_line(const char* what, const std::vector<double>& t, double goal) {
 void bench_inking(std::string_view name, const std::vector<tv::Layer>& layers, bool per_glyph) {
   std::printf("%.*s: inking %zu inked layers, %zu strokes\n", static_cast<int>(name.size()), name.data(),
               layers.size(), stroke_count(layers));
-  std::vector<double> cold, warm, build;
+  std::vector<double> cold, warm, build, cold_cpu, build_cpu;
   for (std::size_t i = 0; i < layers.size(); ++i) {
     tv::stroke_cache_clear();
     auto start = Clock::now();
+    double cpu = cpu_ms();
     const tv::Layer shown = tv::ink_layer_full(layers[i], false);
     cold.push_back(ms_since(start));
+    cold_cpu.push_back(cpu_ms() - cpu);
     start = Clock::now();
     const tv::Layer again = tv::ink_layer_full(layers[i], false);
     warm.push_back(ms_since(start));
     if (again != shown) std::printf("  layer %zu: the warm result differs\n", i);
     tv::stroke_cache_clear();
     start = Clock::now();
+    cpu = cpu_ms();
     const tv::Layer built = tv::ink_layer(layers[i]);
     build.push_back(ms_since(start));
+    build_cpu.push_back(cpu_ms() - cpu);
     if (per_glyph) {
       std::printf("  layer %2zu: %zu strokes → %zu contours; display cold %7.3f ms, warm %6.3f ms; build %7.3f ms\n",
                   i, stroke_count({layers[i]}), shown.contours.size(), cold.back(), warm.back(), build.back());
     }
   }
   print_line("display, cold cache:", cold, 5.0);
+  print_line("  CPU, all threads:", cold_cpu, 5.0);
   print_line("display, warm cache:", warm, 0.1);
   print_line("build, cold cache:", build, 5.0);
+  print_line("  CPU, all threads:", build_cpu, 5.0);
 
   // The canvas of a font of two masters draws the plain expansion of the
   // shown master at every frame, cut where both masters cut: no cache.
@@ -274,6 +291,71 @@ void goal_table() {
                   "  (farthest at %.0f, %.0f)\n",
                   master, sp.name.c_str(), f.on_curve, allowed, f.curves, f.most_segments_in_a_ring, off, limit,
                   f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // Rows added since: the Crayon arc, a straight stroke of 600 nodes for
+  // every preset (display), and dense strokes in a font of two masters.
+  std::printf("goal table (later rows):\n");
+  met = rows = 0;
+  std::vector<tv::Node> line600;
+  for (int i = 0; i < 600; ++i) {
+    line600.push_back(tv::test::node(60 + 1.5 * i, 300, i == 0 ? tv::NodeKind::Move : tv::NodeKind::Line));
+  }
+  const tv::Contour crayon_arc =
+      tv::test::open_contour({tv::test::node(120, 120, tv::NodeKind::Move), tv::test::node(120, 330, tv::NodeKind::Off),
+                              tv::test::node(260, 520, tv::NodeKind::Off), tv::test::node(540, 540, tv::NodeKind::Curve)});
+  struct Later {
+    const char* name;
+    tv::Contour stroke;
+    int designer;
+    bool two_masters;
+    std::vector<tv::Brush> brushes;
+  };
+  std::vector<tv::Node> arc301, sine512;
+  const tv::BezierSegment quarter = tv::BezierSegment::cubic({100, 100}, {100, 175}, {125, 200}, {200, 200});
+  for (int i = 0; i < 301; ++i) {
+    const tv::Point p = tv::point_at(quarter, i / 300.0);
+    arc301.push_back(tv::test::node(p.x, p.y, i == 0 ? tv::NodeKind::Move : tv::NodeKind::Line));
+  }
+  for (int i = 0; i < 512; ++i) {
+    sine512.push_back(tv::test::node(100 + i, 400 + 100 * std::sin(i / 100.0), i == 0 ? tv::NodeKind::Move : tv::NodeKind::Line));
+  }
+  const Later later[] = {
+      {"Crayon arc", crayon_arc, 8, false, {tv::default_brushes()[1]}},
+      {"600 nodes", tv::test::open_contour(line600), 6, false, tv::default_brushes()},
+      {"arc, 301 nodes", tv::test::open_contour(arc301), 8, true, {tv::default_brushes()[0]}},
+      {"sine, 512 nodes", tv::test::open_contour(sine512), 12, true, {tv::default_brushes()[0]}},
+  };
+  for (const Later& row : later) {
+    for (const tv::Brush& b : row.brushes) {
+      tv::Brush heavy = b;
+      heavy.min *= 1.6;
+      heavy.max *= 1.6;
+      tv::Glyph g;
+      g.layers["light"] = tv::test::inked({row.stroke}, b);
+      g.layers["bold"] = tv::test::inked({row.stroke}, heavy);
+      for (const char* master : {"light", "bold"}) {
+        if (!row.two_masters && std::string_view(master) == "bold") continue;
+        const tv::Layer& layer = g.layers.at(master);
+        tv::stroke_cache_clear();
+        const auto start = Clock::now();
+        const tv::Layer got = row.two_masters ? tv::ink_layer_for_font(g, layer, 2) : tv::ink_layer_full(layer, false);
+        const double ms = ms_since(start);
+        const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
+        tv::Point where{};
+        const double off =
+            tv::test::hausdorff_of_fill_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
+        const double limit = std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0);
+        const bool ok = f.on_curve <= 2 * row.designer && off <= limit && f.worst_kink <= 0.5;
+        met += ok;
+        ++rows;
+        std::printf("  %-16s %-16s %-5s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
+                    "  (farthest at %.0f, %.0f)\n",
+                    b.name.c_str(), row.name, row.two_masters ? master : "", f.on_curve, 2 * row.designer, f.curves,
+                    off, limit, f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
+      }
     }
   }
   std::printf("  %d of %d rows meet every goal\n", met, rows);

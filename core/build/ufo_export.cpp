@@ -127,8 +127,11 @@ void win_metrics(const Font& font, const Master& master, PlistDict& info) {
   }
   if (mark_height > 0.0 && highest_top) ymax = std::max(ymax, *highest_top + mark_height);
   if (mark_depth > 0.0 && lowest_bottom) ymin = std::min(ymin, *lowest_bottom - mark_depth);
-  info.set("openTypeOS2WinAscent", PlistValue{ceil_u32(std::max(ymax, master.ascender))});
-  info.set("openTypeOS2WinDescent", PlistValue{ceil_u32(-std::min(ymin, master.descender))});
+  // Both are 16-bit in the font: a glyph reaching farther is clipped there
+  // rather than failing the build.
+  const std::int64_t most = 65535;
+  info.set("openTypeOS2WinAscent", PlistValue{std::min(ceil_u32(std::max(ymax, master.ascender)), most)});
+  info.set("openTypeOS2WinDescent", PlistValue{std::min(ceil_u32(-std::min(ymin, master.descender)), most)});
 }
 
 void set_if_not_empty(PlistDict& info, const char* key, const std::string& value) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "core/ink/ink_bounds.h"
 #include "core/ink/path_toolkit.h"
 #include "core/ink/silhouette_fit.h"
+#include "core/ink/spine_thinning.h"
 #include "core/ink/stroke_cache.h"
 #include "core/ink/stroke_corners.h"
 #include "core/ink/stroke_expansion.h"
@@ -122,7 +124,7 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
 
 namespace {
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                       const std::optional<SideCounts>& counts);
+                       const std::optional<SideCounts>& counts, const std::vector<bool>& broad_dots);
 
 // The key of a layer's ink: its contours, its brushes and its strokes'
 // keys, which go to `stroke_keys` in the order of the strokes.
@@ -164,7 +166,7 @@ std::optional<Layer> with_joined_strokes(const Layer& layer, const std::vector<S
 
 std::optional<Layer> with_joined_strokes(const Layer& layer) {
   if (!layer.ink) return std::nullopt;
-  return with_joined_strokes(layer, find_stroke_joins(layer.contours));
+  return with_joined_strokes(layer, find_stroke_joins(layer.contours, layer.ink));
 }
 
 // The full path for a layer whose strokes are already joined. `made`: the
@@ -299,19 +301,57 @@ Contour round_dot(const Node& at, double r) {
   return c;
 }
 
+// A broad nib set down without moving: its own rectangle, the nib's width
+// along its angle and its edge across, as the fitted ink of one master has
+// it. Four lines, counter-clockwise.
+Contour broad_dot(const Node& at, const Brush& b, double width) {
+  constexpr double pi = 3.14159265358979323846;
+  const double a = b.angle * pi / 180.0;
+  const Point h = Point{std::cos(a), std::sin(a)} * (width / 2.0);
+  const Point m = Point{-std::sin(a), std::cos(a)} * (std::fmax(b.edge, 1.0) / 2.0);
+  const Point c{at.x, at.y};
+  Contour out;
+  out.closed = true;
+  for (Point p : {c - h - m, c + h - m, c + h + m, c - h + m}) {
+    Node n;
+    n.x = p.x;
+    n.y = p.y;
+    n.kind = NodeKind::Line;
+    out.nodes.push_back(n);
+  }
+  return out;
+}
+
+// Whether the brush of each open contour of the layer is a broad nib.
+std::vector<bool> broad_strokes(const Layer& layer) {
+  std::vector<bool> out;
+  for (const Contour& c : layer.contours) {
+    if (c.closed) continue;
+    const std::optional<Brush>& b = c.ink ? c.ink : layer.ink;
+    out.push_back(b && b->nib == Nib::Broad);
+  }
+  return out;
+}
+
 // The plain expansion with a dot for every one-node stroke, after the
-// sections of the other strokes.
+// sections of the other strokes: the nib's rectangle where `broad_dots`
+// says so for the stroke (every master's nib is broad there), else a disc.
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                       const std::optional<SideCounts>& counts) {
+                       const std::optional<SideCounts>& counts, const std::vector<bool>& broad_dots) {
   Layer out = expand_strokes(layer, corners, counts);
   if (!layer.ink) return out;
   const Brush layer_brush = bounded_brush(*layer.ink);
+  std::size_t stroke = 0;
   for (const Contour& c : layer.contours) {
+    if (c.closed) continue;
+    const bool broad = stroke < broad_dots.size() && broad_dots[stroke];
+    ++stroke;
     if (!is_dot(c) || !stroke_is_inkable(c)) continue;
     for (const Node& n : c.nodes) {
       if (n.kind == NodeKind::Off) continue;
       const Brush b = c.ink ? bounded_brush(*c.ink) : layer_brush;
-      out.contours.push_back(round_dot(n, stroke_radius(b, n.w && std::isfinite(*n.w) ? n.w : std::nullopt)));
+      const double r = stroke_radius(b, n.w && std::isfinite(*n.w) ? n.w : std::nullopt);
+      out.contours.push_back(broad ? broad_dot(n, b, 2.0 * r) : round_dot(n, r));
       break;
     }
   }
@@ -463,6 +503,7 @@ Finisher& finisher() {
 namespace {
 using Masters = std::map<std::string, Layer>;
 Layer ink_sections_for_font(const Masters& masters, const Layer& layer);
+Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer);
 }  // namespace
 
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count) {
@@ -497,10 +538,32 @@ Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t mas
 
 namespace {
 
-// The plain expansion of one master, cut at the corners all masters share,
-// each curve's sides drawn with as many pieces as the master needing the
-// most needs.
-Layer ink_sections_for_font(const Masters& masters, const Layer& layer) {
+// The plain expansion of one master, its dense strokes thinned first with
+// the same nodes in every master.
+Layer ink_sections_for_font(const Masters& given, const Layer& given_layer) {
+  // A run must be dense in every master: when the shown one has none, no
+  // master is thinned, and nothing is copied.
+  if (!has_dense_strokes(given_layer)) return ink_sections_as_drawn(given, given_layer);
+  std::vector<const Layer*> all;
+  std::size_t self = given.size();
+  for (const auto& [name, other] : given) {
+    if (&other == &given_layer) self = all.size();
+    all.push_back(&other);
+  }
+  if (self == given.size()) all.push_back(&given_layer);
+  std::vector<Layer> thinned = thin_dense_strokes(all);
+  Masters masters;
+  std::size_t i = 0;
+  for (const auto& [name, other] : given) masters.emplace(name, std::move(thinned[i++]));
+  const Layer& layer = self < given.size() ? std::next(masters.begin(), static_cast<std::ptrdiff_t>(self))->second
+                                           : thinned[self];
+  return ink_sections_as_drawn(masters, layer);
+}
+
+// The plain expansion of one master as its strokes stand, cut at the corners
+// all masters share, each curve's sides drawn with as many pieces as the
+// master needing the most needs.
+Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
   const auto corners = shared_stroke_corners(masters);
   std::vector<SideCounts> each;
   bool shown_among = false;
@@ -511,12 +574,20 @@ Layer ink_sections_for_font(const Masters& masters, const Layer& layer) {
   }
   if (!shown_among) each.push_back(stroke_side_counts(layer));
   const std::optional<SideCounts> counts = shared_side_counts(each);
-  Layer out = expand_with_dots(layer, corners, counts);
+  // A dot keeps its nib's shape where every master's nib is broad; where
+  // the masters' nibs differ it is a disc in all, so that they still match.
+  std::vector<bool> broad = broad_strokes(layer);
+  for (const auto& [name, other] : masters) {
+    if (!other.ink) continue;
+    const std::vector<bool> theirs = broad_strokes(other);
+    for (std::size_t i = 0; i < broad.size(); ++i) broad[i] = broad[i] && i < theirs.size() && theirs[i];
+  }
+  Layer out = expand_with_dots(layer, corners, counts, broad);
   const std::size_t here = flat_count(out.contours);
   bool flat_everywhere = true;  // a section flat in one master only must stay
   for (const auto& [name, other] : masters) {
     if (!other.ink || &other == &layer) continue;
-    const Layer mine = expand_with_dots(other, corners, counts);
+    const Layer mine = expand_with_dots(other, corners, counts, broad);
     flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
                       mine.contours.size() == out.contours.size();
     if (!flat_everywhere) break;
@@ -524,7 +595,7 @@ Layer ink_sections_for_font(const Masters& masters, const Layer& layer) {
   if (flat_everywhere) drop_flat_sections(out.contours);
   // Whole units here rather than in the compiler, which would round each
   // point alone and bend the smooth nodes; every master keeps its nodes.
-  for (Contour& c : out.contours) round_contour_keeping_smooth(c);
+  for (Contour& c : out.contours) round_contour_keeping_inside(c);
   return out;
 }
 

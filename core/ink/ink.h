@@ -31,7 +31,8 @@ Layer ink_layer(const Layer& layer);
 // The layer as the font build writes it: for a font of several masters
 // the plain expansion cut at the corners the glyph's layers share (so that
 // the masters stay compatible), otherwise ink_layer. Every stroke of one
-// node is a round dot. A layer without a brush comes back unchanged.
+// node is the nib set down: a disc for a round nib, the nib's rectangle for
+// a broad one (in a font of several masters, where every master's is). A layer without a brush comes back unchanged.
 Layer ink_layer_for_font(const Glyph& glyph, const Layer& layer, std::size_t master_count);
 
 // What the canvas shows of a layer: the build's own ink once it is made.

@@ -51,11 +51,6 @@ bool stroke_is_inkable(const Contour& stroke) {
 
 Contour bounded_stroke(const Contour& stroke) {
   Contour c = stroke;
-  if (c.nodes.size() > max_stroke_nodes) {
-    c.nodes.resize(max_stroke_nodes);
-    // Off-curve nodes after the last on-curve one would draw nothing.
-    while (!c.nodes.empty() && c.nodes.back().kind == NodeKind::Off) c.nodes.pop_back();
-  }
   for (Node& n : c.nodes) {
     if (n.w && !std::isfinite(*n.w)) n.w.reset();
     if (n.cap && !std::isfinite(*n.cap)) n.cap.reset();

@@ -17,8 +17,10 @@ inline constexpr double max_nib_width = 4000.0;
 inline constexpr double max_melt_radius = 200.0;
 // Samples of one stroke's spine: past it, the step grows with the length.
 inline constexpr std::size_t max_stroke_samples = 2048;
-// Nodes of one stroke that are inked; the rest of a longer stroke is left out.
-inline constexpr std::size_t max_stroke_nodes = 512;
+// Samples that the curves of one stroke's spine are cut into before the
+// spine is brought down to max_stroke_samples: a stroke of many curves
+// (a tablet's or a tracing's) is sampled more coarsely per curve, never cut.
+inline constexpr std::size_t max_spine_subdivisions = std::size_t{1} << 17;
 // Path elements of one layer's nib pieces that the display unites and fits
 // on the calling thread (about 45 ms of work); past it the display shows the
 // pieces as they are.
@@ -31,7 +33,8 @@ inline constexpr double max_stroke_coordinate = 1e6;
 // a NaN or negative taper or melt counts as 0, a NaN or infinite angle as 0.
 Brush bounded_brush(const Brush& brush);
 
-// The stroke as the engine inks it: at most max_stroke_nodes nodes, a
+// The stroke as the engine inks it: every node of it (the work is bounded by
+// the samples of its spine, and a source's nodes by the readers), a
 // non-finite width parameter or cut angle taken as absent. None when a node
 // lies beyond max_stroke_coordinate or is not finite.
 bool stroke_is_inkable(const Contour& stroke);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <limits>
 #include <utility>
 
@@ -374,10 +375,75 @@ void orient_contours(std::vector<Contour>& contours) {
 void drop_small_contours(std::vector<Contour>& contours) { drop_at_most(contours, 0.5); }
 void drop_specks(std::vector<Contour>& contours) { drop_at_most(contours, 2.0); }
 
+namespace {
+
+double signed_area_of(const Contour& c) {
+  OutlinePath p;
+  append_contour_path(c, p);
+  return path_signed_area(p);
+}
+
+Point unit_or_zero(Point p) {
+  const double l = length(p);
+  return l > 1e-12 ? p * (1.0 / l) : Point{0.0, 0.0};
+}
+
+// Every node and handle to the whole unit on the outer side of the contour
+// at its node (across the direction of the node's neighbours), so that a
+// contour a unit or so thin keeps an inside.
+void round_outwards(std::vector<EditNode>& nodes, double orientation) {
+  const std::vector<EditNode> given = nodes;
+  const std::size_t n = given.size();
+  // The nearest of the four whole points around p that is not inside.
+  auto away = [](Point p, Point out) {
+    Point best{std::round(p.x), std::round(p.y)};
+    double nearest = std::numeric_limits<double>::infinity();
+    for (double x : {std::floor(p.x), std::ceil(p.x)}) {
+      for (double y : {std::floor(p.y), std::ceil(p.y)}) {
+        const Point q{x, y};
+        if (dot(q - p, out) < -1e-9 || !(length(q - p) < nearest)) continue;
+        nearest = length(q - p);
+        best = q;
+      }
+    }
+    return best;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point along = given[(i + 1) % n].at() - given[(i + n - 1) % n].at();
+    const Point out = unit_or_zero(Point{along.y, -along.x} * orientation);
+    const Point at = away(given[i].at(), out);
+    nodes[i].x = at.x;
+    nodes[i].y = at.y;
+    if (given[i].handle_in) nodes[i].handle_in = away(*given[i].handle_in, out);
+    if (given[i].handle_out) nodes[i].handle_out = away(*given[i].handle_out, out);
+  }
+}
+
+}  // namespace
+
 void round_contour_keeping_smooth(Contour& contour) {
   std::vector<EditNode> edit = contour_to_edit_nodes(contour);
   round_nodes_keeping_smooth(edit);
   contour = edit_nodes_to_contour(edit, true);
+}
+
+void round_contour_keeping_inside(Contour& contour) {
+  const Contour given = contour;
+  round_contour_keeping_smooth(contour);
+  // A contour a unit or so thin, such as the ink of the thinnest nib, may
+  // lose its inside to rounding (its sides on one line once cleaned): it is
+  // rounded outwards instead.
+  const double before = signed_area_of(given);
+  const std::optional<Box> box = path_bounds(contour_path(given));
+  if (!box || !(std::abs(before) > 1e-6)) return;
+  const double reach = std::hypot(box->x1 - box->x0, box->y1 - box->y0);
+  if (!(std::abs(before) < 3.0 * reach)) return;
+  Contour probe = contour;
+  clean_polygon(probe);
+  if (on_curve_count(probe) >= 3 && std::abs(signed_area_of(probe)) >= 0.5 * std::abs(before)) return;
+  std::vector<EditNode> outwards = contour_to_edit_nodes(given);
+  round_outwards(outwards, before > 0.0 ? 1.0 : -1.0);
+  contour = edit_nodes_to_contour(outwards, true);
 }
 
 void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {

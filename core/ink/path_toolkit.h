@@ -62,6 +62,12 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes);
 // The closed contour with its nodes and handles rounded so, without ink.
 void round_contour_keeping_smooth(Contour& contour);
 
+// The same for the ink of a stroke, whose nib is never thinner than a unit:
+// a contour that rounding would leave without an inside (a unit-wide stroke
+// whose sides fall on one line) has every node and handle moved to the
+// nearest whole point outside it instead, so that it is still drawn.
+void round_contour_keeping_inside(Contour& contour);
+
 // Drops handles that point backwards or lie flat on their chord, then nodes
 // that sit on top of their predecessor or on a straight line through their
 // neighbours. Returns how many on-curve nodes went. A smooth node next to a

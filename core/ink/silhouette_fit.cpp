@@ -582,8 +582,10 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
     }
 
     for (Contour& c : contours_from_path(accepted)) {
-      round_contour_keeping_smooth(c);
-      clean_polygon(c);
+      round_contour_keeping_inside(c);
+      // A flat curve next to a smooth node stays a curve where making it a
+      // line would leave the node a kink a reviewer sees at a close zoom.
+      clean_polygon(c, true);
       result.push_back(std::move(c));
     }
   }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/geom/bezier.h"
+#include "core/ink/ink_bounds.h"
 #include "core/model/contour_path.h"
 
 namespace tv {
@@ -65,13 +66,19 @@ std::optional<StrokeEnds> stroke_ends(const Contour& c) {
 
 }  // namespace
 
-std::vector<StrokeJoin> find_stroke_joins(const std::vector<Contour>& contours) {
+std::vector<StrokeJoin> find_stroke_joins(const std::vector<Contour>& contours,
+                                          const std::optional<Brush>& layer_brush) {
   std::vector<const Contour*> strokes;
   for (const Contour& c : contours) {
     if (!c.closed) strokes.push_back(&c);
   }
   std::vector<std::optional<StrokeEnds>> ends;
-  for (const Contour* c : strokes) ends.push_back(stroke_ends(*c));
+  for (const Contour* c : strokes) {
+    // A tapered stroke narrows at both its ends, the meeting one too.
+    const std::optional<Brush>& brush = c->ink ? c->ink : layer_brush;
+    const bool tapered = brush && bounded_brush(*brush).taper > 0.0;
+    ends.push_back(tapered ? std::nullopt : stroke_ends(*c));
+  }
   const std::size_t n = strokes.size();
   std::vector<std::optional<std::size_t>> next(n), before(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -152,7 +159,7 @@ std::vector<StrokeJoin> shared_stroke_joins(const std::map<std::string, Layer>& 
   std::optional<std::vector<StrokeJoin>> running;
   for (const auto& [name, layer] : layers) {
     if (!layer.ink) continue;
-    std::vector<StrokeJoin> own = find_stroke_joins(layer.contours);
+    std::vector<StrokeJoin> own = find_stroke_joins(layer.contours, layer.ink);
     if (!running) {
       running = std::move(own);
     } else if (own != *running) {

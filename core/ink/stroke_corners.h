@@ -4,6 +4,7 @@
 // and the strokes that continue one another, drawn as one brush movement.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ std::vector<CornerList> shared_stroke_corners(const std::map<std::string, Layer>
 
 // Two strokes of a layer that meet end to start: the first ends within half
 // a unit of where the second begins, both heading the same way there within
-// the corner angle, with the same brush. Numbered among the layer's open
-// contours, in order.
+// the corner angle, with the same brush, and that brush without taper (the
+// tapers where a designer's two strokes meet are part of the drawing).
+// Numbered among the layer's open contours, in order.
 struct StrokeJoin {
   std::size_t first = 0;
   std::size_t second = 0;
@@ -33,8 +35,10 @@ struct StrokeJoin {
 };
 
 // Every such pair, each stroke continued at most once and continuing at most
-// one, without a ring of strokes.
-std::vector<StrokeJoin> find_stroke_joins(const std::vector<Contour>& contours);
+// one, without a ring of strokes. `layer_brush` is the brush of the strokes
+// without their own.
+std::vector<StrokeJoin> find_stroke_joins(const std::vector<Contour>& contours,
+                                          const std::optional<Brush>& layer_brush);
 
 // The contours with each chain of joined strokes made one stroke, at the
 // place of its first; the meeting node is no end any more and loses its cut.

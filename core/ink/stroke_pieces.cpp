@@ -40,6 +40,7 @@ double nib_tolerance(const Brush& b) { return 0.5 * piece_tolerance(b); }
 constexpr int max_nib_sides = 48;
 
 struct SpineLimits {
+  int depth = 10;  // halvings of each half of a curve at most
   double step = 0.0;
   double radius = 0.0;  // the largest nib radius (0 for a nib that does not turn)
   double tolerance = 0.1;
@@ -63,7 +64,7 @@ void sample_curve(const BezierSegment& s, double t0, Point p0, double t1, Point 
     if (length(d0) > 1e-9 && length(d1) > 1e-9) turn = std::abs(std::atan2(cross(d0, d1), dot(d0, d1)));
     fine = sag + lim.radius * turn * turn / 8.0 <= lim.tolerance;
   }
-  if (fine || depth >= 10) {
+  if (fine || depth >= lim.depth) {
     out.emplace_back(t1, p1);
     return;
   }
@@ -85,6 +86,10 @@ std::vector<StrokeSample> spine_samples(const Contour& stroke, SpineLimits lim) 
   }
   const double coarse = net / static_cast<double>(max_stroke_samples);
   if (std::isfinite(coarse) && coarse > lim.step) lim.step = coarse;
+  // Each curve is cut at most 2·2^depth times: a stroke of many curves is
+  // cut less finely per curve, so that the whole stays within bound.
+  const double per_curve = static_cast<double>(max_spine_subdivisions) / (2.0 * static_cast<double>(segs.size() + 1));
+  lim.depth = std::clamp(static_cast<int>(std::floor(std::log2(std::fmax(per_curve, 1.0)))), 0, lim.depth);
   if (segs.empty()) {
     for (const Node& n : stroke.nodes) {
       if (n.kind != NodeKind::Off) {

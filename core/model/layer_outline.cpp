@@ -94,22 +94,19 @@ void outline(Walk& w, const Layer& layer, const Affine& m, unsigned depth, bool 
 
 std::optional<Box> bounds(Walk& w, const Layer& layer, unsigned depth, bool in_cycle) {
   OutlinePath own;
-  for (const Contour& c : layer.contours) append_contour_path(c, own);
-  std::optional<Box> box;
-  if (!own.empty()) {
-    box = path_bounds(own).value_or(Box{});
-    if (layer.ink) {
-      double widest = std::isnan(layer.ink->max) ? 0.0 : layer.ink->max;
-      bool any = !std::isnan(layer.ink->max);
-      for (const Contour& c : layer.contours) {
-        if (c.ink && !std::isnan(c.ink->max)) {
-          widest = any ? std::max(widest, c.ink->max) : c.ink->max;
-          any = true;
-        }
-      }
-      if (any) box = inflate(*box, widest / 2.0);
-    }
+  if (layer.ink) {
+    // The box of the ink the build writes, not of the spines widened by the
+    // brush as given: the nib is bounded, a broad nib reaches past half its
+    // width, a cut end runs along its cut line. The build inks the same
+    // layer on the same thread next, from the cache.
+    const Glyph* g = holder(w, layer);
+    const Layer inked = g ? ink_layer_for_font(*g, layer, w.font.masters.size()) : ink_layer(layer);
+    for (const Contour& c : inked.contours) append_contour_path(c, own);
+  } else {
+    for (const Contour& c : layer.contours) append_contour_path(c, own);
   }
+  std::optional<Box> box;
+  if (!own.empty()) box = path_bounds(own).value_or(Box{});
   if (depth >= 8) return box;
   w.stack.push_back(&layer);
   for (const Component& c : layer.components) {

@@ -1,5 +1,6 @@
 #include "core/build/build.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "core/base/message.h"
 #include "core/build/interpolation.h"
@@ -210,6 +213,63 @@ TEST(CompileFont, OpenContoursAreBuiltAsTheCanvasFillsThem) {
     for (const PathElement& e : drawn.elements) contours += e.verb == PathVerb::Move;
     EXPECT_EQ(contours, 1u);
     EXPECT_NEAR(std::abs(path_signed_area(drawn)), 100 * 100 / 2, 1e-6);
+  }
+}
+
+// The win metrics come from the ink the font holds: a brush far wider than
+// the nib can be, and one whose width at a node of pressure 0 exceeds its
+// full width, both reach past their spines otherwise than by `max`/2.
+TEST(CompileFont, WinMetricsHoldTheInkOfEveryGlyph) {
+  struct Case {
+    const char* why;
+    double min, max;
+  };
+  const Case cases[] = {{"max 140,000", 20, 140000}, {"min 300 > max 10", 300, 10}};
+  for (int masters : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + ", masters " + std::to_string(masters));
+      Font f = test::small_font(masters);
+      for (auto& [key, layer] : f.glyphs[0].layers) {
+        Brush b = default_brush();
+        b.min = c.min;
+        b.max = c.max;
+        layer.ink = b;
+        Contour stroke;
+        stroke.closed = false;
+        Node n;
+        n.kind = NodeKind::Move;
+        n.x = 250;
+        n.y = -50;
+        stroke.nodes.push_back(n);
+        n.kind = NodeKind::Line;
+        n.y = 700;
+        n.w = 0.0;  // the brush's `min` here
+        stroke.nodes.push_back(n);
+        layer.contours = {stroke};
+      }
+      const BuildResult r = compile_font(f);
+      ASSERT_TRUE(r.ok()) << r.message();
+      test::TempDir dir;
+      const std::filesystem::path file = dir.path() / "built.ttf";
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(r.value().data()), static_cast<std::streamsize>(r.value().size()));
+      std::string out;
+      ASSERT_EQ(test::run_python("-c",
+                                 "\"import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+                                 "g = f['glyf']; gs = [g[n] for n in f.getGlyphOrder() if g[n].numberOfContours]; "
+                                 "print(f['OS/2'].usWinAscent, f['OS/2'].usWinDescent, "
+                                 "max(x.yMax for x in gs), min(x.yMin for x in gs))\" '" + file.string() + "'",
+                                 &out),
+                0)
+          << out;
+      long ascent = 0, descent = 0, top = 0, bottom = 0;
+      ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld", &ascent, &descent, &top, &bottom), 4) << out;
+      EXPECT_GE(ascent, top);
+      EXPECT_GE(descent, -bottom);
+      // No more than the ink and the master's own lines ask for.
+      EXPECT_LE(ascent, std::max<long>(top, static_cast<long>(f.masters[0].ascender)) + 1);
+      EXPECT_LE(descent, std::max<long>(-bottom, static_cast<long>(-f.masters[0].descender)) + 1);
+    }
   }
 }
 

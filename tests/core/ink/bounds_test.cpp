@@ -94,11 +94,11 @@ TEST(InkBounds, HostileValuesEndWithinTheirBounds) {
     const ShownInk shown = ink_layer_shown(l, nullptr, 1);
     EXPECT_TRUE(layer_is_finite(shown.layer));
     EXPECT_EQ(shown.layer.contours.empty(), !c.inked);
-    if (c.stroke.nodes.size() > max_stroke_nodes) {
-      // Past the bound the canvas shows the pieces; the build inks the
-      // stroke's first max_stroke_nodes nodes (on the background thread).
+    if (c.stroke.nodes.size() > 5000) {
+      // Past the work bound the canvas shows the pieces, and the build inks
+      // every node of the stroke (on the background thread).
       EXPECT_TRUE(shown.simplified);
-      EXPECT_EQ(bounded_stroke(c.stroke).nodes.size(), max_stroke_nodes);
+      EXPECT_EQ(bounded_stroke(c.stroke).nodes.size(), c.stroke.nodes.size());
       continue;
     }
     // The build's ink: finite, and present exactly when the stroke is.

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "core/geom/bezier.h"
 #include "core/ink/ink.h"
 #include "core/ink/silhouette_fit.h"
 #include "core/ink/stroke_cache.h"
@@ -114,6 +115,39 @@ INSTANTIATE_TEST_SUITE_P(InkGoals, InkGoalsOnNibPieces, ::testing::Values(Pieces
                            return info.param == Pieces::Build ? std::string("Build") : std::string("Display");
                          });
 
+// Rows added to the table after the last round: the Crayon arc whose build
+// bent a side by 2.5° where a flat curve was made a line, and a straight
+// stroke of 600 nodes (a tablet's), which was cut at its 512th.
+TEST_P(InkGoalsOnNibPieces, TheLaterRowsMeetEveryGoal) {
+  struct Patience {
+    Patience() { set_silhouette_fit_seam({&fit_curves, std::chrono::seconds(60)}); }
+    ~Patience() { set_silhouette_fit_seam({}); }
+  } patience;
+  std::vector<Node> dense;
+  for (int i = 0; i < 600; ++i) dense.push_back(test::node(60 + 1.5 * i, 300, i == 0 ? NodeKind::Move : NodeKind::Line));
+  struct Later {
+    test::Spine spine;
+    std::vector<Brush> brushes;
+  };
+  const Later rows[] = {
+      {{"Crayon arc",
+        test::open_contour({test::node(120, 120, NodeKind::Move), test::node(120, 330, NodeKind::Off),
+                            test::node(260, 520, NodeKind::Off), test::node(540, 540, NodeKind::Curve)}),
+        [](const Brush&) { return 8; }},
+       {default_brushes()[1]}},
+      {{"600 nodes", test::open_contour(std::move(dense)), [](const Brush&) { return 6; }}, default_brushes()},
+  };
+  for (const Later& row : rows) {
+    for (const Brush& b : row.brushes) {
+      SCOPED_TRACE(b.name + "/" + row.spine.name);
+      const Row r = judge(b, row.spine, true, GetParam());
+      EXPECT_LE(r.figures.on_curve, r.allowed);
+      EXPECT_LE(r.off, r.limit);
+      EXPECT_LE(r.figures.worst_kink, 0.5);
+    }
+  }
+}
+
 // A font of several masters is built from the plain expansion of each
 // master, its sections left overlapping: what it fills must meet the same
 // goals, in every master, and the masters must stay compatible.
@@ -158,6 +192,69 @@ TEST(InkGoals, EveryMasterOfARoundBrushMeetsEveryGoalOnEverySpine) {
       shapes.push_back(std::move(kinds));
     }
     EXPECT_EQ(shapes[0], shapes[1]) << sp.name << ": the masters are not compatible";
+  }
+}
+
+// Dense strokes, as a tablet or a tracing gives them (many short lines), in
+// a font of two masters: the curves a designer would draw, not a staircase
+// of as many sides as nodes, in every master with the same nodes.
+TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
+  struct Dense {
+    const char* name;
+    Contour stroke;
+    int designer_nodes;
+  };
+  auto sampled = [](const BezierSegment& c, int count) {
+    std::vector<Node> n;
+    for (int i = 0; i < count; ++i) {
+      const Point p = point_at(c, i / static_cast<double>(count - 1));
+      n.push_back(test::node(p.x, p.y, i == 0 ? NodeKind::Move : NodeKind::Line));
+    }
+    return test::open_contour(std::move(n));
+  };
+  std::vector<Node> sine;
+  for (int i = 0; i < 512; ++i) {
+    sine.push_back(test::node(100 + i, 400 + 100 * std::sin(i / 100.0), i == 0 ? NodeKind::Move : NodeKind::Line));
+  }
+  const Dense cases[] = {
+      // 301 nodes about half a unit apart.
+      {"arc of 301 nodes", sampled(BezierSegment::cubic({100, 100}, {100, 175}, {125, 200}, {200, 200}), 301), 8},
+      {"sine of 512 nodes", test::open_contour(std::move(sine)), 12},
+  };
+  Brush light = default_brushes()[0];  // round, without taper: as the expansion draws
+  Brush bold = light;
+  bold.min *= 1.6;
+  bold.max *= 1.6;
+  for (const Dense& d : cases) {
+    Glyph g;
+    g.name = "x";
+    g.layers["light"] = test::inked({d.stroke}, light);
+    g.layers["bold"] = test::inked({d.stroke}, bold);
+    std::vector<std::vector<NodeKind>> shapes;
+    for (const char* master : {"light", "bold"}) {
+      SCOPED_TRACE(std::string(d.name) + " / " + master);
+      const Layer& layer = g.layers.at(master);
+      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+      const test::OutlineFigures f = test::measure_outline(got);
+      const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
+      const double limit = std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0);
+      std::printf("%-6s %-18s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f)  kink %5.2f°\n", master, d.name,
+                  f.on_curve, 2 * d.designer_nodes, f.curves, off, limit, f.worst_kink);
+      EXPECT_LE(f.on_curve, 2 * d.designer_nodes);
+      EXPECT_GT(f.curves, 0);
+      EXPECT_LE(off, limit);
+      EXPECT_LE(f.worst_kink, 0.5);
+      std::vector<NodeKind> kinds;
+      for (const Contour& c : got) {
+        for (const ContourSegment& s : contour_segments(c)) {
+          EXPECT_GT(length(s.curve.end() - s.curve.start()), 0.0) << "a segment of no length";
+        }
+        for (const Node& n : c.nodes) kinds.push_back(n.kind);
+        kinds.push_back(NodeKind::Move);
+      }
+      shapes.push_back(std::move(kinds));
+    }
+    EXPECT_EQ(shapes[0], shapes[1]) << d.name << ": the masters are not compatible";
   }
 }
 

@@ -190,19 +190,32 @@ TEST(Melt, SampleNIsSmoothAtBothMasters) {
 
 // The S of the ordinary spines drawn as two strokes that meet end to start
 // at its middle, heading the same way: one brush movement, so one outline
-// as smooth and as sparse as the S drawn in one stroke.
+// as smooth and as sparse as the S drawn in one stroke. A tapered brush's
+// two strokes stay two: each narrows at the meeting point, as drawn.
 TEST(StrokeJoins, StrokesThatContinueOneAnotherAreOneMovement) {
   const Contour first = test::open_contour({node(100, 100, NodeKind::Move), node(100, 300, NodeKind::Off),
                                             node(400, 200, NodeKind::Off), node(400, 400, NodeKind::Curve)});
   const Contour second = test::open_contour({node(400, 400, NodeKind::Move), node(400, 600, NodeKind::Off),
                                              node(100, 500, NodeKind::Off), node(100, 700, NodeKind::Curve)});
-  // Drawn as the one stroke, whatever the brush: a tapered brush no longer
-  // pinches at the meeting point.
   for (const Brush& b : default_brushes()) {
     SCOPED_TRACE(b.name);
     const Layer two = test::inked({first, second}, b);
     const Layer one = test::inked({test::s_stroke()}, b);
-    ASSERT_EQ(find_stroke_joins(two.contours), (std::vector<StrokeJoin>{{0, 1}}));
+    if (b.taper > 0.0) {
+      EXPECT_TRUE(find_stroke_joins(two.contours, two.ink).empty());
+      // Whatever the gap between the ends: nothing flips at half a unit.
+      Layer apart = two;
+      apart.contours[1].nodes[0].x += 0.4;
+      EXPECT_TRUE(find_stroke_joins(apart.contours, apart.ink).empty());
+      // The waist at the meeting point is there (joined, the ink would be
+      // nearly the full width there, tens of units off), within 2 units of
+      // the exact sweep of the two tapered strokes: two tips meet there.
+      const std::vector<Contour> got = ink_layer(two).contours;
+      const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(two, 0.5));
+      EXPECT_LE(off, 2.0);
+      continue;
+    }
+    ASSERT_EQ(find_stroke_joins(two.contours, two.ink), (std::vector<StrokeJoin>{{0, 1}}));
     EXPECT_EQ(ink_layer_full(two, false).contours, ink_layer_full(one, false).contours);
     EXPECT_EQ(ink_layer(two).contours, ink_layer(one).contours);
     EXPECT_EQ(ink_layer_shown(two, nullptr, 1).layer.contours, ink_layer_shown(one, nullptr, 1).layer.contours);
@@ -245,7 +258,7 @@ TEST(StrokeJoins, OnlyEndsThatMeetHeadingTheSameWay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(find_stroke_joins(c.strokes), c.joins);
+    EXPECT_EQ(find_stroke_joins(c.strokes, default_brushes()[0]), c.joins);
     const std::vector<Contour> joined = join_strokes(c.strokes, c.joins);
     EXPECT_EQ(joined.size(), c.strokes.size() - c.joins.size());
   }

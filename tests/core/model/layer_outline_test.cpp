@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/geom/path.h"
 #include "core/ink/ink.h"
@@ -210,7 +211,10 @@ TEST(LayerOutline, CyclicComponentsGiveAFiniteOutline) {
   EXPECT_GE(user.x1, 510);
 }
 
-TEST(LayerBounds, WidensInkedLayersByHalfTheWidestBrush) {
+// An inked layer measures as the ink it is built with: its closed contours
+// as they stand whatever the brush, its strokes as wide as the nib draws
+// them (the nib bounded, the width at each node its own).
+TEST(LayerBounds, InkedLayersMeasureTheirInk) {
   Font f;
   Layer l;
   l.contours = {square(0, 0, 100), square(200, 0, 100)};
@@ -218,13 +222,49 @@ TEST(LayerBounds, WidensInkedLayersByHalfTheWidestBrush) {
   wide.max = 150;
   l.contours[1].ink = wide;
   EXPECT_EQ(*layer_bounds(f, l, "m01", 0), (Box{0, 0, 300, 100}));
-  l.ink = Brush{};  // max 130
-  EXPECT_EQ(*layer_bounds(f, l, "m01", 0), (Box{-75, -75, 375, 175}));
-  wide.max = 100;
-  l.contours[1].ink = wide;
-  EXPECT_EQ(*layer_bounds(f, l, "m01", 0), (Box{-65, -65, 365, 165}));
-  l.ink->max = std::numeric_limits<double>::quiet_NaN();  // ignored
-  EXPECT_EQ(*layer_bounds(f, l, "m01", 0), (Box{-50, -50, 350, 150}));
+  l.ink = Brush{};
+  EXPECT_EQ(*layer_bounds(f, l, "m01", 0), (Box{0, 0, 300, 100}));  // shapes, not strokes
+
+  Contour stroke;
+  stroke.closed = false;
+  Node a;
+  a.kind = NodeKind::Move;
+  a.x = 0;
+  a.y = 0;
+  Node b = a;
+  b.kind = NodeKind::Line;
+  b.x = 300;
+  stroke.nodes = {a, b};
+  struct Case {
+    const char* why;
+    double min, max;
+    std::optional<double> w_at_end;
+    Box want;  // a round nib: the stroke's stadium
+    double within;  // whole units, and the fit within its accuracy of the sweep
+  };
+  const Case cases[] = {
+      {"a nib 40 wide", 40, 40, std::nullopt, Box{-20, -20, 320, 20}, 2.0},
+      {"a nib past the bound of 4,000", 20, 140000, std::nullopt, Box{-2000, -2000, 2300, 2000}, 4.0},
+      {"min 300 above max 10", 300, 10, 0.0, Box{-5, -150, 450, 150}, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Layer inked;
+    Brush brush;
+    brush.nib = Nib::Round;
+    brush.taper = 0;
+    brush.melt = 0;
+    brush.min = c.min;
+    brush.max = c.max;
+    inked.ink = brush;
+    stroke.nodes[1].w = c.w_at_end;
+    inked.contours = {stroke};
+    const Box got = *layer_bounds(f, inked, "m01", 0);
+    EXPECT_NEAR(got.x0, c.want.x0, c.within);
+    EXPECT_NEAR(got.y0, c.want.y0, c.within);
+    EXPECT_NEAR(got.x1, c.want.x1, c.within);
+    EXPECT_NEAR(got.y1, c.want.y1, c.within);
+  }
 }
 
 TEST(LayerBounds, ALoneNodeMeasuresAsTheOrigin) {

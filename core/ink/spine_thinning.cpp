@@ -1,0 +1,301 @@
+#include "core/ink/spine_thinning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#include "core/geom/bezier.h"
+#include "core/ink/ink_bounds.h"
+#include "core/ink/stroke_expansion.h"
+#include "core/model/contour.h"
+
+namespace tv {
+namespace {
+
+// Runs of fewer lines are left as drawn.
+constexpr std::size_t fewest_lines = 4;
+// How far along a run the direction at a node is read, in units: far enough
+// that a tracing's jitter does not turn it, near enough to follow the curve.
+constexpr double tangent_reach = 3.0;
+constexpr int most_depth = 24;
+
+Point at(const Node& n) { return {n.x, n.y}; }
+
+Point unit(Point p) {
+  const double l = length(p);
+  return l > 1e-12 ? p * (1.0 / l) : Point{0.0, 0.0};
+}
+
+// One cubic of a run in every layer, or the run's lines as they stand.
+struct Piece {
+  std::size_t from = 0, to = 0;
+  bool lines = false;
+  std::vector<Point> h1, h2;  // per layer
+};
+
+// One stroke in every layer, with the brush it is drawn with there.
+class RunFitter {
+ public:
+  RunFitter(std::vector<const Contour*> strokes, std::vector<Brush> brushes)
+      : strokes_(std::move(strokes)), brushes_(std::move(brushes)) {}
+
+  std::size_t layers() const { return strokes_.size(); }
+  Point pos(std::size_t m, std::size_t k) const { return at(strokes_[m]->nodes[k]); }
+
+  // The cubics from node a to node b, a run of lines without a corner.
+  void fit_run(std::size_t a, std::size_t b, std::vector<Piece>& out) const {
+    std::vector<Point> t0, t1;
+    for (std::size_t m = 0; m < layers(); ++m) {
+      t0.push_back(direction(m, a, a, b, 1));
+      t1.push_back(direction(m, b, a, b, -1));
+    }
+    fit(a, b, t0, t1, a, b, 0, out);
+  }
+
+ private:
+  double radius(std::size_t m, std::size_t k) const {
+    return stroke_radius(brushes_[m], strokes_[m]->nodes[k].w);
+  }
+
+  // The unit direction of the run at node k: ahead of it (side 1), behind
+  // it (side -1) or through it (side 0), read within [a, b].
+  Point direction(std::size_t m, std::size_t k, std::size_t a, std::size_t b, int side) const {
+    const Point here = pos(m, k);
+    auto reach = [&](int step) {
+      std::size_t j = k;
+      while ((step > 0 ? j < b : j > a)) {
+        j = step > 0 ? j + 1 : j - 1;
+        if (length(pos(m, j) - here) >= tangent_reach) break;
+      }
+      return pos(m, j);
+    };
+    if (side > 0) return unit(reach(1) - here);
+    if (side < 0) return unit(here - reach(-1));
+    return unit(reach(1) - reach(-1));
+  }
+
+  // The handles of the cubic from node i to node j of layer m leaving along
+  // d0 and arriving along d1, least squares at the parameters `u`.
+  std::pair<Point, Point> handles(std::size_t m, std::size_t i, std::size_t j, Point d0, Point d1,
+                                  const std::vector<double>& u) const {
+    const Point p0 = pos(m, i), p3 = pos(m, j);
+    double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
+    for (std::size_t k = i; k <= j; ++k) {
+      const double t = u[k - i], s = 1.0 - t;
+      const double b0 = s * s * s, b1 = 3 * t * s * s, b2 = 3 * t * t * s, b3 = t * t * t;
+      const Point a1 = d0 * b1, a2 = d1 * (-b2);
+      c00 += dot(a1, a1);
+      c01 += dot(a1, a2);
+      c11 += dot(a2, a2);
+      const Point rest = pos(m, k) - (p0 * (b0 + b1) + p3 * (b2 + b3));
+      x0 += dot(a1, rest);
+      x1 += dot(a2, rest);
+    }
+    const double chord = length(p3 - p0);
+    const double det = c00 * c11 - c01 * c01;
+    double l0 = chord / 3.0, l1 = chord / 3.0;
+    if (std::abs(det) > 1e-12) {
+      const double s0 = (x0 * c11 - x1 * c01) / det, s1 = (c00 * x1 - c01 * x0) / det;
+      if (s0 > 1e-3 * chord && s1 > 1e-3 * chord && s0 < 2.0 * chord && s1 < 2.0 * chord) {
+        l0 = s0;
+        l1 = s1;
+      }
+    }
+    return {p0 + d0 * l0, p3 - d1 * l1};
+  }
+
+  void fit(std::size_t i, std::size_t j, const std::vector<Point>& d0, const std::vector<Point>& d1, std::size_t a,
+           std::size_t b, int depth, std::vector<Piece>& out) const {
+    if (j - i < 3 || depth >= most_depth) {
+      out.push_back({i, j, true, {}, {}});
+      return;
+    }
+    Piece piece{i, j, false, {}, {}};
+    double worst = 0.0;
+    std::size_t worst_at = (i + j) / 2;
+    for (std::size_t m = 0; m < layers(); ++m) {
+      // Parameters by chord length, then moved once to the nearest point.
+      std::vector<double> u(j - i + 1, 0.0);
+      for (std::size_t k = i + 1; k <= j; ++k) u[k - i] = u[k - i - 1] + length(pos(m, k) - pos(m, k - 1));
+      const double total = u.back();
+      if (!(total > 1e-9)) {
+        out.push_back({i, j, true, {}, {}});
+        return;
+      }
+      for (double& v : u) v /= total;
+      auto [h1, h2] = handles(m, i, j, d0[m], d1[m], u);
+      for (int pass = 0; pass < 2; ++pass) {
+        const BezierSegment c = BezierSegment::cubic(pos(m, i), h1, h2, pos(m, j));
+        for (std::size_t k = i + 1; k < j; ++k) {
+          double& t = u[k - i];
+          const Point q = point_at(c, t) - pos(m, k);
+          const Point d = derivative_at(c, t), dd = second_derivative_at(c, t);
+          const double den = dot(d, d) + dot(q, dd);
+          if (std::abs(den) > 1e-12) t = std::clamp(t - dot(q, d) / den, 0.0, 1.0);
+        }
+        std::tie(h1, h2) = handles(m, i, j, d0[m], d1[m], u);
+      }
+      const BezierSegment c = BezierSegment::cubic(pos(m, i), h1, h2, pos(m, j));
+      const double r0 = radius(m, i), r1 = radius(m, j);
+      for (std::size_t k = i + 1; k < j; ++k) {
+        const double t = u[k - i];
+        const double off = std::max(length(point_at(c, t) - pos(m, k)), std::abs(radius(m, k) - (r0 + (r1 - r0) * t)));
+        if (off > worst) {
+          worst = off;
+          worst_at = k;
+        }
+      }
+      piece.h1.push_back(h1);
+      piece.h2.push_back(h2);
+    }
+    if (worst <= spine_thinning_tolerance) {
+      out.push_back(std::move(piece));
+      return;
+    }
+    const std::size_t k = std::clamp(worst_at, i + 1, j - 1);
+    std::vector<Point> through;
+    for (std::size_t m = 0; m < layers(); ++m) through.push_back(direction(m, k, a, b, 0));
+    fit(i, k, d0, through, a, b, depth + 1, out);
+    fit(k, j, through, d1, a, b, depth + 1, out);
+  }
+
+  std::vector<const Contour*> strokes_;
+  std::vector<Brush> brushes_;
+};
+
+bool short_line(const RunFitter& f, const std::vector<Node>& nodes, std::size_t k) {
+  if (nodes[k].kind == NodeKind::Off || nodes[k + 1].kind != NodeKind::Line) return false;
+  for (std::size_t m = 0; m < f.layers(); ++m) {
+    if (!(length(f.pos(m, k + 1) - f.pos(m, k)) < dense_line_length)) return false;
+  }
+  return true;
+}
+
+// Whether the lines meeting at node k turn by more than a corner in any layer.
+bool corner_at(const RunFitter& f, std::size_t k) {
+  for (std::size_t m = 0; m < f.layers(); ++m) {
+    const Point a = f.pos(m, k) - f.pos(m, k - 1), b = f.pos(m, k + 1) - f.pos(m, k);
+    const double la = length(a), lb = length(b);
+    if (la < 1e-9 || lb < 1e-9) continue;
+    if (dot(a, b) < cos_25_degrees * la * lb) return true;
+  }
+  return false;
+}
+
+// The stroke of every layer with its dense runs thinned, or none when it
+// has none.
+std::optional<std::vector<Contour>> thin_stroke(const RunFitter& f, const std::vector<const Contour*>& strokes) {
+  const std::vector<Node>& nodes = strokes[0]->nodes;
+  const std::size_t n = nodes.size();
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t k = 0; k + 1 < n;) {
+    if (!short_line(f, nodes, k)) {
+      ++k;
+      continue;
+    }
+    std::size_t e = k + 1;
+    while (e + 1 < n && short_line(f, nodes, e) && !corner_at(f, e)) ++e;
+    if (e - k >= fewest_lines) runs.emplace_back(k, e);
+    k = e;
+  }
+  if (runs.empty()) return std::nullopt;
+  std::vector<Piece> pieces;
+  for (auto [a, b] : runs) f.fit_run(a, b, pieces);
+  std::vector<Contour> out;
+  for (std::size_t m = 0; m < strokes.size(); ++m) {
+    const Contour& given = *strokes[m];
+    Contour c = given;
+    c.nodes.clear();
+    std::size_t next = 0;  // the first node not yet copied
+    for (const Piece& p : pieces) {
+      while (next <= p.from) c.nodes.push_back(given.nodes[next++]);
+      if (p.lines) {
+        while (next <= p.to) c.nodes.push_back(given.nodes[next++]);
+        continue;
+      }
+      Node h;
+      h.kind = NodeKind::Off;
+      h.x = p.h1[m].x;
+      h.y = p.h1[m].y;
+      c.nodes.push_back(h);
+      h.x = p.h2[m].x;
+      h.y = p.h2[m].y;
+      c.nodes.push_back(h);
+      Node end = given.nodes[p.to];
+      end.kind = NodeKind::Curve;
+      c.nodes.push_back(end);
+      next = p.to + 1;
+    }
+    while (next < n) c.nodes.push_back(given.nodes[next++]);
+    // A node between two cubics of one run leaves along its arrival.
+    for (std::size_t k = 1; k + 1 < c.nodes.size(); ++k) {
+      if (c.nodes[k].kind == NodeKind::Curve && c.nodes[k + 1].kind == NodeKind::Off &&
+          c.nodes[k - 1].kind == NodeKind::Off) {
+        c.nodes[k].smooth = true;
+      }
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool has_dense_strokes(const Layer& layer) {
+  if (!layer.ink) return false;
+  for (const Contour& c : layer.contours) {
+    if (c.closed) continue;
+    std::size_t run = 0;
+    for (std::size_t k = 0; k + 1 < c.nodes.size(); ++k) {
+      const Node& a = c.nodes[k];
+      const Node& b = c.nodes[k + 1];
+      const bool dense = a.kind != NodeKind::Off && b.kind == NodeKind::Line &&
+                         std::hypot(b.x - a.x, b.y - a.y) < dense_line_length;
+      run = dense ? run + 1 : 0;
+      if (run >= fewest_lines) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Layer> thin_dense_strokes(const std::vector<const Layer*>& layers) {
+  std::vector<Layer> out;
+  std::vector<std::size_t> inked;
+  for (const Layer* l : layers) {
+    if (l->ink) inked.push_back(out.size());
+    out.push_back(*l);
+  }
+  if (inked.empty()) return out;
+  // The open contours of each inked layer, by their place among its contours.
+  std::vector<std::vector<std::size_t>> open(inked.size());
+  for (std::size_t i = 0; i < inked.size(); ++i) {
+    const Layer& l = out[inked[i]];
+    for (std::size_t c = 0; c < l.contours.size(); ++c) {
+      if (!l.contours[c].closed) open[i].push_back(c);
+    }
+    if (open[i].size() != open[0].size()) return out;
+  }
+  for (std::size_t s = 0; s < open[0].size(); ++s) {
+    std::vector<const Contour*> strokes;
+    std::vector<Brush> brushes;
+    bool alike = true;
+    for (std::size_t i = 0; i < inked.size() && alike; ++i) {
+      const Layer& l = *layers[inked[i]];
+      const Contour& c = l.contours[open[i][s]];
+      strokes.push_back(&c);
+      brushes.push_back(bounded_brush(c.ink ? *c.ink : *l.ink));
+      const Contour& first = *strokes[0];
+      alike = c.nodes.size() == first.nodes.size() && stroke_is_inkable(c);
+      for (std::size_t k = 0; alike && k < c.nodes.size(); ++k) alike = c.nodes[k].kind == first.nodes[k].kind;
+    }
+    if (!alike) continue;
+    const RunFitter fitter(strokes, brushes);
+    std::optional<std::vector<Contour>> thinned = thin_stroke(fitter, strokes);
+    if (!thinned) continue;
+    for (std::size_t i = 0; i < inked.size(); ++i) out[inked[i]].contours[open[i][s]] = std::move((*thinned)[i]);
+  }
+  return out;
+}
+
+}  // namespace tv

@@ -1,0 +1,165 @@
+// Strokes at the edges of what a brush is given: strokes of many nodes (a
+// tablet's, a tracing's) are inked whole, widths of a unit or less still
+// draw, and a stroke of one node is the same dot in a font of one master
+// and in a font of two. Each is judged against the exact sweep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/geom/arc_length.h"
+#include "core/ink/ink.h"
+#include "core/ink/stroke_cache.h"
+#include "core/model/contour_path.h"
+#include "exact_sweep.h"
+#include "ink_measures.h"
+#include "strokes.h"
+
+namespace tv {
+namespace stroke_extremes_test {
+namespace {
+
+using test::node;
+using test::open_contour;
+
+// A straight stroke of `count` nodes two units apart.
+Contour dense_line(int count) {
+  std::vector<Node> n;
+  for (int i = 0; i < count; ++i) n.push_back(node(100 + 2.0 * i, 300, i == 0 ? NodeKind::Move : NodeKind::Line));
+  return open_contour(std::move(n));
+}
+
+// A sine of `count` line nodes a unit apart along x, as a tablet gives it,
+// bending less tightly than the widest nib of the tests is round.
+Contour dense_sine(int count) {
+  std::vector<Node> n;
+  for (int i = 0; i < count; ++i) {
+    n.push_back(node(100 + i, 400 + 150 * std::sin(i / 150.0), i == 0 ? NodeKind::Move : NodeKind::Line));
+  }
+  return open_contour(std::move(n));
+}
+
+// The glyph of a font of two masters drawn with the same stroke, the second
+// master's brush 1.6 times as wide.
+Glyph two_masters(const Contour& stroke, const Brush& light) {
+  Brush bold = light;
+  bold.min *= 1.6;
+  bold.max *= 1.6;
+  Glyph g;
+  g.name = "x";
+  g.layers["light"] = test::inked({stroke}, light);
+  g.layers["bold"] = test::inked({stroke}, bold);
+  return g;
+}
+
+double filled_area(const std::vector<Contour>& contours) {
+  double a = 0.0;
+  for (const Contour& c : contours) a += test::area(c);
+  return a;
+}
+
+TEST(StrokeExtremes, EveryNodeOfALongStrokeIsInked) {
+  struct Case {
+    const char* why;
+    Contour stroke;
+  };
+  const Case cases[] = {{"600 nodes in a line", dense_line(600)}, {"2,000 nodes of a sine", dense_sine(2000)}};
+  const Brush feutre = default_brushes()[0];
+  const double limit = std::min(test::accuracy_of(feutre) / 2.0, 2.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Layer layer = test::inked({c.stroke}, feutre);
+    const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
+    stroke_cache_clear();
+    const std::vector<Contour> shown = ink_layer_full(layer, false).contours;
+    const std::vector<Contour> built = ink_layer(layer).contours;
+    EXPECT_LE(test::hausdorff_of_fill_to_ink(shown, ink), limit) << "display";
+    EXPECT_LE(test::hausdorff_of_fill_to_ink(built, ink), limit) << "build, one master";
+    const Glyph g = two_masters(c.stroke, feutre);
+    for (const char* master : {"light", "bold"}) {
+      const Layer& l = g.layers.at(master);
+      const std::vector<Contour> got = ink_layer_for_font(g, l, 2).contours;
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(l, 0.5)), limit)
+          << "build, two masters: " << master;
+    }
+  }
+}
+
+
+// A width below a unit counts as a unit, in the font of one master as in
+// that of two: every stroke is drawn and built, and fills about what the
+// sweep of a unit-wide nib fills (on whole units a side may move by half a
+// unit, not the whole stroke vanish).
+TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
+  const Contour spines[] = {test::line_stroke(100, 100, 400, 100), test::line_stroke(100, 100, 400, 350),
+                            test::open_contour({node(100, 100, NodeKind::Move), node(100, 400, NodeKind::Off),
+                                                node(200, 500, NodeKind::Off), node(500, 500, NodeKind::Curve)})};
+  for (double width : {0.5, 1.0, 1.4, -3.0}) {
+    Brush b = default_brushes()[0];
+    b.min = b.max = width;
+    for (const Contour& spine : spines) {
+      const Layer layer = test::inked({spine}, b);
+      const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
+      const double swept = test::ink_area(ink);
+      double length = 0.0;
+      for (const ContourSegment& seg : contour_segments(spine)) length += arc_length(seg.curve, 0.01);
+      Glyph g;
+      g.name = "x";
+      g.layers["a"] = layer;
+      g.layers["b"] = layer;
+      stroke_cache_clear();
+      const std::pair<const char*, std::vector<Contour>> made[] = {
+          {"display", ink_layer_full(layer, false).contours},
+          {"one master", ink_layer(layer).contours},
+          {"two masters", ink_layer_for_font(g, g.layers.at("a"), 2).contours},
+      };
+      for (const auto& [what, got] : made) {
+        SCOPED_TRACE(std::string(what) + ", width " + std::to_string(width) + ", " +
+                     std::to_string(spine.nodes.size()) + " nodes");
+        ASSERT_FALSE(got.empty());
+        const double a = filled_area(got);
+        EXPECT_GT(a, 0.0);
+        // Half a unit either side at most, all along.
+        EXPECT_NEAR(a, swept, length + 10.0);
+        for (const Contour& c : got) EXPECT_GT(std::abs(test::area(c)), 2.0) << "a contour of no area";
+        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
+      }
+    }
+  }
+}
+
+// A stroke of one node is the nib set down, the same in the font of one
+// master and in that of two: a disc for a round nib, the nib's rectangle
+// for a broad one.
+TEST(StrokeExtremes, AOneNodeStrokeIsTheSameDotInEveryPath) {
+  for (const Brush& b : default_brushes()) {
+    SCOPED_TRACE(b.name);
+    const Contour dot = test::open_contour({node(300, 300, NodeKind::Move)});
+    const Layer layer = test::inked({dot}, b);
+    const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
+    const double limit = std::min(test::accuracy_of(b) / 2.0, 2.0);
+    stroke_cache_clear();
+    const std::vector<Contour> one = ink_layer(layer).contours;
+    const Glyph g = two_masters(dot, b);
+    const std::vector<Contour> two = ink_layer_for_font(g, g.layers.at("light"), 2).contours;
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_LE(test::hausdorff_of_fill_to_ink(one, ink), limit) << "one master";
+    EXPECT_LE(test::hausdorff_of_fill_to_ink(two, ink), limit) << "two masters";
+    EXPECT_NEAR(filled_area(one), filled_area(two), 0.05 * test::ink_area(ink));
+    // A broad nib's corners are corners in both.
+    const test::OutlineFigures f1 = test::measure_outline(one), f2 = test::measure_outline(two);
+    if (b.nib == Nib::Broad) {
+      EXPECT_EQ(f1.on_curve, 4);
+      EXPECT_EQ(f2.on_curve, 4);
+    } else {
+      EXPECT_GT(f1.curves, 0);
+      EXPECT_GT(f2.curves, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stroke_extremes_test
+}  // namespace tv
