@@ -14,6 +14,7 @@
 #include "control/app/app.h"
 #include "control/source/session.h"
 #include "control/view/outline_mesh.h"
+#include "core/model/layer_outline.h"
 
 namespace {
 
@@ -47,6 +48,25 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("%s: opened in %.3f s\n", argv[i], seconds_since(t0));
+    if (opened->model) {
+      // The export's measure of every glyph, each base measured per use and
+      // once.
+      const tv::Font& font = *opened->model;
+      for (bool memo : {false, true}) {
+        t0 = Clock::now();
+        tv::LayerBoundsMemo measured;
+        std::size_t boxes = 0;
+        for (const tv::Glyph& g : font.glyphs) {
+          for (const auto& [key, layer] : g.layers) {
+            boxes += (memo ? tv::layer_bounds(font, layer, key, 0, measured)
+                           : tv::layer_bounds(font, layer, key, 0))
+                         .has_value();
+          }
+        }
+        std::printf("  bounds of every glyph%s: %.3f s (%zu boxes)\n", memo ? ", each base once" : "",
+                    seconds_since(t0), boxes);
+      }
+    }
     tv::App app;
     app.source = std::move(*opened);
     for (const tv::SessionItem& row : app.source->rows) {

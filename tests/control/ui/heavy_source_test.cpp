@@ -55,7 +55,8 @@ class HeavySource : public ::testing::Test {
 };
 
 // The window on each source is given three seconds, then SIGTERM: it ends
-// through its closing (status 128 + 15) having stayed under a gigabyte.
+// through its closing (status 128 + 15, no forced stop) having stayed under
+// a gigabyte.
 // Before, the fill of the zigzag took minutes on the interface thread, and
 // the nested components of the last source reached 4 GB.
 TEST_F(HeavySource, TheWindowAnswersAndItsMemoryStaysBounded) {
@@ -71,13 +72,14 @@ TEST_F(HeavySource, TheWindowAnswersAndItsMemoryStaysBounded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string source = heavy_source(data.path(), "heavy", c.arguments);
+    const std::string err_path = (data.path() / "err.txt").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
       ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) ::dup2(null, STDERR_FILENO);
-      ::execl(kProgram.c_str(), kProgram.c_str(), source.c_str(), static_cast<char*>(nullptr));
+      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err >= 0) ::dup2(err, STDERR_FILENO);
+      ::execl(kProgram.c_str(), kProgram.c_str(), "--lang=en", source.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -96,6 +98,11 @@ TEST_F(HeavySource, TheWindowAnswersAndItsMemoryStaysBounded) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    // Closed as its close button closes it, not stopped by force with its
+    // interface thread stuck in a fill.
+    std::ifstream in(err_path);
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(err.find("forced stop"), std::string::npos) << err;
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 1L << 20);
   }
