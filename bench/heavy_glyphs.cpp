@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "control/app/app.h"
+#include "control/source/outlines.h"
 #include "control/source/session.h"
 #include "control/view/outline_mesh.h"
 #include "core/model/layer_outline.h"
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
     for (const tv::SessionItem& row : app.source->rows) {
       for (std::size_t m = 0; m < app.source->masters.size(); ++m) {
         t0 = Clock::now();
+        const std::optional<tv::OutlinePath> alone = tv::glyph_outline(*app.source, row.name, m);
+        const double outline_s = seconds_since(t0);
+        t0 = Clock::now();
         const auto first = tv::draw_row_outline(app, row.name, m, false);
         const double first_s = seconds_since(t0);
         if (!first) continue;
@@ -83,9 +88,9 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         const tv::OutlineMesh quick = tv::quick_fill(first->path, tv::kOutlineTolerance);
         const double quick_s = seconds_since(t0);
-        std::printf("  %-10s %zu: %7zu elements  first picture %6.3f s (%s)  then %6.3f s (%s, %zu triangles)"
-                    "  quick fill %6.3f s\n",
-                    row.name.c_str(), m, first->path.elements.size(), first_s, state_name(state),
+        std::printf("  %-10s %zu: %7zu elements (outline alone %6.3f s)  first picture %6.3f s (%s)  "
+                    "then %6.3f s (%s, %zu triangles)  quick fill %6.3f s\n",
+                    row.name.c_str(), m, first->path.elements.size(), outline_s, first_s, state_name(state),
                     finished_s, state_name(last->fill), last->mesh.indices.size() / 3, quick_s);
       }
     }
