@@ -224,6 +224,8 @@ constexpr MessageWording kWordings[] = {
      "components nested more than {0} levels deep"},
     {K::bound_expansion, "plus de {0} composants une fois développés",
      "more than {0} components once expanded"},
+    {K::bound_expanded_points, "plus de {0} points une fois ses composants développés",
+     "more than {0} points once its components are expanded"},
     {K::bound_gain, "composants agrandis plus de {0} fois une fois composés",
      "components enlarged more than {0} times once composed"},
     {K::designspace_too_many_sources, "designspace de {0} sources (au plus {1})",

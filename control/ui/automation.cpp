@@ -16,6 +16,7 @@
 #include "control/ui/frame.h"
 #include "control/ui/keys.h"
 #include "control/view/canvas.h"
+#include "control/view/outline_mesh.h"
 #include "control/ui/cell_geometry.h"
 #include "control/ui/png.h"
 
@@ -154,6 +155,8 @@ std::string view_incomplete_reason(const App& app) {
   if (app.pending_export) return std::string(tr(app.lang, "export en attente", "export pending"));
   if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling)
     return std::string(tr(app.lang, "construction de la fonte en cours", "font build in progress"));
+  if (exact_fills_pending())
+    return std::string(tr(app.lang, "remplissage des contours en cours", "filling the outlines"));
   if (!app.joins_mode) return {};
   const std::size_t samples = app.source->rows.size() * shown_masters(app).size();
   if (app.measure_cursor >= samples) return {};

@@ -30,6 +30,7 @@
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
 #include "control/view/canvas.h"
+#include "control/view/outline_mesh.h"
 
 namespace tv {
 
@@ -200,6 +201,8 @@ void update_frame(App& app, UiFrame& frame) {
   begin_central_panel(l.central, p[kCanvasBg]);
   draw_central_panel(app, l.central, open);
   end_panel();
+  // A mesh made off this thread is drawn soon after it is there.
+  if (exact_fills_pending()) frame.request_repaint_after(kBuildingRepaint);
 
   save_screenshot(app, frame);
   remember_window_size(app, width, height);

@@ -375,6 +375,13 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
     painter.text(tr(english, "encre simplifiée", "ink simplified"), FontFamily::Monospace, 10.0f,
                  {a.rect.min.x + 6.0f, a.rect.max.y - 8.0f}, TextAnchor::LeftBottom, col.attention);
   }
+  // An outline too heavy to fill at once is drawn from its quick picture
+  // until its exact fill is made, or for good past the bound of one.
+  if (shown && shown->fill != FillState::Exact) {
+    const float above = shown->simplified_ink ? 14.0f : 0.0f;
+    painter.text(tr(english, "remplissage simplifié", "fill simplified"), FontFamily::Monospace, 10.0f,
+                 {a.rect.min.x + 6.0f, a.rect.max.y - 8.0f - above}, TextAnchor::LeftBottom, col.attention);
+  }
 
   const float descender_y = static_cast<float>(o.y - v.s * m->descender);
   painter.text(no_decimals(advance), FontFamily::Monospace, 10.0f,

@@ -25,14 +25,23 @@ struct MeshVertex {
 struct OutlineMesh {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;  // three per triangle
+  bool operator==(const OutlineMesh&) const = default;
 };
 
 // A row's outline as the document gave it and its fill; shared by the cache
 // and every reader, never changed once made.
+// How a cached mesh fills its outline: exactly; or, for an outline too
+// heavy to fill at once, as its quick picture while the exact fill is made
+// off the interface thread; or for good as the quick picture, the outline
+// being past the bound of an exact fill.
+enum class FillState { Exact, Pending, Simplified };
+
 struct CachedOutline {
   OutlinePath path;
   OutlineMesh mesh;
   bool simplified_ink = false;  // some layer drawn as its nib pieces for now
+  FillState fill = FillState::Exact;
+  std::uint64_t fill_key = 0;  // the exact fill awaited, while pending
 };
 
 // More entries than this and the next insertion empties the cache first.
@@ -47,7 +56,26 @@ std::size_t cubic_chords(Point p0, Point c1, Point c2, Point p, double tolerance
 // Every subpath filled as closed, non-zero rule; curves flattened within
 // `tolerance` (at least 0.001). Never fails: an outline that cannot be
 // filled (a coordinate not finite in single precision) gives an empty mesh.
+// An outline past the bound of an exact fill (its edges crossing each other
+// hundreds of thousands of times) gives its quick fill.
 OutlineMesh tessellate_outline(const OutlinePath& path, float tolerance);
+
+// The work of an exact fill, in the tessellator's steps (about 25 ns each):
+// the interface thread fills at once up to the first bound, the background
+// up to the second.
+inline constexpr std::uint64_t kInterfaceFillWork = 2'000'000;
+inline constexpr std::uint64_t kMaxExactFillWork = 500'000'000;
+
+// The quick picture of a fill: the outline's non-zero winding sampled at
+// the centres of 512 squares across its larger side (fewer for an outline
+// of very many edges), each run of filled squares of a row one rectangle.
+// Made in time linear in the edges and the rows they span.
+OutlineMesh quick_fill(const OutlinePath& path, float tolerance);
+
+// Whether exact fills asked by draw_row_outline are still being made, and
+// a wait until none is.
+bool exact_fills_pending();
+void wait_for_exact_fills();
 
 // The closed polygons tessellate_outline fills, in single precision: every
 // contour flattened within `tolerance`, one polygon per contour.

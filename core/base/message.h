@@ -63,7 +63,7 @@ namespace tv {
   X(bound_glyph) X(bound_exceeded) X(bound_coordinate) X(bound_advance) X(bound_brush_number) \
   X(bound_node_pressure) X(bound_node_cap) X(bound_component_scale) X(bound_component_offset) \
   X(bound_anchor) X(bound_radius) X(bound_attribute) X(bound_points) X(bound_nesting)         \
-  X(bound_expansion) X(bound_gain) X(designspace_too_many_sources)                            \
+  X(bound_expansion) X(bound_expanded_points) X(bound_gain) X(designspace_too_many_sources)    \
   /* builds */                                                                                \
   X(build_no_master) X(build_nothing_to_export) X(build_not_finite) X(build_folder_failed)    \
   X(build_folder_failed_in) X(build_axis_tag) X(build_not_interpolable) X(build_internal_error) \

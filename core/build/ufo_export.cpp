@@ -105,11 +105,12 @@ void win_metrics(const Font& font, const Master& master, PlistDict& info) {
   std::optional<double> lowest_bottom;
   double mark_height = 0.0;
   double mark_depth = 0.0;
+  LayerBoundsMemo measured;  // each base measured once, however often used
   for (const Glyph& g : font.glyphs) {
     if (!g.export_) continue;
     auto it = g.layers.find(master.id);
     if (it == g.layers.end()) continue;
-    std::optional<Box> box = layer_bounds(font, it->second, master.id, 0);
+    std::optional<Box> box = layer_bounds(font, it->second, master.id, 0, measured);
     if (!box) continue;
     ymin = std::min(ymin, box->y0);
     ymax = std::max(ymax, box->y1);

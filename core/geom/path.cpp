@@ -1,5 +1,7 @@
 #include "core/geom/path.h"
 
+#include <algorithm>
+
 namespace tv {
 
 std::vector<BezierSegment> path_segments(const OutlinePath& path) {
@@ -93,7 +95,12 @@ void transform_path(OutlinePath& path, const Affine& m) {
 }
 
 void append_transformed(OutlinePath& to, const OutlinePath& from, const Affine& m) {
-  to.elements.reserve(to.elements.size() + from.elements.size());
+  // Growing by half at least: a glyph of many components appends many small
+  // paths, and reserving each exactly would copy the whole path each time.
+  const std::size_t needed = to.elements.size() + from.elements.size();
+  if (needed > to.elements.capacity()) {
+    to.elements.reserve(std::max(needed, to.elements.capacity() + to.elements.capacity() / 2));
+  }
   for (const PathElement& e : from.elements) {
     PathElement t = e;
     for (std::size_t i = 0; i < point_count(e.verb); ++i) t.pts[i] = apply(m, e.pts[i]);

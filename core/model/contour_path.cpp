@@ -32,6 +32,7 @@ std::vector<ContourSegment> contour_segments(const Contour& contour) {
   if (!s) return out;
   const std::size_t n = nodes.size();
   const std::size_t steps = contour.closed ? n : n - 1;
+  out.reserve(steps);
   std::size_t prev = *s;
   std::vector<std::size_t> pending;
   for (std::size_t k = 1; k <= steps; ++k) {

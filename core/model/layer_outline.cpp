@@ -28,6 +28,8 @@ struct Walk {
   std::size_t cyclic_visits = 0;
   std::size_t visits = 0;
   std::size_t elements = 0;
+  std::size_t refused = 0;  // components a budget left out
+  LayerBoundsMemo* memo = nullptr;
 
   // The base glyph's layer of a component, or none when it is skipped.
   const Layer* base_layer(const Component& c) const {
@@ -44,11 +46,11 @@ struct Walk {
 
   // Whether one more component may be visited; counts it when it may.
   bool admit(bool cyclic) {
-    if (visits >= total_visit_budget) return false;
-    if (cyclic) {
-      if (cyclic_visits >= cyclic_visit_budget) return false;
-      ++cyclic_visits;
+    if (visits >= total_visit_budget || (cyclic && cyclic_visits >= cyclic_visit_budget)) {
+      ++refused;
+      return false;
     }
+    if (cyclic) ++cyclic_visits;
     ++visits;
     return true;
   }
@@ -93,6 +95,18 @@ void outline(Walk& w, const Layer& layer, const Affine& m, unsigned depth, bool 
 }
 
 std::optional<Box> bounds(Walk& w, const Layer& layer, unsigned depth, bool in_cycle) {
+  // A box is kept only when it owes nothing to a cycle or a budget, and so
+  // to nothing but the layer and the depth.
+  if (w.memo && !in_cycle) {
+    if (const std::optional<Box>* kept = w.memo->find(layer, depth)) return *kept;
+  }
+  const std::size_t cyclic_before = w.cyclic_visits, refused_before = w.refused;
+  auto kept = [&](const std::optional<Box>& box) {
+    if (w.memo && !in_cycle && w.cyclic_visits == cyclic_before && w.refused == refused_before) {
+      w.memo->keep(layer, depth, box);
+    }
+    return box;
+  };
   OutlinePath own;
   if (layer.ink) {
     // The box of the ink the build writes, not of the spines widened by the
@@ -107,7 +121,7 @@ std::optional<Box> bounds(Walk& w, const Layer& layer, unsigned depth, bool in_c
   }
   std::optional<Box> box;
   if (!own.empty()) box = path_bounds(own).value_or(Box{});
-  if (depth >= 8) return box;
+  if (depth >= 8) return kept(box);
   w.stack.push_back(&layer);
   for (const Component& c : layer.components) {
     const Layer* base = w.base_layer(c);
@@ -120,7 +134,7 @@ std::optional<Box> bounds(Walk& w, const Layer& layer, unsigned depth, bool in_c
     box = box ? join(*box, mapped) : mapped;
   }
   w.stack.pop_back();
-  return box;
+  return kept(box);
 }
 
 }  // namespace
@@ -148,6 +162,13 @@ void append_layer_outline(const Font& font, const Layer& layer, std::string_view
 std::optional<Box> layer_bounds(const Font& font, const Layer& layer, std::string_view key,
                                 std::uint8_t depth) {
   Walk w{font, std::string(key), {}, 0, 0, 0};
+  return bounds(w, layer, depth, false);
+}
+
+std::optional<Box> layer_bounds(const Font& font, const Layer& layer, std::string_view key,
+                                std::uint8_t depth, LayerBoundsMemo& memo) {
+  Walk w{font, std::string(key), {}, 0, 0, 0};
+  w.memo = &memo;
   return bounds(w, layer, depth, false);
 }
 

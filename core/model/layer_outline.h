@@ -2,8 +2,10 @@
 // The outline and the bounds of a layer, components included.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/geom/affine.h"
 #include "core/geom/box.h"
@@ -28,6 +30,27 @@ void append_layer_outline(const Font& font, const Layer& layer, std::string_view
 // when there is nothing to measure. Callers start at depth 0.
 std::optional<Box> layer_bounds(const Font& font, const Layer& layer, std::string_view key,
                                 std::uint8_t depth);
+
+// The boxes of the layers one font's measures went through, so that
+// measuring every glyph of a font measures each base once however often it
+// is used. Good for one font and one layer key while neither changes.
+class LayerBoundsMemo {
+ public:
+  // The box kept for the layer measured from `depth`, or null.
+  const std::optional<Box>* find(const Layer& layer, unsigned depth) const {
+    const auto it = boxes_.find({&layer, depth});
+    return it == boxes_.end() ? nullptr : &it->second;
+  }
+  void keep(const Layer& layer, unsigned depth, const std::optional<Box>& box) {
+    boxes_.insert_or_assign({&layer, depth}, box);
+  }
+  std::size_t size() const { return boxes_.size(); }
+
+ private:
+  std::map<std::pair<const Layer*, unsigned>, std::optional<Box>> boxes_;
+};
+std::optional<Box> layer_bounds(const Font& font, const Layer& layer, std::string_view key,
+                                std::uint8_t depth, LayerBoundsMemo& memo);
 
 // A copy that shares nothing with `layer`.
 Layer clone_layer(const Layer& layer);

@@ -123,6 +123,8 @@ class Trees {
 
   struct Size {
     std::uint64_t leaves = 0;
+    // Nodes of the contours drawn, each use counted (saturating).
+    std::uint64_t points = 0;
     unsigned depth = 0;
     // How much the tree's transformations may enlarge a coordinate: the
     // largest product of their linear parts' norms along a branch.
@@ -132,17 +134,18 @@ class Trees {
   Size of(const Layer& layer, unsigned level = 0) {
     auto found = done_.find(&layer);
     if (found != done_.end()) return found->second;
-    if (level > max_component_nesting) return Size{1, 1, 1.0};
+    if (level > max_component_nesting) return Size{1, 0, 1, 1.0};
     // A layer met again while it is being measured closes a cycle, which
     // counts as nothing here.
-    if (std::find(open_.begin(), open_.end(), &layer) != open_.end()) return Size{0, 0, 0.0};
+    if (std::find(open_.begin(), open_.end(), &layer) != open_.end()) return Size{0, 0, 0, 0.0};
     open_.push_back(&layer);
-    Size size{1, 0, 1.0};
+    Size size{1, own_points(layer), 0, 1.0};
     for (const Component& c : layer.components) {
       const Layer* base = base_layer(c);
       if (!base) continue;
       const Size sub = of(*base, level + 1);
       size.leaves = std::min<std::uint64_t>(size.leaves + sub.leaves, max_component_expansion + 1);
+      size.points = std::min<std::uint64_t>(size.points + sub.points, max_expanded_points + 1);
       size.depth = std::max(size.depth, sub.depth + 1);
       const Xform& x = c.xform;
       const double norm = std::max(std::fabs(x[0]) + std::fabs(x[2]), std::fabs(x[1]) + std::fabs(x[3]));
@@ -154,6 +157,12 @@ class Trees {
   }
 
  private:
+  static std::uint64_t own_points(const Layer& layer) {
+    std::uint64_t n = 0;
+    for (const Contour& c : layer.contours) n += c.nodes.size();
+    return n;
+  }
+
   const Layer* base_layer(const Component& c) const {
     const auto gi = glyph_index_by_name(font_, c.base);
     if (!gi) return nullptr;
@@ -202,6 +211,9 @@ std::optional<std::string> source_bounds_fault(const Font& font) {
       }
       if (size.leaves > max_component_expansion) {
         return named(g, message(MessageKey::bound_expansion, {std::to_string(max_component_expansion)}));
+      }
+      if (size.points > max_expanded_points) {
+        return named(g, message(MessageKey::bound_expanded_points, {std::to_string(max_expanded_points)}));
       }
     }
   }

@@ -24,6 +24,10 @@ inline constexpr double max_brush_number = 1e6;
 inline constexpr std::size_t max_nodes_per_layer = 200'000;
 // Leaves of one layer's component tree, each repeated use counted.
 inline constexpr std::uint64_t max_component_expansion = 1u << 16;
+// Nodes of the contours one layer draws once its components are expanded,
+// each repeated use counted: components multiply points cheaply, and what
+// one layer may hold is what a glyph may draw.
+inline constexpr std::uint64_t max_expanded_points = max_nodes_per_layer;
 // Levels of nested components below a layer; the canvas draws nine of
 // them, a source may hold a few more.
 inline constexpr unsigned max_component_nesting = 32;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/compiled/compiled_font.h"
 #include "core/geom/bezier.h"
 #include "core/geom/flatten.h"
+#include "core/model/contour_path.h"
 #include "recording_painter.h"
 #include "view_fixture.h"
 
@@ -505,6 +508,165 @@ TEST(TessellateOutline, RealGlyphsFillExactlyTheirNonZeroArea) {
       }
     }
     EXPECT_GT(filled, 1000u);
+  }
+}
+
+}  // namespace
+}  // namespace outline_mesh_test
+}  // namespace tv
+
+namespace tv {
+namespace outline_mesh_test {
+namespace {
+
+// A bar whose right side is `teeth` teeth, stacked along y (or x), turned
+// by `turn` radians about (500, 500): 2 * teeth + 2 points in one contour.
+OutlinePath zigzag(int teeth, bool along_x, double turn = 0.0) {
+  std::vector<Point> pts;
+  const double step = 1000.0 / teeth;
+  for (int i = 0; i < teeth; ++i) {
+    pts.push_back({600.0, i * step});
+    pts.push_back({700.0, i * step + step / 2});
+  }
+  pts.push_back({0, 1000});
+  pts.push_back({0, 0});
+  const double c = std::cos(turn), s = std::sin(turn);
+  OutlinePath p;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    Point q = along_x ? Point{pts[i].y, pts[i].x} : pts[i];
+    q = {500 + c * (q.x - 500) - s * (q.y - 500), 500 + s * (q.x - 500) + c * (q.y - 500)};
+    if (i == 0) {
+      p.move_to(q);
+    } else {
+      p.line_to(q);
+    }
+  }
+  p.close();
+  return p;
+}
+
+// A star polygon of n points, each edge crossing most others: about n²/4
+// crossings.
+OutlinePath star(int n) {
+  int k = n / 2 - 1;
+  while (std::gcd(n, k) != 1) --k;
+  OutlinePath p;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::numbers::pi * k * i / n;
+    const Point q{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)};
+    if (i == 0) {
+      p.move_to(q);
+    } else {
+      p.line_to(q);
+    }
+  }
+  p.close();
+  return p;
+}
+
+// Outlines heavy with points fill exactly their non-zero area, however
+// their teeth stand to the tessellator's sweep: the sweep along x once
+// walked every tooth for every point (minutes at 80,000 points).
+TEST(TessellateOutline, HeavyOutlinesFillExactlyTheirNonZeroArea) {
+  struct Case {
+    const char* what;
+    OutlinePath path;
+  };
+  const Case cases[] = {
+      {"40,000 points, teeth across the sweep", zigzag(20'000, false)},
+      {"40,000 points, teeth along the sweep", zigzag(20'000, true)},
+      {"10,000 points turned by 30 degrees", zigzag(5'000, false, std::numbers::pi / 6)},
+      {"a star of 301 points (22,000 crossings)", star(301)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OutlineMesh mesh = tessellate_outline(c.path, kOutlineTolerance);
+    const double want = nonzero_area(fill_contours(c.path, kOutlineTolerance));
+    ASSERT_GT(want, 0.0);
+    EXPECT_NEAR(mesh_area(mesh), want, 1e-6 * want);
+    // An exact mesh, not squares: no more vertices than the outline and
+    // the points where its edges cross or are cut.
+    EXPECT_NE(mesh, quick_fill(c.path, kOutlineTolerance));
+  }
+}
+
+// The quick picture is the non-zero fill sampled on squares of 1/512 of the
+// outline's larger side: its area differs from the true one by less than a
+// square along each unit of the outline's length.
+TEST(QuickFill, CoversTheOutlineToWithinItsSquares) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::ifstream in(dejavu, std::ios::binary);
+  ASSERT_TRUE(in) << "installed by scripts/install-deps";
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Result<CompiledFont> font = load_compiled_font(std::move(bytes));
+  ASSERT_TRUE(font.ok()) << font.message();
+  std::vector<std::pair<std::string, OutlinePath>> outlines = {{"zigzag", zigzag(50, false)},
+                                                               {"star", star(31)}};
+  for (std::size_t g = 0; g < font->glyph_names.size(); g += 97) {
+    outlines.emplace_back(font->glyph_names[g], draw_compiled_glyph(*font, static_cast<std::uint32_t>(g), {}));
+  }
+  for (const auto& [name, path] : outlines) {
+    SCOPED_TRACE(name);
+    const auto contours = fill_contours(path, kOutlineTolerance);
+    double length = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& c : contours) {
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        const MeshVertex a = c[i], b = c[(i + 1) % c.size()];
+        length += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+        x0 = std::min<double>(x0, a.x), x1 = std::max<double>(x1, a.x);
+        y0 = std::min<double>(y0, a.y), y1 = std::max<double>(y1, a.y);
+      }
+    }
+    if (length == 0) continue;
+    const double square = std::max(x1 - x0, y1 - y0) / 512;
+    const OutlineMesh quick = quick_fill(path, kOutlineTolerance);
+    EXPECT_NEAR(mesh_area(quick), nonzero_area(contours), 2 * length * square + square * square);
+    // Rectangles of two triangles, each row's runs apart: at most one a
+    // square of every other column.
+    EXPECT_EQ(quick.indices.size() % 6, 0u);
+    EXPECT_LE(quick.indices.size() / 6, 513u * 257u);
+  }
+}
+
+// The first picture of an outline too heavy to fill at once is its quick
+// picture, the exact fill following from the background; past the bound
+// of an exact fill the quick picture stays.
+TEST(DrawRowOutline, HeavyOutlinesShowTheirQuickPictureFirst) {
+  struct Case {
+    const char* what;
+    OutlinePath path;
+    FillState first, last;
+  };
+  const Case cases[] = {
+      {"a square", zigzag(1, false), FillState::Exact, FillState::Exact},
+      {"200,000 points", zigzag(100'000, false), FillState::Pending, FillState::Exact},
+      {"a star of 301 points", star(301), FillState::Pending, FillState::Exact},
+      {"a star of 2001 points (a million crossings)", star(2001), FillState::Pending,
+       FillState::Simplified},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app = view_test::app_with(view_test::make_source({{"heavy", 0}}));
+    Layer& layer = app.source->model->glyphs[0].layers.begin()->second;
+    layer.contours = contours_from_path(c.path);
+    const auto first = draw_row_outline(app, "heavy", 0, false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->fill, c.first);
+    if (c.first == FillState::Pending) {
+      EXPECT_EQ(first->mesh, quick_fill(first->path, kOutlineTolerance));
+    }
+    wait_for_exact_fills();
+    EXPECT_FALSE(exact_fills_pending());
+    const auto last = draw_row_outline(app, "heavy", 0, false);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->fill, c.last);
+    EXPECT_EQ(last->path, first->path);
+    const double want = nonzero_area(fill_contours(last->path, kOutlineTolerance));
+    if (c.last == FillState::Exact) {
+      EXPECT_NEAR(mesh_area(last->mesh), want, 1e-6 * want);
+    } else {
+      EXPECT_EQ(last->mesh, quick_fill(last->path, kOutlineTolerance));
+    }
   }
 }
 

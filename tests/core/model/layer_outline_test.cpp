@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/geom/path.h"
 #include "core/ink/ink.h"
@@ -209,6 +212,68 @@ TEST(LayerOutline, CyclicComponentsGiveAFiniteOutline) {
   const Box user = *path_bounds(outline(f, "user"));
   EXPECT_LE(user.x0, 0);
   EXPECT_GE(user.x1, 510);
+}
+
+// Measuring every glyph of a font with one memo measures each layer once
+// per depth it is met at, and gives every glyph the box of its drawn
+// outline (shifts and scales alone, fewer than eight levels: the two agree).
+TEST(LayerBounds, AMemoMeasuresEachBaseOnce) {
+  std::vector<Component> mids, tops;
+  for (int i = 0; i < 40; ++i) mids.push_back(component("base", {0.5, 0, 0, 0.5, 7.0 * i, 3.0 * (i % 5)}));
+  for (int i = 0; i < 30; ++i) tops.push_back(component("mid", {1, 0, 0, 2, -11.0 * i, 20.0 * i}));
+  const Font f = font_of({
+      glyph("top", {square(-50, -50)}, tops),
+      glyph("mid", {}, mids),
+      glyph("base", {square(0, 0, 100)}, {}),
+      glyph("pair", {}, {component("mid"), component("base", {1, 0, 0, 1, 1000, 0})}),
+  });
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "last glyph first" : "first glyph first");
+    LayerBoundsMemo memo;
+    std::vector<std::string> names = {"top", "mid", "base", "pair"};
+    if (reversed) std::reverse(names.begin(), names.end());
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const Layer& l = f.glyphs[*glyph_index_by_name(f, name)].layers.at("m01");
+      const std::optional<Box> measured = layer_bounds(f, l, "m01", 0, memo);
+      ASSERT_TRUE(measured);
+      const Box drawn = *path_bounds(outline(f, name));
+      EXPECT_NEAR(measured->x0, drawn.x0, 1e-9);
+      EXPECT_NEAR(measured->y0, drawn.y0, 1e-9);
+      EXPECT_NEAR(measured->x1, drawn.x1, 1e-9);
+      EXPECT_NEAR(measured->y1, drawn.y1, 1e-9);
+    }
+    // top at 0, mid at 0 and 1, base at 0, 1 and 2, pair at 0: 1200 uses of
+    // the base, 7 measures in all.
+    EXPECT_EQ(memo.size(), 7u);
+  }
+}
+
+// Boxes that a cycle or a budget shaped are not kept: with a memo, each
+// glyph of a cyclic font measures as it does alone, in any order.
+TEST(LayerBounds, AMemoKeepsNoBoxACycleShaped) {
+  const Font f = font_of({
+      glyph("knot", {square(0, 0)},
+            {component("knot", {1, 0, 0, 1, 10, 0}), component("knot", {1, 0, 0, 1, 0, 10}),
+             component("knot", {1, 0, 0, 1, -10, 0}), component("knot", {1, 0, 0, 1, 0, -10})}),
+      glyph("ping", {square(0, 0)},
+            {component("pong"), component("pong", {1, 0, 0, 1, 5, 0}), component("pong")}),
+      glyph("pong", {square(1, 1)},
+            {component("ping"), component("ping", {1, 0, 0, 1, 0, 5}), component("ping")}),
+      glyph("user", {}, {component("ping"), component("knot", {1, 0, 0, 1, 500, 0})}),
+      glyph("plain", {square(3, 3)}, {component("leaf")}),
+      glyph("leaf", {square(9, 9)}, {}),
+  });
+  for (bool reversed : {false, true}) {
+    LayerBoundsMemo memo;
+    for (std::size_t k = 0; k < f.glyphs.size(); ++k) {
+      const Glyph& g = f.glyphs[reversed ? f.glyphs.size() - 1 - k : k];
+      SCOPED_TRACE(g.name);
+      for (const auto& [key, l] : g.layers) {
+        EXPECT_EQ(layer_bounds(f, l, key, 0, memo), layer_bounds(f, l, key, 0));
+      }
+    }
+  }
 }
 
 // An inked layer measures as the ink it is built with: its closed contours

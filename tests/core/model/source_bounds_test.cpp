@@ -64,6 +64,16 @@ Font scaled_chain(const std::vector<double>& scales) {
   return font_of(std::move(glyphs));
 }
 
+// `top` uses `mid` `outer` times, `mid` uses `base` `inner` times, and
+// `base` is one contour of `points` nodes.
+Font nested(int outer, int inner, std::size_t points) {
+  Glyph base = glyph("base");
+  base.layers.at("m01").contours[0].nodes.assign(points, at(1, 1));
+  Glyph mid = glyph("mid", std::vector<std::string>(static_cast<std::size_t>(inner), "base"));
+  Glyph top = glyph("top", std::vector<std::string>(static_cast<std::size_t>(outer), "mid"));
+  return font_of({std::move(top), std::move(mid), std::move(base)});
+}
+
 // Trees past the bounds are refused before a build whatever their size (a
 // walk of the expanded tree of 40 levels of two would never end); cycles are
 // left to the walks that handle them.
@@ -84,6 +94,13 @@ TEST(SourceBounds, ComponentTrees) {
       {"4 levels of 16 (65536 leaves)", fan_tree(4, 16), "bound_glyph(g0, bound_expansion(65536))"},
       {"4 levels of 15", fan_tree(4, 15), ""},
       {"cycles", font_of(cycle), ""},
+      // Points once expanded: each glyph here holds 3 nodes of its own.
+      {"255 of 255 of a 2000-point base", nested(255, 255, 2000),
+       "bound_glyph(top, bound_expanded_points(200000))"},
+      {"99 of a 2000-point base", nested(1, 99, 2000), ""},
+      {"100 of a 2000-point base", nested(1, 100, 2000), "bound_glyph(top, bound_expanded_points(200000))"},
+      {"5 of 20 of a 1997-point base", nested(5, 20, 1997), ""},
+      {"2 of 2 of a 50000-point base", nested(2, 2, 50'000), "bound_glyph(top, bound_expanded_points(200000))"},
       {"scaled by 1000 twice", scaled_chain({1000, 1000}), "bound_glyph(s0, bound_gain(1000))"},
       {"scaled by 10 and 0.1, ten times", scaled_chain({10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1, 10, 0.1}), ""},
       {"scaled by 2, ten times", scaled_chain(std::vector<double>(10, 2.0)), "bound_glyph(s0, bound_gain(1000))"},
