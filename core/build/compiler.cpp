@@ -39,7 +39,12 @@ void start() {
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);
   config.install_signal_handlers = 0;
-  PyStatus status = Py_InitializeFromConfig(&config);
+  // Left to itself the interpreter finds its home through the first
+  // "python3" on PATH: a virtual environment's, whose modules are not the
+  // system's. The installation the program links against is named instead.
+  PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, TV_PYTHON_PROGRAM);
+  if (!PyStatus_Exception(status)) status = PyConfig_SetBytesString(&config, &config.home, TV_PYTHON_HOME);
+  if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status)) return;
   PyObject* module = PyModule_New("tarvenel_compiler");
