@@ -326,6 +326,21 @@ TEST(StatTable, AnAxisTagTheSyntaxCouldMisreadWritesNoTable) {
   EXPECT_FALSE(stat_lines(f).empty());
 }
 
+// Valid tags the syntax cannot write: the font builds without the table,
+// and the generated text says why.
+TEST(StatTable, ATagPaddedWithSpacesOrStartingWithADigitLeavesACommentInstead) {
+  for (const char* tag : {"wd  ", "1abc"}) {
+    SCOPED_TRACE(tag);
+    Font f = weight_font({});
+    f.axes.push_back(Axis{tag, "Autre", 0, 0, 100, {}});
+    EXPECT_EQ(stat_lines(f), Lines{});
+    const Lines lines = test::lines_of(generate_auto_features(f, ""));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("# STAT non généré : "); }),
+              1);
+  }
+}
+
 }  // namespace
 }  // namespace auto_features_test
 }  // namespace tv
