@@ -1,30 +1,36 @@
-// Time from an opened source family to a loaded context font (what the
-// background build does), against fontmake building the same sources, in
-// alternating runs of the same process; and the regeneration of the generated
-// feature blocks, on each source and on a 6,000-glyph font, which must never
-// show in the build time.
+// Our build of a source beside fontmake's, like with like, in alternating
+// runs; and the regeneration of the generated feature blocks, on each source
+// and on a 6,000-glyph font, which must never show in the build time.
 //
 //   bench_build [SOURCE ...] [--runs=N] [--files] [--ours-only]
 //
-// --files also times the build through written UFO files, in the same
-// alternation; --ours-only leaves fontmake out, so that the process's own
-// CPU time (under /usr/bin/time) is that of the builds alone.
-//
-// The first build of the process is timed on its own (it is the one a user
-// waits for), then the median of the runs; the source's reading is timed
-// too, since fontmake's run includes its own. Each source is also cut to its
-// first 100, 400, 1,600 and 6,000 glyphs (those it has) and given whole, the
-// glyphs their components use kept, and fontmake is handed our own export of
-// exactly the font we build, so both compile the same UFOs (for a Glyphs
-// source, fontmake's own conversion is then left out of its time). fontmake
-// keeps overlaps as our build does (--keep-overlaps); a failed fontmake run is
-// said so. bench/make_glyphs_source.py makes a 2-master Glyphs source.
+// Three figures a source, each said by its line:
+// - whole processes, on every core: our headless build entry
+//   (bench_build_entry: the program's reading and background build, then the
+//   font written) and fontmake, each started afresh, reading the source and
+//   writing its font; our interpreter's start is in our time as Python's is
+//   in fontmake's;
+// - in-process builds, the bench pinned to one core: our compiler started
+//   and its modules loaded beforehand, fontmake imported beforehand in one
+//   Python (bench/fontmake_in_process.py); each run reads the source, builds
+//   and writes the font;
+// - ours alone on that core: the background build of the read model (the
+//   check, the build, the font opened; nothing read or written), the first
+//   build (the one a user waits for) and the median; --files also times the
+//   build through written UFO files.
+// Each source is then cut to its first 100, 400, 1,600 and 6,000 glyphs (those
+// it has) and given whole, the glyphs their components use kept, and both
+// whole processes are handed our own export of exactly the font we build, so
+// both read and compile the same UFOs. fontmake keeps overlaps as our build
+// does (--keep-overlaps); a failed run is said so. --ours-only leaves fontmake
+// out. bench/make_glyphs_source.py makes a 2-master Glyphs source.
 //
 // A SOURCE is anything the program opens as a source document: a designspace,
 // a UFO, a Glyphs file or package, a native file. Without one, two Karla
 // instances are extracted into a designspace first. fontmake reads the
 // designspace, UFO or Glyphs source itself; a native file has no fontmake
 // reader, so it is handed our own designspace export of it (made untimed).
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,7 +181,83 @@ tv::Font first_glyphs(const tv::Font& font, std::size_t count, bool* features_ke
   return cut;
 }
 
-// Our build and fontmake on the same cut of the font, alternating.
+// Our headless build entry and fontmake, each a whole process that starts,
+// reads the source and writes its font.
+bench::ProcessRun ours_whole(const fs::path& source, const fs::path& out) {
+  return bench::run_process({std::string(TV_BUILD_DIR) + "/bench/bench_build_entry", source.string(),
+                             (out / "ours.ttf").string()});
+}
+
+double fontmake_whole(const fs::path& source, bool variable, const fs::path& out) {
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(fontmake_command(source, variable, out).c_str()) != 0) return -1;
+  return seconds_since(start);
+}
+
+// The median of the times, negative when any run failed.
+double median_or_failed(const std::vector<double>& times) {
+  if (times.empty() || std::any_of(times.begin(), times.end(), [](double t) { return t < 0; })) return -1;
+  return median(times);
+}
+
+void print_pair(const char* what, double ours, double theirs) {
+  std::printf("  %-58s ours ", what);
+  if (ours < 0) std::printf("failed");
+  else std::printf("%.3f s", ours);
+  std::printf(", fontmake ");
+  if (theirs < 0) std::printf("failed");
+  else std::printf("%.3f s", theirs);
+  if (ours > 0 && theirs > 0) std::printf(", ratio %.2f", ours / theirs);
+  std::printf("\n");
+}
+
+// The calling thread (and the threads it starts) on the core it runs on;
+// gives the mask it had.
+cpu_set_t pin_to_one_core() {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  sched_getaffinity(0, sizeof before, &before);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  const int cpu = sched_getcpu();
+  CPU_SET(cpu < 0 ? 0 : cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
+  return before;
+}
+
+// fontmake's own runs inside one Python, on the core the bench is pinned to.
+std::vector<double> fontmake_in_process(const fs::path& source, bool variable, const fs::path& out, int runs) {
+  const std::string command = "/usr/bin/python3 " + quoted(fs::path(TV_BENCH_DIR) / "fontmake_in_process.py") +
+                              " " + quoted(source) + " " + quoted(out / "fontmake-in-process") + " " +
+                              std::to_string(runs) + (variable ? " variable" : " static") + " 2>/dev/null";
+  std::vector<double> times;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {-1};
+  char line[128];
+  while (std::fgets(line, sizeof line, pipe)) times.push_back(std::atof(line));
+  if (::pclose(pipe) != 0 || times.size() != static_cast<std::size_t>(runs)) return {-1};
+  return times;
+}
+
+// Ours in the process, as the window does it with the compiler started:
+// the source read, the context font built and written.
+double ours_in_process(const fs::path& path, const fs::path& out) {
+  const auto start = std::chrono::steady_clock::now();
+  tv::Result<tv::FontSession> session = tv::open_font_session({path}, false);
+  if (!session || !session->model) return -1;
+  const tv::Font& font = *session->model;
+  const bool variable = !font.axes.empty() && font.masters.size() >= 2 && tv::find_incompatible_glyphs(font).empty();
+  tv::BuildResult bytes =
+      variable ? tv::compile_font(font) : tv::build_font_binary(tv::single_master_font(font, font.masters.front().id));
+  if (!bytes) return -1;
+  std::ofstream file(out / "ours-in-process.ttf", std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.value().data()), static_cast<std::streamsize>(bytes.value().size()));
+  file.close();
+  return file ? seconds_since(start) : -1;
+}
+
+// Both builds of the same cut of the font, from our export of it, as whole
+// processes, alternating.
 void bench_size(const tv::Font& font, std::size_t count, int runs, bool fontmake, const fs::path& scratch) {
   bool features_kept = true;
   tv::Font cut = first_glyphs(font, count, &features_kept);
@@ -188,26 +271,14 @@ void bench_size(const tv::Font& font, std::size_t count, int runs, bool fontmake
     return;
   }
   std::vector<double> ours, theirs;
-  bool ours_ok = true, theirs_ok = true;
   for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    ours_ok = build_ours(built) && ours_ok;
-    ours.push_back(seconds_since(start));
-    if (!fontmake) continue;
-    start = std::chrono::steady_clock::now();
-    theirs_ok = std::system(fontmake_command(*source, variable, folder).c_str()) == 0 && theirs_ok;
-    theirs.push_back(seconds_since(start));
+    ours.push_back(ours_whole(*source, folder).seconds);
+    if (fontmake) theirs.push_back(fontmake_whole(*source, variable, folder));
   }
-  const double ours_median = median(ours);
-  std::printf("  %5zu glyphs (%zu kept, %s%s): ours %.3f s", count, cut.glyphs.size(),
-              variable ? "variable" : "first master", features_kept ? "" : ", features left out", ours_median);
-  if (!ours_ok) std::printf(" (failed)");
-  if (fontmake) {
-    const double theirs_median = median(theirs);
-    if (theirs_ok) std::printf(", fontmake %.3f s, ratio %.2f", theirs_median, ours_median / theirs_median);
-    else std::printf(", fontmake failed on this source");
-  }
-  std::printf("\n");
+  char what[160];
+  std::snprintf(what, sizeof what, "%5zu glyphs (%zu kept, %s%s):", count, cut.glyphs.size(),
+                variable ? "variable" : "first master", features_kept ? "" : ", features left out");
+  print_pair(what, median_or_failed(ours), fontmake ? median_or_failed(theirs) : -1);
 }
 
 int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const fs::path& scratch) {
@@ -235,49 +306,52 @@ int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const f
     }
     fontmake_source = *ds;
   }
+  std::printf("%s (%zu glyphs, %zu masters, %s)\n", path.c_str(), font.glyphs.size(), font.masters.size(),
+              variable ? "variable" : "first master");
 
-  std::vector<double> ours, through_files, theirs;
-  bool fontmake_ok = true;
+  // 1. Whole processes, as a user runs them: each starts (our compiler's
+  //    interpreter, fontmake's Python), reads the source, builds and writes
+  //    its font; on every core the machine gives them.
+  std::vector<double> ours_processes, fontmake_processes;
+  for (int i = 0; i < runs; ++i) {
+    ours_processes.push_back(ours_whole(path, scratch).seconds);
+    if (fontmake) fontmake_processes.push_back(fontmake_whole(fontmake_source, variable, scratch));
+  }
+  print_pair("whole processes (start, read, build, write; all cores):", median_or_failed(ours_processes),
+             fontmake ? median_or_failed(fontmake_processes) : -1);
+
+  // 2. In-process builds on one core: our interpreter and its modules
+  //    already loaded, fontmake already imported; each run reads the
+  //    source, builds and writes the font.
+  const cpu_set_t all_cores = pin_to_one_core();
+  std::vector<double> ours_in, theirs_in;
+  for (int i = 0; i < runs; ++i) ours_in.push_back(ours_in_process(path, scratch));
+  if (fontmake) theirs_in = fontmake_in_process(fontmake_source, variable, scratch, runs);
+  print_pair("in-process, one core (loaded; read, build, write):", median_or_failed(ours_in),
+             fontmake ? median_or_failed(theirs_in) : -1);
+
+  // 3. Ours alone, on the same core: the background build of a read model
+  //    (the check, the build, the font opened; nothing written).
+  std::vector<double> ours, through_files;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     if (!build_ours(font)) return 1;
     ours.push_back(seconds_since(start));
-
     if (files) {
       start = std::chrono::steady_clock::now();
       if (!build_ours(font, tv::BuildRoute::Files)) return 1;
       through_files.push_back(seconds_since(start));
     }
+  }
+  sched_setaffinity(0, sizeof all_cores, &all_cores);
+  std::printf("  ours alone, one core (background build of the read model, nothing written): median %.3f s, "
+              "first %.3f s; the source read %.3f s\n",
+              median(ours), ours.front(), open_seconds);
+  if (files) std::printf("  ours alone through UFO files, one core: median %.3f s\n", median(through_files));
 
-    if (!fontmake) continue;
-    start = std::chrono::steady_clock::now();
-    int status = std::system(fontmake_command(fontmake_source, variable, scratch).c_str());
-    theirs.push_back(seconds_since(start));
-    fontmake_ok = fontmake_ok && status == 0;
-  }
-  const double first_build = ours.front();
-  std::sort(ours.begin(), ours.end());
-  std::sort(theirs.begin(), theirs.end());
-  const double our_median = ours[ours.size() / 2];
-  const double their_median = fontmake ? theirs[theirs.size() / 2] : 0.0;
-  std::printf("%s (%zu glyphs, %zu masters, %s)\n", path.c_str(), font.glyphs.size(),
-              font.masters.size(), variable ? "variable" : "first master");
-  std::printf("  in-process build: median %.3f s, best %.3f s, first %.3f s (%d runs)\n", our_median,
-              ours[0], first_build, runs);
-  if (files) std::printf("  through UFO files: median %.3f s\n", median(through_files));
-  if (!fontmake) {
-  } else if (!fontmake_ok) {
-    std::printf("  fontmake failed on this source\n");
-  } else {
-    std::printf("  fontmake:         median %.3f s, best %.3f s\n", their_median, theirs[0]);
-    std::printf("  ratio: %.2f, first build %.2f (goal at most 0.25)\n", our_median / their_median,
-                first_build / their_median);
-    // fontmake's time includes reading the source; ours is given with it too.
-    std::printf("  source read %.3f s; read and first build %.2f\n", open_seconds,
-                (open_seconds + first_build) / their_median);
-  }
   // The whole font last, so that fontmake also compiles our export of it:
   // like with like when it reads the source through another converter.
+  std::printf("  cuts, from our export of each, whole processes (all cores):\n");
   std::vector<std::size_t> counts;
   for (std::size_t count : {100, 400, 1600, 6000}) {
     if (count < font.glyphs.size()) counts.push_back(count);
@@ -317,7 +391,9 @@ int main(int argc, char** argv) {
     std::printf("generated feature blocks, %zu glyphs: %.1f ms (goal under 20 ms)\n", large.glyphs.size(),
                 generation_seconds(large) * 1000.0);
   }
-  tv::start_compiler();  // the interpreter starts with the program, not with the build
+  // Started before the in-process runs, as the window starts it; the whole
+  // processes pay their own.
+  tv::start_compiler();
 
   int status = 0;
   for (const fs::path& source : sources) {

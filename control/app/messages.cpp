@@ -240,8 +240,10 @@ constexpr MessageWording kWordings[] = {
     {K::build_folder_failed_in, "dossier de compilation impossible à créer dans {0}",
      "could not create a build folder in {0}"},
     {K::build_axis_tag,
-     "axe « {0} » : étiquette « {1} » invalide (quatre lettres ou chiffres ASCII attendus)",
-     "axis \"{0}\": invalid tag \"{1}\" (four ASCII letters or digits expected)"},
+     "axe « {0} » : étiquette « {1} » invalide (quatre caractères ASCII imprimables attendus, "
+     "espaces à la fin seulement)",
+     "axis \"{0}\": invalid tag \"{1}\" (four printable ASCII characters expected, spaces only at the "
+     "end)"},
     {K::build_not_interpolable, "{0} glyphe(s) non interpolable(s) : {1}",
      "{0} glyph(s) cannot be interpolated: {1}"},
     {K::build_internal_error, "le compilateur s'est arrêté sur une erreur interne",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -94,6 +95,20 @@ std::optional<std::string> non_finite_glyph(const Font& font) {
   return std::nullopt;
 }
 
+// What the font's tables can hold: four printable ASCII characters, spaces
+// only at the end. Tags the feature syntax cannot write ("wd  ", "1abc")
+// are valid: the generated features leave out the one block naming them.
+bool is_opentype_tag(std::string_view tag) {
+  if (tag.size() != 4 || tag[0] == ' ') return false;
+  bool padding = false;
+  for (char c : tag) {
+    if (c < 0x20 || c > 0x7e) return false;
+    if (padding && c != ' ') return false;
+    padding = padding || c == ' ';
+  }
+  return true;
+}
+
 // The family as the compiler takes it in memory; for a static font the
 // glyphs the compiler would convert and compile alone come compiled.
 ExportedFamily family_for_compiler(const Font& font) {
@@ -141,8 +156,7 @@ BuildResult compile_font(const Font& font, BuildRoute route) {
   if (font.masters.empty()) return Failure{message(MessageKey::build_no_master)};
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   for (const Axis& axis : font.axes) {
-    // The tag is written into the feature code as it stands.
-    if (!is_feature_axis_tag(axis.tag)) {
+    if (!is_opentype_tag(axis.tag)) {
       return Failure{message(MessageKey::build_axis_tag, {axis.name, feature_string_text(axis.tag)})};
     }
   }

@@ -4,6 +4,7 @@
 #include "core/build/compiler.h"
 
 #include <cmath>
+#include <csignal>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -28,6 +29,30 @@ std::once_flag start_once;
 PyObject* compile_function = nullptr;   // owned for the life of the process
 PyObject* handover_function = nullptr;  // owned for the life of the process
 
+// Importing the signal module, which the compiler's modules do, makes
+// SIGINT Python's when it was left to the system, though the interpreter
+// was told to install no handler; only Python code run on the starting
+// thread would then see it, so SIGINT would no longer stop the program.
+// The module is imported here, once, and SIGINT given back to the system.
+void keep_interrupt_signal() {
+  PyObject* signal_module = PyImport_ImportModule("_signal");
+  if (!signal_module) {
+    PyErr_Clear();
+    return;
+  }
+  PyObject* current = PyObject_CallMethod(signal_module, "getsignal", "i", SIGINT);
+  PyObject* python_handler = PyObject_GetAttrString(signal_module, "default_int_handler");
+  if (current && python_handler && current == python_handler) {
+    PyObject* system = PyObject_GetAttrString(signal_module, "SIG_DFL");
+    if (system) Py_XDECREF(PyObject_CallMethod(signal_module, "signal", "iO", SIGINT, system));
+    Py_XDECREF(system);
+  }
+  Py_XDECREF(current);
+  Py_XDECREF(python_handler);
+  Py_DECREF(signal_module);
+  if (PyErr_Occurred()) PyErr_Clear();
+}
+
 void start() {
   // The program never sets its locale, so the interpreter would take file
   // names for ASCII and fail on the first "é" of a path or a glif file's
@@ -39,9 +64,15 @@ void start() {
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);
   config.install_signal_handlers = 0;
-  PyStatus status = Py_InitializeFromConfig(&config);
+  // Left to itself the interpreter finds its home through the first
+  // "python3" on PATH: a virtual environment's, whose modules are not the
+  // system's. The installation the program links against is named instead.
+  PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, TV_PYTHON_PROGRAM);
+  if (!PyStatus_Exception(status)) status = PyConfig_SetBytesString(&config, &config.home, TV_PYTHON_HOME);
+  if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status)) return;
+  keep_interrupt_signal();
   PyObject* module = PyModule_New("tarvenel_compiler");
   if (module) {
     PyObject* globals = PyModule_GetDict(module);  // borrowed

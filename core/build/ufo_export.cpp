@@ -730,7 +730,7 @@ auto write_font(const Font& font, bool for_compilation, Write write) {
   if (names.empty() && !font.auto_features) return write(font);
   Font copy = font;
   rename_glyphs(copy, names);
-  if (copy.auto_features) update_generated_features(copy);
+  if (copy.auto_features) update_generated_features(copy, names);
   return write(copy);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include "core/features/composition.h"
 #include "core/features/contextual.h"
@@ -67,10 +68,24 @@ void AutoWork::add_block(std::string tag, std::vector<std::string> lines) {
   blocks.push_back(FeatureBlock{std::move(tag), std::move(lines)});
 }
 
+std::string AutoWork::source_name(std::string_view name) const {
+  auto it = source_names.find(std::string(name));
+  return it == source_names.end() ? std::string(name) : it->second;
+}
+
+std::string AutoWork::compiled_name(std::string_view source) const {
+  auto it = compiled_names.find(source);
+  return it == compiled_names.end() ? std::string(source) : it->second;
+}
+
 std::vector<std::string> exported_glyph_names(const std::vector<Glyph>& glyphs) {
+  std::set<std::string_view> skipped;
+  for (const Glyph& g : glyphs) {
+    if (!g.export_) skipped.insert(g.name);
+  }
   std::vector<std::string> out;
   for (const Glyph& g : glyphs) {
-    if (g.export_) out.push_back(g.name);
+    if (g.export_ && !skipped.count(g.name)) out.push_back(g.name);
   }
   return out;
 }
@@ -94,9 +109,11 @@ void sort_pairs(std::vector<NamePair>& pairs) { std::sort(pairs.begin(), pairs.e
 
 }  // namespace features
 
-std::string generate_auto_features(const Font& font, std::string_view existing) {
+std::string generate_auto_features(const Font& font, std::string_view existing,
+                                   const std::map<std::string, std::string>& source_names) {
   using namespace features;
-  AutoWork work{font, existing, {}, {}, {}, {}, {}};
+  AutoWork work{font, existing, {}, {}, {}, {}, {}, source_names, {}};
+  for (const auto& [compiled, source] : source_names) work.compiled_names.emplace(source, compiled);
   // Names the feature syntax refuses are never written: for the generator
   // such a glyph does not exist.
   for (std::string& name : exported_glyph_names(font.glyphs)) {

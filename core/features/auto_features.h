@@ -4,6 +4,7 @@
 // smcp, f_i gives liga, one.osf gives onum...). A pure function of its
 // arguments: it never changes the font and cannot fail.
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,8 +17,12 @@ namespace tv {
 
 // The content of the automatic block, empty when nothing applies.
 // `existing` is the feature code that stands beside it; only asked whether it
-// already holds a languagesystem line or a STAT table.
-std::string generate_auto_features(const Font& font, std::string_view existing);
+// already holds a languagesystem line or a STAT table. A font whose glyphs
+// were renamed for the compiler gives `source_names` (compiled name →
+// source name): case and pairing are decided from the source's names, the
+// rules written with the font's.
+std::string generate_auto_features(const Font& font, std::string_view existing,
+                                   const std::map<std::string, std::string>& source_names = {});
 
 namespace features {
 
@@ -45,13 +50,19 @@ struct AutoWork {
   std::vector<FeatureBlock> blocks;
   std::vector<std::string> prelude;
   std::set<std::string> language_systems;  // "latn TRK", "grek dflt"
+  const std::map<std::string, std::string>& source_names;  // compiled → source, renamed glyphs only
+  std::map<std::string, std::string, std::less<>> compiled_names;  // its inverse
 
   bool exists(std::string_view name) const { return names.find(name) != names.end(); }
+  // The name the source gives the glyph of this name, and the reverse.
+  std::string source_name(std::string_view name) const;
+  std::string compiled_name(std::string_view source) const;
   // Adds the block when it has a line.
   void add_block(std::string tag, std::vector<std::string> lines);
 };
 
-// Names of the exported glyphs, in glyph order.
+// Names of the exported glyphs, in glyph order. A name that a glyph not
+// exported also has is left out: the export skips every glyph of that name.
 std::vector<std::string> exported_glyph_names(const std::vector<Glyph>& glyphs);
 
 // (base, name) of every dotted name with exactly this suffix whose base

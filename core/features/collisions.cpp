@@ -20,8 +20,11 @@ constexpr std::string_view special_languages[] = {"TRK", "AZE", "CRT", "KAZ", "T
 // whole file.
 bool usable_glyph(const Font& font, std::string_view name) {
   if (!is_feature_glyph_name(name)) return false;
-  std::optional<std::size_t> at = glyph_index_by_name(font, name);
-  return at && font.glyphs[*at].export_;
+  if (!glyph_index_by_name(font, name)) return false;
+  // The export skips a name that any glyph not exported has, whichever
+  // copy comes first.
+  return std::none_of(font.glyphs.begin(), font.glyphs.end(),
+                      [&](const Glyph& g) { return !g.export_ && g.name == name; });
 }
 
 std::size_t part_count(std::string_view name) {

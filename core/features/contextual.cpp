@@ -134,7 +134,7 @@ void add_positional_forms(AutoWork& work) {
   if (!any) return;
   std::vector<std::string> letters;
   for (std::string& name : letter_glyph_names(work.font.glyphs)) {
-    if (is_feature_glyph_name(name)) letters.push_back(std::move(name));
+    if (work.exists(name)) letters.push_back(std::move(name));
   }
   // Every rule in context names the letters: without any, only the
   // positional features themselves are written (an empty class is a fault).

@@ -39,13 +39,17 @@ std::string strip_generated_blocks(const Font& font) {
   return remove_marked_block(strip_collisions_block(font), auto_begin_marker, auto_end_marker);
 }
 
-void update_generated_features(Font& font) {
+void update_generated_features(Font& font, const std::map<std::string, std::string>& renamed) {
   std::string user = strip_generated_blocks(font);
   // Against the user text alone: an automatic block of an earlier generation
   // goes away and must not hide a line the new blocks need.
   std::string collisions = generate_collisions_block(font, user);
   std::string automatic;
-  if (font.auto_features) automatic = generate_auto_features(font, collisions + "\n" + user);
+  if (font.auto_features) {
+    std::map<std::string, std::string> source_names;
+    for (const auto& [source, compiled] : renamed) source_names.emplace(compiled, source);
+    automatic = generate_auto_features(font, collisions + "\n" + user, source_names);
+  }
 
   std::vector<std::string> systems;
   std::string collisions_rest = take_language_lines(collisions, systems);

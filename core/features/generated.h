@@ -4,6 +4,7 @@
 // fenced by marker lines beside the designer's own text, which is kept
 // byte for byte.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ std::string strip_generated_blocks(const Font& font);
 // generated languagesystem line at their top, DFLT first; otherwise they
 // come right after the line of the designer's last statement and declare
 // the non-DFLT systems it lacks. Changes nothing else; never fails.
-void update_generated_features(Font& font);
+// A font renamed for the compiler gives the names it was renamed with
+// (source name → compiled name, compiled_names.h): the automatic block
+// then decides from the source's names and writes the font's.
+void update_generated_features(Font& font, const std::map<std::string, std::string>& renamed = {});
 
 }  // namespace tv

@@ -82,10 +82,16 @@ std::vector<double> axis_values(const Font& font, std::string_view tag) {
 void add_stat_table(AutoWork& work) {
   const Font& font = work.font;
   if (font.axes.empty() || work.existing.find("table STAT") != std::string_view::npos) return;
-  // A tag is written as it stands: one the syntax could misread is never
-  // written (the build refuses such a source before it gets here).
+  // A tag is written as it stands: one the syntax cannot hold (padded with
+  // spaces, a digit first) leaves the table out, and the font builds
+  // without it; the comment says why, without the tag.
   for (const Axis& axis : font.axes) {
-    if (!is_feature_axis_tag(axis.tag)) return;
+    if (!is_feature_axis_tag(axis.tag)) {
+      work.prelude.push_back(
+          "# STAT non généré : une étiquette d'axe de la fonte ne s'écrit pas dans ce code "
+          "(espaces, chiffre en tête)");
+      return;
+    }
   }
   std::vector<std::string>& lines = work.prelude;
   lines.push_back("table STAT {");

@@ -1,12 +1,68 @@
 #include "core/features/suffix_features.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <span>
+
+#include "core/base/utf8.h"
+#include "core/glyphdata/glyph_names.h"
 
 namespace tv::features {
 
 namespace {
+
+// The letter a glyph name stands for: the character of the glyph of that
+// name (or that its name spells, "eacute", "uni00E9"), else the name's
+// first character.
+struct Letter {
+  std::optional<std::uint32_t> code_point;  // of the glyph, or that its name spells
+  std::uint32_t first = 0;                  // the name's first character
+  std::size_t first_length = 0;             // its bytes
+  bool capital = false;
+};
+
+Letter letter_of(const AutoWork& work, const std::string& source_base) {
+  Letter out;
+  if (std::optional<std::size_t> at = glyph_index_by_name(work.font, work.compiled_name(source_base))) {
+    const Glyph& g = work.font.glyphs[*at];
+    if (!g.unicodes.empty()) out.code_point = g.unicodes.front();
+  }
+  if (!out.code_point) out.code_point = code_point_for_glyph_name(source_base);
+  if (!source_base.empty()) {
+    std::size_t pos = 0;
+    out.first = next_utf8(source_base, pos);
+    out.first_length = pos;
+  }
+  const std::uint32_t c = out.code_point.value_or(out.first);
+  out.capital = c <= 0x10FFFF && u_isUUppercase(static_cast<UChar32>(c));
+  return out;
+}
+
+// The full uppercase mapping of a character (ß gives SS), in UTF-8; empty
+// when it has none other than itself.
+std::string full_uppercase(std::uint32_t cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  UChar in[2];
+  int32_t n = 0;
+  U16_APPEND_UNSAFE(in, n, static_cast<UChar32>(cp));
+  UChar out[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t len = u_strToUpper(out, 8, in, n, "", &status);
+  if (U_FAILURE(status) || len <= 0 || len > 8) return {};
+  std::string text;
+  for (int32_t i = 0; i < len;) {
+    UChar32 c;
+    U16_NEXT(out, i, len, c);
+    append_utf8(text, static_cast<std::uint32_t>(c));
+  }
+  return text;
+}
 
 constexpr std::string_view first_suffix_table[] = {"sups", "subs", "sinf", "numr", "dnom"};
 constexpr std::string_view second_suffix_table[] = {"case", "salt", "swsh", "titl", "hist"};
@@ -86,21 +142,50 @@ void add_suffix_rows(AutoWork& work, std::span<const std::string_view> rows) {
 }  // namespace
 
 void add_small_capitals(AutoWork& work) {
+  // The first exported glyph of each code point, for the capital of a
+  // letter known by its character.
+  std::map<std::uint32_t, std::string> glyph_of;
+  for (const Glyph& g : work.font.glyphs) {
+    if (!g.export_ || !work.exists(g.name)) continue;
+    for (std::uint32_t cp : g.unicodes) glyph_of.emplace(cp, g.name);
+  }
   std::vector<NamePair> smcp, c2sc;
   for (const DottedName& d : work.dotted) {
     if (d.suffix != "sc" && d.suffix != "smcp" && d.suffix != "c2sc") continue;
-    // Names the syntax accepts are ASCII, so the first character is a byte.
-    char c = d.base.front();
-    bool capital = c >= 'A' && c <= 'Z';
-    if (capital || d.suffix == "c2sc") {
+    // Case and capital come from the source's names ("é.sc", not the
+    // compiler's "uni00E9.sc"); the rules name the glyphs as compiled.
+    const std::string source = work.source_name(d.name);
+    const std::size_t dot = source.find('.');
+    const std::string source_base = dot == std::string::npos || dot == 0 ? work.source_name(d.base)
+                                                                          : source.substr(0, dot);
+    const Letter letter = letter_of(work, source_base);
+    if (letter.capital || d.suffix == "c2sc") {
       if (work.exists(d.base)) c2sc.emplace_back(d.base, d.name);
       continue;
     }
     if (work.exists(d.base)) smcp.emplace_back(d.base, d.name);
-    if (c >= 'a' && c <= 'z') {
-      std::string upper = d.base;
-      upper.front() = static_cast<char>(c - 'a' + 'A');
-      if (work.exists(upper)) c2sc.emplace_back(upper, d.name);
+    // The capital: the glyph of the capital character (or letters: ß, SS)
+    // of the glyph's own character, else the name with its first
+    // character capitalised.
+    std::vector<std::string> capitals;
+    if (letter.code_point) {
+      const std::string upper = full_uppercase(*letter.code_point);
+      std::size_t pos = 0;
+      const std::uint32_t single = upper.empty() ? 0 : next_utf8(upper, pos);
+      if (!upper.empty() && pos == upper.size()) {
+        if (auto it = glyph_of.find(single); it != glyph_of.end()) capitals.push_back(it->second);
+      } else if (!upper.empty()) {
+        capitals.push_back(work.compiled_name(upper));
+      }
+    }
+    if (letter.first_length > 0) {
+      capitals.push_back(work.compiled_name(full_uppercase(letter.first) + source_base.substr(letter.first_length)));
+    }
+    for (const std::string& capital : capitals) {
+      if (capital != d.base && work.exists(capital)) {
+        c2sc.emplace_back(capital, d.name);
+        break;
+      }
     }
   }
   sort_unique(smcp);

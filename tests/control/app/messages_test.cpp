@@ -227,8 +227,9 @@ TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
       {"no glyph", compile_font(no_glyph).message(), "la fonte ne contient aucun glyphe à exporter",
        "the font holds no glyph to export"},
       {"axis tag", compile_font(bad_tag).message(),
-       "axe « Graisse » : étiquette « wg » invalide (quatre lettres ou chiffres ASCII attendus)",
-       "axis \"Graisse\": invalid tag \"wg\" (four ASCII letters or digits expected)"},
+       "axe « Graisse » : étiquette « wg » invalide (quatre caractères ASCII imprimables attendus, espaces à la "
+       "fin seulement)",
+       "axis \"Graisse\": invalid tag \"wg\" (four printable ASCII characters expected, spaces only at the end)"},
       {"interpolation", message(MessageKey::build_not_interpolable,
                                 {"1", "a (Bold : " + message(MessageKey::interp_contour_count, {"1", "2"}) + ")"}),
        "1 glyphe(s) non interpolable(s) : a (Bold : 1 contours contre 2)",

@@ -356,10 +356,10 @@ TEST_F(TemporaryFolderVariable, AFolderThatCannotBeMadeGivesWayToTheSystemOne) {
   fs::remove(file);
 }
 
-// The tag is written into the generated feature code as it stands.
-TEST(CompileFont, RefusesAnAxisTagTheFeatureCodeCannotHoldNamingTheAxis) {
+// The font's tables hold four printable characters, spaces only at the end.
+TEST(CompileFont, RefusesAnAxisTagTheFontCannotHoldNamingTheAxis) {
   for (const char* tag : {"wght 0 { name \"x\"; }; } STAT; include(FILE); table STAT { DesignAxis wght", "wg",
-                          "1abc", "wg\nt"}) {
+                          "wg\nt", "wg t", " wgh", "    ", "wgh\x7f", "wgh\xc3"}) {
     SCOPED_TRACE(tag);
     Font f = test::small_font(2);
     f.axes.front().name = "Graisse";
@@ -368,6 +368,42 @@ TEST(CompileFont, RefusesAnAxisTagTheFeatureCodeCannotHoldNamingTheAxis) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(message_outline(r.message()).rfind("build_axis_tag(Graisse, ", 0), 0u) << message_outline(r.message());
     EXPECT_EQ(r.message().find('\n'), std::string::npos);
+  }
+}
+
+// Valid tags that the feature syntax cannot write: the generated features
+// leave out their STAT block and say so, and the font has the axis.
+TEST(CompileFont, BuildsAxisTagsPaddedWithSpacesOrStartingWithADigit) {
+  for (const auto& [tag, route] : {std::pair{"wd  ", BuildRoute::InMemory}, std::pair{"1abc", BuildRoute::InMemory},
+                                   std::pair{"w   ", BuildRoute::InMemory}, std::pair{"9999", BuildRoute::InMemory},
+                                   std::pair{"wd  ", BuildRoute::Files}, std::pair{"1abc", BuildRoute::Files}}) {
+    SCOPED_TRACE(std::string(tag) + (route == BuildRoute::Files ? " through files" : " in memory"));
+    Font f = test::small_font(2);
+    f.auto_features = true;
+    const std::string old_tag = f.axes.front().tag;
+    f.axes.front().tag = tag;
+    for (Master& m : f.masters) {
+      auto node = m.location.extract(old_tag);
+      node.key() = tag;
+      m.location.insert(std::move(node));
+    }
+    BuildResult r = compile_font(f, route);
+    ASSERT_TRUE(r.ok()) << r.message();
+    Result<CompiledFont> font = load_compiled_font(r.value());
+    ASSERT_TRUE(font.ok()) << font.message();
+    ASSERT_EQ(font->axes.size(), 1u);
+    EXPECT_EQ(font->axes[0].tag, tag);
+    EXPECT_EQ(font->axes[0].min, 400);
+    EXPECT_EQ(font->axes[0].max, 700);
+    for (const auto& [at, advance] : {std::pair{400.0f, 500.0}, std::pair{700.0f, 600.0}}) {
+      std::vector<ShapedGlyph> shaped = shape_text(*font, "a", {}, {AxisSetting{tag, at}});
+      ASSERT_EQ(shaped.size(), 1u);
+      EXPECT_EQ(shaped[0].advance, advance) << at;
+    }
+    // The designer's feature code still acts.
+    std::vector<ShapedGlyph> fb = shape_text(*font, "fb", {}, {});
+    ASSERT_EQ(fb.size(), 1u);
+    EXPECT_EQ(font->glyph_names[fb[0].glyph_id], "f_b");
   }
 }
 

@@ -26,6 +26,38 @@ TEST(AutoFeatures, SmallCapitalOfAGivesSixLines) {
             "languagesystem latn dflt;\n\nfeature smcp {\n    sub a by a.sc;\n} smcp;");
 }
 
+// Case and capital from the letter a base stands for: its glyph's
+// character, the one its name spells, else the name's first character.
+TEST(AutoFeatures, SmallCapitalsTakeCaseAndCapitalFromTheLetter) {
+  struct Case {
+    const char* what;
+    std::vector<GlyphSpec> glyphs;
+    Lines smcp, c2sc;
+  };
+  const Case cases[] = {
+      {"a, A, a.sc", {{"a", {0x61}}, {"A", {0x41}}, {"a.sc", {}}}, {"    sub a by a.sc;"}, {"    sub A by a.sc;"}},
+      {"the capital found by its name alone", {{"a", {}}, {"A", {}}, {"a.sc", {}}}, {"    sub a by a.sc;"},
+       {"    sub A by a.sc;"}},
+      {"a code-point name and the capital's glyph",
+       {{"uni00E9", {0xE9}}, {"Eacute", {0xC9}}, {"uni00E9.sc", {}}},
+       {"    sub uni00E9 by uni00E9.sc;"}, {"    sub Eacute by uni00E9.sc;"}},
+      {"a name that spells its character", {{"ae", {}}, {"AE", {0xC6}}, {"ae.sc", {}}}, {"    sub ae by ae.sc;"},
+       {"    sub AE by ae.sc;"}},
+      {"germandbls with SS", {{"germandbls", {0xDF}}, {"SS", {}}, {"germandbls.sc", {}}},
+       {"    sub germandbls by germandbls.sc;"}, {"    sub SS by germandbls.sc;"}},
+      {"a ligature: its first letter's capital by name", {{"f_i", {}}, {"F", {0x46}}, {"F_i", {}}, {"f_i.sc", {}}},
+       {"    sub f_i by f_i.sc;"}, {"    sub F_i by f_i.sc;"}},
+      {"a capital by its character", {{"uni00C9", {0xC9}}, {"uni00C9.sc", {}}}, {},
+       {"    sub uni00C9 by uni00C9.sc;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = generate_auto_features(font_of(c.glyphs), "");
+    EXPECT_EQ(block_lines(text, "smcp"), c.smcp);
+    EXPECT_EQ(block_lines(text, "c2sc"), c.c2sc);
+  }
+}
+
 TEST(AutoFeatures, NothingToGenerateGivesAnEmptyText) {
   Font f = font_of({{"alpha", {0x3B1}}, {"alef-ar", {0x627}}, {"A", {0x41}}, {"a.sc.ss01", {}}});
   EXPECT_EQ(generate_auto_features(f, ""), "");
@@ -324,6 +356,21 @@ TEST(StatTable, AnAxisTagTheSyntaxCouldMisreadWritesNoTable) {
   Font f = weight_font({});
   f.axes.front().tag = "GRD2";
   EXPECT_FALSE(stat_lines(f).empty());
+}
+
+// Valid tags the syntax cannot write: the font builds without the table,
+// and the generated text says why.
+TEST(StatTable, ATagPaddedWithSpacesOrStartingWithADigitLeavesACommentInstead) {
+  for (const char* tag : {"wd  ", "1abc"}) {
+    SCOPED_TRACE(tag);
+    Font f = weight_font({});
+    f.axes.push_back(Axis{tag, "Autre", 0, 0, 100, {}});
+    EXPECT_EQ(stat_lines(f), Lines{});
+    const Lines lines = test::lines_of(generate_auto_features(f, ""));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("# STAT non généré : "); }),
+              1);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/build/build.h"
+#include "core/build/compiled_names.h"
 #include "core/build/support.h"
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
@@ -306,6 +307,108 @@ TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
   }
   EXPECT_EQ(shaped_names(*with_designer, "i", {}, "tr"), (Names{"i.loclTRK"}));
   EXPECT_EQ(shaped_names(*with_designer, "i", {}, "en"), (Names{"i"}));
+}
+
+// The names a shaped text gives, as the source names its glyphs.
+Names source_shaped_names(const CompiledFont& font, const Font& source, std::string_view text,
+                          std::vector<FeatureSetting> features = {}, std::string_view language = {}) {
+  Names names = font.glyph_names;
+  restore_source_glyph_names(names, source);
+  Names out;
+  for (const ShapedGlyph& s : shape_text(font, text, features, {}, language)) out.push_back(names.at(s.glyph_id));
+  return out;
+}
+
+// The generated feature text as the build hands it to the compiler.
+std::string compiled_feature_text(const Font& source) {
+  Font copy = source;
+  copy.auto_features = true;
+  const std::map<std::string, std::string> names = compiled_glyph_names(copy);
+  rename_glyphs(copy, names);
+  update_generated_features(copy, names);
+  return copy.features;
+}
+
+// Glyphs renamed for the compiler ("É" is compiled as uni00C9) take their
+// case and their capital from the source's names and characters.
+TEST(CompiledFeatures, SmallCapitalsOfRenamedGlyphsFollowTheSourcesLetters) {
+  const Font f = test::font_of({g("\u00C9", {0xC9}), g("\u00E9", {0xE9}), g("\u00C9.sc"), g("\u00E9.sc"),
+                                g("SS"), g("\u00DF", {0xDF}), g("\u00DF.sc"), g("space", {0x20})});
+  Result<CompiledFont> font = build(f);
+  ASSERT_TRUE(font) << font.message();
+  struct Case {
+    const char* text;
+    const char* feature;
+    Names expected;
+  };
+  const std::vector<Case> cases = {
+      {"\u00C9", "smcp", {"\u00C9"}},  // a capital has no small capital of its own under smcp
+      {"\u00C9", "c2sc", {"\u00C9.sc"}},
+      {"\u00E9", "smcp", {"\u00E9.sc"}},
+      {"\u00E9", "c2sc", {"\u00E9"}},
+      {"\u00DF", "smcp", {"\u00DF.sc"}},
+      {"\u00DF", "c2sc", {"\u00DF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.feature);
+    EXPECT_EQ(source_shaped_names(*font, f, c.text, {{c.feature, 1}}), c.expected);
+  }
+  // SS has no character to shape: its rule is read in the text itself.
+  const std::map<std::string, std::string> names = compiled_glyph_names(f);
+  const std::vector<std::string> c2sc = test::block_lines(compiled_feature_text(f), "c2sc");
+  EXPECT_NE(std::find(c2sc.begin(), c2sc.end(), "    sub SS by " + names.at("\u00DF.sc") + ";"), c2sc.end())
+      << ::testing::PrintToString(c2sc);
+  // É's own small capital first; é's, which c2sc also maps it to, named.
+  auto rule = std::find(c2sc.begin(), c2sc.end(), "    sub " + names.at("\u00C9") + " by " + names.at("\u00C9.sc") + ";");
+  ASSERT_NE(rule, c2sc.end()) << ::testing::PrintToString(c2sc);
+  ASSERT_NE(rule + 1, c2sc.end());
+  EXPECT_EQ(rule[1], "    # autres formes de " + names.at("\u00C9") + ", non utilisées : " + names.at("\u00E9.sc"));
+}
+
+// Localized forms act on the script they are written in: Bulgarian,
+// Serbian and Macedonian Cyrillic under cyrl, Turkish Latin under latn.
+// With small capitals the font has a Cyrillic script of its own, so the
+// shaper does not fall back on the Latin one.
+TEST(CompiledFeatures, LocalizedFormsActUnderTheScriptOfTheirLetters) {
+  const Font f = test::font_of({g("be-cy", {0x431}), g("be-cy.loclBGR"), g("be-cy.loclSRB"), g("ge-cy", {0x433}),
+                                g("ge-cy.loclMKD"), g("i", {0x69}), g("i.loclTRK"), g("be-cy.sc"), g("i.sc")});
+  Result<CompiledFont> font = build(f);
+  ASSERT_TRUE(font) << font.message();
+  struct Case {
+    const char* text;
+    const char* language;
+    Names expected;
+  };
+  const std::vector<Case> cases = {
+      {"\u0431", "bg", {"be-cy.loclBGR"}}, {"\u0431", "sr", {"be-cy.loclSRB"}}, {"\u0431", "ru", {"be-cy"}},
+      {"\u0431", "", {"be-cy"}},           {"\u0433", "mk", {"ge-cy.loclMKD"}}, {"\u0433", "bg", {"ge-cy"}},
+      {"i", "tr", {"i.loclTRK"}},          {"i", "bg", {"i"}},                  {"i", "en", {"i"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in '" + c.language + "'");
+    EXPECT_EQ(shaped_names(*font, c.text, {}, c.language), c.expected);
+  }
+  EXPECT_EQ(shaped_names(*font, "\u0431", {{"smcp", 1}}, "ru"), (Names{"be-cy.sc"}));
+}
+
+// A name that a glyph not exported also has is left out of the build, so
+// the generated text never names it.
+TEST(CompiledFeatures, ADuplicateNameNotExportedIsNotNamed) {
+  for (bool exported_first : {true, false}) {
+    SCOPED_TRACE(exported_first ? "exported copy first" : "exported copy second");
+    std::vector<GlyphSpec> glyphs = {g("b", {0x62}), g("b.sc"), g("f", {0x66}), g("i", {0x69}), g("f_i")};
+    const GlyphSpec kept = g("a", {0x61}), skipped{"a", {}, false};
+    glyphs.insert(glyphs.begin(), exported_first ? kept : skipped);
+    glyphs.push_back(g("a.sc"));
+    glyphs.push_back(g("a_b"));
+    glyphs.push_back(exported_first ? skipped : kept);
+    Font f = test::font_of(glyphs);
+    f.fixes = {Fix{"a", "b", FixKind::Ligature}, Fix{"f", "i", FixKind::Ligature}};
+    Result<CompiledFont> font = build(f);
+    ASSERT_TRUE(font) << font.message();
+    EXPECT_EQ(shaped_names(*font, "b", {{"smcp", 1}}), (Names{"b.sc"}));
+    EXPECT_EQ(shaped_names(*font, "fi"), (Names{"f_i"}));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The Python side of the compiler, kept in the program so that nothing is
-// looked up on disk but Debian's own modules.
-namespace tv {
+# The Python side of the compiler. It is embedded into the program when the
+# program is built (core/CMakeLists.txt), so that nothing is looked up on
+# disk but Debian's own modules; the program runs it once, when the
+# interpreter starts, with its native tables in the module's globals.
 
-extern const char compiler_adapter_source[];
-const char compiler_adapter_source[] = R"PY(
 import gc
 import io
 import logging
@@ -962,6 +961,3 @@ def compile_path(path):
 
 def compile_handover(family):
     return _answer(_compile_handover, family)
-)PY";
-
-}  // namespace tv
