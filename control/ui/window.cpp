@@ -665,7 +665,13 @@ Status run_window(WindowStart start) {
   // No keyboard navigation: Space, Enter and the arrows are the review's.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(window, opened->context);
-  if (gl) ImGui_ImplOpenGL3_Init(opened->glsl);
+  if (gl) {
+    ImGui_ImplOpenGL3_Init(opened->glsl);
+  } else {
+    // The CPU rasterizer reads each command's vertex offset, as OpenGL does:
+    // a cell of more than 65,536 vertices is split, not refused.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  }
 
   WindowAppContext context(window);
   std::unique_ptr<App> app = create_app(context, start.options);

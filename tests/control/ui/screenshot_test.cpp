@@ -387,6 +387,52 @@ TEST_F(Screenshot, StopSignalsEndTheProgram) {
   }
 }
 
+// The picture of a screenshot run of `scene` at 1200 x 800, drawn on the CPU
+// or through OpenGL; each run starts from an empty data folder of its own.
+RgbaImage scene_shot(const std::filesystem::path& data, const std::string& name,
+                     const std::vector<std::string>& scene, bool gl) {
+  const std::string run_name = name + "-" + std::to_string(gl);
+  const std::string shot = (data / (run_name + ".png")).string();
+  std::vector<std::string> argv = {kProgram, "--data=" + (data / run_name).string(),
+                                   "--screenshot=" + shot, "--size=1200x800"};
+  argv.insert(argv.end(), scene.begin(), scene.end());
+  Environment env;
+  if (gl) env.push_back({"TARVENEL_SCREENSHOT_OPENGL", "1"});
+  const ProgramRun r = run(argv, true, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (r.status != 0) return {};
+  RgbaImage image = load(shot);
+  EXPECT_EQ(image.width, 1200);
+  EXPECT_EQ(image.height, 800);
+  return image;
+}
+
+// Rounding of blends and filtering may differ by a few levels; a pixel
+// further off means a different edge, clip or colour.
+void expect_same_picture(const RgbaImage& cpu, const RgbaImage& gl) {
+  ASSERT_EQ(cpu.width, 1200);
+  ASSERT_EQ(gl.width, 1200);
+  ASSERT_EQ(cpu.height, 800);
+  ASSERT_EQ(gl.height, 800);
+  int rounded = 0, off = 0;
+  std::string first_off;
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1200; ++x) {
+      const Rgba a = pixel(cpu, x, y), b = pixel(gl, x, y);
+      if (a == b) continue;
+      if (near(a, b, 4)) {
+        ++rounded;
+      } else if (++off <= 5) {
+        first_off += " (" + std::to_string(x) + ", " + std::to_string(y) + "): " + hex(a) +
+                     " on the CPU, " + hex(b) + " through OpenGL;";
+      }
+    }
+  }
+  EXPECT_LE(off, 10) << first_off;
+  EXPECT_LT(rounded, 1200 * 800 / 100);
+  EXPECT_GT(rounded + off, 0);  // two renderers indeed, not one twice
+}
+
 // A screenshot run draws its picture on the CPU; the window draws through
 // OpenGL (Mesa here). The two must give the same picture: thin lines at
 // cell edges, zoomed fills, text of every size, both themes.
@@ -403,41 +449,52 @@ TEST_F(Screenshot, DrawnWithoutOpenGlAsTheWindowDrawsIt) {
   };
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     SCOPED_TRACE(i);
-    RgbaImage images[2];
-    for (int gl = 0; gl < 2; ++gl) {
-      // Each run starts from an empty data folder: the same review.
-      const std::string run_name = "scene-" + std::to_string(i) + "-" + std::to_string(gl);
-      const std::string shot = out((run_name + ".png").c_str());
-      std::vector<std::string> argv = {kProgram, "--data=" + out(run_name.c_str()),
-                                       "--screenshot=" + shot, "--size=1200x800"};
-      argv.insert(argv.end(), scenes[i].begin(), scenes[i].end());
-      Environment env;
-      if (gl) env.push_back({"TARVENEL_SCREENSHOT_OPENGL", "1"});
-      const ProgramRun r = run(argv, true, env);
-      ASSERT_EQ(r.status, 0) << r.err;
-      images[gl] = load(shot);
-      ASSERT_EQ(images[gl].width, 1200);
-      ASSERT_EQ(images[gl].height, 800);
+    const std::string name = "scene-" + std::to_string(i);
+    const RgbaImage cpu = scene_shot(data.path(), name, scenes[i], false);
+    const RgbaImage gl = scene_shot(data.path(), name, scenes[i], true);
+    expect_same_picture(cpu, gl);
+  }
+}
+
+// A native font of one glyph "a": a square whose sides hold `nodes` line
+// nodes in all, evenly spaced, so that every node has a point to draw.
+std::filesystem::path square_font(const std::filesystem::path& folder, int nodes) {
+  const std::filesystem::path path = folder / ("square-" + std::to_string(nodes) + ".tarvenel");
+  std::ofstream out(path);
+  out << R"({"info": {"family": "Square"}, "glyphs": [{"name": "a", "unicodes": [97], "export": true,)"
+      << R"( "layers": {"m01": {"width": 1000, "contours": [{"closed": true, "nodes": [)";
+  const int per_side = nodes / 4;
+  const int corners[4][4] = {{150, 50, 1, 0}, {850, 50, 0, 1}, {850, 750, -1, 0}, {150, 750, 0, -1}};
+  for (int side = 0; side < 4; ++side) {
+    for (int i = 0; i < per_side; ++i) {
+      const double t = 700.0 * i / per_side;
+      out << (side || i ? ", " : "") << "[" << corners[side][0] + corners[side][2] * t << ", "
+          << corners[side][1] + corners[side][3] * t << ", \"Line\"]";
     }
-    // Rounding of blends and filtering may differ by a few levels; a pixel
-    // further off means a different edge, clip or colour.
-    int rounded = 0, off = 0;
-    std::string first_off;
-    for (int y = 0; y < 800; ++y) {
-      for (int x = 0; x < 1200; ++x) {
-        const Rgba a = pixel(images[0], x, y), b = pixel(images[1], x, y);
-        if (a == b) continue;
-        if (near(a, b, 4)) {
-          ++rounded;
-        } else if (++off <= 5) {
-          first_off += " (" + std::to_string(x) + ", " + std::to_string(y) + "): " + hex(a) +
-                       " on the CPU, " + hex(b) + " through OpenGL;";
-        }
-      }
-    }
-    EXPECT_LE(off, 10) << first_off;
-    EXPECT_LT(rounded, 1200 * 800 / 100);
-    EXPECT_GT(rounded + off, 0);  // two renderers indeed, not one twice
+  }
+  out << "]}]}}}]}";
+  return path;
+}
+
+// A cell that draws more than 65,536 vertices (the toolkit's 16-bit indices)
+// is drawn in several pieces, on the CPU as through OpenGL, never refused.
+TEST_F(Screenshot, CellsOfMoreVerticesThanSixteenBitIndicesHoldAreDrawn) {
+  const std::string amiri = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
+  std::vector<std::vector<std::string>> scenes = {
+      {square_font(data.path(), 7200).string(), "--glyph=a", "--lang=en"},
+      {square_font(data.path(), 2100).string(), "--glyph=a", "--points", "--lang=en"},
+  };
+  if (std::filesystem::exists(amiri)) {
+    scenes.push_back({amiri, "--glyph=uniFDFD", "--points", "--lang=en"});
+  } else {
+    ADD_FAILURE() << "fonts-hosny-amiri is not installed";
+  }
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    SCOPED_TRACE(scenes[i][0]);
+    const std::string name = "large-" + std::to_string(i);
+    const RgbaImage cpu = scene_shot(data.path(), name, scenes[i], false);
+    const RgbaImage gl = scene_shot(data.path(), name, scenes[i], true);
+    expect_same_picture(cpu, gl);
   }
 }
 
