@@ -29,6 +29,8 @@ constexpr MessageWording kWordings[] = {
     {K::system_other, "erreur système {0}", "system error {0}"},
     {K::not_a_regular_file, "n'est pas un fichier ordinaire", "not a regular file"},
     {K::file_too_large, "fichier trop grand (au plus {0} octets)", "file too large (at most {0} bytes)"},
+    {K::file_changed_while_read, "le fichier a changé pendant sa lecture",
+     "the file changed while it was read"},
     {K::no_file, "aucun fichier", "no file"},
     {K::one_source_at_a_time, "une seule source à la fois (.tarvenel, .glyphs, .ufo, .designspace)",
      "one source at a time (.tarvenel, .glyphs, .ufo, .designspace)"},

@@ -19,6 +19,7 @@ namespace tv {
   X(system_too_large) X(system_busy) X(system_input_output) X(system_too_many_files)         \
   X(system_exists) X(system_not_empty) X(system_out_of_memory) X(system_other)                \
   X(not_a_regular_file) X(file_too_large)                                                     \
+  X(file_changed_while_read)                                                                  \
   /* opening a document */                                                                   \
   X(no_file) X(one_source_at_a_time) X(unknown_format)                                       \
   /* UFO */                                                                                  \
