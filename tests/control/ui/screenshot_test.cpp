@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -332,6 +333,41 @@ TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
   EXPECT_NE(en.err.find("screenshot not written: /nonexistent-folder/shot.png: no such file or folder"),
             std::string::npos)
       << en.err;
+}
+
+// A run asked for an export or an import that cannot be made says why and
+// ends in failure, whatever stands in the way; the picture is still written.
+TEST_F(Screenshot, AFailedExportOrImportEndsTheRunWithAFailure) {
+  const std::filesystem::path folder = data.path() / "a-folder";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path fifo = data.path() / "review.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string option;
+    std::string said;  // on standard error, besides the reason
+  };
+  const Case cases[] = {
+      {"--export=" + folder.string(), "export not written: " + folder.string()},
+      {"--export=/dev/full", "export not written: /dev/full"},
+      {"--export=/nonexistent-folder/r.json", "export not written: /nonexistent-folder/r.json"},
+      {"--import=" + (data.path() / "missing.json").string(),
+       "review not imported: " + (data.path() / "missing.json").string()},
+      {"--import=" + fifo.string(), "review not imported: " + fifo.string()},
+      {"--import=" + folder.string(), "review not imported: " + folder.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string shot = out("failed.png");
+    std::filesystem::remove(shot);
+    const ProgramRun r = run({kProgram, kSample, "--data=" + data.path().string(), "--screenshot=" + shot,
+                              "--size=1000x700", "--lang=en", "--keys=x", c.option});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    // The reason comes first, on a line of its own.
+    EXPECT_LT(r.err.find('\n'), r.err.find(c.said)) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 // A scripted run whose review cannot be saved (its folder is a file) must
