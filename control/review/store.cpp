@@ -1,6 +1,7 @@
 #include "control/review/store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,11 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/base/file_read.h"
 #include "core/base/message.h"
@@ -384,11 +387,60 @@ int replace_through_temporary(const fs::path& path, std::string_view text) {
   return error;
 }
 
+// How long a pipe is given to find its reader: a reader started just after
+// the writer still gets the text, a pipe nobody reads fails at once.
+constexpr auto kReaderWait = std::chrono::milliseconds(500);
+
+// SIGPIPE held on this thread while it writes: a reader that goes away
+// mid-write ends the write (EPIPE), not the program and its review.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+  }
+  ~PipeSignalHeld() {
+    if (sigismember(&before_, SIGPIPE)) return;
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      const timespec now{0, 0};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t before_{};
+};
+
+// Opens what `path` leads to for writing without waiting on a pipe that
+// nobody reads (ENXIO after kReaderWait); the descriptor then blocks as
+// usual, for a reader that reads.
+int open_for_writing(const fs::path& path) {
+  const auto give_up = std::chrono::steady_clock::now() + kReaderWait;
+  for (;;) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO || std::chrono::steady_clock::now() >= give_up) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // Writes all of `text` into what `path` opens to, as it is (a link's target,
 // created when missing; a terminal; a pipe).
 int write_into(const fs::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = open_for_writing(path);
   if (fd < 0) return errno;
+  PipeSignalHeld held;
   if (const int error = write_all(fd, text); error != 0) {
     ::close(fd);
     return error;

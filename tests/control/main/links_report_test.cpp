@@ -216,6 +216,32 @@ TEST(LinksReport, PrintsToStandardOutputAndPipes) {
   }
 }
 
+// A pipe that nobody reads fails the run instead of holding it, and so does
+// a reader that stops before the end (not a signal ending the program).
+TEST(LinksReport, APipeNobodyReadsToTheEndFails) {
+  const fs::path fifo = scratch("unread.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    const ReportRun r = run({JOINS_SOURCE.string()}, fifo);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "personne ne lit à cet endroit (un tube sans lecteur ?)\n");
+    EXPECT_EQ(r.out, "");
+  }
+  {
+    // More than a pipe holds, and a reader that takes one byte.
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY);
+      char byte = 0;
+      if (fd >= 0 && ::read(fd, &byte, 1) == 1) ::close(fd);
+    });
+    const ReportRun r = run({LOBSTER_TWO}, fifo, ReportWait{0.1, -1.0}, true);
+    reader.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "the pipe's reader stopped before the end\n");
+  }
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
 // A path the report cannot go to fails the run, whatever it is.
 TEST(LinksReport, UnwritablePlacesFail) {
   const fs::path file = scratch("plain.txt");

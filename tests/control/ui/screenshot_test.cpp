@@ -370,6 +370,38 @@ TEST_F(Screenshot, AFailedExportOrImportEndsTheRunWithAFailure) {
   EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
+// A picture or an export asked into a pipe that nobody reads fails the run
+// instead of holding it, and the keyed review is saved all the same.
+TEST_F(Screenshot, APipeNobodyReadsFailsTheRunAndTheReviewIsSaved) {
+  const std::filesystem::path fifo = data.path() / "out.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> options;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--screenshot=" + fifo.string()}, "screenshot not written: " + fifo.string()},
+      {{"--screenshot=" + out("piped.png"), "--export=" + fifo.string()},
+       "export not written: " + fifo.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::filesystem::remove_all(data.path() / "revues");
+    std::vector<std::string> argv = {kProgram, kSample, "--data=" + data.path().string(),
+                                     "--size=1000x700", "--lang=en", "--keys=x"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = run(argv);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing reads at this place"), std::string::npos) << r.err;
+    std::string review;
+    for (const auto& f : std::filesystem::directory_iterator(data.path() / "revues"))
+      if (f.path().extension() == ".json") review = read_text(f.path());
+    EXPECT_NE(review.find("\"space\": {\n          \"s\": \"fix\""), std::string::npos) << review;
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
 // A scripted run whose review cannot be saved (its folder is a file) must
 // not look like a success, and the marks it made are kept in a rescue copy.
 TEST_F(Screenshot, ASaveThatFailsEndsTheRunWithAFailureAndARescueCopy) {
