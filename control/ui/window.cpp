@@ -37,6 +37,7 @@
 #include "control/ui/stop_signals.h"
 #include "control/ui/theme.h"
 #include "control/ui/wordmark.h"
+#include "core/build/build.h"
 
 namespace tv {
 
@@ -775,6 +776,9 @@ Status run_window(WindowStart start) {
   }
 
   on_window_close(*app);
+  // The detached builds may still run, each in a temporary folder that the
+  // end of the process would leave behind.
+  remove_build_folders_in_use();
   const std::optional<std::string> failure = frame.failure();
   app.reset();
   atlas.reset();

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -452,6 +454,54 @@ TEST_F(Screenshot, StopSignalsEndTheProgram) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+  }
+}
+
+// A stop signal while the font is built in the background leaves none of
+// the build's temporary folders behind.
+TEST_F(Screenshot, StopSignalsDuringABuildLeaveNoTemporaryFolder) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const std::filesystem::path tmp = data.path() / ("tmp-" + std::to_string(sig));
+    std::filesystem::create_directories(tmp);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
+      ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDERR_FILENO);
+      ::execl(kProgram.c_str(), kProgram.c_str(), kSample.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The signal as soon as the build has made its folder.
+    bool building = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!building && std::chrono::steady_clock::now() < deadline) {
+      pollfd created{watch, POLLIN, 0};
+      if (::poll(&created, 1, 100) != 1) continue;
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len && std::string_view(e->name).starts_with("tarvenel-build-")) building = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    ::close(watch);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(building) << "no build started";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
   }
 }
 
