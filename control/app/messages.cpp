@@ -187,7 +187,7 @@ constexpr MessageWording kWordings[] = {
     {K::glyphs_invalid_upem, "unitsPerEm invalide", "invalid unitsPerEm"},
     {K::glyphs_top_not_dict, "liste de propriétés invalide : le premier niveau n'est pas un dictionnaire",
      "invalid property list: the top level is not a dictionary"},
-    {K::glyphs_read_failed, "lecture impossible : {0}", "could not read {0}"},
+    {K::glyphs_read_failed, "lecture impossible : {0} : {1}", "could not read {0}: {1}"},
     {K::glyphs_not_package, "pas un dossier .glyphspackage : {0}", "not a .glyphspackage folder: {0}"},
     {K::plist_fault, "liste de propriétés invalide : {0} (ligne {1}, colonne {2})",
      "invalid property list: {0} at line {1} column {2}"},
