@@ -336,9 +336,10 @@ class FolderLock {
     if (fd_ < 0) return;  // the save fails on its own
     const auto give_up = std::chrono::steady_clock::now() + kLockWait;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
-        busy_ = errno == EWOULDBLOCK;
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
+        busy_ = error == EWOULDBLOCK;
         ::close(fd_);
         fd_ = -1;
         return;
