@@ -531,7 +531,10 @@ TEST(SaveReview, ASaveOfAnotherInstanceBetweenTheCheckAndTheRenameIsKept) {
   const fs::path path = tmp.path() / "r.json";
   ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
   auto [a, a_saves] = instance(path, "A");
-  auto [b, b_saves] = instance(path, "B");
+  // Named, not bound: the other instance's thread takes them.
+  std::pair<Review, ReviewSaves> other_instance = instance(path, "B");
+  Review& b = other_instance.first;
+  ReviewSaves& b_saves = other_instance.second;
   a.passes[0].pos = "travail de A";
   b.passes[0].pos = "travail de B";
   std::thread other;
