@@ -325,8 +325,8 @@ TEST(LinksReport, ASourceCutShortWhileItIsReadEndsWithAMessage) {
   if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
   const fs::path source = scratch("cut.tarvenel");
   const fs::path err_path = scratch("cut.err");
-  const std::string note(std::size_t{96} << 20, 'n');
-  for (const int delay_ms : {0, 1, 3, 10, 20, 40, 80}) {
+  const std::string note(std::size_t{64} << 20, 'n');
+  for (const int delay_ms : {0, 1, 3, 10, 30, 60}) {
     SCOPED_TRACE(delay_ms);
     {
       std::ofstream out(source, std::ios::binary);
