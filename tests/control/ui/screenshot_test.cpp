@@ -370,6 +370,20 @@ TEST_F(Screenshot, AFailedExportOrImportEndsTheRunWithAFailure) {
     EXPECT_TRUE(std::filesystem::exists(shot));
   }
   EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  // Without a font there is nothing to import or export.
+  const std::string exported = out("none.json");
+  const std::pair<std::string, std::string> without_font[] = {
+      {"--export=" + exported, "export not written: " + exported + ": no font open"},
+      {"--import=" + exported, "review not imported: " + exported + ": no font open"},
+  };
+  for (const auto& [option, said] : without_font) {
+    SCOPED_TRACE(option);
+    const ProgramRun r = run({kProgram, "--data=" + data.path().string(), "--screenshot=" + out("none.png"),
+                              "--size=1000x700", "--lang=en", option});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(exported));
+  }
 }
 
 // A picture or an export asked into a pipe that nobody reads fails the run
