@@ -9,6 +9,7 @@
 #include "control/app/import.h"
 #include "control/app/messages.h"
 #include "control/app/moves.h"
+#include "control/app/notice.h"
 #include "control/app/passes.h"
 #include "control/app/rescue.h"
 #include "control/review/store.h"
@@ -28,7 +29,10 @@ void apply_document_options(App& app, const CliOptions& o) {
   if (o.import) {
     // Alone, --import= goes into the first pass whatever pass was current.
     if (!o.pass_number && !o.new_pass) select_pass(app, 0);
-    import_review_file(app, *o.import, false);
+    // A run that was asked for an import and made none is a failed run.
+    if (!import_review_file(app, *o.import, false) && !app.run_failure)
+      app.run_failure = std::string(tr(app.lang, "revue non importée : ", "review not imported: ")) +
+                        *o.import;
   }
   if (o.new_pass) {
     new_pass(app);
@@ -83,6 +87,18 @@ std::unique_ptr<App> app_new(AppContext& context, const CliOptions& options,
   if (!options.font_paths.empty()) open_paths(*app, options.font_paths);
 
   if (app->source) apply_document_options(*app, options);
+  // Without a document there is nothing to import or export: a screenshot
+  // run asked for either fails, saying so.
+  if (!app->source && app->screenshot_path && !app->run_failure) {
+    const std::string none(tr(app->lang, " : aucune fonte ouverte", ": no font open"));
+    if (options.import) {
+      app->run_failure = std::string(tr(app->lang, "revue non importée : ", "review not imported: ")) +
+                         *options.import + none;
+    } else if (options.export_path) {
+      app->run_failure = std::string(tr(app->lang, "export non écrit : ", "export not written: ")) +
+                         *options.export_path + none;
+    }
+  }
   if (options.list_tab) app->list_tab = *options.list_tab;
   if (app->source && options.side_tab) app->side_tab = *options.side_tab;
 

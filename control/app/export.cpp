@@ -193,13 +193,13 @@ void export_review(App& app) {
     set_long_notice(app, written.message());
 }
 
-void export_review_to_path(App& app, const std::string& path) {
+bool export_review_to_path(App& app, const std::string& path) {
   Result<std::string> text = export_review_json(app);
   if (!text.ok()) {
     notify(app, path + " : " + text.message());
-    return;
+    return false;
   }
-  write_export_file(app, path, *text);
+  return write_export_file(app, path, *text);
 }
 
 bool write_export_file(App& app, const std::string& path, std::string_view text) {

@@ -35,8 +35,9 @@ Result<std::string> export_review_json(const App& app);
 // exports, then the save dialog; when no dialog can open, a copy in the
 // documents folder. Nothing without a document.
 void export_review(App& app);
-// The export written to `path`, without dialog, marker or pruning.
-void export_review_to_path(App& app, const std::string& path);
+// The export written to `path`, without dialog, marker or pruning; gives
+// whether it was written.
+bool export_review_to_path(App& app, const std::string& path);
 // Writes the text to `path`; the notice on success, a message on failure.
 bool write_export_file(App& app, const std::string& path, std::string_view text);
 

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <unordered_set>
 
 #include "control/app/app.h"
 #include "control/app/documents.h"
+#include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/review/export_document.h"
 #include "core/base/file_read.h"
@@ -28,6 +30,13 @@ Result<std::string> read_text_file(const std::string& path) {
   std::string text = std::move(read).value();
   if (!is_valid_utf8(text)) return Failure{message(MessageKey::review_not_utf8)};
   return text;
+}
+
+// A refusal stays on the status line for a while; a screenshot run, with no
+// one to read it, says it on standard error too.
+void refuse(App& app, const std::string& text) {
+  set_long_notice(app, text);
+  if (app.screenshot_path) std::cerr << word(text, app.lang) << '\n';
 }
 
 }  // namespace
@@ -69,34 +78,33 @@ std::string exported_review_family(std::string_view text) {
   return r.ok() ? family : std::string();
 }
 
-void import_review_file(App& app, const std::string& path, bool ask) {
+bool import_review_file(App& app, const std::string& path, bool ask) {
   Pass* pass = current_pass(app);
-  if (!app.source || !pass) return;
+  if (!app.source || !pass) return false;
   Result<std::string> text = read_text_file(path);
   if (!text.ok()) {
     notify(app, path + " : " + text.message());
-    return;
+    return false;
   }
   const bool english = app.lang;
   const bool joins = exported_review_is_joins(*text);
   if (joins != app.joins_mode) {
-    set_long_notice(
-        app, std::string(joins ? tr(english,
-                                    "Cette revue porte sur les liaisons : passez en mode "
-                                    "Liaisons (L) pour l'importer.",
-                                    "This review is about joins: switch to Joins mode (L) to "
-                                    "import it.")
-                               : tr(english,
-                                    "Cette revue porte sur les glyphes : passez en mode "
-                                    "Glyphes (L) pour l'importer.",
-                                    "This review is about glyphs: switch to Glyphs mode (L) "
-                                    "to import it.")));
-    return;
+    refuse(app, std::string(joins ? tr(english,
+                                       "Cette revue porte sur les liaisons : passez en mode "
+                                       "Liaisons (L) pour l'importer.",
+                                       "This review is about joins: switch to Joins mode (L) to "
+                                       "import it.")
+                                  : tr(english,
+                                       "Cette revue porte sur les glyphes : passez en mode "
+                                       "Glyphes (L) pour l'importer.",
+                                       "This review is about glyphs: switch to Glyphs mode (L) "
+                                       "to import it.")));
+    return false;
   }
   auto imported = read_exported_review(*text);
   if (!imported.ok()) {
     notify(app, path + " : " + imported.message());
-    return;
+    return false;
   }
   std::unordered_set<std::string> in_list;
   for (std::size_t row : app.list)
@@ -106,18 +114,18 @@ void import_review_file(App& app, const std::string& path, bool ask) {
     if (in_list.count(name)) kept.emplace(name, std::move(entry));
   const std::size_t count = kept.size();
   if (count == 0) {
-    set_long_notice(app, std::string(app.joins_mode
-                                         ? tr(english,
-                                              "Ce fichier ne nomme aucune paire de cette passe : "
-                                              "rien n'a été importé.",
-                                              "This file names no pair of this pass: nothing was "
-                                              "imported.")
-                                         : tr(english,
-                                              "Ce fichier ne nomme aucun glyphe de cette passe : "
-                                              "rien n'a été importé.",
-                                              "This file names no glyph of this pass: nothing was "
-                                              "imported.")));
-    return;
+    refuse(app, std::string(app.joins_mode
+                                ? tr(english,
+                                     "Ce fichier ne nomme aucune paire de cette passe : "
+                                     "rien n'a été importé.",
+                                     "This file names no pair of this pass: nothing was "
+                                     "imported.")
+                                : tr(english,
+                                     "Ce fichier ne nomme aucun glyphe de cette passe : "
+                                     "rien n'a été importé.",
+                                     "This file names no glyph of this pass: nothing was "
+                                     "imported.")));
+    return false;
   }
   // Another font's review would wipe this pass with a single Yes.
   const std::string family = exported_review_family(*text);
@@ -127,7 +135,8 @@ void import_review_file(App& app, const std::string& path, bool ask) {
                       "”. Import it anyway?"
                 : "Cette revue est celle de « " + family + " », pas de « " + app.review.family +
                       " ». L'importer quand même ?";
-    if (!app.dialogs || !app.dialogs->ask_yes_no_default_no("Tarvenel Control", question)) return;
+    if (!app.dialogs || !app.dialogs->ask_yes_no_default_no("Tarvenel Control", question))
+      return false;
   }
   std::size_t removed = 0;
   for (const auto& [name, entry] : pass->st)
@@ -140,7 +149,7 @@ void import_review_file(App& app, const std::string& path, bool ask) {
                        "statut(s) de cette passe que le fichier ne contient pas. Importer quand "
                        "même ?",
                        "status(es) of this pass that the file does not hold. Import anyway?"));
-    if (!app.dialogs || !app.dialogs->ask_yes_no("Tarvenel Control", question)) return;
+    if (!app.dialogs || !app.dialogs->ask_yes_no("Tarvenel Control", question)) return false;
   }
   pass->st = std::move(kept);
   ++app.review_edits;
@@ -151,6 +160,7 @@ void import_review_file(App& app, const std::string& path, bool ask) {
                       std::string(tr(english, "statut(s) importé(s) dans la passe",
                                      "status(es) imported into pass")) +
                       " " + format_thousands(app.review.current + 1, english));
+  return true;
 }
 
 void import_review_dialog(App& app) {

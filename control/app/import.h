@@ -13,8 +13,9 @@ struct App;
 // the other mode, or one that names no row of the pass, is refused with a
 // notice; an unreadable one is reported. When the import would remove
 // entries the file does not hold, the user is asked first, unless `ask` is
-// false (the command line) or in a screenshot run.
-void import_review_file(App& app, const std::string& path, bool ask = true);
+// false (the command line) or in a screenshot run. Gives whether the pass
+// now holds the file's statuses.
+bool import_review_file(App& app, const std::string& path, bool ask = true);
 // The Import dialog; nothing without a document.
 void import_review_dialog(App& app);
 

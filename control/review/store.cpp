@@ -1,20 +1,26 @@
 #include "control/review/store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "core/base/file_read.h"
 #include "core/base/message.h"
@@ -108,11 +114,18 @@ int write_all(int fd, std::string_view text) {
   return 0;
 }
 
+int replace_through_temporary(const fs::path& path, std::string_view text);
+
+// The extended attribute that names a review file's writer.
+constexpr const char* kWriterAttribute = "user.tarvenel.instance";
+
 // Writes all of `text` to a file it creates (never one that exists), or
-// fails with the system's reason.
-int write_new_file(const fs::path& path, std::string_view text) {
+// fails with the system's reason. A signature is kept with the file where
+// the file system allows it.
+int write_new_file(const fs::path& path, std::string_view text, const std::string* signature = nullptr) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
+  if (signature) ::fsetxattr(fd, kWriterAttribute, signature->data(), signature->size(), 0);
   if (const int error = write_all(fd, text); error != 0) {
     ::close(fd);
     return error;
@@ -308,35 +321,162 @@ Result<fs::path> keep_original_aside(const fs::path& path, std::string_view byte
   return Failure{system_error(target, error)};
 }
 
+namespace {
+
+// How long a save waits for another instance's save of the same folder.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+// An exclusive lock on a folder for the life of the object, taken within
+// kLockWait. Where the folder cannot be locked at all (a file system without
+// locks) the save goes on unlocked.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) {
+    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;  // the save fails on its own
+    const auto give_up = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
+        busy_ = error == EWOULDBLOCK;
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool busy() const { return busy_; }
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  bool busy_ = false;
+};
+
+// The signature a review file carries, empty when none.
+std::string writer_of(const fs::path& path) {
+  char buffer[256];
+  const ssize_t n = ::getxattr(path.c_str(), kWriterAttribute, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// What stands at `path`: its bytes and its writer, none when it does not
+// exist or cannot be read.
+struct StoredVersion {
+  std::string bytes;
+  std::string writer;
+};
+std::optional<StoredVersion> stored_version(const fs::path& path) {
+  // The writer read on both sides of the bytes: a file replaced meanwhile
+  // by a writer that takes no lock is nobody's.
+  const std::string before = writer_of(path);
+  Result<std::string> now = read_regular_file(path, kMaxReviewBytes);
+  if (!now) return std::nullopt;
+  StoredVersion version{std::move(now).value(), writer_of(path)};
+  if (version.writer != before) version.writer.clear();
+  return version;
+}
+
+// Keeps another writer's version aside: in that writer's own copy when it
+// made one already this run, else in a new file. 0, or the system's reason
+// with the copy's path in `target`.
+int keep_other_version(const fs::path& path, const StoredVersion& other, ReviewSaves& saves,
+                       fs::path& target) {
+  // A version signed as ours that is not what we wrote came from a writer
+  // that signs nothing, or from a copy of a file: no copy of its own known.
+  const bool signed_by_other = !other.writer.empty() && other.writer != saves.signature;
+  if (signed_by_other) {
+    const auto kept = saves.kept_by_writer.find(other.writer);
+    if (kept != saves.kept_by_writer.end()) {
+      target = kept->second;
+      return replace_through_temporary(target, other.bytes);
+    }
+  }
+  target = aside_name(path, "autre-instance", 1);
+  int error = write_new_file(target, other.bytes);
+  for (int i = 2; i < kAsideAttempts && error == EEXIST; ++i) {
+    target = aside_name(path, "autre-instance", i);
+    error = write_new_file(target, other.bytes);
+  }
+  if (error != 0) {
+    if (error != EEXIST) ::unlink(target.c_str());
+    return error;
+  }
+  if (signed_by_other) saves.kept_by_writer[other.writer] = target;
+  saves.other_kept = target;
+  return 0;
+}
+
+}  // namespace
+
+const std::string& this_run_signature() {
+  static const std::string signature = [] {
+    std::random_device device;
+    const std::uint64_t draw = (std::uint64_t{device()} << 32) ^ device();
+    return std::to_string(::getpid()) + "-" + hex16(draw);
+  }();
+  return signature;
+}
+
 Status save_review(const Review& review, const fs::path& path, ReviewSaves* saves) {
   // The folder may have been removed while the review was open.
   create_folder(path.parent_path());
   const std::string text = review_to_json(review);
   const std::uint64_t text_hash = fnv1a64(text);
-  if (saves) {
-    saves->other_kept.clear();
-    // What stands there now, none when it does not exist or cannot be read.
-    Result<std::string> now = read_regular_file(path, kMaxReviewBytes);
-    std::optional<std::uint64_t> hash;
-    if (now) hash = fnv1a64(*now);
-    if (hash && hash != saves->seen && *hash != text_hash) {
-      // Another instance saved its own work here: both are kept.
-      fs::path target = aside_name(path, "autre-instance", 1);
-      int error = write_new_file(target, *now);
-      for (int i = 2; i < kAsideAttempts && error == EEXIST; ++i) {
-        target = aside_name(path, "autre-instance", i);
-        error = write_new_file(target, *now);
-      }
-      if (error != 0) {
-        if (error != EEXIST) ::unlink(target.c_str());
+  if (!saves) return write_through_temporary(path, text);
+  saves->other_kept.clear();
+  // Another instance's save never lands between the check and the rename:
+  // both happen under the folder's lock, which its saves take too.
+  const FolderLock lock(path.parent_path());
+  if (lock.busy()) return Failure{system_error(path, EBUSY)};
+  // Without a lock, a version that came in after the check is seen by the
+  // comparison just before the rename and checked again in turn.
+  constexpr int kChecks = 3;
+  for (int check = 1;; ++check) {
+    const std::optional<StoredVersion> found = stored_version(path);
+    const std::optional<std::uint64_t> found_hash =
+        found ? std::optional<std::uint64_t>(fnv1a64(found->bytes)) : std::nullopt;
+    if (found_hash && found_hash != saves->seen && *found_hash != text_hash) {
+      fs::path target;
+      if (const int error = keep_other_version(path, *found, *saves, target); error != 0)
         return Failure{system_error(target, error)};
-      }
-      saves->other_kept = target;
     }
+    fs::path tmp = temporary_name(path);
+    int error = write_new_file(tmp, text, &saves->signature);
+    for (int tries = 0; error == EEXIST && tries < 100; ++tries) {
+      tmp = temporary_name(path);
+      error = write_new_file(tmp, text, &saves->signature);
+    }
+    if (error != 0) {
+      if (error != EEXIST) ::unlink(tmp.c_str());
+      return Failure{system_error(path, error)};
+    }
+    if (saves->before_rename) saves->before_rename();
+    if (!lock.held() && check < kChecks) {
+      const std::optional<StoredVersion> now = stored_version(path);
+      const std::optional<std::uint64_t> now_hash =
+          now ? std::optional<std::uint64_t>(fnv1a64(now->bytes)) : std::nullopt;
+      if (now_hash != found_hash) {
+        ::unlink(tmp.c_str());
+        saves->seen = found_hash;  // what was kept aside, or ours
+        continue;
+      }
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+      error = errno;
+      ::unlink(tmp.c_str());
+      return Failure{system_error(path, error)};
+    }
+    saves->seen = text_hash;
+    return ok_status();
   }
-  Status saved = write_through_temporary(path, text);
-  if (saved.ok() && saves) saves->seen = text_hash;
-  return saved;
 }
 
 void remove_stale_temporaries(const fs::path& path) {
@@ -384,11 +524,60 @@ int replace_through_temporary(const fs::path& path, std::string_view text) {
   return error;
 }
 
+// How long a pipe is given to find its reader: a reader started just after
+// the writer still gets the text, a pipe nobody reads fails at once.
+constexpr auto kReaderWait = std::chrono::milliseconds(500);
+
+// SIGPIPE held on this thread while it writes: a reader that goes away
+// mid-write ends the write (EPIPE), not the program and its review.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+  }
+  ~PipeSignalHeld() {
+    if (sigismember(&before_, SIGPIPE)) return;
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      const timespec now{0, 0};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t before_{};
+};
+
+// Opens what `path` leads to for writing without waiting on a pipe that
+// nobody reads (ENXIO after kReaderWait); the descriptor then blocks as
+// usual, for a reader that reads.
+int open_for_writing(const fs::path& path) {
+  const auto give_up = std::chrono::steady_clock::now() + kReaderWait;
+  for (;;) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO || std::chrono::steady_clock::now() >= give_up) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // Writes all of `text` into what `path` opens to, as it is (a link's target,
 // created when missing; a terminal; a pipe).
 int write_into(const fs::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = open_for_writing(path);
   if (fd < 0) return errno;
+  PipeSignalHeld held;
   if (const int error = write_all(fd, text); error != 0) {
     ::close(fd);
     return error;

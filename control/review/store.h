@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,14 +61,29 @@ struct ReviewLoad {
   std::optional<std::uint64_t> seen;
 };
 
+// The name this process signs its review saves with: its id and a random
+// number drawn at its start, so that a later run of the same id differs.
+const std::string& this_run_signature();
+
 // What one process knows of its review file across saves.
 struct ReviewSaves {
   // In and out: the hash of the bytes this process last read or wrote
   // there; none when it found no file.
   std::optional<std::uint64_t> seen;
   // Out: where the version another writer had saved there since went,
-  // <name>.autre-instance-<timestamp> beside it; empty when none did.
+  // <name>.autre-instance-<timestamp> beside it, when a new copy was made;
+  // empty when none was, or when that writer's copy was brought up to date.
   std::filesystem::path other_kept;
+  // The signature written with each save (an extended attribute of the
+  // file, where the file system keeps them).
+  std::string signature = this_run_signature();
+  // The copy kept of each other signed writer: one file per other instance
+  // and run, replaced by that writer's later versions. A version without a
+  // signature gets a copy of its own.
+  std::map<std::string, std::filesystem::path> kept_by_writer{};
+  // For tests of two writers: run after the check for another writer's
+  // version and before the rename that replaces the file.
+  std::function<void()> before_rename{};
 };
 
 // The review stored at `path`, or none when the file is missing or rejected
@@ -95,7 +112,11 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view text
 // was removed. On failure the old file is untouched and the message says
 // what failed. With `saves`, a file whose bytes are no longer those last
 // read or written (another instance saved meanwhile) is first copied aside
-// (see ReviewSaves); when that copy cannot be written nothing is saved.
+// (see ReviewSaves); when that copy cannot be written nothing is saved. The
+// check and the rename hold a lock on the review's folder, which other
+// instances' saves wait for (a few seconds at most, then the save fails as
+// busy), and the file is compared again just before the rename where the
+// folder cannot be locked.
 Status save_review(const Review& review, const std::filesystem::path& path,
                    ReviewSaves* saves = nullptr);
 

@@ -143,7 +143,9 @@ void play_automation_script(App& app, FrameInput& input) {
   } else if (app.pending_export) {
     const std::string path = *app.pending_export;
     app.pending_export.reset();
-    export_review_to_path(app, path);
+    // A run that was asked for an export and wrote none is a failed run.
+    if (!export_review_to_path(app, path) && !app.run_failure)
+      app.run_failure = std::string(tr(app.lang, "export non écrit : ", "export not written: ")) + path;
   }
 }
 

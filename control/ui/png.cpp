@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/review/store.h"
 #include "core/base/message.h"
 
 namespace tv {
@@ -66,36 +67,23 @@ std::vector<std::uint8_t> encode_png_rows(int width, int height,
 }
 
 Status write_png(const std::string& path, const RgbaImage& image) {
-  if (!image.png.empty()) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return Failure{system_message(errno)};
-    const bool put = std::fwrite(image.png.data(), 1, image.png.size(), file) == image.png.size();
-    const bool flushed = put && std::fflush(file) == 0;
-    const int saved_errno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!put || !flushed || !closed) return Failure{system_message(!closed && put && flushed ? errno : saved_errno)};
-    return ok_status();
+  std::vector<std::uint8_t> encoded;
+  const std::vector<std::uint8_t>* bytes = &image.png;
+  if (image.png.empty()) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+      return Failure{message(MessageKey::png_incomplete)};
+    encoded = encode_png_rows(image.width, image.height, [&](int y) {
+      return image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
+    });
+    if (encoded.empty()) return Failure{message(MessageKey::png_write_failed)};
+    bytes = &encoded;
   }
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
-    return Failure{message(MessageKey::png_incomplete)};
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return Failure{system_message(errno)};
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  const int written =
-      png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
-  const std::string message = png.message;
-  png_image_free(&png);
-  const bool flushed = std::fflush(file) == 0;
-  const int saved_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written) return Failure{message.empty() ? tv::message(MessageKey::png_write_failed) : message};
-  if (!flushed || !closed) return Failure{system_message(flushed ? errno : saved_errno)};
+  // As any file the user names: a pipe that nobody reads fails instead of
+  // holding the run, a regular file is replaced whole or not at all.
+  const int error = write_at_user_path(
+      path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (error != 0) return Failure{system_message(error)};
   return ok_status();
 }
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/build/build.h"
+
 namespace tv {
 namespace {
 
@@ -42,6 +44,7 @@ void watchdog(double grace_seconds) {
   std::fprintf(stderr, english.load() ? "forced stop after the signal %d\n" : "arrêt forcé après le signal %d\n",
                sig);
   std::fflush(nullptr);
+  remove_build_folders_in_use();
   ::_exit(128 + sig);
 }
 

@@ -37,6 +37,7 @@
 #include "control/ui/stop_signals.h"
 #include "control/ui/theme.h"
 #include "control/ui/wordmark.h"
+#include "core/build/build.h"
 
 namespace tv {
 
@@ -665,7 +666,13 @@ Status run_window(WindowStart start) {
   // No keyboard navigation: Space, Enter and the arrows are the review's.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(window, opened->context);
-  if (gl) ImGui_ImplOpenGL3_Init(opened->glsl);
+  if (gl) {
+    ImGui_ImplOpenGL3_Init(opened->glsl);
+  } else {
+    // The CPU rasterizer reads each command's vertex offset, as OpenGL does:
+    // a cell of more than 65,536 vertices is split, not refused.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  }
 
   WindowAppContext context(window);
   std::unique_ptr<App> app = create_app(context, start.options);
@@ -769,6 +776,9 @@ Status run_window(WindowStart start) {
   }
 
   on_window_close(*app);
+  // The detached builds may still run, each in a temporary folder that the
+  // end of the process would leave behind.
+  remove_build_folders_in_use();
   const std::optional<std::string> failure = frame.failure();
   app.reset();
   atlas.reset();

@@ -81,6 +81,8 @@ std::string system_message(int e) {
     case EEXIST: return message(MessageKey::system_exists);
     case ENOTEMPTY: return message(MessageKey::system_not_empty);
     case ENOMEM: return message(MessageKey::system_out_of_memory);
+    case ENXIO: return message(MessageKey::system_no_reader);
+    case EPIPE: return message(MessageKey::system_reader_gone);
     default: return message(MessageKey::system_other, {std::to_string(e)});
   }
 }

@@ -1,13 +1,17 @@
 #include "core/build/build.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,18 +72,100 @@ fs::path build_temp_root() {
   return fs::path("/tmp");
 }
 
+namespace {
+
+constexpr std::string_view kFolderPrefix = "tarvenel-build-";
+
+// The folders of this process's builds under way. A process that ends while
+// its detached builds run removes them on its way out; the lock makes that
+// removal and the making of a folder one after the other.
+struct FoldersInUse {
+  std::timed_mutex lock;
+  std::set<fs::path> folders;
+  bool closed = false;  // the process is ending
+};
+FoldersInUse& folders_in_use() {
+  static FoldersInUse* in_use = new FoldersInUse;  // never destroyed under a build
+  return *in_use;
+}
+
+// The process id in "tarvenel-build-{pid}-{n}", none for any other name.
+std::optional<pid_t> build_folder_owner(std::string_view name) {
+  if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return std::nullopt;
+  name.remove_prefix(kFolderPrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size()) return std::nullopt;
+  if (name.find_first_not_of("0123456789-") != std::string_view::npos ||
+      name.find('-', dash + 1) != std::string_view::npos)
+    return std::nullopt;
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+  if (pid <= 0) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+void remove_stale_build_folders(const fs::path& root) {
+  std::error_code ec;
+  fs::directory_iterator it(root, ec);
+  if (ec) return;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return;
+    const std::optional<pid_t> pid = build_folder_owner(it->path().filename().native());
+    if (!pid) continue;
+    struct stat st {};
+    // Only a folder of this user (never a link, nor someone else's), and
+    // only when no process of that id runs: a live one may be building.
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(it->path());
+  }
+  for (const fs::path& folder : stale) remove_quietly(folder);
+}
+
+void remove_build_folders_in_use() {
+  FoldersInUse& in_use = folders_in_use();
+  // A build holds the lock only while it makes or lets go of a folder.
+  std::unique_lock<std::timed_mutex> held(in_use.lock, std::chrono::milliseconds(200));
+  if (!held) return;
+  in_use.closed = true;
+  for (const fs::path& folder : in_use.folders) remove_quietly(folder);
+  in_use.folders.clear();
+}
+
 Result<fs::path> make_build_folder(const fs::path& root) {
-  const std::string prefix = "tarvenel-build-" + std::to_string(::getpid()) + "-";
+  static std::once_flag swept;
+  std::call_once(swept, [&] { remove_stale_build_folders(root); });
+  FoldersInUse& in_use = folders_in_use();
+  std::lock_guard<std::timed_mutex> held(in_use.lock);
+  if (in_use.closed) return Failure{message(MessageKey::build_folder_failed_in, {root.string()})};
+  const std::string prefix = std::string(kFolderPrefix) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < max_folder_attempts; ++attempt) {
     std::uint32_t n = build_counter.fetch_add(1);
     fs::path folder = root / (prefix + std::to_string(n));
-    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+      in_use.folders.insert(folder);
+      return folder;
+    }
     if (errno != EEXIST) {
       return Failure{message(MessageKey::build_folder_failed, {folder.string(), system_message(errno)})};
     }
   }
   return Failure{message(MessageKey::build_folder_failed_in, {root.string()})};
 }
+
+namespace {
+
+// Removes a folder of make_build_folder's, done with.
+void release_build_folder(const fs::path& folder) {
+  remove_quietly(folder);
+  FoldersInUse& in_use = folders_in_use();
+  std::lock_guard<std::timed_mutex> held(in_use.lock);
+  in_use.folders.erase(folder);
+}
+
+}  // namespace
 
 namespace {
 
@@ -146,7 +232,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   } else {
     result = compile_source(*source);
   }
-  remove_quietly(*folder);
+  release_build_folder(*folder);
   if (!result) return Failure{with_source_glyph_names(result.message(), font)};
   return result;
 }

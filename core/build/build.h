@@ -44,7 +44,19 @@ std::filesystem::path build_temp_root();
 
 // Creates "tarvenel-build-{pid}-{n}" under `root`, readable by this user
 // only, taking the next counter value while a name is already there, so a
-// folder or link that someone else made is never used.
+// folder or link that someone else made is never used. The first call of a
+// process first removes the folders that ended processes of this user left
+// under `root` (remove_stale_build_folders). Once remove_build_folders_in_use
+// ran, no folder is made any more.
 Result<std::filesystem::path> make_build_folder(const std::filesystem::path& root);
+
+// Removes "tarvenel-build-{pid}-{n}" folders under `root` that belong to
+// this user and whose process no longer runs (killed during a build).
+void remove_stale_build_folders(const std::filesystem::path& root);
+
+// For a process about to end while detached builds still run: removes the
+// folders they use and lets no build make another, so that none stays
+// behind.
+void remove_build_folders_in_use();
 
 }  // namespace tv

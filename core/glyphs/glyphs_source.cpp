@@ -25,10 +25,15 @@ namespace fs = std::filesystem;
 
 // Only a regular file, and never past the bound of a source file: a FIFO
 // or a device named in a package must not hold or flood the reader.
-std::optional<std::string> read_file(const fs::path& path) {
-  Result<std::string> bytes = read_regular_file(path, max_native_file_bytes);
-  if (!bytes) return std::nullopt;
-  return std::move(bytes).value();
+// The bytes of a file, or why not: the system's reason, not_a_regular_file
+// or file_too_large.
+Result<std::string> read_file(const fs::path& path) {
+  return read_regular_file(path, max_native_file_bytes);
+}
+
+// A member of a package that cannot be read, named with the reason.
+Failure member_unreadable(const fs::path& path, std::string_view why) {
+  return Failure{message(MessageKey::glyphs_read_failed, {path.string(), why})};
 }
 
 std::string_view trim(std::string_view s) {
@@ -628,8 +633,8 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
   if (!fs::is_regular_file(info_path, ec)) {
     return Failure{message(MessageKey::glyphs_not_package, {folder.string()})};
   }
-  std::optional<std::string> info_text = read_file(info_path);
-  if (!info_text) return Failure{message(MessageKey::glyphs_read_failed, {info_path.string()})};
+  Result<std::string> info_text = read_file(info_path);
+  if (!info_text) return member_unreadable(info_path, info_text.message());
   GlyphsSource out;
   SourceReader reader(out);
   PlistDocument info;
@@ -643,15 +648,15 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
     for (fs::directory_iterator it(glyph_folder, ec), end; !ec && it != end; it.increment(ec)) {
       if (it->path().extension() == ".glyph" && it->is_regular_file(ec)) files.push_back(it->path());
     }
-    if (ec) return Failure{message(MessageKey::glyphs_read_failed, {glyph_folder.string()})};
+    if (ec) return member_unreadable(glyph_folder, system_message(ec.value()));
   }
   // Directory order says nothing; file names give a stable order for the
   // glyphs that order.plist does not list.
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
     std::string place = "glyphs/" + file.filename().string();
-    std::optional<std::string> text = read_file(file);
-    if (!text) return Failure{message(MessageKey::glyphs_read_failed, {file.string()})};
+    Result<std::string> text = read_file(file);
+    if (!text) return member_unreadable(file, text.message());
     Result<PlistDocument> doc = parse_plist(std::move(*text));
     if (!doc.ok()) return Failure{place + " : " + doc.message()};
     if (!doc->root().is_dict()) return Failure{place + " : " + message(MessageKey::glyphs_top_not_dict)};
@@ -661,8 +666,8 @@ Result<GlyphsSource> read_package(const fs::path& folder) {
   fs::path order_path = folder / "order.plist";
   std::vector<std::string> file_order;
   if (fs::exists(order_path, ec)) {
-    std::optional<std::string> text = read_file(order_path);
-    if (!text) return Failure{message(MessageKey::glyphs_read_failed, {order_path.string()})};
+    Result<std::string> text = read_file(order_path);
+    if (!text) return member_unreadable(order_path, text.message());
     Result<PlistDocument> doc = parse_plist(std::move(*text));
     if (!doc.ok()) return Failure{"order.plist : " + doc.message()};
     PlistNode order = doc->root();
@@ -688,9 +693,11 @@ Result<GlyphsSource> parse_glyphs_text(std::string text) {
 Result<GlyphsSource> read_glyphs_source(const std::filesystem::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return read_package(path);
-  std::optional<std::string> text = read_file(path);
-  if (!text) return Failure{message(MessageKey::glyphs_read_failed, {path.string()})};
-  return parse_glyphs_text(std::move(*text));
+  // A file that cannot be read says why, as the other formats do (a pipe,
+  // a device, "x.glyphs/" naming a file); the caller names the path.
+  Result<std::string> text = read_file(path);
+  if (!text) return text.failure();
+  return parse_glyphs_text(std::move(text).value());
 }
 
 }  // namespace tv

@@ -473,10 +473,9 @@ std::string too_large() {
   return message(MessageKey::file_too_large, {std::to_string(max_native_file_bytes)});
 }
 
-// A pipe reports no size to map: it is read piece by piece, never past the
-// bound.
-Result<Font> read_and_parse(int fd) {
-  std::string text;
+// A pipe reports no size: it is read piece by piece, never past the bound.
+// `text` holds what was read already.
+Result<Font> read_rest_and_parse(int fd, std::string text) {
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -489,6 +488,43 @@ Result<Font> read_and_parse(int fd) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   return parse_checked_text(text);
+}
+
+// The bytes are copied out of the file before the parse, never parsed in a
+// mapping of it: an editor saving over the file while it is read cuts a
+// mapping short under the parser (a bus error), where a copy keeps what was
+// read. The buffer is an anonymous mapping faulted in at once, which costs
+// far less than a fault per page while the copy fills it.
+Result<Font> read_sized_and_parse(int fd, std::size_t size) {
+  // One byte more than the size tells a file that grew meanwhile.
+  const std::size_t capacity = size + 1;
+  void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (map == MAP_FAILED) return read_rest_and_parse(fd, {});
+  char* bytes = static_cast<char*>(map);
+  std::size_t used = 0;
+  while (used < capacity) {
+    ssize_t n = ::read(fd, bytes + used, capacity - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::munmap(map, capacity);
+      return system_failure(e);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  Result<Font> font = Failure{message(MessageKey::file_changed_while_read)};
+  if (used == capacity) {
+    std::string text(bytes, used);
+    ::munmap(map, capacity);
+    return read_rest_and_parse(fd, std::move(text));
+  }
+  // A file cut short since its size was taken is being written: its head
+  // alone is not the document.
+  if (used == size) font = parse_checked_text(std::string_view(bytes, used));
+  ::munmap(map, capacity);
+  return font;
 }
 
 }  // namespace
@@ -508,7 +544,7 @@ Result<Font> load_font_file(const std::filesystem::path& path) {
     ::close(fd);
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return system_failure(errno);
-    Result<Font> font = read_and_parse(fd);
+    Result<Font> font = read_rest_and_parse(fd, {});
     ::close(fd);
     return font;
   }
@@ -521,25 +557,9 @@ Result<Font> load_font_file(const std::filesystem::path& path) {
     ::close(fd);
     return Failure{too_large()};
   }
-  if (st.st_size <= 0) {
-    Result<Font> font = read_and_parse(fd);
-    ::close(fd);
-    return font;
-  }
-  // A large file parsed in place from the page cache: copying it into a fresh
-  // buffer first costs a page fault per page, more than the parse itself.
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (map == MAP_FAILED) {
-    Result<Font> font = read_and_parse(fd);
-    ::close(fd);
-    return font;
-  }
+  Result<Font> font = st.st_size <= 0 ? read_rest_and_parse(fd, {})
+                                      : read_sized_and_parse(fd, static_cast<std::size_t>(st.st_size));
   ::close(fd);
-  ::madvise(map, size, MADV_SEQUENTIAL);
-  // The model copies every string it keeps, so the mapping can go afterwards.
-  Result<Font> font = parse_checked_text(std::string_view(static_cast<const char*>(map), size));
-  ::munmap(map, size);
   return font;
 }
 

@@ -1,9 +1,15 @@
 #include "control/main/links_report.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -210,6 +216,32 @@ TEST(LinksReport, PrintsToStandardOutputAndPipes) {
   }
 }
 
+// A pipe that nobody reads fails the run instead of holding it, and so does
+// a reader that stops before the end (not a signal ending the program).
+TEST(LinksReport, APipeNobodyReadsToTheEndFails) {
+  const fs::path fifo = scratch("unread.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    const ReportRun r = run({JOINS_SOURCE.string()}, fifo);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "personne ne lit à cet endroit (un tube sans lecteur ?)\n");
+    EXPECT_EQ(r.out, "");
+  }
+  {
+    // More than a pipe holds, and a reader that takes one byte.
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY);
+      char byte = 0;
+      if (fd >= 0 && ::read(fd, &byte, 1) == 1) ::close(fd);
+    });
+    const ReportRun r = run({LOBSTER_TWO}, fifo, ReportWait{0.1, -1.0}, true);
+    reader.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "the pipe's reader stopped before the end\n");
+  }
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
 // A path the report cannot go to fails the run, whatever it is.
 TEST(LinksReport, UnwritablePlacesFail) {
   const fs::path file = scratch("plain.txt");
@@ -233,6 +265,92 @@ TEST(LinksReport, UnwritablePlacesFail) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(read_text(file), "x");
+}
+
+// The program itself, for what only a whole process shows.
+const std::string kProgram = std::string(TV_BUILD_DIR) + "/control/tarvenel-control";
+
+struct ProgramRun {
+  bool exited = false;  // false: ended by a signal
+  int status = -1;      // the exit status, or the signal
+  std::string err;
+};
+
+// Starts the program with `args`, its standard error into `err_path`.
+pid_t start_program(const std::vector<std::string>& args, const fs::path& err_path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) ::dup2(err, STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    ::execv(kProgram.c_str(), pointers.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for the program, killing it after a minute: a hang fails the test
+// instead of holding it.
+ProgramRun finish_program(pid_t pid, const fs::path& err_path) {
+  ProgramRun r;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.exited = WIFEXITED(status);
+  r.status = r.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  r.err = read_text(err_path);
+  return r;
+}
+
+// An editor saving over a source while the report reads it: the file is cut
+// to one page at moments spread over its reading (from its opening on), so
+// that some cut lands while it is copied and some while it is parsed. Each
+// run ends with a message and status 1 (the cut file, or, when the whole
+// file was read first, its one glyph that is not exported), never with a
+// signal.
+TEST(LinksReport, ASourceCutShortWhileItIsReadEndsWithAMessage) {
+  if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
+  const fs::path source = scratch("cut.tarvenel");
+  const fs::path err_path = scratch("cut.err");
+  const std::string note(std::size_t{64} << 20, 'n');
+  for (const int delay_ms : {0, 1, 3, 10, 30, 60}) {
+    SCOPED_TRACE(delay_ms);
+    {
+      std::ofstream out(source, std::ios::binary);
+      out << R"({"glyphs": [{"name": "a", "export": false, "note": ")" << note << R"("}]})";
+    }
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, source.c_str(), IN_OPEN), 0);
+    const pid_t pid = start_program({"--lang=en", "--links-report=" + scratch("cut.tsv").string(),
+                                     source.string()},
+                                    err_path);
+    pollfd opened{watch, POLLIN, 0};
+    const bool seen = ::poll(&opened, 1, 60'000) == 1;
+    if (seen) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      fs::resize_file(source, 4096);
+    }
+    ::close(watch);
+    const ProgramRun r = finish_program(pid, err_path);
+    ASSERT_TRUE(seen) << "the program never opened the source";
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(r.err.empty());
+  }
 }
 
 }  // namespace

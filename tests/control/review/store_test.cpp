@@ -5,7 +5,12 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "control/review/settings.h"
 #include "core/base/message.h"
@@ -491,6 +496,109 @@ TEST(SaveReview, NoticesAnotherInstancesSaveAndKeepsBoth) {
   write_bytes(fresh, a_bytes);
   ASSERT_TRUE(save_review(*b, fresh, &none).ok());
   EXPECT_FALSE(none.other_kept.empty());
+}
+
+// The position of each review stored in the folder (the review file and its
+// copies), by file name.
+std::map<std::string, std::string> stored_positions(const fs::path& folder) {
+  std::map<std::string, std::string> positions;
+  for (const std::string& name : folder_names(folder)) {
+    ReviewLoad load;
+    load.read_only = true;
+    std::optional<Review> review = load_review(folder / name, load);
+    positions[name] = review && !review->passes.empty() ? review->passes[0].pos.value_or("?") : "unreadable";
+  }
+  return positions;
+}
+
+// A review loaded for an instance of its own, signing its saves as `name`.
+std::pair<Review, ReviewSaves> instance(const fs::path& path, const std::string& name) {
+  ReviewLoad load;
+  std::optional<Review> review = load_review(path, load);
+  ReviewSaves saves;
+  saves.seen = load.seen;
+  saves.signature = name;
+  return {review.value_or(Review{}), saves};
+}
+
+// Two instances save at once: the second one's save comes while the first
+// is between its check for another version and its rename (it waits there
+// for the second one, a thread with a descriptor of its own, to finish or
+// to be held). Neither version is lost: the last one stands in the file and
+// the other is kept beside it.
+TEST(SaveReview, ASaveOfAnotherInstanceBetweenTheCheckAndTheRenameIsKept) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+  auto [a, a_saves] = instance(path, "A");
+  // Named, not bound: the other instance's thread takes them.
+  std::pair<Review, ReviewSaves> other_instance = instance(path, "B");
+  Review& b = other_instance.first;
+  ReviewSaves& b_saves = other_instance.second;
+  a.passes[0].pos = "travail de A";
+  b.passes[0].pos = "travail de B";
+  std::thread other;
+  std::atomic<bool> other_done{false};
+  Status other_saved = ok_status();
+  a_saves.before_rename = [&] {
+    if (other.joinable()) return;  // once
+    other = std::thread([&] {
+      other_saved = save_review(b, path, &b_saves);
+      other_done = true;
+    });
+    for (int i = 0; i < 100 && !other_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  ASSERT_TRUE(save_review(a, path, &a_saves).ok());
+  other.join();
+  ASSERT_TRUE(other_saved.ok()) << other_saved.message();
+  std::multiset<std::string> positions;
+  for (const auto& [name, pos] : stored_positions(tmp.path())) positions.insert(pos);
+  EXPECT_EQ(positions, (std::multiset<std::string>{"travail de A", "travail de B"}));
+}
+
+// Three instances that save in turn: each keeps one copy of each other
+// instance's version it replaced, brought up to date at each save, not one
+// copy a save; the latest version of each instance stays on the disk. A
+// later run of an instance is another writer.
+TEST(SaveReview, OneCopyIsKeptPerOtherInstanceAndRun) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+  if (::setxattr(path.c_str(), "user.tarvenel.test", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+  ::removexattr(path.c_str(), "user.tarvenel.test");
+  std::vector<std::pair<Review, ReviewSaves>> instances;
+  for (const char* name : {"A", "B", "C"}) instances.push_back(instance(path, name));
+  std::size_t told = 0;
+  for (int round = 1; round <= 5; ++round) {
+    for (auto& [review, saves] : instances) {
+      review.passes[0].pos = saves.signature + std::to_string(round);
+      ASSERT_TRUE(save_review(review, path, &saves).ok());
+      told += !saves.other_kept.empty();
+    }
+  }
+  // A keeps C's versions, B keeps A's, C keeps B's.
+  EXPECT_EQ(told, 3u);
+  std::map<std::string, std::string> positions = stored_positions(tmp.path());
+  EXPECT_EQ(positions.size(), 4u);
+  EXPECT_EQ(positions["r.json"], "C5");
+  std::set<std::string> kept;
+  for (const auto& [name, pos] : positions)
+    if (name != "r.json") kept.insert(pos);
+  EXPECT_EQ(kept, (std::set<std::string>{"A5", "B5", "C4"}));
+
+  // A new run of A: C's next version gets a copy of its own.
+  auto [again, again_saves] = instance(path, "A, second run");
+  auto& [c, c_saves] = instances[2];
+  c.passes[0].pos = "C6";
+  ASSERT_TRUE(save_review(c, path, &c_saves).ok());
+  again.passes[0].pos = "A6";
+  ASSERT_TRUE(save_review(again, path, &again_saves).ok());
+  ASSERT_FALSE(again_saves.other_kept.empty());
+  positions = stored_positions(tmp.path());
+  EXPECT_EQ(positions.size(), 5u);
+  EXPECT_EQ(positions[again_saves.other_kept.filename().string()], "C6");
+  EXPECT_EQ(positions["r.json"], "A6");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +337,87 @@ TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
       << en.err;
 }
 
+// A run asked for an export or an import that cannot be made says why and
+// ends in failure, whatever stands in the way; the picture is still written.
+TEST_F(Screenshot, AFailedExportOrImportEndsTheRunWithAFailure) {
+  const std::filesystem::path folder = data.path() / "a-folder";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path fifo = data.path() / "review.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string option;
+    std::string said;  // on standard error, besides the reason
+  };
+  const Case cases[] = {
+      {"--export=" + folder.string(), "export not written: " + folder.string()},
+      {"--export=/dev/full", "export not written: /dev/full"},
+      {"--export=/nonexistent-folder/r.json", "export not written: /nonexistent-folder/r.json"},
+      {"--import=" + (data.path() / "missing.json").string(),
+       "review not imported: " + (data.path() / "missing.json").string()},
+      {"--import=" + fifo.string(), "review not imported: " + fifo.string()},
+      {"--import=" + folder.string(), "review not imported: " + folder.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string shot = out("failed.png");
+    std::filesystem::remove(shot);
+    const ProgramRun r = run({kProgram, kSample, "--data=" + data.path().string(), "--screenshot=" + shot,
+                              "--size=1000x700", "--lang=en", "--keys=x", c.option});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    // The reason comes first, on a line of its own.
+    EXPECT_LT(r.err.find('\n'), r.err.find(c.said)) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  // Without a font there is nothing to import or export.
+  const std::string exported = out("none.json");
+  const std::pair<std::string, std::string> without_font[] = {
+      {"--export=" + exported, "export not written: " + exported + ": no font open"},
+      {"--import=" + exported, "review not imported: " + exported + ": no font open"},
+  };
+  for (const auto& [option, said] : without_font) {
+    SCOPED_TRACE(option);
+    const ProgramRun r = run({kProgram, "--data=" + data.path().string(), "--screenshot=" + out("none.png"),
+                              "--size=1000x700", "--lang=en", option});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(exported));
+  }
+}
+
+// A picture or an export asked into a pipe that nobody reads fails the run
+// instead of holding it, and the keyed review is saved all the same.
+TEST_F(Screenshot, APipeNobodyReadsFailsTheRunAndTheReviewIsSaved) {
+  const std::filesystem::path fifo = data.path() / "out.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> options;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--screenshot=" + fifo.string()}, "screenshot not written: " + fifo.string()},
+      {{"--screenshot=" + out("piped.png"), "--export=" + fifo.string()},
+       "export not written: " + fifo.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::filesystem::remove_all(data.path() / "revues");
+    std::vector<std::string> argv = {kProgram, kSample, "--data=" + data.path().string(),
+                                     "--size=1000x700", "--lang=en", "--keys=x"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = run(argv);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing reads at this place"), std::string::npos) << r.err;
+    std::string review;
+    for (const auto& f : std::filesystem::directory_iterator(data.path() / "revues"))
+      if (f.path().extension() == ".json") review = read_text(f.path());
+    EXPECT_NE(review.find("\"space\": {\n          \"s\": \"fix\""), std::string::npos) << review;
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
 // A scripted run whose review cannot be saved (its folder is a file) must
 // not look like a success, and the marks it made are kept in a rescue copy.
 TEST_F(Screenshot, ASaveThatFailsEndsTheRunWithAFailureAndARescueCopy) {
@@ -387,6 +471,100 @@ TEST_F(Screenshot, StopSignalsEndTheProgram) {
   }
 }
 
+// A stop signal while the font is built in the background leaves none of
+// the build's temporary folders behind.
+TEST_F(Screenshot, StopSignalsDuringABuildLeaveNoTemporaryFolder) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const std::filesystem::path tmp = data.path() / ("tmp-" + std::to_string(sig));
+    std::filesystem::create_directories(tmp);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
+      ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDERR_FILENO);
+      ::execl(kProgram.c_str(), kProgram.c_str(), kSample.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The signal as soon as the build has made its folder.
+    bool building = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!building && std::chrono::steady_clock::now() < deadline) {
+      pollfd created{watch, POLLIN, 0};
+      if (::poll(&created, 1, 100) != 1) continue;
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len && std::string_view(e->name).starts_with("tarvenel-build-")) building = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    ::close(watch);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(building) << "no build started";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+}
+
+// The picture of a screenshot run of `scene` at 1200 x 800, drawn on the CPU
+// or through OpenGL; each run starts from an empty data folder of its own.
+RgbaImage scene_shot(const std::filesystem::path& data, const std::string& name,
+                     const std::vector<std::string>& scene, bool gl) {
+  const std::string run_name = name + "-" + std::to_string(gl);
+  const std::string shot = (data / (run_name + ".png")).string();
+  std::vector<std::string> argv = {kProgram, "--data=" + (data / run_name).string(),
+                                   "--screenshot=" + shot, "--size=1200x800"};
+  argv.insert(argv.end(), scene.begin(), scene.end());
+  Environment env;
+  if (gl) env.push_back({"TARVENEL_SCREENSHOT_OPENGL", "1"});
+  const ProgramRun r = run(argv, true, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (r.status != 0) return {};
+  RgbaImage image = load(shot);
+  EXPECT_EQ(image.width, 1200);
+  EXPECT_EQ(image.height, 800);
+  return image;
+}
+
+// Rounding of blends and filtering may differ by a few levels; a pixel
+// further off means a different edge, clip or colour.
+void expect_same_picture(const RgbaImage& cpu, const RgbaImage& gl) {
+  ASSERT_EQ(cpu.width, 1200);
+  ASSERT_EQ(gl.width, 1200);
+  ASSERT_EQ(cpu.height, 800);
+  ASSERT_EQ(gl.height, 800);
+  int rounded = 0, off = 0;
+  std::string first_off;
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1200; ++x) {
+      const Rgba a = pixel(cpu, x, y), b = pixel(gl, x, y);
+      if (a == b) continue;
+      if (near(a, b, 4)) {
+        ++rounded;
+      } else if (++off <= 5) {
+        first_off += " (" + std::to_string(x) + ", " + std::to_string(y) + "): " + hex(a) +
+                     " on the CPU, " + hex(b) + " through OpenGL;";
+      }
+    }
+  }
+  EXPECT_LE(off, 10) << first_off;
+  EXPECT_LT(rounded, 1200 * 800 / 100);
+  EXPECT_GT(rounded + off, 0);  // two renderers indeed, not one twice
+}
+
 // A screenshot run draws its picture on the CPU; the window draws through
 // OpenGL (Mesa here). The two must give the same picture: thin lines at
 // cell edges, zoomed fills, text of every size, both themes.
@@ -403,41 +581,52 @@ TEST_F(Screenshot, DrawnWithoutOpenGlAsTheWindowDrawsIt) {
   };
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     SCOPED_TRACE(i);
-    RgbaImage images[2];
-    for (int gl = 0; gl < 2; ++gl) {
-      // Each run starts from an empty data folder: the same review.
-      const std::string run_name = "scene-" + std::to_string(i) + "-" + std::to_string(gl);
-      const std::string shot = out((run_name + ".png").c_str());
-      std::vector<std::string> argv = {kProgram, "--data=" + out(run_name.c_str()),
-                                       "--screenshot=" + shot, "--size=1200x800"};
-      argv.insert(argv.end(), scenes[i].begin(), scenes[i].end());
-      Environment env;
-      if (gl) env.push_back({"TARVENEL_SCREENSHOT_OPENGL", "1"});
-      const ProgramRun r = run(argv, true, env);
-      ASSERT_EQ(r.status, 0) << r.err;
-      images[gl] = load(shot);
-      ASSERT_EQ(images[gl].width, 1200);
-      ASSERT_EQ(images[gl].height, 800);
+    const std::string name = "scene-" + std::to_string(i);
+    const RgbaImage cpu = scene_shot(data.path(), name, scenes[i], false);
+    const RgbaImage gl = scene_shot(data.path(), name, scenes[i], true);
+    expect_same_picture(cpu, gl);
+  }
+}
+
+// A native font of one glyph "a": a square whose sides hold `nodes` line
+// nodes in all, evenly spaced, so that every node has a point to draw.
+std::filesystem::path square_font(const std::filesystem::path& folder, int nodes) {
+  const std::filesystem::path path = folder / ("square-" + std::to_string(nodes) + ".tarvenel");
+  std::ofstream out(path);
+  out << R"({"info": {"family": "Square"}, "glyphs": [{"name": "a", "unicodes": [97], "export": true,)"
+      << R"( "layers": {"m01": {"width": 1000, "contours": [{"closed": true, "nodes": [)";
+  const int per_side = nodes / 4;
+  const int corners[4][4] = {{150, 50, 1, 0}, {850, 50, 0, 1}, {850, 750, -1, 0}, {150, 750, 0, -1}};
+  for (int side = 0; side < 4; ++side) {
+    for (int i = 0; i < per_side; ++i) {
+      const double t = 700.0 * i / per_side;
+      out << (side || i ? ", " : "") << "[" << corners[side][0] + corners[side][2] * t << ", "
+          << corners[side][1] + corners[side][3] * t << ", \"Line\"]";
     }
-    // Rounding of blends and filtering may differ by a few levels; a pixel
-    // further off means a different edge, clip or colour.
-    int rounded = 0, off = 0;
-    std::string first_off;
-    for (int y = 0; y < 800; ++y) {
-      for (int x = 0; x < 1200; ++x) {
-        const Rgba a = pixel(images[0], x, y), b = pixel(images[1], x, y);
-        if (a == b) continue;
-        if (near(a, b, 4)) {
-          ++rounded;
-        } else if (++off <= 5) {
-          first_off += " (" + std::to_string(x) + ", " + std::to_string(y) + "): " + hex(a) +
-                       " on the CPU, " + hex(b) + " through OpenGL;";
-        }
-      }
-    }
-    EXPECT_LE(off, 10) << first_off;
-    EXPECT_LT(rounded, 1200 * 800 / 100);
-    EXPECT_GT(rounded + off, 0);  // two renderers indeed, not one twice
+  }
+  out << "]}]}}}]}";
+  return path;
+}
+
+// A cell that draws more than 65,536 vertices (the toolkit's 16-bit indices)
+// is drawn in several pieces, on the CPU as through OpenGL, never refused.
+TEST_F(Screenshot, CellsOfMoreVerticesThanSixteenBitIndicesHoldAreDrawn) {
+  const std::string amiri = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
+  std::vector<std::vector<std::string>> scenes = {
+      {square_font(data.path(), 7200).string(), "--glyph=a", "--lang=en"},
+      {square_font(data.path(), 2100).string(), "--glyph=a", "--points", "--lang=en"},
+  };
+  if (std::filesystem::exists(amiri)) {
+    scenes.push_back({amiri, "--glyph=uniFDFD", "--points", "--lang=en"});
+  } else {
+    ADD_FAILURE() << "fonts-hosny-amiri is not installed";
+  }
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    SCOPED_TRACE(scenes[i][0]);
+    const std::string name = "large-" + std::to_string(i);
+    const RgbaImage cpu = scene_shot(data.path(), name, scenes[i], false);
+    const RgbaImage gl = scene_shot(data.path(), name, scenes[i], true);
+    expect_same_picture(cpu, gl);
   }
 }
 

@@ -71,7 +71,7 @@ TEST(Message, PlainAndBrokenTextStayAsTheyAre) {
 
 TEST(Message, EverySystemErrorAUserMeetsHasItsOwnKey) {
   const int errors[] = {ENOENT, EACCES, ENOSPC, EROFS, ENOTDIR, ELOOP, EISDIR, ENAMETOOLONG, EFBIG,
-                        EIO, EMFILE, EEXIST, ENOTEMPTY, ENOMEM};
+                        EIO, EMFILE, EEXIST, ENOTEMPTY, ENOMEM, ENXIO, EPIPE};
   std::set<MessageKey> keys;
   for (int e : errors) {
     const std::vector<MessagePiece> p = message_pieces(system_message(e));

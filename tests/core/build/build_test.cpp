@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -463,6 +464,47 @@ TEST(SingleMasterFont, KeepsOneMasterAppliesItsRulesAndDropsTheRest) {
   EXPECT_EQ(unknown.rules.size(), 1u);  // not applied
   EXPECT_EQ(unknown.glyphs[0].layers.count("m01"), 1u);
   EXPECT_EQ(unknown.glyphs[0].layers.size(), 1u);
+}
+
+// The id of a process that has just ended.
+pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+// A process killed during a build leaves its folder: the next process's
+// first build removes it, and nothing of a process that may still run,
+// nothing of another name, and no link.
+TEST(RemoveStaleBuildFolders, RemovesOnlyTheFoldersOfEndedProcesses) {
+  const fs::path root = BuildRoot::path() / "stale";
+  fs::create_directories(root);
+  const std::string ended = std::to_string(ended_process());
+  const fs::path left = root / ("tarvenel-build-" + ended + "-3");
+  fs::create_directories(left / "Font.ufo" / "glyphs");
+  std::ofstream(left / "Font.ufo" / "glyphs" / "a.glif") << "<glyph/>";
+  const std::vector<std::string> kept = {
+      "tarvenel-build-" + std::to_string(::getpid()) + "-7",  // this process
+      "tarvenel-build-1-2",                                   // a process of its own that runs
+      "tarvenel-build-" + ended,                              // not a build folder's name
+      "tarvenel-build-" + ended + "-x",
+      "tarvenel-build-" + ended + "-4-5",
+      "other-" + ended + "-1",
+  };
+  for (const std::string& name : kept) fs::create_directories(root / name);
+  const fs::path target = root / "someone-else";
+  fs::create_directories(target);
+  const fs::path link = root / ("tarvenel-build-" + ended + "-9");
+  fs::create_directory_symlink(target, link);
+
+  remove_stale_build_folders(root);
+  EXPECT_FALSE(fs::exists(left));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::is_directory(root / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_directory(target));
+  fs::remove_all(root);
 }
 
 }  // namespace

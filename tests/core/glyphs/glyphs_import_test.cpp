@@ -1,6 +1,7 @@
 #include "core/glyphs/glyphs_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -536,10 +537,26 @@ TEST(GlyphsImport, FailuresGiveOneMessage) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(message_outline(r.message()), c.message);
   }
+  // A file that cannot be read says why, as the other formats do: a missing
+  // file, a pipe (refused at once, never waited for), a device, a path
+  // that names a file as a folder.
   std::filesystem::path missing = tmp.path() / "missing.glyphs";
-  Result<Font> r = load_glyphs_file(missing);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(message_outline(r.message()), "glyphs_read_failed(" + missing.string() + ")");
+  std::filesystem::path fifo = tmp.path() / "pipe.glyphs";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::path file = tmp.path() / "file.glyphs";
+  std::ofstream(file) << "{\nunitsPerEm = 1000;\n}";
+  const std::pair<std::string, std::string> unreadable[] = {
+      {missing.string(), "system_missing"},
+      {fifo.string(), "not_a_regular_file"},
+      {"/dev/zero", "not_a_regular_file"},
+      {file.string() + "/", "system_not_a_folder"},
+  };
+  for (const auto& [path, why] : unreadable) {
+    SCOPED_TRACE(path);
+    Result<Font> r = load_glyphs_file(path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(message_outline(r.message()), why);
+  }
 }
 
 TEST(GlyphsImport, PackageFaultsNameTheMember) {
@@ -572,6 +589,13 @@ TEST(GlyphsImport, PackageFaultsNameTheMember) {
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(message_outline(bad.message()), c.message);
   }
+  // A member that cannot be read is named with the reason.
+  tmp.write("Piped.glyphspackage/fontinfo.plist", v3(""));
+  const std::filesystem::path order = tmp.path() / "Piped.glyphspackage" / "order.plist";
+  ASSERT_EQ(::mkfifo(order.c_str(), 0600), 0);
+  Result<Font> piped = load_glyphs_file(tmp.path() / "Piped.glyphspackage");
+  ASSERT_FALSE(piped.ok());
+  EXPECT_EQ(message_outline(piped.message()), "glyphs_read_failed(" + order.string() + ", not_a_regular_file)");
 }
 
 TEST(GlyphsImport, PackageGlyphsFollowTheOrderThenTheirFileNames) {
