@@ -498,10 +498,16 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
         const std::optional<double> seen = visible_angle(leaving, seen_sides, spots);
         if (!seen) continue;
         const double angle = *seen;
-        const bool merged = std::any_of(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
+        // Crossings within a unit show as one ring: the steeper one's, so
+        // that a notch found after a shallow crossing beside it is not
+        // shown at the shallow one's place and angle.
+        const auto merged = std::find_if(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
           return std::hypot(h.x - p.x, h.y - p.y) <= kHitMergeRadius;
         });
-        if (!merged) m.hits.push_back({p.x, p.y, angle});
+        if (merged == m.hits.end())
+          m.hits.push_back({p.x, p.y, angle});
+        else if (angle > merged->angle)
+          *merged = {p.x, p.y, angle};
         m.max_angle = std::max(m.max_angle, angle);
       }
     }

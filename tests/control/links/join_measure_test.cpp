@@ -165,7 +165,7 @@ TEST(AnalyzeJoin, CrossingAtASharedVertexGivesOneHit) {
   EXPECT_NEAR(m.max_angle, 40, 1e-6);
 }
 
-TEST(AnalyzeJoin, HitsWithinOneUnitMergeKeepingTheLargerAngle) {
+TEST(AnalyzeJoin, HitsWithinOneUnitMergeIntoTheSteeperOne) {
   // A wedge of the second letter poking through the first letter's top: its
   // sides cross the top 0.8 units apart, at 80° and at 50°.
   const double c80 = 1 / std::tan(80 * rad);
@@ -176,7 +176,10 @@ TEST(AnalyzeJoin, HitsWithinOneUnitMergeKeepingTheLargerAngle) {
   const JoinMeasure m = analyze_join(box(0, 0, 100, 100), wedge, 1000);
   ASSERT_EQ(m.hits.size(), 1u);
   EXPECT_NEAR(m.max_angle, 80, 1e-6);
-  EXPECT_TRUE(std::abs(m.hits[0].angle - 80) < 1e-6 || std::abs(m.hits[0].angle - 50) < 1e-6);
+  // The 50° side is met first; the ring is the steeper crossing's.
+  EXPECT_NEAR(m.hits[0].angle, 80, 1e-6);
+  EXPECT_NEAR(m.hits[0].x, 49.6, 1e-6);
+  EXPECT_NEAR(m.hits[0].y, 100, 1e-6);
   EXPECT_FALSE(m.knot);  // the wedge's tip is buried in the first letter
 }
 
