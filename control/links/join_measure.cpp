@@ -139,7 +139,8 @@ struct Contour {
       const Point a = edge_start(k), d = edge_end(k) - a;
       const double len2 = dot(d, d);
       const double t = len2 < 1e-12 ? 0.0 : std::clamp(dot(p - a, d) / len2, 0.0, 1.0);
-      const double dist = length(a + d * t - p);
+      const Point off = a + d * t - p;
+      const double dist = dot(off, off);
       if (dist < best) {
         best = dist;
         u = origins[k].t0 + t * (origins[k].t1 - origins[k].t0);
@@ -174,7 +175,7 @@ struct TrueCrossing {
 bool settle(const BezierSegment& a, double& u, const BezierSegment& b, double& v) {
   for (int i = 0; i < 40; ++i) {
     const Point f = point_at(a, u) - point_at(b, v);
-    if (length(f) < 1e-10) return true;
+    if (dot(f, f) < 1e-20) return true;
     const Point da = derivative_at(a, u);
     const Point db = derivative_at(b, v) * -1.0;
     const double det = cross(da, db);
@@ -203,11 +204,18 @@ std::optional<TrueCrossing> true_crossing(const Contour& c1, std::size_t edge1, 
   const SegmentRun r2 = run_of(c2.origins, edge2);
   const SegmentRun runs1[] = {r1, run_before(c1.origins, r1), run_after(c1.origins, r1)};
   const SegmentRun runs2[] = {r2, run_before(c2.origins, r2), run_after(c2.origins, r2)};
+  double starts1[3], starts2[3];
+  for (int i = 0; i < 3; ++i) {
+    starts1[i] = c1.nearest_parameter(runs1[i], flat);
+    starts2[i] = c2.nearest_parameter(runs2[i], flat);
+  }
   std::optional<TrueCrossing> best;
-  for (const SegmentRun& a : runs1)
-    for (const SegmentRun& b : runs2) {
-      double u = c1.nearest_parameter(a, flat);
-      double v = c2.nearest_parameter(b, flat);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const SegmentRun& a = runs1[i];
+      const SegmentRun& b = runs2[j];
+      double u = starts1[i];
+      double v = starts2[j];
       if (!settle(c1.segment(a), u, c2.segment(b), v)) {
         u = v = 0.5;
         if (!settle(c1.segment(a), u, c2.segment(b), v)) continue;
