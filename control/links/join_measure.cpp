@@ -222,7 +222,8 @@ std::optional<TrueCrossing> true_crossing(const Contour& c1, std::size_t edge1, 
       }
       const Point p = point_at(c1.segment(a), u);
       if (!(length(p - flat) <= reach)) continue;
-      if (!best || length(p - flat) < length(best->point - flat)) best = TrueCrossing{p, a, b, u, v};
+      if (!best || length(p - flat) < length(best->point - flat))
+        best = TrueCrossing{p, a, b, u, v};
     }
   return best;
 }
@@ -500,7 +501,8 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
           if (!sides[k].handed_over) continue;
           // The other letter's side that goes the way this one went.
           const int o = k < 2 ? 2 : 0;
-          const int pick = dot(leaving[o], sides[k].dir) >= dot(leaving[o + 1], sides[k].dir) ? o : o + 1;
+          const Point went = sides[k].dir;
+          const int pick = dot(leaving[o], went) >= dot(leaving[o + 1], went) ? o : o + 1;
           seen_sides[k] = sides[pick].handed_over ? leaving[pick] : sides[pick].dir;
         }
         const std::optional<double> seen = visible_angle(leaving, seen_sides, spots);

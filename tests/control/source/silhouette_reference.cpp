@@ -195,7 +195,9 @@ std::vector<SilhouetteCorner> Silhouette::corners() const {
   auto meets = [&](const Box& b) {
     return b.x1 >= window.x0 && b.x0 <= window.x1 && b.y1 >= window.y0 && b.y0 <= window.y1;
   };
-  auto key = [](long i, long j) { return (std::uint64_t(std::uint32_t(i)) << 32) | std::uint32_t(j); };
+  auto key = [](long i, long j) {
+    return (std::uint64_t(std::uint32_t(i)) << 32) | std::uint32_t(j);
+  };
   std::unordered_map<std::uint64_t, std::vector<const FineEdge*>> cells;
   for (const FineEdge& e : first_.edges()) {
     const Box b = box_of(e);
