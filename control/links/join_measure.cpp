@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -89,43 +92,140 @@ std::optional<JoinGap> nearest_points(const std::vector<WindowSegment>& t1,
   return std::nullopt;
 }
 
-// Where the two source curves really cross, near the crossing of their
-// flattened edges: Newton steps from the edges' parameters. A crossing the
-// steps do not settle on, or one that runs off, keeps the flattened point.
-struct TrueCrossing {
-  Point point;
-  double u = 0.0;  // parameter on the first curve
-  double v = 0.0;  // on the second
-  bool refined = false;
+// The edges of a contour that came from one source segment, first..last,
+// running on past point 0 where the segment does.
+struct SegmentRun {
+  std::size_t first = 0;
+  std::size_t last = 0;
 };
 
-constexpr double kRefineReach = 1.0;  // units from the flattened crossing
+SegmentRun run_of(const std::vector<SegmentOrigin>& origins, std::size_t edge) {
+  const std::size_t n = origins.size();
+  const BezierSegment& s = origins[edge].segment;
+  SegmentRun r{edge, edge};
+  for (std::size_t k = 1; k < n && origins[r.first].t0 > 0.0 &&
+                          origins[(r.first + n - 1) % n].segment == s;
+       ++k)
+    r.first = (r.first + n - 1) % n;
+  for (std::size_t k = 1; k < n && origins[r.last].t1 < 1.0 &&
+                          origins[(r.last + 1) % n].segment == s;
+       ++k)
+    r.last = (r.last + 1) % n;
+  return r;
+}
 
-TrueCrossing refine_crossing(const SegmentOrigin& a, double u, const SegmentOrigin& b, double v,
-                             Point flat) {
-  TrueCrossing out{flat, u, v, false};
-  for (int i = 0; i < 24; ++i) {
-    const Point f = point_at(a.segment, u) - point_at(b.segment, v);
-    if (length(f) < 1e-10) break;
-    const Point da = derivative_at(a.segment, u);
-    const Point db = derivative_at(b.segment, v) * -1.0;
+SegmentRun run_before(const std::vector<SegmentOrigin>& origins, const SegmentRun& r) {
+  return run_of(origins, (r.first + origins.size() - 1) % origins.size());
+}
+
+SegmentRun run_after(const std::vector<SegmentOrigin>& origins, const SegmentRun& r) {
+  return run_of(origins, (r.last + 1) % origins.size());
+}
+
+// One contour of a flattened outline with the source of its edges.
+struct Contour {
+  const Polyline& points;
+  const std::vector<SegmentOrigin>& origins;
+
+  Point edge_start(std::size_t k) const { return points[k]; }
+  Point edge_end(std::size_t k) const { return points[(k + 1) % points.size()]; }
+  const BezierSegment& segment(const SegmentRun& r) const { return origins[r.first].segment; }
+
+  // The source parameter of the run's point nearest to `p`, as the
+  // flattened edges place it.
+  double nearest_parameter(const SegmentRun& r, Point p) const {
+    double best = std::numeric_limits<double>::max(), u = 0.0;
+    for (std::size_t k = r.first;; k = (k + 1) % points.size()) {
+      const Point a = edge_start(k), d = edge_end(k) - a;
+      const double len2 = dot(d, d);
+      const double t = len2 < 1e-12 ? 0.0 : std::clamp(dot(p - a, d) / len2, 0.0, 1.0);
+      const Point off = a + d * t - p;
+      const double dist = dot(off, off);
+      if (dist < best) {
+        best = dist;
+        u = origins[k].t0 + t * (origins[k].t1 - origins[k].t0);
+      }
+      if (k == r.last) break;
+    }
+    return u;
+  }
+
+  // The unit tangent of the run's segment at u; where the curve has no
+  // direction there, that of the nearest edge's chord.
+  Point tangent(const SegmentRun& r, double u) const {
+    const Point d = derivative_at(segment(r), u);
+    if (length(d) >= 1e-9) return d * (1.0 / length(d));
+    const std::size_t k = u < 0.5 ? r.first : r.last;
+    const Point c = edge_end(k) - edge_start(k);
+    return length(c) >= 1e-12 ? c * (1.0 / length(c)) : c;
+  }
+};
+
+// A crossing of the two source curves: the segments (as runs of edges)
+// and their parameters there.
+struct TrueCrossing {
+  Point point;
+  SegmentRun run1, run2;
+  double u = 0.0;  // parameter on the first curve
+  double v = 0.0;  // on the second
+};
+
+// Newton steps from u and v towards a common point of the two segments,
+// within them.
+bool settle(const BezierSegment& a, double& u, const BezierSegment& b, double& v) {
+  for (int i = 0; i < 40; ++i) {
+    const Point f = point_at(a, u) - point_at(b, v);
+    if (dot(f, f) < 1e-20) return true;
+    const Point da = derivative_at(a, u);
+    const Point db = derivative_at(b, v) * -1.0;
     const double det = cross(da, db);
-    if (!(std::abs(det) > 1e-12)) return out;
+    if (!(std::abs(det) > 1e-12)) {
+      // A curve without direction here (a control point on its end):
+      // step inwards and try again.
+      u += (0.5 - u) * 0.01;
+      v += (0.5 - v) * 0.01;
+      continue;
+    }
     const Point rhs = f * -1.0;
     u = std::clamp(u + cross(rhs, db) / det, 0.0, 1.0);
     v = std::clamp(v + cross(da, rhs) / det, 0.0, 1.0);
   }
-  const Point p = point_at(a.segment, u);
-  if (!(length(p - point_at(b.segment, v)) < 1e-7) || !(length(p - flat) <= kRefineReach))
-    return out;
-  return {p, u, v, true};
+  return length(point_at(a, u) - point_at(b, v)) < 1e-7;
 }
 
-// The unit tangent of `s` at u; `fallback` where the curve has no direction.
-Point curve_tangent(const BezierSegment& s, double u, Point fallback) {
-  const Point d = derivative_at(s, u);
-  const double len = length(d);
-  return len >= 1e-9 ? d * (1.0 / len) : fallback;
+// Where the two source curves really cross near the crossing `flat` of
+// their flattened edges, tried on the crossed edges' segments and on the
+// segments either side of them, since a flattened crossing near a node may
+// belong to the next segment. The settled crossing nearest to `flat` within
+// `reach` wins; none when no pair of segments settles there.
+std::optional<TrueCrossing> true_crossing(const Contour& c1, std::size_t edge1, const Contour& c2,
+                                          std::size_t edge2, Point flat, double reach) {
+  const SegmentRun r1 = run_of(c1.origins, edge1);
+  const SegmentRun r2 = run_of(c2.origins, edge2);
+  const SegmentRun runs1[] = {r1, run_before(c1.origins, r1), run_after(c1.origins, r1)};
+  const SegmentRun runs2[] = {r2, run_before(c2.origins, r2), run_after(c2.origins, r2)};
+  double starts1[3], starts2[3];
+  for (int i = 0; i < 3; ++i) {
+    starts1[i] = c1.nearest_parameter(runs1[i], flat);
+    starts2[i] = c2.nearest_parameter(runs2[i], flat);
+  }
+  std::optional<TrueCrossing> best;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const SegmentRun& a = runs1[i];
+      const SegmentRun& b = runs2[j];
+      double u = starts1[i];
+      double v = starts2[j];
+      if (!settle(c1.segment(a), u, c2.segment(b), v)) {
+        u = v = 0.5;
+        if (!settle(c1.segment(a), u, c2.segment(b), v)) continue;
+      }
+      const Point p = point_at(c1.segment(a), u);
+      if (!(length(p - flat) <= reach)) continue;
+      if (!best || length(p - flat) < length(best->point - flat))
+        best = TrueCrossing{p, a, b, u, v};
+    }
+  return best;
 }
 
 std::vector<WindowSegment> all_edges(const FlatOutline& f) {
@@ -182,8 +282,8 @@ ContourStep walk_contour(const Polyline& contour, std::size_t edge, Point from, 
   return {forward ? cur + dir * step : cur - dir * step, dir};
 }
 
-// Which sides of the crossing, behind and ahead along the contour, show
-// white beside it.
+// Whether the contour shows white beside it a fixed distance behind the
+// crossing and ahead of it.
 struct WhiteSides {
   bool behind = false;
   bool ahead = false;
@@ -204,16 +304,114 @@ WhiteSides white_sides(const FlatOutline& first, const FlatOutline& second,
   return out;
 }
 
-// The edge and edge parameter whose direction the crossing is seen along: a
-// crossing at a vertex with white on one side only takes the edge on that
-// side, the other one running into ink.
-std::pair<std::size_t, double> seen_edge(const Polyline& contour, const WindowSegment& e,
-                                         double t, WhiteSides sides) {
-  const std::size_t n = contour.size();
-  constexpr double kAtVertex = 1e-9;
-  if (t <= kAtVertex && sides.behind && !sides.ahead) return {(e.edge + n - 1) % n, 1.0};
-  if (t >= 1.0 - kAtVertex && sides.ahead && !sides.behind) return {(e.edge + 1) % n, 0.0};
-  return {e.edge, t};
+// A white probe beside one of the four ways the contours leave a
+// crossing (0 and 1: the first contour behind and ahead, 2 and 3: the
+// second's), on its counter-clockwise side or its clockwise one.
+struct WhiteSpot {
+  int branch = 0;
+  bool counter_clockwise = false;
+};
+
+// The white probes of a contour round the point `at` of its edge `edge`,
+// behind and ahead, on either side; `base` numbers its two branches.
+void white_spots(const FlatOutline& first, const FlatOutline& second, const Polyline& contour,
+                 std::size_t edge, Point at, int base, std::vector<WhiteSpot>& out) {
+  for (const bool forward : {false, true}) {
+    const ContourStep s = walk_contour(contour, edge, at, kProbeReach, forward);
+    const Point n = Point{-s.dir.y, s.dir.x} * kProbeOffset;
+    // Left of the edge is counter-clockwise of the way the contour leaves
+    // when it leaves ahead, clockwise when it leaves behind.
+    if (!inside_union(s.at + n, first, second)) out.push_back({base + forward, forward});
+    if (!inside_union(s.at - n, first, second)) out.push_back({base + forward, !forward});
+  }
+}
+
+// The flattened edge of the run that holds source parameter u, and the
+// point of that edge nearest to `p`.
+std::pair<std::size_t, Point> flat_place(const Contour& c, const SegmentRun& r, double u, Point p) {
+  std::size_t k = r.first;
+  while (k != r.last && !(u <= c.origins[k].t1)) k = (k + 1) % c.points.size();
+  return {k, nearest_on_edge(p, c.edge_start(k), c.edge_end(k))};
+}
+
+// The way a contour leaves its crossing (parameter u of the run's segment)
+// ahead or behind, right at the crossing: at a node, the next segment's.
+Point leaving_direction(const Contour& c, const SegmentRun& run, double u, bool forward) {
+  constexpr double kAtNode = 1e-9;
+  if (forward)
+    return u >= 1.0 - kAtNode ? c.tangent(run_after(c.origins, run), 0.0) : c.tangent(run, u);
+  return (u <= kAtNode ? c.tangent(run_before(c.origins, run), 1.0) : c.tangent(run, u)) * -1.0;
+}
+
+// The side a contour leaves its crossing `at` along, as a reviewer sees
+// it. A corner node within a quarter of a unit of the crossing is a hair:
+// the side is then the one beyond it, seen from the crossing a unit on, as
+// the white between them opens there. When that side runs into the other
+// letter (`other`), the silhouette leaves this contour at the corner for
+// the other letter's side going the same way: `handed_over`, `dir` being
+// the way it went.
+struct Side {
+  Point dir;
+  bool handed_over = false;
+};
+
+Side side_direction(const FlatOutline& other, const Contour& c, SegmentRun run, double u,
+                    bool forward, Point at) {
+  constexpr double kCornerReach = 0.25;
+  constexpr double kCornerTurn = 0.9962;  // cos 5°: a node turning more is a corner
+  constexpr double kBeyond = 0.5;         // where a side beyond a corner is tested for ink
+  constexpr double kSeenFrom = 1.0;
+  Side side{leaving_direction(c, run, u, forward)};
+  for (std::size_t step = 0; step < c.points.size(); ++step) {
+    const BezierSegment& s = c.segment(run);
+    const Point node = forward ? s.end() : s.start();
+    if (length(node - at) > kCornerReach) break;
+    const SegmentRun next = forward ? run_after(c.origins, run) : run_before(c.origins, run);
+    const Point in = forward ? c.tangent(run, 1.0) : c.tangent(run, 0.0) * -1.0;
+    const Point out = forward ? c.tangent(next, 0.0) : c.tangent(next, 1.0) * -1.0;
+    if (dot(in, out) < kCornerTurn) {
+      if (winding_number(node + out * kBeyond, other.polylines) != 0) {
+        side = {out, true};
+        break;
+      }
+      const Point seen = node + out * kSeenFrom - at;
+      side.dir = seen * (1.0 / length(seen));
+    }
+    run = next;
+  }
+  return side;
+}
+
+double bearing(Point d) { return std::atan2(d.y, d.x); }
+
+// The angle of the white at a crossing: a white probe lies beside one of
+// the four ways the contours leave it, and the next way round on that side
+// bounds its white; the angle is taken between the two sides as the
+// reviewer sees them (`sides`), never along a side buried in the other
+// letter. The largest over the probes; none without a white probe.
+std::optional<double> visible_angle(const Point (&leaving)[4], const Point (&sides)[4],
+                                    const std::vector<WhiteSpot>& spots) {
+  if (spots.empty()) return std::nullopt;
+  int order[4] = {0, 1, 2, 3};
+  std::sort(std::begin(order), std::end(order),
+            [&](int a, int b) { return bearing(leaving[a]) < bearing(leaving[b]); });
+  int place[4] = {};
+  for (int i = 0; i < 4; ++i) place[order[i]] = i;
+  double best = 0.0;
+  for (const WhiteSpot& w : spots) {
+    const int other = order[(place[w.branch] + (w.counter_clockwise ? 1 : 3)) % 4];
+    const double c = std::abs(dot(sides[w.branch], sides[other]));
+    best = std::max(best, std::acos(std::min(c, 1.0)) * kDegreesPerRadian);
+  }
+  return best;
+}
+
+// How far from its flattened crossing a true crossing may lie: the
+// flattening strays up to its tolerance from each curve, which moves a
+// crossing the more the flatter the two cross.
+double settle_reach(Point ta, Point tb) {
+  const double sine = std::abs(cross(ta, tb)) / (length(ta) * length(tb));
+  return kCrossingTolerance + kCrossingTolerance / std::max(sine, 0.15);
 }
 
 }  // namespace
@@ -268,28 +466,58 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
         const Point flat = a.start + ta * s;
         side1.push_back({flat, a.polyline, length(flat - a.start) + arcs1[a.polyline].at[a.edge]});
         side2.push_back({flat, b.polyline, length(flat - b.start) + arcs2[b.polyline].at[b.edge]});
-        const Polyline& pa = f1.polylines[a.polyline];
-        const Polyline& pb = f2.polylines[b.polyline];
-        const WhiteSides wa = white_sides(f1, f2, pa, a.edge, flat);
-        if (!wa.any()) continue;
-        const WhiteSides wb = white_sides(f1, f2, pb, b.edge, flat);
-        if (!wb.any()) continue;
-        const auto [ea, sa] = seen_edge(pa, a, s, wa);
-        const auto [eb, rb] = seen_edge(pb, b, r, wb);
-        const SegmentOrigin& oa = f1.origins[a.polyline][ea];
-        const SegmentOrigin& ob = f2.origins[b.polyline][eb];
-        const TrueCrossing t = refine_crossing(oa, oa.t0 + sa * (oa.t1 - oa.t0), ob,
-                                               ob.t0 + rb * (ob.t1 - ob.t0), flat);
-        const Point p = t.point;
-        const Point chord1 = segment_tangent(f1, a.polyline, ea, sa);
-        const Point chord2 = segment_tangent(f2, b.polyline, eb, rb);
-        const Point u1 = t.refined ? curve_tangent(oa.segment, t.u, chord1) : chord1;
-        const Point u2 = t.refined ? curve_tangent(ob.segment, t.v, chord2) : chord2;
-        const double angle = std::acos(std::min(std::abs(dot(u1, u2)), 1.0)) * kDegreesPerRadian;
-        const bool merged = std::any_of(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
+        const Contour ca{f1.polylines[a.polyline], f1.origins[a.polyline]};
+        const Contour cb{f2.polylines[b.polyline], f2.origins[b.polyline]};
+        if (!white_sides(f1, f2, ca.points, a.edge, flat).any()) continue;
+        if (!white_sides(f1, f2, cb.points, b.edge, flat).any()) continue;
+        // A crossing of the flattened edges that the curves do not make
+        // (they pass each other within the flattening's tolerance) is none.
+        const std::optional<TrueCrossing> t =
+            true_crossing(ca, a.edge, cb, b.edge, flat, settle_reach(ta, tb));
+        if (!t) continue;
+        const Point p = t->point;
+        // The white round the true crossing, probed from the flattened
+        // edges that hold it.
+        const auto [edge1, at1] = flat_place(ca, t->run1, t->u, p);
+        const auto [edge2, at2] = flat_place(cb, t->run2, t->v, p);
+        std::vector<WhiteSpot> spots;
+        white_spots(f1, f2, ca.points, edge1, at1, 0, spots);
+        white_spots(f1, f2, cb.points, edge2, at2, 2, spots);
+        // The four ways the contours leave the crossing: first's behind
+        // and ahead, then second's.
+        Point leaving[4];
+        Side sides[4];
+        for (int k = 0; k < 4; ++k) {
+          const bool on_first = k < 2, forward = k % 2 == 1;
+          const Contour& c = on_first ? ca : cb;
+          const SegmentRun& run = on_first ? t->run1 : t->run2;
+          const double u = on_first ? t->u : t->v;
+          leaving[k] = leaving_direction(c, run, u, forward);
+          sides[k] = side_direction(on_first ? f2 : f1, c, run, u, forward, p);
+        }
+        Point seen_sides[4];
+        for (int k = 0; k < 4; ++k) {
+          seen_sides[k] = sides[k].dir;
+          if (!sides[k].handed_over) continue;
+          // The other letter's side that goes the way this one went.
+          const int o = k < 2 ? 2 : 0;
+          const Point went = sides[k].dir;
+          const int pick = dot(leaving[o], went) >= dot(leaving[o + 1], went) ? o : o + 1;
+          seen_sides[k] = sides[pick].handed_over ? leaving[pick] : sides[pick].dir;
+        }
+        const std::optional<double> seen = visible_angle(leaving, seen_sides, spots);
+        if (!seen) continue;
+        const double angle = *seen;
+        // Crossings within a unit show as one ring: the steeper one's, so
+        // that a notch found after a shallow crossing beside it is not
+        // shown at the shallow one's place and angle.
+        const auto merged = std::find_if(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
           return std::hypot(h.x - p.x, h.y - p.y) <= kHitMergeRadius;
         });
-        if (!merged) m.hits.push_back({p.x, p.y, angle});
+        if (merged == m.hits.end())
+          m.hits.push_back({p.x, p.y, angle});
+        else if (angle > merged->angle)
+          *merged = {p.x, p.y, angle};
         m.max_angle = std::max(m.max_angle, angle);
       }
     }

@@ -21,6 +21,8 @@ struct JoinGap {
   bool operator==(const JoinGap&) const = default;
 };
 
+// Where the two curves truly cross on the silhouette, and the angle between
+// the two sides that bound the white there, as a reviewer sees them.
 struct JoinHit {
   double x = 0.0;
   double y = 0.0;

@@ -9,12 +9,12 @@ namespace {
 constexpr double kShortestStretch = 0.5;
 constexpr double kProbeOffset = 0.75;
 
-// Whether the stretch shows white on one side of its middle.
-bool visible(const std::vector<Point>& vertices, Point after, const FlatOutline& first,
-             const FlatOutline& second) {
-  const std::size_t mid = vertices.size() / 2;
-  const Point m = vertices[mid];
-  const Point next = mid + 1 < vertices.size() ? vertices[mid + 1] : after;
+// Whether white lies beside vertex i of the stretch, within the probe
+// offset on either side of the contour there.
+bool white_beside(const std::vector<Point>& vertices, std::size_t i, Point after,
+                  const FlatOutline& first, const FlatOutline& second) {
+  const Point m = vertices[i];
+  const Point next = i + 1 < vertices.size() ? vertices[i + 1] : after;
   Point d = next - m;
   const double len = length(d);
   if (len >= 1e-12) d = d * (1.0 / len);
@@ -69,14 +69,21 @@ std::optional<JoinKnot> classify_join_side(const std::vector<Polyline>& this_sid
           for (std::size_t k = 0; k < pl.size(); ++k)
             if (arcs.at[k] > ci.arc && arcs.at[k] < cj.arc) vertices.push_back(pl[k]);
         }
-        if (vertices.empty() || !visible(vertices, cj.point, first, second)) continue;
+        // The stretch shows when white lies beside its middle vertex.
+        if (vertices.empty() ||
+            !white_beside(vertices, vertices.size() / 2, cj.point, first, second))
+          continue;
         Box box = point_box(vertices.front());
         for (Point v : vertices) box = include(box, v);
         const std::vector<WindowSegment> near =
             segments_in_window(other_side, inflate(box, kKnotReach));
-        for (Point v : vertices) {
-          const double depth = distance_to_edges(v, near);
-          if (!knot || depth > knot->depth) knot = JoinKnot{depth, v};
+        // Its depth is read only where it shows: a vertex of the stretch
+        // buried in ink stands off the other outline unseen.
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+          const double depth = distance_to_edges(vertices[i], near);
+          if (knot && depth <= knot->depth) continue;
+          if (!white_beside(vertices, i, cj.point, first, second)) continue;
+          knot = JoinKnot{depth, vertices[i]};
         }
       }
     }

@@ -20,7 +20,7 @@ struct ContourCrossing {
 
 struct JoinKnot {
   double depth = 0.0;  // 0..60 units
-  Point position;      // the vertex of this side where the depth was found
+  Point position;      // the deepest vertex of the stretch with white beside it
 
   bool operator==(const JoinKnot&) const = default;
 };

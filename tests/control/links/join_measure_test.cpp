@@ -165,7 +165,7 @@ TEST(AnalyzeJoin, CrossingAtASharedVertexGivesOneHit) {
   EXPECT_NEAR(m.max_angle, 40, 1e-6);
 }
 
-TEST(AnalyzeJoin, HitsWithinOneUnitMergeKeepingTheLargerAngle) {
+TEST(AnalyzeJoin, HitsWithinOneUnitMergeIntoTheSteeperOne) {
   // A wedge of the second letter poking through the first letter's top: its
   // sides cross the top 0.8 units apart, at 80° and at 50°.
   const double c80 = 1 / std::tan(80 * rad);
@@ -176,7 +176,10 @@ TEST(AnalyzeJoin, HitsWithinOneUnitMergeKeepingTheLargerAngle) {
   const JoinMeasure m = analyze_join(box(0, 0, 100, 100), wedge, 1000);
   ASSERT_EQ(m.hits.size(), 1u);
   EXPECT_NEAR(m.max_angle, 80, 1e-6);
-  EXPECT_TRUE(std::abs(m.hits[0].angle - 80) < 1e-6 || std::abs(m.hits[0].angle - 50) < 1e-6);
+  // The 50° side is met first; the ring is the steeper crossing's.
+  EXPECT_NEAR(m.hits[0].angle, 80, 1e-6);
+  EXPECT_NEAR(m.hits[0].x, 49.6, 1e-6);
+  EXPECT_NEAR(m.hits[0].y, 100, 1e-6);
   EXPECT_FALSE(m.knot);  // the wedge's tip is buried in the first letter
 }
 
@@ -300,6 +303,136 @@ TEST(AnalyzeJoin, CrossingsAreWhereTheCurvesCross) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace join_measure_test
+}  // namespace tv
+
+namespace tv {
+namespace join_measure_test {
+namespace {
+
+using test::polygon;
+
+constexpr double kDeg = M_PI / 180.0;
+
+Point turned(Point p, double degrees) {
+  const double c = std::cos(degrees * kDeg), s = std::sin(degrees * kDeg);
+  return {c * p.x - s * p.y, s * p.x + c * p.y};
+}
+
+OutlinePath turned_path(const OutlinePath& path, double degrees) {
+  OutlinePath out = path;
+  for (PathElement& e : out.elements)
+    for (Point& p : e.pts) p = turned(p, degrees);
+  return out;
+}
+
+TEST(AnalyzeJoin, ACornerOnTheOtherEdgeIsSeenAlongItsVisibleSide) {
+  // A wedge of the first letter ends in a steep cut (80°) whose corner lies
+  // `above` units over the second letter's top edge; the wedge's upper side
+  // leaves the corner at 12° to that edge, the cut runs into its ink. The
+  // white above the edge opens between the edge and the upper side: 12°,
+  // and a little more where the step of the cut still shows a unit away.
+  const double t12 = std::tan(12 * kDeg);
+  struct Case {
+    double above;
+    double least, most;
+  };
+  for (const Case c : {Case{0.0, 11, 13}, Case{0.01, 11, 13}, Case{-0.01, 11, 13},
+                       Case{0.1, 12, 20}}) {
+    const double above = c.above;
+    for (const double turn : {0.0, 33.0, 200.0}) {
+      SCOPED_TRACE(testing::Message() << above << " above the edge, turned " << turn);
+      const OutlinePath wedge = polygon({{-300, 300 * t12 + above},
+                                         {0, above},
+                                         {5, -30},
+                                         {-300, -30 + 305 * t12}});
+      const OutlinePath bar = polygon({{-300, -40}, {300, -40}, {300, 0}, {-300, 0}});
+      const JoinMeasure m = analyze_join(turned_path(wedge, turn), turned_path(bar, turn), 1000);
+      const Point corner = turned({0, 0}, turn);
+      const auto at_corner = std::find_if(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
+        return std::hypot(h.x - corner.x, h.y - corner.y) < 0.5;
+      });
+      ASSERT_NE(at_corner, m.hits.end());
+      EXPECT_GE(at_corner->angle, c.least);
+      EXPECT_LE(at_corner->angle, c.most);
+      EXPECT_LT(m.max_angle, kSuspectAngle);
+      EXPECT_FALSE(measure_suspect(m, false, 1000));
+    }
+  }
+}
+
+TEST(AnalyzeJoin, OutlinesThatPassWithinTheFlatteningGiveNoHit) {
+  // The first letter's top dips in a curve whose single flattened edge runs
+  // straight across half a unit above its lowest point; the second letter's
+  // V-shaped foot comes down to 0.4 units above that point. The flattened
+  // edges cross, the curves do not.
+  OutlinePath dip;
+  dip.move_to({-100, 0.5});
+  dip.line_to({-100, -50});
+  dip.line_to({100, -50});
+  dip.line_to({100, 0.5});
+  dip.quad_to({0, -0.5}, {-100, 0.5});
+  dip.close();
+  const OutlinePath foot = polygon({{0, 0.4}, {20, 20.4}, {20, 40}, {-20, 40}, {-20, 20.4}});
+  // The flattened edges do cross.
+  const FlatOutline flat = flatten_outline(dip, kCrossingTolerance);
+  ASSERT_EQ(flat.polylines[0].size(), 4u);
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped);
+    const JoinMeasure m = swapped ? analyze_join(foot, dip, 1000) : analyze_join(dip, foot, 1000);
+    EXPECT_TRUE(m.hits.empty());
+    EXPECT_EQ(m.max_angle, 0.0);
+    EXPECT_FALSE(m.gap);  // 0.4 is no gap
+    EXPECT_FALSE(measure_suspect(m, true, 1000));
+  }
+}
+
+TEST(AnalyzeJoin, ACrossingNextToANodeIsFoundOnTheNeighbouringSegment) {
+  // The first letter's top runs level to a node and on down at 20°; the
+  // rim of a large round second letter crosses the sloping side 0.4 units
+  // past the node at 40°. The rim's flattened edge lies 0.42 inside the
+  // curve there, so the flattened crossing falls on the level side, before
+  // the node, at 20°.
+  const double r = 1000, k = 0.5522847498 * r;
+  OutlinePath circle;
+  circle.move_to({r, 0});
+  circle.cubic_to({r, k}, {k, r}, {0, r});
+  circle.cubic_to({-k, r}, {-r, k}, {-r, 0});
+  circle.cubic_to({-r, -k}, {-k, -r}, {0, -r});
+  circle.cubic_to({k, -r}, {r, -k}, {r, 0});
+  circle.close();
+  // The middle of the first quarter, where its flattened edge strays most,
+  // turned to leave at 20° and moved onto the crossing.
+  const BezierSegment quarter = BezierSegment::cubic({r, 0}, {r, k}, {k, r}, {0, r});
+  const Point crossing = turned({0.4, 0}, -20);
+  const Point mid = turned(point_at(quarter, 0.5), 20 - 135);
+  OutlinePath round = turned_path(circle, 20 - 135);
+  for (PathElement& e : round.elements)
+    for (Point& p : e.pts) p = p - mid + crossing;
+  const OutlinePath first =
+      polygon({{-100, -60}, {100, -60}, turned({100 / std::cos(20 * kDeg), 0}, -20), {0, 0},
+               {-100, 0}});
+  // The flattened rim crosses the level side.
+  const FlatOutline flat = flatten_outline(round, kCrossingTolerance);
+  bool on_level_side = false;
+  const Polyline& rim = flat.polylines[0];
+  for (std::size_t i = 0; i < rim.size(); ++i) {
+    const Point a = rim[i], b = rim[(i + 1) % rim.size()];
+    if ((a.y > 0) == (b.y > 0)) continue;
+    const double x = a.x + (0 - a.y) * (b.x - a.x) / (b.y - a.y);
+    if (x > -2 && x < 0) on_level_side = true;
+  }
+  ASSERT_TRUE(on_level_side);
+  const JoinMeasure m = analyze_join(first, round, 1000);
+  const auto near = std::find_if(m.hits.begin(), m.hits.end(), [&](const JoinHit& h) {
+    return std::hypot(h.x - crossing.x, h.y - crossing.y) <= 1.5;
+  });
+  ASSERT_NE(near, m.hits.end());
+  EXPECT_LE(std::hypot(near->x - crossing.x, near->y - crossing.y), 0.05);
+  EXPECT_NEAR(near->angle, 40, 0.5);
 }
 
 }  // namespace

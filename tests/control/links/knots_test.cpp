@@ -116,3 +116,39 @@ TEST(ClassifyJoinSide, AStretchWrappingPastPointZeroIsTakenInContourOrder) {
 }  // namespace
 }  // namespace knots_test
 }  // namespace tv
+
+namespace tv {
+namespace knots_test {
+namespace {
+
+TEST(ClassifyJoinSide, TheKnotIsTheDeepestVertexThatShows) {
+  // A stub of the second letter standing out of the first letter's top
+  // (y = 100), its top uneven: 30 units high on the right, 40 on the left,
+  // its peak 45. Covered, its peak and left corner are buried under another
+  // contour of the second letter, and the knot is the deepest vertex still
+  // beside white.
+  const OutlinePath first = test::box(0, 0, 200, 100);
+  const OutlinePath stub = test::polygon(
+      {{90, 60}, {110, 60}, {110, 110}, {110, 120}, {110, 130}, {100, 145}, {90, 140}});
+  struct Case {
+    const char* why;
+    OutlinePath second;
+    JoinKnot knot;
+  };
+  const Case cases[] = {
+      {"uneven top", stub, {45, {100, 145}}},
+      {"peak covered", test::joined(stub, test::box(85, 135, 115, 180)), {30, {110, 130}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const JoinMeasure m = analyze_join(first, c.second, 1000);
+    ASSERT_EQ(m.hits.size(), 2u);
+    ASSERT_TRUE(m.knot);
+    EXPECT_NEAR(m.knot->depth, c.knot.depth, 1e-9);
+    EXPECT_EQ(m.knot->position, c.knot.position);
+  }
+}
+
+}  // namespace
+}  // namespace knots_test
+}  // namespace tv

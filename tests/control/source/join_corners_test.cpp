@@ -1,8 +1,9 @@
-// The crossings that make a pair of a real font suspect are real corners:
-// each steep hit of the join measure is checked against a brute-force
-// search made here on finely sampled outlines, with angles from the
-// curves' derivatives and the silhouette tested by the non-zero rule; and
-// every knot's vertex shows on the silhouette.
+// The crossings that make a pair of a real font suspect are real notches,
+// and every real notch makes its pair suspect. The reference is made here,
+// apart from the join measure: the two outlines finely flattened and
+// united by the non-zero rule, their true crossings, and the opening of the
+// united silhouette at each sampled on circles of 0.25 to 1.5 units (see
+// silhouette_reference.h). Every knot's vertex shows on the silhouette.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include "control/links/join_verdicts.h"
 #include "control/source/pair_rows.h"
 #include "control/source/shaping.h"
-#include "core/geom/bezier.h"
+#include "silhouette_reference.h"
 #include "support.h"
 
 namespace tv {
@@ -28,126 +29,31 @@ namespace fs = std::filesystem;
 using test::AMIRI;
 using test::KAUSHAN;
 using test::LOBSTER_TWO;
+using test::kSilhouetteRadii;
+using test::Silhouette;
+using test::SilhouetteCorner;
 
-// Every segment cut into this many pieces of equal parameter.
-constexpr int kPieces = 400;
-
-struct FineEdge {
-  Point a, b;
-  BezierSegment segment;  // where it came from
-  double t0 = 0, t1 = 0;
-};
-
-struct Fine {
-  std::vector<std::vector<FineEdge>> contours;
-};
-
-Fine sample(const OutlinePath& path) {
-  Fine out;
-  std::vector<FineEdge> contour;
-  Point current, start;
-  auto close = [&] {
-    if (!contour.empty() && length(current - start) > 0)
-      contour.push_back({current, start, BezierSegment::line(current, start), 0, 1});
-    if (!contour.empty()) out.contours.push_back(std::move(contour));
-    contour.clear();
-    current = start;
-  };
-  auto add = [&](const BezierSegment& s) {
-    const int n = s.kind == SegmentKind::Line ? 1 : kPieces;
-    Point last = s.start();
-    for (int i = 1; i <= n; ++i) {
-      const double t = double(i) / n;
-      const Point p = point_at(s, t);
-      contour.push_back({last, p, s, double(i - 1) / n, t});
-      last = p;
-    }
-    current = s.end();
-  };
-  for (const PathElement& e : path.elements) {
-    switch (e.verb) {
-      case PathVerb::Move:
-        close();
-        current = start = e.pts[0];
-        break;
-      case PathVerb::Line:
-        add(BezierSegment::line(current, e.pts[0]));
-        break;
-      case PathVerb::Quad:
-        add(BezierSegment::quad(current, e.pts[0], e.pts[1]));
-        break;
-      case PathVerb::Cubic:
-        add(BezierSegment::cubic(current, e.pts[0], e.pts[1], e.pts[2]));
-        break;
-      case PathVerb::Close:
-        close();
-        break;
-    }
-  }
-  close();
-  return out;
+// A notch a reviewer sees: white of at least 27° between its sides over
+// the first half unit round the crossing (radii 0.25 and 0.5).
+bool real_notch(const SilhouetteCorner& k) {
+  return k.white[0] && k.white[1] && k.angle[0] >= 27 && k.angle[1] >= 27;
 }
 
-bool inside(const Fine& f, Point p) {
-  int w = 0;
-  for (const auto& c : f.contours)
-    for (const FineEdge& e : c) {
-      if ((e.a.y <= p.y) == (e.b.y <= p.y)) continue;
-      const double x = e.a.x + (p.y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y);
-      if (x > p.x) w += e.b.y > e.a.y ? 1 : -1;
-    }
-  return w != 0;
-}
-
-// Some point of the circle of radius `r` round `p` is outside both.
-bool white_near(const Fine& f1, const Fine& f2, Point p, double r) {
-  for (int k = 0; k < 120; ++k) {
-    const double t = 2 * M_PI * k / 120;
-    const Point q = p + Point{std::cos(t), std::sin(t)} * r;
-    if (!inside(f1, q) && !inside(f2, q)) return true;
-  }
+// The hit's angle is the crossing's: that of the curves' tangents where
+// two sides simply cross, or the silhouette's opening where a corner of
+// one letter lies at the crossing.
+bool same_angle(const SilhouetteCorner& k, double angle) {
+  if (std::abs(k.tangent_angle - angle) <= 1) return true;
+  for (std::size_t i = 0; i < k.angle.size(); ++i)
+    if (k.white[i] && std::abs(k.angle[i] - angle) <= 1) return true;
   return false;
 }
 
-struct Corner {
-  Point p;
-  double angle = 0;
-};
-
-Point unit(Point d) {
-  const double l = length(d);
-  return l > 0 ? d * (1 / l) : d;
-}
-
-// The crossings of the two outlines within `reach` of `near` that lie on
-// the silhouette: white somewhere on a small circle round them.
-std::vector<Corner> corners_near(const Fine& f1, const Fine& f2, Point near, double reach) {
-  auto close_by = [&](const FineEdge& e) {
-    return std::min(e.a.x, e.b.x) <= near.x + reach && std::max(e.a.x, e.b.x) >= near.x - reach &&
-           std::min(e.a.y, e.b.y) <= near.y + reach && std::max(e.a.y, e.b.y) >= near.y - reach;
-  };
-  std::vector<const FineEdge*> e1, e2;
-  for (const auto& c : f1.contours)
-    for (const FineEdge& e : c)
-      if (close_by(e)) e1.push_back(&e);
-  for (const auto& c : f2.contours)
-    for (const FineEdge& e : c)
-      if (close_by(e)) e2.push_back(&e);
-  std::vector<Corner> out;
-  for (const FineEdge* a : e1)
-    for (const FineEdge* b : e2) {
-      const Point da = a->b - a->a, db = b->b - b->a;
-      const double c = cross(da, db);
-      if (c == 0) continue;
-      const Point d = b->a - a->a;
-      const double s = cross(d, db) / c, r = cross(d, da) / c;
-      if (s < 0 || s > 1 || r < 0 || r > 1) continue;
-      const Point p = a->a + da * s;
-      const Point u1 = unit(derivative_at(a->segment, a->t0 + s * (a->t1 - a->t0)));
-      const Point u2 = unit(derivative_at(b->segment, b->t0 + r * (b->t1 - b->t0)));
-      const double angle = std::acos(std::min(1.0, std::abs(dot(u1, u2)))) * 180 / M_PI;
-      if (white_near(f1, f2, p, 1.5)) out.push_back({p, angle});
-    }
+std::string opening(const SilhouetteCorner& k) {
+  std::string out = "tangents " + std::to_string(k.tangent_angle) + "°, opening";
+  for (std::size_t i = 0; i < k.angle.size(); ++i)
+    out += " " + std::to_string(kSilhouetteRadii[i]) + ":" +
+           (k.white[i] ? std::to_string(k.angle[i]) : std::string("ink"));
   return out;
 }
 
@@ -160,7 +66,7 @@ struct SuspectCase {
 
 class JoinFeatures : public testing::TestWithParam<SuspectCase> {};
 
-TEST_P(JoinFeatures, SteepHitsAndKnotsLieOnTheSilhouette) {
+TEST_P(JoinFeatures, SuspectCornersAreRealNotchesAndRealNotchesSuspect) {
   const SuspectCase& c = GetParam();
   Result<FontSession> opened = open_font_session({fs::path(c.path)}, false);
   ASSERT_TRUE(opened.ok()) << opened.message();
@@ -171,24 +77,35 @@ TEST_P(JoinFeatures, SteepHitsAndKnotsLieOnTheSilhouette) {
     const std::optional<PairOutlines> o = pair_outlines(s, row, 0);
     if (!o || o->ligature) continue;
     const JoinMeasure m = analyze_join(o->first, o->second, s.units_per_em);
-    if (m.max_angle < kSuspectAngle && !m.knot) continue;
     SCOPED_TRACE(s.rows[row].name);
-    const Fine f1 = sample(o->first), f2 = sample(o->second);
+    const Silhouette silhouette(o->first, o->second);
     if (m.knot) {
       // A knot stands out of the pair: white beside its vertex, never a
       // point buried in the other letter.
-      EXPECT_TRUE(white_near(f1, f2, m.knot->position, 1.5))
+      EXPECT_TRUE(silhouette.white_near(m.knot->position, 1.0))
           << "knot at " << m.knot->position.x << ", " << m.knot->position.y;
     }
-    if (m.max_angle < kSuspectAngle) continue;
+    const std::vector<SilhouetteCorner> corners = silhouette.corners();
+    if (m.max_angle < kSuspectAngle) {
+      // Nothing flagged: no notch of 33° or more, whatever the radius.
+      for (const SilhouetteCorner& k : corners)
+        EXPECT_FALSE(k.white_everywhere() && k.least_angle() >= 33)
+            << "unflagged notch at " << k.p.x << ", " << k.p.y << ": " << opening(k);
+      continue;
+    }
     ++suspects;
     for (const JoinHit& h : m.hits) {
       if (h.angle < kSuspectAngle) continue;
-      const std::vector<Corner> found = corners_near(f1, f2, {h.x, h.y}, 3);
-      const bool real = std::any_of(found.begin(), found.end(), [&](const Corner& k) {
-        return std::hypot(k.p.x - h.x, k.p.y - h.y) <= 1 && std::abs(k.angle - h.angle) <= 1;
-      });
-      EXPECT_TRUE(real) << "hit at " << h.x << ", " << h.y << ", " << h.angle << "°";
+      // Where the curves truly cross, at the silhouette's angle there.
+      const auto k = std::min_element(corners.begin(), corners.end(),
+                                      [&](const SilhouetteCorner& a, const SilhouetteCorner& b) {
+                                        return std::hypot(a.p.x - h.x, a.p.y - h.y) <
+                                               std::hypot(b.p.x - h.x, b.p.y - h.y);
+                                      });
+      ASSERT_NE(k, corners.end()) << "hit at " << h.x << ", " << h.y << " where nothing crosses";
+      EXPECT_LE(std::hypot(k->p.x - h.x, k->p.y - h.y), 0.05) << "hit at " << h.x << ", " << h.y;
+      EXPECT_TRUE(real_notch(*k) && same_angle(*k, h.angle))
+          << "hit at " << h.x << ", " << h.y << ", " << h.angle << "°: " << opening(*k);
     }
   }
   EXPECT_GE(suspects, c.least_suspects);

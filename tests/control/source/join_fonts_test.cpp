@@ -112,8 +112,10 @@ TEST(JoinFonts, PairsCheckedAgainstTheirOutlines) {
       {LOBSTER_TWO, "A\u2192n", 0, 0, 92.0},
       // Kaushan Script's letters do not touch.
       {KAUSHAN, "n\u2192n", 0, 0, 59.0},
-      // Amiri's beh joins the next beh along the baseline stroke.
-      {AMIRI, "\u0628\u2192\u0628", 2, 20.4, std::nullopt},
+      // Amiri's beh joins the next beh along the baseline stroke; its
+      // steeper crossing is 22.9° where the curves cross (20.4° along the
+      // flattened edges).
+      {AMIRI, "\u0628\u2192\u0628", 2, 22.9, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.font) + " " + c.pair);
