@@ -37,6 +37,7 @@
 #include "control/ui/stop_signals.h"
 #include "control/ui/theme.h"
 #include "control/ui/wordmark.h"
+#include "control/view/text_field.h"
 
 namespace tv {
 
@@ -323,7 +324,7 @@ class WindowFrame : public UiFrame {
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& e : input_.events) {
       if (e.kind == InputKind::Text) {
-        io.AddInputCharactersUTF8(e.text.c_str());
+        type_text(e.text);
         continue;
       }
       if (e.kind == InputKind::PointerMove || e.kind == InputKind::PointerDown ||
@@ -665,6 +666,7 @@ Status run_window(WindowStart start) {
   // No keyboard navigation: Space, Enter and the arrows are the review's.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(window, opened->context);
+  map_clipboard_through_fields();
   if (gl) ImGui_ImplOpenGL3_Init(opened->glsl);
 
   WindowAppContext context(window);
