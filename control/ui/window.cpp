@@ -742,7 +742,8 @@ Status run_window(WindowStart start) {
       settling_frames = 0;
     }
     last_picture = picture;
-    if (frame.input_waiting() || field_requested(*app))
+    // A start-up script plays in frames, with or without a person's input.
+    if (frame.input_waiting() || field_requested(*app) || !app->key_script.empty())
       quiet_frames = std::max(quiet_frames, 1);
     // Nobody sees the frames of a screenshot run but the one captured, and
     // painting them in software costs more than the background build.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -385,6 +386,90 @@ TEST_F(Screenshot, StopSignalsEndTheProgram) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
   }
+}
+
+// The processes whose parent is `pid`, from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(it->path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %ld", &state, &ppid) == 2 && ppid == pid)
+      out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+// Whether a process still runs (a zombie waiting for its reaper does not).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return false;
+  char state = 0;
+  return std::sscanf(line.c_str() + line.rfind(')') + 1, " %c", &state) == 1 && state != 'Z';
+}
+
+// SIGTERM while a question is open (its box is a process of its own, forked
+// by the toolkit, or the desktop's dialog tool): nothing of the program
+// stays, and the review is saved on the way out.
+TEST_F(Screenshot, AStopWithAQuestionOpenLeavesNoProcessAndSavesTheReview) {
+  if (!find_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string pid_file = out("program.pid");
+  std::string server = "-screen 0 1600x1200x24";
+  // The toolkit's box needs the X core fonts; without them the dialog tool
+  // shows the question.
+  if (std::filesystem::exists("/usr/share/fonts/X11/misc")) server += " -fp /usr/share/fonts/X11/misc";
+  const pid_t xvfb = ::fork();
+  if (xvfb == 0) {
+    ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
+    ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+    ::unsetenv("SDL_VIDEODRIVER");
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
+    // X marks the first row to fix; then Review > "Clear this pass's statuses…".
+    ::execlp("xvfb-run", "xvfb-run", "-a", "-s", server.c_str(), "/bin/sh", "-c",
+             "echo $$ > \"$0\"; exec \"$@\"", pid_file.c_str(), kProgram.c_str(), kSample.c_str(),
+             "--lang=en", "--size=1200x800", "--keys=x,click:297;24,click:335;150",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pid_t program = 0;
+  std::vector<pid_t> boxes;
+  while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!program) std::ifstream(pid_file) >> program;
+    if (program) boxes = children_of(program);
+  }
+  ASSERT_GT(program, 0);
+  ASSERT_FALSE(boxes.empty()) << "no question opened";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(xvfb, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(program, SIGKILL);
+      ::kill(xvfb, SIGKILL);
+      ::waitpid(xvfb, &status, 0);
+      FAIL() << "still running 30 s after the signal";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_FALSE(running(program));
+  for (pid_t box : boxes) EXPECT_FALSE(running(box)) << box;
+  std::string review;
+  for (const auto& f : std::filesystem::directory_iterator(data.path() / "revues"))
+    review += read_text(f.path());
+  EXPECT_NE(review.find("\"s\": \"fix\""), std::string::npos) << review;
 }
 
 // A screenshot run draws its picture on the CPU; the window draws through
