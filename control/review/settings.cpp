@@ -145,6 +145,16 @@ Language default_language() {
   return Language::En;
 }
 
+Language program_language(std::optional<bool> english, const Settings& settings) {
+  if (english) return *english ? Language::En : Language::Fr;
+  return settings.lang;  // the file's, or the environment's without one
+}
+
+Language program_language(std::optional<bool> english) {
+  if (english) return program_language(english, Settings{});
+  return program_language(english, load_settings());
+}
+
 Settings default_settings() {
   Settings s;
   s.lang = default_language();

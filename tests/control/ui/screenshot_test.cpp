@@ -388,6 +388,96 @@ TEST_F(Screenshot, StopSignalsEndTheProgram) {
   }
 }
 
+// Everything the program writes, standard output and error together.
+std::string all_output(std::vector<std::string> argv, const Environment& env) {
+  const std::string path = "/tmp/tv-ui-lang-" + std::to_string(::getpid()) + ".out";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+    }
+    for (const auto& [name, value] : env) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ui_test::wait_for_program(pid);
+  std::ifstream in(path);
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  ::unlink(path.c_str());
+  return text;
+}
+
+// One rule gives the language of everything the program says: --lang=,
+// else the settings file, else the environment (English without one).
+TEST_F(Screenshot, EverythingSpeaksOneLanguage) {
+  struct Row {
+    const char* what;
+    Environment env;
+    const char* settings;  // the settings file, or none
+    std::vector<std::string> options;
+    bool english;
+  };
+  const Environment none = {{"LANGUAGE", {}}, {"LC_ALL", {}}, {"LC_MESSAGES", {}}, {"LANG", {}}};
+  auto with = [&](std::string name, std::string value) {
+    Environment e = none;
+    for (auto& [n, v] : e)
+      if (n == name) v = value;
+    return e;
+  };
+  const Row rows[] = {
+      {"LANG=C.UTF-8", with("LANG", "C.UTF-8"), nullptr, {}, true},
+      {"nothing set", none, nullptr, {}, true},
+      {"LANGUAGE=fr:en", with("LANGUAGE", "fr:en"), nullptr, {}, false},
+      {"LANG=en_US with a French settings file", with("LANG", "en_US.UTF-8"), R"({"lang": "Fr"})", {},
+       false},
+      {"--lang=en over all of them", with("LANGUAGE", "fr:en"), R"({"lang": "Fr"})", {"--lang=en"},
+       true},
+  };
+  const std::string font = std::string(TV_FIXTURES) + "/ufo/Truth.ufo";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::filesystem::path folder = data.path() / "lang";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    if (row.settings) std::ofstream(folder / "settings.json") << row.settings;
+    auto line = [&](std::vector<std::string> args, Environment env = {}) {
+      std::vector<std::string> argv = {kProgram, "--data=" + folder.string()};
+      argv.insert(argv.end(), args.begin(), args.end());
+      argv.insert(argv.end(), row.options.begin(), row.options.end());
+      Environment all = row.env;
+      all.insert(all.end(), env.begin(), env.end());
+      return all_output(argv, all);
+    };
+    const bool en = row.english;
+    // The window: what it says of a file it cannot open.
+    const std::string window = line({"/nonexistent.ufo", "--screenshot=" + (folder / "s.png").string()},
+                                    {{"SDL_VIDEODRIVER", "offscreen"}});
+    EXPECT_NE(window.find(en ? "/nonexistent.ufo: folder not found" : "/nonexistent.ufo : dossier introuvable"),
+              std::string::npos)
+        << window;
+    const std::string help = line({"--help"});
+    EXPECT_NE(help.find(en ? "\nusage: tarvenel-control [font…]" : "\nusage : tarvenel-control [fonte…]"),
+              std::string::npos)
+        << help;
+    const std::string report = line({"--links-report=" + (folder / "r.tsv").string(), font});
+    EXPECT_NE(report.find(en ? " measures written to " : " mesures écrites dans "), std::string::npos)
+        << report;
+    const std::string start = line({}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
+    EXPECT_NE(start.find(en ? "Error: " : "Erreur : "), std::string::npos) << start;
+  }
+}
+
 // The processes whose parent is `pid`, from /proc.
 std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> out;
