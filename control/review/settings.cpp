@@ -228,7 +228,12 @@ void push_recent(std::vector<std::vector<std::string>>& recent,
                  const std::vector<fs::path>& paths) {
   std::vector<std::string> entry;
   entry.reserve(paths.size());
-  for (const fs::path& p : paths) entry.push_back(path_text(p));
+  // Absolute: the list is read from whatever folder the program starts in.
+  for (const fs::path& p : paths) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(p, ec);
+    entry.push_back(path_text(ec ? p : whole.lexically_normal()));
+  }
   std::erase(recent, entry);
   recent.insert(recent.begin(), std::move(entry));
   if (recent.size() > 10) recent.resize(10);

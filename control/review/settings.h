@@ -58,7 +58,8 @@ Settings load_settings();
 // that a crash mid-write leaves the previous settings; failures are ignored.
 void save_settings(const Settings& settings);
 
-// Puts the document's paths at the head of the list, once, and keeps ten.
+// Puts the document's paths, made absolute, at the head of the list, once,
+// and keeps ten.
 void push_recent(std::vector<std::vector<std::string>>& recent,
                  const std::vector<std::filesystem::path>& paths);
 
