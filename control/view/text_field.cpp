@@ -38,7 +38,7 @@ struct StandIns {
       f = c;
     } else {
       while (next <= kLastStandIn && taken(next)) ++next;
-      // Out of stand-ins: 6,400 characters beyond 16 bits in one run.
+      // Out of stand-ins: 3,072 characters beyond 16 bits in one run.
       if (next > kLastStandIn) return 0xFFFD;
       f = next++;
     }
