@@ -65,8 +65,9 @@ TEST(WindowLoop, KeysTypedRightAfterAClickGoToTheFieldItOpens) {
   start.width = 1200;
   start.height = 800;
   const FrameLayout l = frame_layout(1200, 800, true);
-  const int x = 600, y = static_cast<int>(l.command.y + l.command.h / 2);
-  std::thread feeder([x, y] {
+  constexpr int x = 600;
+  const int y = static_cast<int>(l.command.y + l.command.h / 2);
+  std::thread feeder([y] {
     // The document is open and its panels drawn well before.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     SDL_Event motion{};
