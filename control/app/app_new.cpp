@@ -67,7 +67,7 @@ std::unique_ptr<App> app_new(AppContext& context, const CliOptions& options,
                              std::optional<bool> lang, std::optional<bool> theme) {
   auto app = std::make_unique<App>();
   app->settings = load_settings();
-  if (lang) app->settings.lang = *lang ? Language::En : Language::Fr;
+  app->settings.lang = program_language(lang, app->settings);
   if (theme) app->settings.theme = *theme ? Theme::Light : Theme::Dark;
   const bool light = app->settings.theme == Theme::Light;
 

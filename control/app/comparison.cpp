@@ -1,5 +1,6 @@
 #include "control/app/comparison.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "control/app/app.h"
+#include "control/app/documents.h"
 #include "control/app/notice.h"
 #include "control/source/pair_rows.h"
 #include "control/review/store.h"
@@ -298,15 +300,16 @@ void choose_previous_version(App& app) {
   Pass* pass = current_pass(app);
   if (!pass || !app.dialogs) return;
   const bool en = app.lang;
-  const std::vector<FileFilter> filters = {
-      {std::string(tr(en, "Fontes et sources", "Fonts and sources")),
-       {"tarvenel", "mondrevel", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf",
-        "woff", "woff2"}}};
   const std::vector<std::string> chosen = app.dialogs->open_files(
-      tr(en, "Version précédente de la fonte", "Previous version of the font"), filters, true);
+      tr(en, "Version précédente de la fonte", "Previous version of the font"),
+      source_file_filters(en), true);
   if (chosen.empty()) return;
   pass->before.clear();
-  for (const std::string& p : chosen) pass->before.push_back(path_text(fs::path(p)));
+  for (const std::string& p : chosen) {
+    std::string source = chosen_source(p);
+    if (std::find(pass->before.begin(), pass->before.end(), source) == pass->before.end())
+      pass->before.push_back(std::move(source));
+  }
   app.review_changed = true;
   load_comparison(app);
 }

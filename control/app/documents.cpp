@@ -1,5 +1,7 @@
 #include "control/app/documents.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -287,27 +289,66 @@ void notify(App& app, const std::string& text) {
     app.dialogs->show_error(kTitle, word(text, app.lang));
 }
 
+std::vector<FileFilter> source_file_filters(bool en) {
+  const std::vector<std::string> inside = {"plist", "glif"};
+  std::vector<std::string> all = {"tarvenel", "mondrevel", "glyphs", "designspace",
+                                  "ttf",      "otf",       "woff",   "woff2"};
+  all.insert(all.end(), inside.begin(), inside.end());
+  return {
+      {std::string(tr(en, "Fontes et sources", "Fonts and sources")), all},
+      {"Tarvenel", {"tarvenel"}},
+      {"Glyphs", {"glyphs"}},
+      {std::string(tr(en, "Dossier UFO ou .glyphspackage : un de ses fichiers",
+                      "UFO or .glyphspackage folder: any file inside it")),
+       inside},
+      {"designspace", {"designspace"}},
+      {"TrueType / OpenType / WOFF", {"ttf", "otf", "woff", "woff2"}},
+  };
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_folder_source(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code ec;
+  return (ext == ".ufo" || ext == ".glyphspackage") && fs::is_directory(p, ec);
+}
+
+}  // namespace
+
+std::string chosen_source(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
+  if (ec) p = fs::path(path);
+  for (fs::path folder = p.parent_path(); !folder.empty() && folder != folder.root_path();
+       folder = folder.parent_path()) {
+    if (is_folder_source(folder)) return path_text(folder);
+  }
+  return path_text(p);
+}
+
 void open_font_dialog(App& app) {
   if (!app.dialogs) return;
   const bool en = app.lang;
-  const std::vector<FileFilter> filters = {
-      {std::string(tr(en, "Fontes et sources", "Fonts and sources")),
-       {"tarvenel", "mondrevel", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf",
-        "woff", "woff2"}},
-      {"Tarvenel", {"tarvenel"}},
-      {"Glyphs", {"glyphs", "glyphspackage"}},
-      {"UFO / designspace", {"ufo", "designspace"}},
-      {"TrueType / OpenType / WOFF", {"ttf", "otf", "woff", "woff2"}},
-  };
   std::vector<std::string> chosen = app.dialogs->open_files(
-      tr(en, "Ouvrir une fonte à contrôler", "Open a font to review"), filters, true);
+      tr(en, "Ouvrir une fonte à contrôler", "Open a font to review"), source_file_filters(en), true);
+  for (std::string& p : chosen) p = chosen_source(p);
+  // Two files of one UFO are that UFO once.
+  for (std::size_t i = 1; i < chosen.size(); ++i)
+    if (std::find(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(i), chosen[i]) !=
+        chosen.begin() + static_cast<std::ptrdiff_t>(i))
+      chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(i--));
   if (!chosen.empty()) open_paths(app, chosen);
 }
 
 void choose_ufo_folder(App& app) {
   if (!app.dialogs) return;
   auto folder = app.dialogs->choose_folder(
-      tr(app.lang, "Choisir un dossier .ufo", "Choose a .ufo folder"));
+      tr(app.lang, "Choisir un dossier .ufo ou .glyphspackage", "Choose a .ufo or .glyphspackage folder"));
   if (folder) open_paths(app, {*folder});
 }
 

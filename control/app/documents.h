@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "control/app/dialogs.h"
+
 namespace tv {
 
 struct App;
@@ -48,6 +50,14 @@ bool keep_review_before_replacing(App& app);
 // A failure for the user: the notice, and an error dialog (standard error
 // in a screenshot run).
 void notify(App& app, const std::string& text);
+// The filters of every file dialog that chooses a source. A UFO or a
+// .glyphspackage is a folder, which a file dialog does not return: it is
+// chosen by any of its files, offered under a filter of its own.
+std::vector<FileFilter> source_file_filters(bool english);
+// The source a path chosen in such a dialog stands for: a file inside a
+// UFO or a .glyphspackage folder stands for that folder; any other path for
+// itself, made absolute.
+std::string chosen_source(const std::string& path);
 void open_font_dialog(App& app);
 void choose_ufo_folder(App& app);
 void clear_join_measures(App& app);

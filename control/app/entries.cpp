@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/app/app.h"
+#include "control/app/moves.h"
 #include "control/app/text.h"
 
 namespace tv {
@@ -42,7 +43,7 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
 
 void toggle_fix(App& app) {
   const auto row = current_row(app);
-  if (!row) return;
+  if (!row || nothing_shown(app)) return;
   const Entry* entry = find_entry(app, *row);
   if (entry && entry->s == kStatusFix) {
     set_entry(app, *row, std::nullopt, std::nullopt);

@@ -53,7 +53,7 @@ fs::path fallback_folder() {
   if (!home.empty()) {
     // A documents setting that names the home folder itself names none.
     if (auto set = desktop_documents_setting(home);
-        set && fs::path(*set).lexically_normal() != fs::path(home).lexically_normal() &&
+        set && (fs::path(*set) / "").lexically_normal() != (fs::path(home) / "").lexically_normal() &&
         fs::is_directory(*set, ec))
       return *set;
     if (fs::is_directory(fs::path(home) / "Documents", ec)) return fs::path(home) / "Documents";

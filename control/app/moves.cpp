@@ -62,9 +62,16 @@ bool row_matches_filter(const App& app, std::size_t i) {
   return false;
 }
 
+bool nothing_shown(const App& app) {
+  if (app.stay) return true;
+  for (std::size_t i = 0; i < app.list.size(); ++i)
+    if (row_matches_filter(app, i)) return false;
+  return true;
+}
+
 void approve_and_next(App& app) {
   const auto row = current_row(app);
-  if (!row || app.stay) return;
+  if (!row || nothing_shown(app)) return;
   if (entry_status_of_row(app, *row) != kStatusFix)
     set_entry(app, *row, std::string(kStatusOk), std::nullopt);
   const std::size_t n = app.list.size();

@@ -13,6 +13,10 @@ inline constexpr std::size_t kHistoryLimit = 500;
 
 // Whether list[i] passes the group filter and the status filter.
 bool row_matches_filter(const App& app, std::size_t i);
+// Whether the canvas shows no row: the end of the list was reached for the
+// filter, or no row passes it. The review actions then do nothing, since
+// the row the position points at is hidden.
+bool nothing_shown(const App& app);
 // Approves the current row unless it is to fix, then moves to the next row
 // that passes the filters, going on at the start after the end.
 void approve_and_next(App& app);

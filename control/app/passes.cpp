@@ -60,6 +60,27 @@ std::vector<std::filesystem::path> own_snapshots(const App& app, const Pass& pas
   return found;
 }
 
+// This document's snapshot folders that no pass compares with any more: a
+// pass's copy whose previous version was replaced by another ("Compare
+// with…") or cleared.
+std::vector<std::filesystem::path> unused_snapshots(const App& app) {
+  namespace fs = std::filesystem;
+  const fs::path first = snapshot_folder(app.document_key, 1);
+  std::string own_prefix = first.filename().string();
+  own_prefix.pop_back();
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(first.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(own_prefix) || name.size() == own_prefix.size() ||
+        name.find_first_not_of("0123456789", own_prefix.size()) != std::string::npos)
+      continue;
+    std::error_code kind;
+    if (it->is_directory(kind) && !snapshot_in_use(app, it->path(), nullptr)) found.push_back(it->path());
+  }
+  return found;
+}
+
 }  // namespace
 
 void pass_rows(App& app) {
@@ -170,6 +191,12 @@ void confirm_delete_pass(App& app) {
     }
   app.review.passes.erase(app.review.passes.begin() +
                           static_cast<std::ptrdiff_t>(app.review.current));
+  // Nor is a copy it made and then stopped comparing with.
+  if (may_write_data(app))
+    for (const std::filesystem::path& folder : unused_snapshots(app)) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
   app.review.current -= 1;
   ++app.review_edits;
   app.review_changed = true;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "control/app/text.h"
+#include "control/review/settings.h"
 
 namespace tv {
 
@@ -203,13 +204,7 @@ CliParse parse_command_line(const std::vector<std::string>& args) {
 }
 
 bool cli_english(const CliOptions& options) {
-  if (options.language) return *options.language;
-  // The first of these that is set and not empty names the locale.
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return starts_with(value, "en");
-  }
-  return false;
+  return program_language(options.language) == Language::En;
 }
 
 bool help_english(const CliParse& parse) {

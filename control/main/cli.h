@@ -42,12 +42,11 @@ const std::vector<CliOption>& cli_options();
 // option by option.
 CliParse parse_command_line(const std::vector<std::string>& args);
 
-// The interface language of a command-line text: --lang= when given, else
-// the locale of the environment (LC_ALL, LC_MESSAGES, LANG); French unless
-// it is English.
+// The language of a command-line text, as of the window: --lang= when
+// given, else the settings file's, else the environment's.
 bool cli_english(const CliOptions& options);
 // The language the help text of `parse` is printed in: the line's --lang=,
-// wherever it stands, else the environment's.
+// wherever it stands, else as `cli_english`.
 bool help_english(const CliParse& parse);
 
 // "Tarvenel Control 1.2.0\n"

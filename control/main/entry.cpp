@@ -60,14 +60,14 @@ Status run_program(const std::vector<std::string>& args, const ProgramParts& par
   const Settings settings = load_settings();
   const auto [width, height] =
       initial_window_size(options.size, settings.window_w, settings.window_h);
+  const std::optional<bool> start_language = options.language;
   WindowStart start;
   start.options = std::move(options);
   start.width = width;
   start.height = height;
   Status window = parts.run_window(std::move(start));
   if (!window.ok()) {
-    // In the language of the settings just read, not of --lang=.
-    const bool english = settings.lang == Language::En;
+    const bool english = program_language(start_language, settings) == Language::En;
     parts.show_error(std::string(kAppName),
                      display_failure_text(english) + "\n\n" + word(window.message(), english));
   }
@@ -79,7 +79,7 @@ int program_entry(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const Status status = run_program(args, program_parts());
   if (!status.ok()) {
-    const bool english = cli_english(CliOptions{});
+    const bool english = cli_english(parse_command_line(args).options);
     std::cerr << (english ? "Error: " : "Erreur : ") << word(status.message(), english) << '\n';
     return 1;
   }

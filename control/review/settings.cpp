@@ -145,6 +145,16 @@ Language default_language() {
   return Language::En;
 }
 
+Language program_language(std::optional<bool> english, const Settings& settings) {
+  if (english) return *english ? Language::En : Language::Fr;
+  return settings.lang;  // the file's, or the environment's without one
+}
+
+Language program_language(std::optional<bool> english) {
+  if (english) return program_language(english, Settings{});
+  return program_language(english, load_settings());
+}
+
 Settings default_settings() {
   Settings s;
   s.lang = default_language();
@@ -218,7 +228,12 @@ void push_recent(std::vector<std::vector<std::string>>& recent,
                  const std::vector<fs::path>& paths) {
   std::vector<std::string> entry;
   entry.reserve(paths.size());
-  for (const fs::path& p : paths) entry.push_back(path_text(p));
+  // Absolute: the list is read from whatever folder the program starts in.
+  for (const fs::path& p : paths) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(p, ec);
+    entry.push_back(path_text(ec ? p : whole.lexically_normal()));
+  }
   std::erase(recent, entry);
   recent.insert(recent.begin(), std::move(entry));
   if (recent.size() > 10) recent.resize(10);

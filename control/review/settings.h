@@ -35,6 +35,13 @@ struct Settings {
 Language default_language();
 Settings default_settings();
 
+// The one rule for the language of everything the program says (window,
+// help, report lines, errors): the command line's choice (`--lang=`, true
+// for English), else the settings file's, else the environment's. The first
+// form reads the settings file of the data folder.
+Language program_language(std::optional<bool> english);
+Language program_language(std::optional<bool> english, const Settings& settings);
+
 std::filesystem::path settings_path();
 
 // Pretty JSON of the eight members, and the strict reading of it (object or
@@ -51,7 +58,8 @@ Settings load_settings();
 // that a crash mid-write leaves the previous settings; failures are ignored.
 void save_settings(const Settings& settings);
 
-// Puts the document's paths at the head of the list, once, and keeps ten.
+// Puts the document's paths, made absolute, at the head of the list, once,
+// and keeps ten.
 void push_recent(std::vector<std::vector<std::string>>& recent,
                  const std::vector<std::filesystem::path>& paths);
 

@@ -5,7 +5,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -18,6 +17,7 @@
 #include "control/ui/fonts.h"
 #include "control/ui/widgets.h"
 #include "control/view/painter.h"
+#include "control/view/text_field.h"
 
 namespace tv {
 
@@ -97,6 +97,11 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
   ImGui::SetNextItemWidth(note_box_width(row.right() - x));
   // The request stands until the box has the keyboard: until then no key
   // is a review key.
+  // With no row shown the box takes no note: the row the position points at
+  // is hidden. A note being typed goes on even when it hides its row.
+  const bool typing = ImGui::GetActiveID() == ImGui::GetID("##note");
+  const bool closed = !typing && nothing_shown(app);
+  if (closed) app.focus_note = false;
   if (app.focus_note) focus_next_widget_once("##note");
   const std::string hint(
       tr(en, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)"));
@@ -106,12 +111,15 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
     StateColors colors("##note");
     // Out of the keyboard's hands the box's own text is hidden and the note
     // drawn over it as it reads; the box keeps the typed text.
-    const bool typing = ImGui::GetActiveID() == ImGui::GetID("##note");
     const std::string shown = typing ? std::string() : note_box_shown(app.note_text);
     const ImU32 text_color = ImGui::GetColorU32(ImGuiCol_Text);
     if (!shown.empty()) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
-    enter = ImGui::InputTextWithHint("##note", hint.c_str(), &app.note_text,
-                                     ImGuiInputTextFlags_EnterReturnsTrue);
+    if (closed) ImGui::BeginDisabled();
+    const TextFieldResult typed =
+        text_field("##note", hint.c_str(), app.note_text, ImGuiInputTextFlags_EnterReturnsTrue);
+    if (closed) ImGui::EndDisabled();
+    enter = typed.enter;
+    edited = typed.edited;
     if (!shown.empty()) {
       ImGui::PopStyleColor();
       const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
@@ -122,7 +130,6 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
                 text_color, shown.data(), shown.data() + shown.size());
       d.PopClipRect();
     }
-    edited = ImGui::IsItemEdited();
     if (ImGui::IsItemActive()) app.focus_note = false;
   }
   if (edited) apply_note(app);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "control/ui/stop_signals.h"
+
 namespace tv {
 
 namespace {
@@ -118,7 +120,7 @@ std::optional<std::string> find_on_path(std::string_view program) {
 
 ToolRun run_tool(const std::vector<std::string>& argv) {
   ToolRun run;
-  if (argv.empty()) return run;
+  if (argv.empty() || stop_signal_received()) return run;
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return run;
   std::vector<char*> args;
@@ -293,13 +295,40 @@ void DesktopDialogs::tell(const std::string& text) {
   }
 }
 
+namespace {
+
+// The main window keeps the keyboard while a dialog is up, and what is
+// typed there waits in its queue: answering the question must not also
+// approve a row with the Return that reached the window. Releases stay, so
+// that no key is left held.
+void drop_input_given_meanwhile() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_KEYDOWN);
+  SDL_FlushEvent(SDL_TEXTEDITING);
+  SDL_FlushEvent(SDL_TEXTINPUT);
+  SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
+  SDL_FlushEvent(SDL_MOUSEWHEEL);
+}
+
+}  // namespace
+
 std::optional<int> DesktopDialogs::show_box(const MessageBox& box) {
+  const std::optional<int> answer = show_box_layers(box);
+  drop_input_given_meanwhile();
+  return answer;
+}
+
+std::optional<int> DesktopDialogs::show_box_layers(const MessageBox& box) {
   // Before the window, nothing turns a request to end into an event, and
   // a box waited on must not outlive it.
   if (!parent_) {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
   }
+  // Asked to stop: no box opens on the way out, and one ended by the stop
+  // is not asked again through the next layer.
+  if (stop_signal_received()) return std::nullopt;
   for (const MessageBoxLayer& layer : layers_)
     if (const std::optional<int> answer = layer(box)) return answer;
   return std::nullopt;
@@ -359,6 +388,7 @@ std::optional<DialogTool> DesktopDialogs::tool() {
 
 std::vector<std::string> DesktopDialogs::run_file_dialog(const std::vector<std::string>& argv) {
   const ToolRun run = run_tool(argv);
+  drop_input_given_meanwhile();
   if (run.exit_code != 0) return {};  // cancelled, or the tool failed
   return output_paths(run.output);
 }
@@ -386,6 +416,7 @@ SaveChoice DesktopDialogs::save_file(std::string_view title, std::string_view pr
   const std::optional<DialogTool> t = tool();
   if (!t) return SaveChoice{std::nullopt, true};
   const ToolRun run = run_tool(save_file_command(*t, title, proposed_name, filter));
+  drop_input_given_meanwhile();
   // Both tools answer 1 to a cancel; anything else but 0 is a failure.
   if (run.exit_code != 0) return SaveChoice{std::nullopt, run.exit_code != 1};
   const std::vector<std::string> paths = output_paths(run.output);

@@ -97,6 +97,7 @@ class DesktopDialogs : public Dialogs {
  private:
   std::optional<DialogTool> tool();
   std::vector<std::string> run_file_dialog(const std::vector<std::string>& argv);
+  std::optional<int> show_box_layers(const MessageBox& box);
 
   void tell(const std::string& text);
 

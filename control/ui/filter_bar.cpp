@@ -1,7 +1,6 @@
 #include "control/ui/filter_bar.h"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -17,6 +16,7 @@
 #include "control/ui/theme.h"
 #include "control/ui/welcome.h"
 #include "control/ui/widgets.h"
+#include "control/view/text_field.h"
 
 namespace tv {
 
@@ -182,8 +182,7 @@ void draw_filter_bar(App& app, const Rect& row) {
   bool entered = false;
   {
     StateColors colors("##goto");
-    entered = ImGui::InputTextWithHint("##goto", hint.c_str(), &app.goto_text,
-                                       ImGuiInputTextFlags_EnterReturnsTrue);
+    entered = text_field("##goto", hint.c_str(), app.goto_text, ImGuiInputTextFlags_EnterReturnsTrue).enter;
     if (ImGui::IsItemActive() && !entered) app.focus_goto = false;
   }
   if (entered) {

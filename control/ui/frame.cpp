@@ -65,7 +65,7 @@ void carry_out_requests(App& app, const TopBarRequests& r, UiFrame& frame) {
   if (r.quit) frame.request_close();
   if (r.approve) approve_and_next(app);
   if (r.to_fix) toggle_fix(app);
-  if (r.write_note) app.focus_note = true;
+  if (r.write_note && !nothing_shown(app)) app.focus_note = true;
   if (r.previous) go_back(app);
   if (r.new_pass) new_pass(app);
   if (r.delete_pass) confirm_delete_pass(app);

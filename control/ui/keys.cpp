@@ -157,11 +157,15 @@ void apply_single_keys(App& app, const SingleKeys& k, FrameInput& input) {
   if (k.space || k.right || k.enter) approve_and_next(app);
   if (k.left) go_back(app);
   if (k.x || k.c) toggle_fix(app);
-  if (k.n) app.focus_note = true;
+  if (k.n && !nothing_shown(app)) app.focus_note = true;
   if (k.p) app.settings.points = !app.settings.points;
   if (k.a && app.compare_source) app.show_before = !app.show_before;
   if (k.g && app.compare_source) app.settings.ghost = !app.settings.ghost;
-  if (k.slash) app.focus_goto = true;
+  // Each opening of the go-to box starts a new search.
+  if (k.slash) {
+    app.goto_text.clear();
+    app.focus_goto = true;
+  }
 }
 
 }  // namespace tv

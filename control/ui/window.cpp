@@ -37,6 +37,7 @@
 #include "control/ui/stop_signals.h"
 #include "control/ui/theme.h"
 #include "control/ui/wordmark.h"
+#include "control/view/text_field.h"
 #include "core/build/build.h"
 
 namespace tv {
@@ -324,7 +325,7 @@ class WindowFrame : public UiFrame {
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& e : input_.events) {
       if (e.kind == InputKind::Text) {
-        io.AddInputCharactersUTF8(e.text.c_str());
+        type_text(e.text);
         continue;
       }
       if (e.kind == InputKind::PointerMove || e.kind == InputKind::PointerDown ||
@@ -356,6 +357,11 @@ class WindowFrame : public UiFrame {
     if (scripted_pointer_) {
       io.MousePos = ImVec2(scripted_pointer_->x, scripted_pointer_->y);
       io.MouseDown[0] = scripted_pointer_->down;
+    } else if (event_pointer_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) {
+      // The toolkit's back end reads the pointer only while the window has
+      // the keyboard: a click on a window that has not (yet) lands where
+      // its event says.
+      io.MousePos = *event_pointer_;
     }
     ImGui::NewFrame();
     began_ = true;
@@ -391,6 +397,11 @@ class WindowFrame : public UiFrame {
   bool input_waiting() const { return !later_.events.empty() || !input_.held.empty(); }
   // The person's pointer takes over from the script's.
   void real_pointer_used() { scripted_pointer_.reset(); }
+  void real_pointer_at(float x, float y) {
+    real_pointer_used();
+    event_pointer_ = ImVec2(x, y);
+  }
+  void real_pointer_left() { event_pointer_.reset(); }
   std::vector<std::string>& dropped() { return dropped_; }
   bool began() const { return began_; }
   bool close_requested() const { return close_; }
@@ -415,6 +426,7 @@ class WindowFrame : public UiFrame {
     bool down = false;
   };
   std::optional<ScriptedPointer> scripted_pointer_;
+  std::optional<ImVec2> event_pointer_;
   std::vector<std::string> dropped_;
   bool began_ = false;
   bool close_ = false;
@@ -666,6 +678,7 @@ Status run_window(WindowStart start) {
   // No keyboard navigation: Space, Enter and the arrows are the review's.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(window, opened->context);
+  map_clipboard_through_fields();
   if (gl) {
     ImGui_ImplOpenGL3_Init(opened->glsl);
   } else {
@@ -710,9 +723,14 @@ Status run_window(WindowStart start) {
         if (event.drop.file) frame.dropped().emplace_back(event.drop.file);
         SDL_free(event.drop.file);
       } else if (!append_input_event(event, frame.pending_input())) {
-        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
-            event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL)
+        if (event.type == SDL_MOUSEMOTION)
+          frame.real_pointer_at(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+          frame.real_pointer_at(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        else if (event.type == SDL_MOUSEWHEEL)
           frame.real_pointer_used();
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE)
+          frame.real_pointer_left();
         ImGui_ImplSDL2_ProcessEvent(&event);
       }
       quiet_frames = std::max(quiet_frames, 2);
@@ -747,7 +765,8 @@ Status run_window(WindowStart start) {
       settling_frames = 0;
     }
     last_picture = picture;
-    if (frame.input_waiting() || field_requested(*app))
+    // A start-up script plays in frames, with or without a person's input.
+    if (frame.input_waiting() || field_requested(*app) || !app->key_script.empty())
       quiet_frames = std::max(quiet_frames, 1);
     // Nobody sees the frames of a screenshot run but the one captured, and
     // painting them in software costs more than the background build.

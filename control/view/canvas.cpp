@@ -25,6 +25,7 @@
 #include "control/view/context_line.h"
 #include "control/view/imgui_painter.h"
 #include "control/view/outline_mesh.h"
+#include "control/view/text_field.h"
 
 namespace tv {
 
@@ -432,26 +433,31 @@ void draw_zoom_strip(App& app, Painter& painter, float right, float ya, const Bu
   float x = strip.max.x;
   bool fit = false, in = false, out = false;
   const bool zoomed = app.zoom > 1.0f;
-  if (zoomed) {
-    x = paint_button(painter, col, tr(en, "Dessin entier (0)", "Fit (0)"), x, ym, kZoomFit, {},
-                     sense, fit) - 4.0f;
-  }
+  // Every button keeps its place between two clicks: "+" stays at the end,
+  // the factor has the room of its widest value, and "Fit" comes in at the
+  // start.
   x = paint_button(painter, col, "+", x, ym, kZoomIn,
                    tr(en, "Zoomer (+, ou Ctrl et molette, ou pincer)",
                       "Zoom in (+, or Ctrl and wheel, or pinch)"),
                    sense, in) - 4.0f;
   char label[32];
   std::snprintf(label, sizeof label, "×%.1f", static_cast<double>(app.zoom));
+  const float room = painter.text_size("×40.0", FontFamily::Monospace, 11.0f).x;
   // A backdrop keeps the factor readable over a zoomed-in outline.
   const ScreenRect label_box =
       anchored_rect({x, ym}, TextAnchor::RightCenter,
                     painter.text_size(label, FontFamily::Monospace, 11.0f));
   painter.rect_filled({{label_box.min.x - 3.0f, ym - 11.0f}, {label_box.max.x + 3.0f, ym + 11.0f}},
                       col.cell_bg, 3.0f);
-  x = painter.text(label, FontFamily::Monospace, 11.0f, {x, ym}, TextAnchor::RightCenter,
-                   zoomed ? col.strong_text : col.faint_text).min.x - 4.0f;
-  paint_button(painter, col, "\u2212", x, ym, kZoomOut, tr(en, "Dézoomer (−)", "Zoom out (−)"),
-               sense, out);
+  painter.text(label, FontFamily::Monospace, 11.0f, {x, ym}, TextAnchor::RightCenter,
+               zoomed ? col.strong_text : col.faint_text);
+  x -= room + 4.0f;
+  x = paint_button(painter, col, "\u2212", x, ym, kZoomOut, tr(en, "Dézoomer (−)", "Zoom out (−)"),
+                   sense, out) - 4.0f;
+  if (zoomed) {
+    paint_button(painter, col, tr(en, "Dessin entier (0)", "Fit (0)"), x, ym, kZoomFit, {}, sense,
+                 fit);
+  }
   painter.pop_clip();
   if (fit) {
     app.zoom = 1.0f;
@@ -514,7 +520,9 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     painter.pop_clip();
     return;
   }
-  if (!row_matches_filter(app, app.position)) {
+  // A row hidden by what is being typed on it (a note that makes it to
+  // fix in the "To do" filter) stays until the field lets the keyboard go.
+  if (!ImGui::GetIO().WantTextInput && !row_matches_filter(app, app.position)) {
     for (std::size_t i = 0; i < app.list.size(); ++i) {
       if (row_matches_filter(app, i)) {
         app.position = i;
@@ -665,8 +673,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {6.0f, pad});
     const std::string hint(
         tr(app.lang, "Ce qui ne va pas ici (Entrée)", "What is wrong here (Enter)"));
-    const bool changed =
-        ImGui::InputTextWithHint("##mark-note", hint.c_str(), &app.mark_note_text);
+    const bool changed = text_field("##mark-note", hint.c_str(), app.mark_note_text).edited;
     const bool deactivated = ImGui::IsItemDeactivated();
     if (ImGui::IsItemActive()) app.focus_mark_note = false;
     overlays_now.push_back({{at.x, at.y}, {at.x + kMarkNoteWidth, at.y + kMarkNoteHeight}});

@@ -185,6 +185,38 @@ TEST(Comparison, DeletedPassRemovesItsSnapshotOnly) {
   for (const std::string& p : app->review.passes[2].before) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
+// A pass whose previous version was replaced by another ("Compare with…")
+// still takes its copy of the sources with it when it is deleted; the copy
+// another pass compares with stays.
+TEST(Comparison, DeletedPassRemovesTheSnapshotItStoppedComparingWith) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  copy_tree(kDefconUfo, data.path() / "work" / "TestFont.ufo");
+  copy_tree(kDefconUfo, data.path() / "older" / "TestFont.ufo");
+  auto app = open(ctx, data.path() / "work" / "TestFont.ufo");
+  ASSERT_TRUE(app->source);
+  second_pass(*app, {"A", "B"});
+  set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
+  new_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 3u);
+  const fs::path second = snapshot_folder(app->document_key, 2);
+  const fs::path third = snapshot_folder(app->document_key, 3);
+  ASSERT_TRUE(fs::exists(second));
+  ASSERT_TRUE(fs::exists(third));
+  // Compare with…: a file inside a UFO chooses that UFO.
+  ctx.log->open_files = {{(data.path() / "older" / "TestFont.ufo" / "metainfo.plist").string()}};
+  choose_previous_version(*app);
+  ASSERT_EQ(app->review.passes[2].before,
+            (std::vector<std::string>{(data.path() / "older" / "TestFont.ufo").string()}));
+  EXPECT_TRUE(fs::exists(third));  // kept while its pass lives
+  ctx.log->yes_no.push_back(true);
+  confirm_delete_pass(*app);
+  ASSERT_EQ(app->review.passes.size(), 2u);
+  EXPECT_FALSE(fs::exists(third));
+  EXPECT_TRUE(fs::exists(second));  // pass 2 compares with it
+  EXPECT_TRUE(fs::exists(data.path() / "older" / "TestFont.ufo"));
+}
+
 TEST(Comparison, DesignspaceCopyRewritesOnlyAbsoluteSources) {
   TempDataDir data;
   const fs::path root = data.path() / "work";

@@ -462,10 +462,13 @@ TEST(Dialogs, OpenAndFolderDialogsLeadToOpenPaths) {
   EXPECT_FALSE(app->source);
   ASSERT_EQ(ctx.log->titles.size(), 1u);
   EXPECT_EQ(ctx.log->titles[0], "Ouvrir une fonte à contrôler");
-  ASSERT_EQ(ctx.log->filters[0].size(), 5u);
+  ASSERT_EQ(ctx.log->filters[0].size(), 6u);
   EXPECT_EQ(ctx.log->filters[0][0].name, "Fontes et sources");
   EXPECT_EQ(ctx.log->filters[0][0].extensions.size(), 10u);
-  EXPECT_EQ(ctx.log->filters[0][4].name, "TrueType / OpenType / WOFF");
+  // A folder source is chosen by one of its files.
+  EXPECT_EQ(ctx.log->filters[0][3].name, "Dossier UFO ou .glyphspackage : un de ses fichiers");
+  EXPECT_EQ(ctx.log->filters[0][3].extensions, (std::vector<std::string>{"plist", "glif"}));
+  EXPECT_EQ(ctx.log->filters[0][5].name, "TrueType / OpenType / WOFF");
 
   ctx.log->open_files.push_back({karla_copy(data)});
   open_font_dialog(*app);
@@ -473,9 +476,43 @@ TEST(Dialogs, OpenAndFolderDialogsLeadToOpenPaths) {
 
   ctx.log->folders.push_back((data.path() / "nothing.ufo").string());
   choose_ufo_folder(*app);
-  EXPECT_EQ(ctx.log->titles.back(), "Choisir un dossier .ufo");
+  EXPECT_EQ(ctx.log->titles.back(), "Choisir un dossier .ufo ou .glyphspackage");
   EXPECT_EQ(ctx.log->errors.size(), 1u);  // the folder does not open
   EXPECT_EQ(app->source->family, "Karla");
+}
+
+// The file dialogs return files only: a file chosen inside a UFO or a
+// .glyphspackage (at any depth) stands for that folder; any other path for
+// itself, made absolute.
+TEST(Dialogs, AFileInsideAFolderSourceChoosesTheFolder) {
+  TempDataDir data;
+  const fs::path ufo = data.path() / "src" / "Font.UFO";
+  const fs::path package = data.path() / "src" / "Font.glyphspackage";
+  fs::create_directories(ufo / "glyphs");
+  fs::create_directories(package / "glyphs");
+  fs::create_directories(data.path() / "plain.ufo-not");
+  const struct {
+    fs::path chosen;
+    fs::path source;
+  } cases[] = {
+      {ufo / "metainfo.plist", ufo},
+      {ufo / "glyphs" / "A_.glif", ufo},
+      {package / "fontinfo.plist", package},
+      {package / "glyphs" / "a.glyph", package},
+      {data.path() / "plain.ufo-not" / "x.plist", data.path() / "plain.ufo-not" / "x.plist"},
+      {data.path() / "Font.designspace", data.path() / "Font.designspace"},
+      // A name that only looks like a UFO, not a folder.
+      {data.path() / "fake.ufo" / "metainfo.plist", data.path() / "fake.ufo" / "metainfo.plist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.string());
+    EXPECT_EQ(chosen_source(c.chosen.string()), c.source.string());
+  }
+  const fs::path here = fs::current_path();
+  fs::current_path(data.path());
+  EXPECT_EQ(chosen_source("src/Font.UFO/glyphs/A_.glif"), ufo.string());
+  EXPECT_EQ(chosen_source("a.ttf"), (data.path() / "a.ttf").string());
+  fs::current_path(here);
 }
 
 TEST(Notify, ScreenshotRunWritesToStandardError) {

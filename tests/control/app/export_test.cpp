@@ -141,6 +141,51 @@ TEST(Export, SavedWhereChosenOrInDocumentsWhenNoDialogOpens) {
   ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// With no save dialog, the export goes to the desktop's documents folder
+// as user-dirs.dirs names it (a German desktop's "$HOME/Dokumente"), else
+// to ~/Documents; a setting that names no usable folder counts as none.
+TEST(Export, TheDesktopsDocumentsFolderWhenNoDialogOpens) {
+  struct Case {
+    const char* what;
+    std::string line;       // of user-dirs.dirs; empty: no file
+    const char* expected;   // folder under HOME the export lands in
+  };
+  const Case cases[] = {
+      {"$HOME/Dokumente", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", "Dokumente"},
+      {"an absolute path", "XDG_DOCUMENTS_DIR=\"@/Papiers\"", "Papiers"},
+      {"the home folder itself", "XDG_DOCUMENTS_DIR=\"$HOME/\"", "Documents"},
+      {"a folder that does not exist", "XDG_DOCUMENTS_DIR=\"$HOME/Absent\"", "Documents"},
+      {"no file", "", "Documents"},
+  };
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home ? home : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDataDir data;
+    ::setenv("HOME", data.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (data.path() / "config").c_str(), 1);
+    for (const char* folder : {"Documents", "Dokumente", "Papiers"})
+      fs::create_directories(data.path() / folder);
+    if (!c.line.empty()) {
+      fs::create_directories(data.path() / "config");
+      std::string line = c.line;
+      if (const std::size_t at = line.find('@'); at != std::string::npos)
+        line.replace(at, 1, data.path().string());
+      std::ofstream(data.path() / "config" / "user-dirs.dirs")
+          << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << line
+          << "\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+    }
+    auto log = std::make_shared<DialogLog>();
+    auto app = app_abc(data, log);
+    log->saves.push_back(SaveChoice{std::nullopt, true});
+    export_review(*app);
+    const std::string name = log->proposed_names.back();
+    EXPECT_TRUE(fs::exists(data.path() / c.expected / name)) << app->notice.value_or("");
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ::setenv("HOME", saved_home.c_str(), 1);
+}
+
 // What the marker holds while the save dialog is open: the next start,
 // wherever it runs, must find the kept copy from it.
 class MarkerReadingDialogs : public testing_app::FakeDialogs {

@@ -84,8 +84,12 @@ TEST(Moves, Table) {
          a.changed_rows = std::set<std::string>{"d"};
        },
        3, false, nullptr, 1, nullptr},
-      {"suspect filter in the glyph review shows none",
-       [](App& a) { a.status_filter = ReviewFilter::Suspect; }, 0, true, nullptr, 0, nullptr},
+      {"suspect filter in the glyph review shows none: the hidden row is not approved",
+       [](App& a) { a.status_filter = ReviewFilter::Suspect; }, 0, false, nullptr, 0,
+       [](const App& a) {
+         EXPECT_EQ(status(a, 0), "");
+         EXPECT_FALSE(a.review_changed);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <unistd.h>
 
 namespace tv {
 namespace cli_test {
@@ -196,6 +199,14 @@ TEST(HelpText, EveryOptionOfTheTableIsParsed) {
 TEST(HelpText, SpeaksTheLanguageOfTheLineOrOfTheEnvironment) {
   const char* saved = std::getenv("LC_ALL");
   const std::string keep = saved ? saved : "";
+  const char* saved_language = std::getenv("LANGUAGE");
+  const std::string keep_language = saved_language ? saved_language : "";
+  ::unsetenv("LANGUAGE");
+  // A data folder without settings: the environment decides.
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("tv-cli-lang-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  ::setenv("TARVENEL_CONTROL_DATA", data.c_str(), 1);
   EXPECT_EQ(parse_command_line({"--lang=en", "--help"}).options.language, true);
   ::setenv("LC_ALL", "en_GB.UTF-8", 1);
   EXPECT_TRUE(cli_english(CliOptions{}));
@@ -209,6 +220,14 @@ TEST(HelpText, SpeaksTheLanguageOfTheLineOrOfTheEnvironment) {
   EXPECT_TRUE(help_english(parse_command_line({"-h", "a.ufo", "--lang=fr", "--lang=en"})));
   EXPECT_FALSE(help_english(parse_command_line({"--lang=en", "--help", "--lang=fr"})));
   EXPECT_FALSE(help_english(parse_command_line({"--help"})));
+  // A settings file speaks before the environment.
+  std::ofstream(data / "settings.json") << R"({"lang": "En"})";
+  EXPECT_TRUE(help_english(parse_command_line({"--help"})));
+  EXPECT_TRUE(cli_english(CliOptions{}));
+  EXPECT_FALSE(cli_english(parse_command_line({"--lang=fr"}).options));
+  ::unsetenv("TARVENEL_CONTROL_DATA");
+  std::filesystem::remove_all(data);
+  if (saved_language) ::setenv("LANGUAGE", keep_language.c_str(), 1);
   if (saved) ::setenv("LC_ALL", keep.c_str(), 1);
   else ::unsetenv("LC_ALL");
 }

@@ -62,6 +62,7 @@ class EntryTest : public testing::Test {
 
 TEST_F(EntryTest, HelpAndVersionPrintAndEnd) {
   Calls calls;
+  std::ofstream(dir_ / "settings.json") << R"({"lang": "Fr"})";  // the help speaks it
   testing::internal::CaptureStdout();
   EXPECT_TRUE(run_program({data_arg(), "--help", "--links-report=x"}, parts_for(calls)).ok());
   const std::string help = testing::internal::GetCapturedStdout();
@@ -107,22 +108,28 @@ TEST_F(EntryTest, WindowSizeFromCommandLineOrSettings) {
   EXPECT_EQ(calls.window->height, 800.0f);
 }
 
-TEST_F(EntryTest, WindowFailureShowsTheSettingsLanguage) {
+// The window's failure speaks as everything else: --lang=, else the
+// settings file.
+TEST_F(EntryTest, WindowFailureSpeaksTheProgramLanguage) {
   Calls calls;
   calls.window_result = Failure{"no adapter"};
   std::ofstream(dir_ / "settings.json") << R"({"lang": "Fr"})";
-  const Status st = run_program({data_arg(), "--lang=en"}, parts_for(calls));
-  EXPECT_FALSE(st.ok());
+  EXPECT_FALSE(run_program({data_arg()}, parts_for(calls)).ok());
   ASSERT_EQ(calls.errors.size(), 1u);
   EXPECT_EQ(calls.errors[0],
             "Tarvenel Control|Impossible d'initialiser l'affichage (carte graphique compatible "
             "Metal, Vulkan ou DirectX 12 requise).\n\nno adapter");
+  EXPECT_FALSE(run_program({data_arg(), "--lang=en"}, parts_for(calls)).ok());
+  ASSERT_EQ(calls.errors.size(), 2u);
+  EXPECT_EQ(calls.errors[1],
+            "Tarvenel Control|Could not initialise the display (a Metal, Vulkan or DirectX 12 "
+            "capable graphics card is required).\n\nno adapter");
   // A failure of the library is worded in that language too.
   calls.window_result = Failure{"/x/a.png : " + message(MessageKey::png_write_failed)};
-  std::ofstream(dir_ / "settings.json") << R"({"lang": "En"})";
-  EXPECT_FALSE(run_program({data_arg(), "--lang=fr"}, parts_for(calls)).ok());
-  ASSERT_EQ(calls.errors.size(), 2u);
-  EXPECT_EQ(calls.errors[1].substr(calls.errors[1].find("\n\n")), "\n\n/x/a.png: could not write the PNG");
+  std::ofstream(dir_ / "settings.json") << R"({"lang": "Fr"})";
+  EXPECT_FALSE(run_program({data_arg(), "--lang=en"}, parts_for(calls)).ok());
+  ASSERT_EQ(calls.errors.size(), 3u);
+  EXPECT_EQ(calls.errors[2].substr(calls.errors[2].find("\n\n")), "\n\n/x/a.png: could not write the PNG");
 }
 
 TEST_F(EntryTest, ProgramEntryExitStatus) {

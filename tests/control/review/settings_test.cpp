@@ -186,6 +186,22 @@ TEST(Settings, PushRecent) {
   EXPECT_EQ(recent[1], (std::vector<std::string>{"/a", "/b"}));
 }
 
+// Recent is read from whatever folder the program starts in: a document
+// opened by a relative path (`make run` opens examples/Specimen.tarvenel)
+// is kept by its absolute one.
+TEST(Settings, PushRecentKeepsAbsolutePaths) {
+  namespace fs = std::filesystem;
+  const fs::path here = fs::current_path();
+  const fs::path base = fs::temp_directory_path();
+  fs::current_path(base);
+  std::vector<std::vector<std::string>> recent;
+  push_recent(recent, {"examples/Specimen.tarvenel", "./a/../B.ufo", "/abs/c.ttf"});
+  fs::current_path(here);
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[0], (std::vector<std::string>{(base / "examples" / "Specimen.tarvenel").string(),
+                                                 (base / "B.ufo").string(), "/abs/c.ttf"}));
+}
+
 }  // namespace
 }  // namespace settings_test
 }  // namespace tv

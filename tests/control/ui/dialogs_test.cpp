@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +128,47 @@ TEST(DesktopDialogs, AFailedBoxFallsBackAndNoKeepsThePass) {
       EXPECT_EQ(notices[0], "The question could not be asked: nothing was changed.");
     }
   }
+}
+
+// The main window keeps the keyboard while a question is up: what is typed
+// there meanwhile (a Return, a letter) is not read as review keys once the
+// question is answered. Releases stay, so that no key is left held.
+TEST(DesktopDialogs, KeysTypedWhileAQuestionIsUpNeverReachTheReview) {
+  ui_test::DataDir data;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const std::string kept_driver = driver ? driver : "";
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    auto app = ui_test::app_with_rows(2, data);
+    app->review.passes.push_back(app->review.passes[0]);
+    app->review.current = 1;
+    auto dialogs = std::make_unique<DesktopDialogs>();
+    dialogs->set_message_box_layers({[yes](const MessageBox&) {
+      for (SDL_EventType type : {SDL_KEYDOWN, SDL_TEXTINPUT, SDL_KEYUP, SDL_MOUSEBUTTONDOWN}) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_KEYDOWN || type == SDL_KEYUP) e.key.keysym.sym = SDLK_RETURN;
+        if (type == SDL_TEXTINPUT) std::snprintf(e.text.text, sizeof e.text.text, "x");
+        SDL_PushEvent(&e);
+      }
+      return std::optional<int>(yes ? 1 : 0);
+    }});
+    app->dialogs = std::move(dialogs);
+    confirm_delete_pass(*app);
+    EXPECT_EQ(app->review.passes.size(), yes ? 1u : 2u);
+    // What the window loop reads next.
+    std::vector<Uint32> left;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) left.push_back(e.type);
+    for (Uint32 type : {SDL_KEYDOWN, SDL_TEXTINPUT, SDL_MOUSEBUTTONDOWN})
+      EXPECT_EQ(std::count(left.begin(), left.end(), type), 0) << type;
+    EXPECT_EQ(std::count(left.begin(), left.end(), static_cast<Uint32>(SDL_KEYUP)), 1);
+  }
+  SDL_Quit();
+  if (driver) ::setenv("SDL_VIDEODRIVER", kept_driver.c_str(), 1);
+  else ::unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(MessageBoxCommands, QuestionsDefaultToTheirCancelButton) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -563,6 +564,180 @@ void expect_same_picture(const RgbaImage& cpu, const RgbaImage& gl) {
   EXPECT_LE(off, 10) << first_off;
   EXPECT_LT(rounded, 1200 * 800 / 100);
   EXPECT_GT(rounded + off, 0);  // two renderers indeed, not one twice
+}
+
+// Everything the program writes, standard output and error together.
+std::string all_output(std::vector<std::string> argv, const Environment& env) {
+  const std::string path = "/tmp/tv-ui-lang-" + std::to_string(::getpid()) + ".out";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+    }
+    for (const auto& [name, value] : env) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ui_test::wait_for_program(pid);
+  std::ifstream in(path);
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  ::unlink(path.c_str());
+  return text;
+}
+
+// One rule gives the language of everything the program says: --lang=,
+// else the settings file, else the environment (English without one).
+TEST_F(Screenshot, EverythingSpeaksOneLanguage) {
+  struct Row {
+    const char* what;
+    Environment env;
+    const char* settings;  // the settings file, or none
+    std::vector<std::string> options;
+    bool english;
+  };
+  const Environment none = {{"LANGUAGE", {}}, {"LC_ALL", {}}, {"LC_MESSAGES", {}}, {"LANG", {}}};
+  auto with = [&](std::string name, std::string value) {
+    Environment e = none;
+    for (auto& [n, v] : e)
+      if (n == name) v = value;
+    return e;
+  };
+  const Row rows[] = {
+      {"LANG=C.UTF-8", with("LANG", "C.UTF-8"), nullptr, {}, true},
+      {"nothing set", none, nullptr, {}, true},
+      {"LANGUAGE=fr:en", with("LANGUAGE", "fr:en"), nullptr, {}, false},
+      {"LANG=en_US with a French settings file", with("LANG", "en_US.UTF-8"), R"({"lang": "Fr"})", {},
+       false},
+      {"--lang=en over all of them", with("LANGUAGE", "fr:en"), R"({"lang": "Fr"})", {"--lang=en"},
+       true},
+  };
+  const std::string font = std::string(TV_FIXTURES) + "/ufo/Truth.ufo";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::filesystem::path folder = data.path() / "lang";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    if (row.settings) std::ofstream(folder / "settings.json") << row.settings;
+    auto line = [&](std::vector<std::string> args, Environment env = {}) {
+      std::vector<std::string> argv = {kProgram, "--data=" + folder.string()};
+      argv.insert(argv.end(), args.begin(), args.end());
+      argv.insert(argv.end(), row.options.begin(), row.options.end());
+      Environment all = row.env;
+      all.insert(all.end(), env.begin(), env.end());
+      return all_output(argv, all);
+    };
+    const bool en = row.english;
+    // The window: what it says of a file it cannot open.
+    const std::string window = line({"/nonexistent.ufo", "--screenshot=" + (folder / "s.png").string()},
+                                    {{"SDL_VIDEODRIVER", "offscreen"}});
+    EXPECT_NE(window.find(en ? "/nonexistent.ufo: folder not found" : "/nonexistent.ufo : dossier introuvable"),
+              std::string::npos)
+        << window;
+    const std::string help = line({"--help"});
+    EXPECT_NE(help.find(en ? "\nusage: tarvenel-control [font…]" : "\nusage : tarvenel-control [fonte…]"),
+              std::string::npos)
+        << help;
+    const std::string report = line({"--links-report=" + (folder / "r.tsv").string(), font});
+    EXPECT_NE(report.find(en ? " measures written to " : " mesures écrites dans "), std::string::npos)
+        << report;
+    const std::string start = line({}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
+    EXPECT_NE(start.find(en ? "Error: " : "Erreur : "), std::string::npos) << start;
+  }
+}
+
+// The processes whose parent is `pid`, from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(it->path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %ld", &state, &ppid) == 2 && ppid == pid)
+      out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+// Whether a process still runs (a zombie waiting for its reaper does not).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return false;
+  char state = 0;
+  return std::sscanf(line.c_str() + line.rfind(')') + 1, " %c", &state) == 1 && state != 'Z';
+}
+
+// SIGTERM while a question is open (its box is a process of its own, forked
+// by the toolkit, or the desktop's dialog tool): nothing of the program
+// stays, and the review is saved on the way out.
+TEST_F(Screenshot, AStopWithAQuestionOpenLeavesNoProcessAndSavesTheReview) {
+  if (!find_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string pid_file = out("program.pid");
+  std::string server = "-screen 0 1600x1200x24";
+  // The toolkit's box needs the X core fonts; without them the dialog tool
+  // shows the question.
+  if (std::filesystem::exists("/usr/share/fonts/X11/misc")) server += " -fp /usr/share/fonts/X11/misc";
+  const pid_t xvfb = ::fork();
+  if (xvfb == 0) {
+    ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
+    ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+    ::unsetenv("SDL_VIDEODRIVER");
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
+    // X marks the first row to fix; then Review > "Clear this pass's statuses…".
+    ::execlp("xvfb-run", "xvfb-run", "-a", "-s", server.c_str(), "/bin/sh", "-c",
+             "echo $$ > \"$0\"; exec \"$@\"", pid_file.c_str(), kProgram.c_str(), kSample.c_str(),
+             "--lang=en", "--size=1200x800", "--keys=x,click:297;24,click:335;150",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pid_t program = 0;
+  std::vector<pid_t> boxes;
+  while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!program) std::ifstream(pid_file) >> program;
+    if (program) boxes = children_of(program);
+  }
+  ASSERT_GT(program, 0);
+  ASSERT_FALSE(boxes.empty()) << "no question opened";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(xvfb, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(program, SIGKILL);
+      ::kill(xvfb, SIGKILL);
+      ::waitpid(xvfb, &status, 0);
+      FAIL() << "still running 30 s after the signal";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_FALSE(running(program));
+  for (pid_t box : boxes) EXPECT_FALSE(running(box)) << box;
+  std::string review;
+  for (const auto& f : std::filesystem::directory_iterator(data.path() / "revues"))
+    review += read_text(f.path());
+  EXPECT_NE(review.find("\"s\": \"fix\""), std::string::npos) << review;
 }
 
 // A screenshot run draws its picture on the CPU; the window draws through

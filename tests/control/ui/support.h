@@ -26,6 +26,7 @@
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
 #include "control/ui/theme.h"
+#include "control/view/text_field.h"
 
 namespace tv::ui_test {
 
@@ -157,7 +158,7 @@ class RecordingFrame : public UiFrame {
     // What the update left reaches the widgets, as in the window.
     if (feed_toolkit)
       for (const InputEvent& e : events.events)
-        if (e.kind == InputKind::Text) ImGui::GetIO().AddInputCharactersUTF8(e.text.c_str());
+        if (e.kind == InputKind::Text) type_text(e.text);
     ImGui::NewFrame();
   }
   // The next frame's input: what the update held back, then `typed`.

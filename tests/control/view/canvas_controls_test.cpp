@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,19 +137,21 @@ TEST(DrawZoomStrip, RightToLeftLayout) {
     std::vector<std::string> ids;
     for (const SensedButton& b : buttons) ids.push_back(b.id);
     std::vector<std::string> want;
-    if (c.fit) want.emplace_back(kZoomFit);
     want.emplace_back(kZoomIn);
     want.emplace_back(kZoomOut);
+    if (c.fit) want.emplace_back(kZoomFit);
     ASSERT_EQ(ids, want);
     if (c.fit) {
       EXPECT_NE(p.find_text(c.fit), nullptr);
     } else {
       EXPECT_EQ(p.find_text("Fit (0)"), nullptr);
     }
-    // From the strip's right edge, 4 points apart, all on its middle line.
+    // From the strip's right edge, 4 points apart, all on its middle line;
+    // the factor has the room of its widest value, "×40.0".
     float right = kRight - 6.0f;
     const PaintOp* label = p.find_text(c.label);
     ASSERT_NE(label, nullptr);
+    const float room = p.text_size("×40.0", FontFamily::Monospace, 11.0f).x;
     for (const SensedButton& b : buttons) {
       SCOPED_TRACE(b.id);
       if (b.id == kZoomOut) {
@@ -156,19 +159,53 @@ TEST(DrawZoomStrip, RightToLeftLayout) {
         EXPECT_EQ(label->family, FontFamily::Monospace);
         EXPECT_EQ(label->width, 11.0f);
         EXPECT_EQ(label->color, c.strong ? col.strong_text : col.faint_text);
-        right = label->rect.min.x - 4.0f;
+        right -= room + 4.0f;
       }
       EXPECT_EQ(b.rect.max.x, right);
       EXPECT_EQ(b.rect.center().y, kTop + 19.0f);
       EXPECT_GE(b.rect.min.x, kRight - 300.0f);
       right = b.rect.min.x - 4.0f;
     }
-    EXPECT_EQ(buttons[buttons.size() - 2].hover,
+    EXPECT_EQ(buttons[0].hover,
               c.english ? "Zoom in (+, or Ctrl and wheel, or pinch)"
                         : "Zoomer (+, ou Ctrl et molette, ou pincer)");
-    EXPECT_EQ(buttons.back().hover, c.english ? "Zoom out (−)" : "Dézoomer (−)");
+    EXPECT_EQ(buttons[1].hover, c.english ? "Zoom out (−)" : "Dézoomer (−)");
     EXPECT_NE(p.find_text("+"), nullptr);
     EXPECT_NE(p.find_text("\u2212"), nullptr);
+  }
+}
+
+// Clicking "+" or "−" twice on the same spot zooms twice: no button moves
+// with the zoom, "Fit" coming in included.
+TEST(DrawZoomStrip, TheButtonsStayWhereTheyAreFromOneZoomToTheNext) {
+  std::optional<ScreenRect> in, out;
+  for (float zoom : {1.0f, 1.5f, 2.25f, 3.375f, 5.0625f, 11.39f, 25.63f, 40.0f}) {
+    SCOPED_TRACE(zoom);
+    App app = app_with(make_source({{"a"}}));
+    app.zoom = zoom;
+    app.lang = true;
+    RecordingPainter p;
+    std::vector<SensedButton> buttons;
+    draw_zoom_strip(app, p, 900.0f, 100.0f, recorder(buttons));
+    for (const SensedButton& b : buttons) {
+      std::optional<ScreenRect>& first = b.id == kZoomIn ? in : out;
+      if (b.id == kZoomFit) continue;
+      if (!first) first = b.rect;
+      EXPECT_EQ(b.rect.min.x, first->min.x) << b.id;
+      EXPECT_EQ(b.rect.max.x, first->max.x) << b.id;
+    }
+  }
+  // Zooming in from no zoom by clicking "+" where it was: the zoom grows.
+  App app = app_with(make_source({{"a"}}));
+  app.lang = true;
+  for (float expected : {1.5f, 2.25f, 3.375f}) {
+    RecordingPainter p;
+    std::vector<SensedButton> buttons;
+    const Vec2 at = in->center();
+    draw_zoom_strip(app, p, 900.0f, 100.0f, [&](ScreenRect r, std::string_view, std::string_view) {
+      return at.x >= r.min.x && at.x < r.max.x && at.y >= r.min.y && at.y < r.max.y;
+    });
+    EXPECT_FLOAT_EQ(app.zoom, expected);
   }
 }
 

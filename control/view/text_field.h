@@ -1,0 +1,39 @@
+#pragma once
+// A text field of the toolkit over UTF-8 text that loses nothing. The
+// toolkit's fields hold 16-bit characters (a character beyond them comes
+// back as U+FFFD) and, on Escape, put back the text they had when they took
+// the keyboard. Here the field holds a form of the text in which every
+// character fits, and Escape only leaves the field.
+
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// The text as a 16-bit field holds it: each character beyond 16 bits, and
+// each private-use character that stands for one, becomes a private-use
+// character of its own, the same for the whole run of the program.
+std::string field_form(std::string_view text);
+// The text a field's contents stand for: the exact inverse of `field_form`.
+std::string text_form(std::string_view field);
+
+// Gives what was typed to the toolkit's fields in their form, so that a
+// character beyond 16 bits reaches them whole.
+void type_text(std::string_view typed);
+
+// The clipboard of the current toolkit context as its fields see it: pasted
+// text in their form, copied text back in its own. Call once per context,
+// after its platform set-up.
+void map_clipboard_through_fields();
+
+struct TextFieldResult {
+  bool edited = false;  // `text` changed by typing, pasting or deleting
+  bool enter = false;   // Enter, with ImGuiInputTextFlags_EnterReturnsTrue
+};
+
+// The field `id` over `text`; the toolkit's last item is the field, so
+// `IsItemActive` and the like answer for it. `text` changes only through an
+// edit; Escape leaves the field and keeps what was typed.
+TextFieldResult text_field(const char* id, const char* hint, std::string& text, int flags = 0);
+
+}  // namespace tv

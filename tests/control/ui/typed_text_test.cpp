@@ -1,0 +1,288 @@
+// Nothing typed is lost or misplaced: the note box, the mark-note editor and
+// the go-to box in whole frames of the window without a window, with the
+// keys given to the toolkit as the window gives them.
+
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/app/entries.h"
+#include "control/app/moves.h"
+#include "control/ui/frame.h"
+#include "control/ui/panels.h"
+#include "control/view/text_field.h"
+#include "support.h"
+
+namespace tv {
+namespace typed_text_test {
+namespace {
+
+using ui_test::app_with_rows;
+using ui_test::DataDir;
+using ui_test::RecordingFrame;
+using ui_test::Toolkit;
+
+// The toolkit's key slots used here: the SDL key codes, as its SDL
+// back end maps them.
+constexpr int kEnter = 13, kEscape = 27, kV = 'v';
+
+class TypedText : public ::testing::Test {
+ protected:
+  DataDir data;
+  Toolkit toolkit;
+  RecordingFrame window;
+  std::unique_ptr<App> app = app_with_rows(3, data);
+
+  void SetUp() override {
+    window.feed_toolkit = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = kEnter;
+    io.KeyMap[ImGuiKey_Escape] = kEscape;
+    io.KeyMap[ImGuiKey_V] = kV;
+    map_clipboard_through_fields();
+    app->lang = true;
+    frame();  // the panels appear
+  }
+
+  void frame(std::vector<InputEvent> input = {}) {
+    window.next_input(std::move(input));
+    update_frame(*app, window);
+    ImGui::Render();
+  }
+  void type(const std::string& text) { frame({text_input(text)}); }
+  // A key held for a frame, then released, as a person presses it.
+  void press(int key, bool ctrl = false) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = ctrl;
+    io.KeysDown[key] = true;
+    frame();
+    io.KeysDown[key] = false;
+    io.KeyCtrl = false;
+    frame();
+  }
+  void click(ImVec2 at) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    for (bool down : {false, true, false}) {
+      io.MouseDown[0] = down;
+      frame();
+    }
+    io.MousePos = ImVec2(-1, -1);
+    frame();
+  }
+  bool field_has_keyboard() const { return ImGui::GetActiveID() != 0; }
+  // Asks for a field and waits until it has the keyboard.
+  void open(bool App::*request) {
+    app.get()->*request = true;
+    for (int i = 0; i < 4 && (app.get()->*request || !field_has_keyboard()); ++i) frame();
+    ASSERT_TRUE(field_has_keyboard());
+  }
+  void open_note() { open(&App::focus_note); }
+  void open_mark_note() {
+    add_mark(*app, 0, "Regular", 50, 50);
+    for (int i = 0; i < 4 && (app->focus_mark_note || !field_has_keyboard()); ++i) frame();
+    ASSERT_TRUE(field_has_keyboard());
+  }
+  std::string note_of_row(std::size_t row) const {
+    const Entry* e = find_entry(*app, row);
+    return e ? e->n : "(no entry)";
+  }
+  std::string mark_note(std::size_t row, std::size_t k) const {
+    const Entry* e = find_entry(*app, row);
+    return e && k < e->m.size() ? e->m[k].n : "(no mark)";
+  }
+  // Somewhere that takes no click: the status bar.
+  ImVec2 elsewhere() const { return ImVec2(600, window.height - 8); }
+};
+
+enum class Leave { Escape, ClickElsewhere, Enter };
+const char* name(Leave l) {
+  switch (l) {
+    case Leave::Escape: return "Escape";
+    case Leave::ClickElsewhere: return "click elsewhere";
+    case Leave::Enter: return "Enter";
+  }
+  return "";
+}
+
+TEST_F(TypedText, TheNoteBoxKeepsWhatWasTypedHoweverItIsLeft) {
+  for (Leave leave : {Leave::Escape, Leave::ClickElsewhere, Leave::Enter}) {
+    SCOPED_TRACE(name(leave));
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    app->position = 0;
+    app->note_text.clear();
+    frame();
+    open_note();
+    type("stem too thin");
+    ASSERT_EQ(note_of_row(0), "stem too thin");
+    if (leave == Leave::Escape) press(kEscape);
+    if (leave == Leave::ClickElsewhere) click(elsewhere());
+    if (leave == Leave::Enter) press(kEnter);
+    frame();
+    EXPECT_FALSE(field_has_keyboard());
+    EXPECT_EQ(entry_status_of_row(*app, 0), "fix");
+    EXPECT_EQ(note_of_row(0), "stem too thin");
+    EXPECT_EQ(app->position, leave == Leave::Enter ? 1u : 0u);
+  }
+}
+
+TEST_F(TypedText, EscapeKeepsANoteThatWasThereBeforeAndWhatWasAdded) {
+  set_entry(*app, 0, std::string(kStatusFix), std::string("thin"));
+  app->note_text = "thin";
+  frame();
+  open_note();
+  type(" stem");
+  press(kEscape);
+  EXPECT_EQ(note_of_row(0), "thin stem");
+  EXPECT_EQ(app->note_text, "thin stem");
+}
+
+TEST_F(TypedText, TheMarkNoteKeepsWhatWasTypedHoweverItIsLeft) {
+  for (Leave leave : {Leave::Escape, Leave::ClickElsewhere, Leave::Enter}) {
+    SCOPED_TRACE(name(leave));
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    frame();
+    open_mark_note();
+    type("corner too sharp");
+    ASSERT_EQ(mark_note(0, 0), "corner too sharp");
+    if (leave == Leave::Escape) press(kEscape);
+    if (leave == Leave::ClickElsewhere) click(elsewhere());
+    if (leave == Leave::Enter) press(kEnter);
+    frame();
+    EXPECT_FALSE(field_has_keyboard());
+    EXPECT_EQ(mark_note(0, 0), "corner too sharp");
+    ASSERT_NE(find_entry(*app, 0), nullptr);
+    EXPECT_EQ(find_entry(*app, 0)->m.size(), 1u);
+  }
+}
+
+// Notes of characters beyond 16 bits and of scripts drawn shaped, put into
+// the box in every way there is.
+TEST_F(TypedText, ANoteComesBackExactlyAsItWasGiven) {
+  const std::vector<std::string> notes = {
+      "ok \U0001F642 fine",   // an emoji
+      "\U0001D400",           // mathematical bold A
+      "\U00020000",           // a CJK ideograph of the second plane
+      "\u0644\u0627 \u0645\u0631\u062D\u0628\u0627",  // Arabic
+      "\u0915\u094D\u0937 \u0928\u092E\u0938\u094D\u0924\u0947",  // Devanagari
+      "\uEB00 \U0001F642 \uEB01",  // private-use characters beside one
+  };
+  enum class Way { FocusThenEnter, FocusThenTypeX, Typed, Pasted };
+  const std::pair<Way, const char*> ways[] = {{Way::FocusThenEnter, "focus then Enter"},
+                                              {Way::FocusThenTypeX, "focus then type x"},
+                                              {Way::Typed, "typed"},
+                                              {Way::Pasted, "pasted"}};
+  for (const std::string& note : notes) {
+    for (const auto& [way, what] : ways) {
+      SCOPED_TRACE(note + " " + what);
+      app->position = 0;
+      const bool given = way == Way::FocusThenEnter || way == Way::FocusThenTypeX;
+      // Given: as `--note=` or an import leaves it, shown in the box.
+      set_entry(*app, 0, given ? std::optional<std::string>(kStatusFix) : std::nullopt,
+                given ? std::optional<std::string>(note) : std::nullopt);
+      app->note_text = given ? note : "";
+      frame();
+      open_note();
+      frame();  // focused and not edited: nothing changes
+      EXPECT_EQ(note_of_row(0), given ? note : "(no entry)");
+      std::string expected = note;
+      if (way == Way::FocusThenTypeX) {
+        type("x");
+        expected += "x";
+      }
+      if (way == Way::Typed) type(note);
+      if (way == Way::Pasted) {
+        // On the clipboard as another program put it there.
+        ImGui::SetClipboardText(field_form(note).c_str());
+        press(kV, true);
+      }
+      press(kEnter);
+      EXPECT_EQ(note_of_row(0), expected);
+    }
+  }
+}
+
+TEST_F(TypedText, MarkNotesBeyondSixteenBitsComeBackExactly) {
+  open_mark_note();
+  type("\U0001F642 \U00020000");
+  press(kEnter);
+  EXPECT_EQ(mark_note(0, 0), "\U0001F642 \U00020000");
+}
+
+TEST_F(TypedText, EachOpeningOfTheGoToBoxStartsEmpty) {
+  // Rows g0, g1, g2: "o" and then "n" are no names; "1" and then "2" are.
+  for (const char* first : {"g1"}) {
+    frame({key_down('/', {}, "/"), text_input("/")});
+    frame();
+    ASSERT_TRUE(field_has_keyboard());
+    type(first);
+    press(kEnter);
+    EXPECT_EQ(app->position, 1u);
+    click(elsewhere());  // the box keeps the keyboard after Enter
+    ASSERT_FALSE(field_has_keyboard());
+    frame({key_down('/', {}, "/"), text_input("/")});
+    frame();
+    ASSERT_TRUE(field_has_keyboard());
+    EXPECT_EQ(app->goto_text, "");
+    type("g2");
+    press(kEnter);
+    EXPECT_EQ(app->position, 2u);
+    EXPECT_EQ(app->goto_text, "g2");
+  }
+}
+
+// With a filter that shows nothing, the review actions leave the hidden row
+// the position points at as it is.
+TEST_F(TypedText, NothingShownNothingChanged) {
+  const std::pair<ReviewFilter, const char*> filters[] = {{ReviewFilter::Ok, "Approved"},
+                                                          {ReviewFilter::Fix, "To fix"}};
+  const char* actions[] = {"Space", "X", "typed note"};
+  for (const auto& [filter, filter_name] : filters) {
+    for (const char* action : actions) {
+      SCOPED_TRACE(std::string(filter_name) + " " + action);
+      DataDir fresh;
+      app = app_with_rows(3, fresh);
+      app->lang = true;
+      app->status_filter = filter;
+      frame();
+      ASSERT_TRUE(nothing_shown(*app));
+      const std::string action_name = action;
+      if (action_name == "Space") frame({key_down(SDLK_SPACE), key_up(SDLK_SPACE)});
+      if (action_name == "X") frame({key_down(SDLK_x, {}, "x"), text_input("x"), key_up(SDLK_x)});
+      if (action_name == "typed note") {
+        frame({key_down(SDLK_n, {}, "n"), text_input("n"), key_up(SDLK_n)});
+        frame({text_input("hidden")});
+        frame();
+        frame({text_input(" row")});
+        EXPECT_FALSE(field_has_keyboard());
+      }
+      frame();
+      for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(find_entry(*app, row), nullptr) << row;
+      EXPECT_EQ(app->review.passes[app->review.current].st.size(), 0u);
+    }
+  }
+}
+
+// A note typed on the last row of "To do" hides it at its first letter: the
+// rest of the note still goes to that row, not to another.
+TEST_F(TypedText, ANoteThatHidesItsRowStaysOnIt) {
+  app->status_filter = ReviewFilter::Todo;
+  frame();
+  open_note();
+  type("t");
+  type("oo");
+  type(" thin");
+  press(kEnter);
+  EXPECT_EQ(note_of_row(0), "too thin");
+  EXPECT_EQ(find_entry(*app, 1), nullptr);
+  EXPECT_EQ(find_entry(*app, 2), nullptr);
+}
+
+}  // namespace
+}  // namespace typed_text_test
+}  // namespace tv
