@@ -1,6 +1,6 @@
-// A composite of a Glyphs source gets the anchors the designer's build
-// gives it, as glyphsLib computes them from the same file: every anchor of
-// every glyph at every master, own and given.
+// A Glyphs source reaches the build as the designer's build takes it, as
+// glyphsLib computes it from the same file: every anchor of every glyph at
+// every master, own and given by its components, and the glyphs' classes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/glyphdata/glyph_category.h"
 #include "core/glyphs/glyphs_import.h"
 
 namespace tv {
@@ -19,13 +20,18 @@ namespace {
 
 using Anchors = std::map<std::pair<std::string, std::string>, std::vector<std::tuple<std::string, double, double>>>;
 
-Anchors reference(const std::string& file, std::string* log) {
-  const std::string command = "/usr/bin/python3 '" TV_FIXTURES "/../core/glyphs/propagated_anchors.py' '" + file + "' 2>&1";
+std::string run_script(const char* script, const std::string& args) {
+  const std::string command = std::string("/usr/bin/python3 '" TV_FIXTURES "/../core/glyphs/") + script + "' " + args + " 2>&1";
   FILE* p = ::popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
   ::pclose(p);
+  return out;
+}
+
+Anchors reference(const std::string& file, std::string* log) {
+  const std::string out = run_script("propagated_anchors.py", "'" + file + "'");
   *log = out;
   Anchors anchors;
   std::istringstream lines(out);
@@ -67,6 +73,30 @@ TEST(PropagatedAnchors, AsTheDesignersBuildGivesThem) {
         EXPECT_NEAR(std::get<1>(found->second[i]), std::get<1>(list[i]), 1e-3);
         EXPECT_NEAR(std::get<2>(found->second[i]), std::get<2>(list[i]), 1e-3);
       }
+    }
+  }
+}
+
+// The classes come from the default master, with the anchors given.
+// Accents.glyphs was made by glyphsLib from ufo/Accents.ufo, its classes
+// left out: spacing accents, combining marks and composites.
+TEST(GlyphClasses, AsTheDesignersBuildWritesThem) {
+  for (const char* name : {"glyphslib/GlyphsUnitTestSans.glyphs", "glyphslib/GlyphsUnitTestSans3.glyphs",
+                           "glyphs/Accents.glyphs"}) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(TV_FIXTURES) + "/" + name;
+    Result<Font> font = load_glyphs_file(file);
+    ASSERT_TRUE(font.ok()) << font.message();
+    const std::string out = run_script("glyph_classes.py", "'" + file + "' '" + font->masters.front().name + "'");
+    std::map<std::string, std::string> expected;
+    std::istringstream lines(out);
+    for (std::string glyph, kind; std::getline(lines, glyph, '\t') && std::getline(lines, kind);) expected[glyph] = kind;
+    ASSERT_FALSE(expected.empty()) << out;
+    for (const Glyph& g : font->glyphs) {
+      SCOPED_TRACE(g.name);
+      auto it = expected.find(g.name);
+      const std::string ours = g.opentype_category ? std::string(opentype_category_word(*g.opentype_category)) : "";
+      EXPECT_EQ(ours, it == expected.end() ? "" : it->second);
     }
   }
 }
