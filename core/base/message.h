@@ -66,6 +66,10 @@ namespace tv {
   X(bound_node_pressure) X(bound_node_cap) X(bound_component_scale) X(bound_component_offset) \
   X(bound_anchor) X(bound_radius) X(bound_attribute) X(bound_points) X(bound_nesting)         \
   X(bound_expansion) X(bound_expanded_points) X(bound_gain) X(designspace_too_many_sources)    \
+  /* what a TrueType font holds */                                                           \
+  X(truetype_coordinate) X(truetype_advance) X(truetype_points)              \
+  X(truetype_contours) X(truetype_components) X(truetype_offset) X(truetype_glyphs)           \
+  X(truetype_cycle)                                                                           \
   /* builds */                                                                                \
   X(build_no_master) X(build_nothing_to_export) X(build_not_finite) X(build_folder_failed)    \
   X(build_folder_failed_in) X(build_axis_tag) X(build_not_interpolable) X(build_internal_error) \

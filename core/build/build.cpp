@@ -20,6 +20,7 @@
 #include "core/build/compiler.h"
 #include "core/build/interpolation.h"
 #include "core/build/quadratic_outlines.h"
+#include "core/build/truetype_limits.h"
 #include "core/build/variable_outlines.h"
 #include "core/build/ufo_export.h"
 #include "core/features/feature_names.h"
@@ -221,6 +222,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   if (std::optional<std::string> name = non_finite_glyph(font)) {
     return Failure{message(MessageKey::build_not_finite, {*name})};
   }
+  if (std::optional<std::string> fault = truetype_limits_fault(font)) return Failure{*fault};
 
   Result<fs::path> folder = make_build_folder(build_temp_root());
   if (!folder) return folder.failure();

@@ -285,12 +285,17 @@ PyObject* py_ufo(const ExportedUfo& source) {
                    py_list(source.compiled_composites, py_compiled_composite)});
 }
 
+PyObject* py_path(const std::string& path) {
+  return PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+}
+
 PyObject* py_family(const ExportedFamily& family, const std::string& folder) {
   const bool document = !family.designspace_name.empty();
   return py_tuple({PyUnicode_DecodeFSDefaultAndSize(folder.data(), static_cast<Py_ssize_t>(folder.size())),
                    document ? py_text(family.designspace_name) : py_none(),
                    document ? py_text(family.designspace) : py_none(),
-                   py_list(family.ufos, py_ufo), py_list(family.quadratic_glyphs, py_text)});
+                   py_list(family.ufos, py_ufo), py_list(family.quadratic_glyphs, py_text),
+                   family.include_folder.empty() ? py_none() : py_path(family.include_folder.string())});
 }
 
 Result<std::vector<std::uint8_t>> call_handover(const ExportedFamily& family,

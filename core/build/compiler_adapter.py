@@ -910,8 +910,9 @@ def _compile_handover(family):
     import os
     from fontTools.designspaceLib import DesignSpaceDocument
 
-    folder, document_name, document_text, sources, converted = family
-    ufos = {item[0]: _ufo_from_handover(folder, item) for item in sources}
+    folder, document_name, document_text, sources, converted, include_folder = family
+    # Relative includes start beside the UFO the feature text was read from.
+    ufos = {item[0]: _ufo_from_handover(include_folder or folder, item) for item in sources}
     if document_name is None:
         return _font_bytes(_compile_converted_ufo(ufos[sources[0][0]], converted, *sources[0][7:9]))
     document = DesignSpaceDocument.fromstring(document_text)

@@ -1,5 +1,6 @@
 #include "core/build/ufo_export.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "core/build/compiled_names.h"
 #include "core/build/kept_quadratics.h"
 #include "core/features/generated.h"
+#include "core/glyphdata/glyph_category.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/ink/ink.h"
 #include "core/ink/stroke_corners.h"
@@ -412,6 +414,7 @@ ExportedFamily export_family_of(const Font& font, bool for_compilation) {
     family.ufos.push_back(ExportedUfo{file_name, std::move(ufo), {}, {}});
   }
 
+  family.include_folder = font.feature_include_folder;
   if (font.masters.size() >= 2 && !font.axes.empty()) {
     family.designspace_name = family_part + ".designspace";
     family.designspace = designspace_xml(font, written, layer_sources);
@@ -640,6 +643,9 @@ UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilati
   background.name = background_layer_name;
   PlistArray order;
   PlistArray skip;
+  // The source's own classes, so that a spacing accent with a "_top"
+  // anchor keeps its advance instead of becoming a mark.
+  PlistDict categories;
   for (const Glyph& g : font.glyphs) {
     if (!ufo_accepts_name(g.name)) continue;
     auto it = g.layers.find(master.id);
@@ -664,11 +670,24 @@ UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilati
     }
     order.push_back(text_value(g.name));
     if (!g.export_) skip.push_back(text_value(g.name));
+    if (g.opentype_category && g.export_) {
+      categories.entries.push_back(
+          ufo::PlistEntry{g.name, text_value(std::string(opentype_category_word(*g.opentype_category)))});
+    }
   }
   ufo.layers.push_back(std::move(main_layer));
   if (!background.glyphs.empty()) ufo.layers.push_back(std::move(background));
   ufo.lib.set("public.glyphOrder", PlistValue{std::move(order)});
   if (!skip.empty()) ufo.lib.set("public.skipExportGlyphs", PlistValue{std::move(skip)});
+  if (!categories.empty()) {
+    // Sorted by name as a dictionary is; a name given twice keeps its first.
+    std::stable_sort(categories.entries.begin(), categories.entries.end(),
+                     [](const ufo::PlistEntry& a, const ufo::PlistEntry& b) { return a.key < b.key; });
+    auto same = [](const ufo::PlistEntry& a, const ufo::PlistEntry& b) { return a.key == b.key; };
+    categories.entries.erase(std::unique(categories.entries.begin(), categories.entries.end(), same),
+                             categories.entries.end());
+    ufo.lib.set("public.openTypeCategories", PlistValue{std::move(categories)});
+  }
 
   for (const auto& [name, members] : font.groups) {
     if (!ufo_accepts_name(name)) continue;

@@ -38,6 +38,9 @@ struct ExportedFamily {
   // default layer of every source (convert_static_outlines,
   // convert_variable_outlines); the compiler leaves them.
   std::vector<std::string> quadratic_glyphs;
+  // Where the feature text's relative includes are looked for in place of
+  // the build folder (Font::feature_include_folder); empty for none.
+  std::filesystem::path include_folder;
 };
 ExportedFamily export_family(const Font& font, bool for_compilation);
 

@@ -137,6 +137,22 @@ void convert_variable(ExportedFamily& family, const std::unordered_set<std::stri
       }
     }
   }
+  // A glyph that draws a glyph left out has all its components drawn in by
+  // the compiler, which then converts and reverses the whole glyph: what
+  // they draw, all the way down, must reach it as drawn, not converted and
+  // reversed already, or it comes out reversed twice.
+  std::unordered_set<std::string> drawn_in;
+  for (const SourceLayer& s : sources) {
+    std::vector<std::string> bases;
+    for (const UfoGlyph& g : s.layer->glyphs) {
+      const bool decomposed = std::any_of(g.components.begin(), g.components.end(),
+                                          [&](const UfoComponent& k) { return skipped.count(k.base) > 0; });
+      if (!decomposed) continue;
+      for (const UfoComponent& k : g.components) bases.push_back(k.base);
+    }
+    add_glyphs_below(*s.layer, std::move(bases), drawn_in);
+  }
+  refused.insert(drawn_in.begin(), drawn_in.end());
   struct Work {
     std::vector<UfoGlyph*> glyphs;
     std::vector<double> errors;

@@ -11,7 +11,8 @@ namespace tv {
 // Converts, in every source the family's designspace names (a UFO's default
 // layer or one of its layers), each glyph with contours whose sources all
 // convert and agree point for point, unless it is left out of the export or
-// draws in a glyph left out (the compiler decomposes those first); lists them
+// draws in a glyph left out or is drawn into one that does (the compiler
+// decomposes those first, then converts them itself); lists them
 // in the family's `quadratic_glyphs`. A family without a designspace, or one
 // whose libs name filters or colour layers, is left alone.
 void convert_variable_outlines(ExportedFamily& family);

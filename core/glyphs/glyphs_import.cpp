@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "core/base/message.h"
 #include "core/geom/path.h"
+#include "core/glyphdata/glyph_category.h"
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
@@ -256,6 +258,107 @@ Layer layer_from_glyphs(const GlyphsLayer& layer) {
 
 namespace {
 
+// A composite's anchors, as the designer's tools give them to the build
+// (and show them): those of its base components, placed as the components
+// are ("top_1", "top_2" when several bases have one), moved onto a mark
+// component's own anchor of that name where the mark attaches there
+// ("_top" beside "top"), unless the layer has an anchor of that name
+// already (or its ligature forms, "top_1"). Master layers only, each key
+// apart; a cycle of components stops where it closes.
+class AnchorPropagation {
+ public:
+  AnchorPropagation(Font& font, const std::string& key)
+      : font_(font), key_(key), state_(font.glyphs.size(), State::Todo) {}
+
+  void run() {
+    for (std::size_t i = 0; i < font_.glyphs.size(); ++i) glyph(i);
+  }
+
+ private:
+  enum class State : std::uint8_t { Todo, Open, Done };
+
+  Layer* layer_of(std::size_t i) {
+    auto it = font_.glyphs[i].layers.find(key_);
+    return it == font_.glyphs[i].layers.end() ? nullptr : &it->second;
+  }
+
+  static std::pair<double, double> placed(const Component& c, const Anchor& a) {
+    const Xform& m = c.xform;
+    return {m[0] * a.x + m[2] * a.y + m[4], m[1] * a.x + m[3] * a.y + m[5]};
+  }
+
+  void glyph(std::size_t i) {
+    if (state_[i] != State::Todo) return;
+    state_[i] = State::Open;
+    Layer* layer = layer_of(i);
+    if (!layer || layer->components.empty()) {
+      state_[i] = State::Done;
+      return;
+    }
+    struct Part {
+      const Component* component;
+      const Layer* base;  // none when the base has no layer here
+    };
+    std::vector<Part> bases;
+    std::vector<Part> marks;
+    std::vector<std::string> names;
+    for (const Component& c : layer->components) {
+      const std::optional<std::size_t> at = glyph_index_by_name(font_, c.base);
+      if (!at) continue;
+      glyph(*at);
+      const Layer* base = layer_of(*at);
+      const bool mark = base && std::any_of(base->anchors.begin(), base->anchors.end(),
+                                            [](const Anchor& a) { return a.name.starts_with('_'); });
+      (mark ? marks : bases).push_back(Part{&c, base});
+      if (!mark && base) {
+        for (const Anchor& a : base->anchors) {
+          if (std::find(names.begin(), names.end(), a.name) == names.end()) names.push_back(a.name);
+        }
+      }
+    }
+    std::map<std::string, std::pair<double, double>> added;  // in name order, as written
+    for (const std::string& name : names) {
+      const bool own = std::any_of(layer->anchors.begin(), layer->anchors.end(),
+                                   [&](const Anchor& a) { return a.name.starts_with(name); });
+      if (own) continue;
+      std::vector<std::pair<const Component*, const Anchor*>> found;
+      for (const Part& p : bases) {
+        if (!p.base) continue;
+        for (const Anchor& a : p.base->anchors) {
+          if (a.name == name) {
+            found.emplace_back(p.component, &a);
+            break;
+          }
+        }
+      }
+      if (found.size() == 1) {
+        added[name] = placed(*found[0].first, *found[0].second);
+      } else {
+        for (std::size_t k = 0; k < found.size(); ++k) {
+          added[name + "_" + std::to_string(k + 1)] = placed(*found[k].first, *found[k].second);
+        }
+      }
+    }
+    for (const Part& p : marks) {
+      for (const Anchor& a : p.base->anchors) {
+        auto it = added.find(a.name);
+        if (it == added.end()) continue;
+        const std::string attach = "_" + a.name;
+        if (std::any_of(p.base->anchors.begin(), p.base->anchors.end(),
+                        [&](const Anchor& b) { return b.name == attach; })) {
+          it->second = placed(*p.component, a);
+        }
+      }
+    }
+    for (const auto& [name, xy] : added) layer->anchors.push_back(Anchor{name, xy.first, xy.second});
+    state_[i] = State::Done;
+  }
+
+  Font& font_;
+  const std::string& key_;
+  std::vector<State> state_;
+};
+
 Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::path& path) {
   if (!read.ok()) return Failure{read.message()};
   const GlyphsSource& src = read.value();
@@ -314,6 +417,7 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
   by_name.reserve(src.glyphs.size());
   for (const GlyphsGlyph& g : src.glyphs) by_name.emplace(g.name, &g);
   std::set<std::string_view> done;
+  std::vector<const GlyphsGlyph*> sources;  // by the font's glyph positions
   font.glyphs.reserve(src.glyph_order.size());
   const double empty_width = 0.6 * src.units_per_em;
   for (const std::string& name : src.glyph_order) {
@@ -350,6 +454,7 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
     if (g.right_kerning_group) font.groups["public.kern1." + *g.right_kerning_group].push_back(g.name);
     if (g.left_kerning_group) font.groups["public.kern2." + *g.left_kerning_group].push_back(g.name);
     font.glyphs.push_back(std::move(glyph));
+    sources.push_back(&g);
   }
 
   std::string features;
@@ -364,6 +469,17 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
 
   rebuild_glyph_index(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
+  for (const Master& m : font.masters) AnchorPropagation(font, m.id).run();
+  // The classes come from the default master, as the variable build takes
+  // its positioning from it.
+  const std::string& default_id = font.masters.front().id;
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+    Glyph& glyph = font.glyphs[i];
+    auto layer = glyph.layers.find(default_id);
+    glyph.opentype_category = glyphs_opentype_category(
+        glyph, layer == glyph.layers.end() ? nullptr : &layer->second, sources[i]->category,
+        sources[i]->sub_category);
+  }
   return font;
 }
 

@@ -1,6 +1,7 @@
 #include "core/glyphs/glyphs_source.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -303,7 +304,10 @@ class SourceReader {
       out_.masters.push_back(std::move(master));
     }
     // The default master: the "Variable Font Origin" parameter names it by
-    // id (or, in older files, by name); otherwise the first.
+    // id (or, in older files, by name); otherwise, as the designer's build
+    // takes it, the master named by the words all masters' names share
+    // ("Regular" when they share none), or so named once "Regular" is
+    // left out of its name; otherwise the first.
     auto origin = out_.custom_parameters.find("Variable Font Origin");
     if (origin != out_.custom_parameters.end()) {
       for (bool by_name : {false, true}) {
@@ -312,10 +316,56 @@ class SourceReader {
         });
         if (it != out_.masters.end()) {
           out_.default_master = static_cast<std::size_t>(it - out_.masters.begin());
-          break;
+          return;
         }
       }
     }
+    if (std::optional<std::size_t> base = base_style_master(out_.masters)) out_.default_master = *base;
+  }
+
+  static std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      std::size_t j = i;
+      while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+      if (j > i) words.push_back(text.substr(i, j - i));
+      i = j;
+    }
+    return words;
+  }
+
+  static std::string joined(const std::vector<std::string_view>& words) {
+    std::string out;
+    for (std::string_view w : words) {
+      if (!out.empty()) out += ' ';
+      out += w;
+    }
+    return out;
+  }
+
+  static std::optional<std::size_t> base_style_master(const std::vector<GlyphsMaster>& masters) {
+    if (masters.empty()) return std::nullopt;
+    std::vector<std::string_view> shared = words_of(masters.front().name);
+    for (const GlyphsMaster& m : masters) {
+      std::vector<std::string_view> kept;
+      for (std::string_view w : words_of(m.name)) {
+        if (std::find(shared.begin(), shared.end(), w) != shared.end()) kept.push_back(w);
+      }
+      shared = std::move(kept);
+    }
+    std::string base = joined(shared);
+    if (base.empty()) base = "Regular";
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+      if (masters[i].name == base) return i;
+    }
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+      std::vector<std::string_view> words = words_of(masters[i].name);
+      std::erase(words, std::string_view("Regular"));
+      if (joined(words) == base) return i;
+    }
+    return std::nullopt;
   }
 
   // Glyphs 2 names a master after its width, weight and custom names,
@@ -415,6 +465,8 @@ class SourceReader {
     };
     g.left_kerning_group = group(v3_ ? "kernLeft" : "leftKerningGroup");
     g.right_kerning_group = group(v3_ ? "kernRight" : "rightKerningGroup");
+    g.category = group("category");
+    g.sub_category = group("subCategory");
     PlistNode layers = node.get("layers");
     g.layers.reserve(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {

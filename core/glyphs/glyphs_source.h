@@ -97,6 +97,9 @@ struct GlyphsGlyph {
   std::set<std::uint32_t> code_points;
   std::optional<std::string> left_kerning_group;
   std::optional<std::string> right_kerning_group;
+  // As the file states them ("Mark", "Nonspacing"), when it does.
+  std::optional<std::string> category;
+  std::optional<std::string> sub_category;
 };
 
 // One piece of feature code, already in feature-file syntax.

@@ -2,6 +2,7 @@
 // The whole font as read from any source. Every reader fills this same value.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,10 @@ struct Font {
   std::vector<Glyph> glyphs;
   std::map<std::string, std::vector<std::string>> groups;
   std::string features;
+  // Where the feature text's relative include() statements are looked for,
+  // as the designer's build looks for them: the folder holding the UFO the
+  // text was read from. Empty for texts that came from nowhere on disk.
+  std::filesystem::path feature_include_folder;
   std::vector<Rule> rules;
   std::vector<Fix> fixes;
   std::vector<ScanGlyph> scans;

@@ -25,6 +25,10 @@ struct LiquidStroke {
   bool operator==(const LiquidStroke&) const = default;
 };
 
+// How the compiled font classes a glyph for positioning (GDEF): what a UFO's
+// "public.openTypeCategories" says of it, or a Glyphs source's categories.
+enum class OpenTypeCategory : std::uint8_t { Unassigned, Base, Ligature, Mark, Component };
+
 // Layers are keyed by master id, or by a location layer name "{wght=500}".
 struct Glyph {
   std::string name;
@@ -35,6 +39,9 @@ struct Glyph {
   std::string note;
   std::vector<std::array<std::uint8_t, 2>> modules;
   std::vector<LiquidStroke> liquid;
+  // None leaves the class to the compiler, which takes a glyph with a
+  // "_top"-style anchor for a mark.
+  std::optional<OpenTypeCategory> opentype_category;
 
   bool operator==(const Glyph&) const = default;
 };

@@ -110,7 +110,11 @@ Result<Font> load_designspace(const fs::path& path) {
     Master m = master_from_ufo(**ufo, master_id(i + 1));
     if (src.stylename) m.name = *src.stylename;
     m.location = location_from_dimensions(ds.axes, src.location);
-    if (font.masters.empty()) info_from_fontinfo(font, **ufo);
+    if (font.masters.empty()) {
+      info_from_fontinfo(font, **ufo);
+      fs::path file(src.filename);
+      font.feature_include_folder = include_folder_of(file.is_absolute() ? file : base / file);
+    }
     std::string id = m.id;
     font.masters.push_back(std::move(m));
     import_ufo_glyphs(font, **ufo, id);

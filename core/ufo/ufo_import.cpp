@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/parallel.h"
+#include "core/glyphdata/glyph_category.h"
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
@@ -224,6 +226,16 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
   constexpr bool consume = !std::is_const_v<Ufo>;
   std::vector<std::string> skip_list = string_items(ufo.lib, "public.skipExportGlyphs");
   std::unordered_set<std::string_view> skip(skip_list.begin(), skip_list.end());
+  // Words the compiler does not know are left to it, which ignores them.
+  std::unordered_map<std::string_view, OpenTypeCategory> categories;
+  if (const PlistValue* v = ufo.lib.find("public.openTypeCategories"); v && v->dict()) {
+    for (const ufo::PlistEntry& e : v->dict()->entries) {
+      if (!e.value.string()) continue;
+      if (std::optional<OpenTypeCategory> c = opentype_category_of_word(*e.value.string())) {
+        categories.emplace(e.key, *c);
+      }
+    }
+  }
 
   static UfoLayer no_layer;
   auto& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
@@ -295,6 +307,7 @@ void import_glyphs(Font& font, Ufo& ufo, std::string_view master_id,
         glyph.note = g.note;
       }
       glyph.export_ = !skip.count(g.name);
+      if (auto c = categories.find(g.name); c != categories.end()) glyph.opentype_category = c->second;
     }
     glyph.layers.insert_or_assign(id, std::move(d));
     if constexpr (consume) {
@@ -332,6 +345,16 @@ void fill_missing_layers(Font& font) {
   rebuild_glyph_index(font);
 }
 
+std::filesystem::path include_folder_of(const std::filesystem::path& ufo) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(ufo, ec);
+  if (ec) return {};
+  // "Font.ufo/" names the same UFO as "Font.ufo".
+  full = full.lexically_normal();
+  if (!full.has_filename()) full = full.parent_path();
+  return full.parent_path();
+}
+
 Result<Font> load_ufo(const std::filesystem::path& folder) {
   // Each drawing is converted as soon as its file is read, and the glyph's
   // outline and lib freed there: the memory is used again by the next glyph
@@ -351,6 +374,7 @@ Result<Font> load_ufo(const std::filesystem::path& folder) {
   Font font = default_font();
   font.masters = {master_from_ufo(*ufo, "m01")};
   info_from_fontinfo(font, *ufo);
+  font.feature_include_folder = include_folder_of(folder);
   import_glyphs(font, *ufo, "m01", &drawings);
   fill_missing_layers(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};

@@ -20,6 +20,11 @@ Result<Font> load_ufo(const std::filesystem::path& folder);
 // info, and the feature text.
 void info_from_fontinfo(Font& font, const UfoFont& ufo);
 
+// The folder the feature text of the UFO at `ufo` takes its relative
+// includes from: the one holding the UFO, as an absolute path (empty when
+// the working folder is unknown).
+std::filesystem::path include_folder_of(const std::filesystem::path& ufo);
+
 // Metrics and style name from the font info, kerning as it stands; the
 // location stays empty.
 Master master_from_ufo(const UfoFont& ufo, std::string id);

@@ -18,6 +18,7 @@
 #include "control/review/settings.h"
 #include "control/source/session.h"
 #include "core/build/build.h"
+#include "core/model/design_space.h"
 
 namespace tv {
 namespace messages_test {
@@ -136,6 +137,30 @@ TEST(MessageCatalogue, LibraryLinesOnStandardErrorFollowTheInterfaceLanguage) {
               english ? "optimised fitting stuck on a silhouette: subdividing from now on\n"
                       : "ajustement optimisé bloqué sur une silhouette : subdivision pour la suite\n");
   }
+}
+
+// A coordinate a TrueType font cannot hold stops the build before the
+// compiler, whose own text would name no glyph, in English only.
+TEST(MessageCatalogue, BuildPastTrueTypeLimitsNamesTheGlyphInEachLanguage) {
+  Font f = default_font();
+  Glyph g = new_glyph("Eacute", 0xC9);
+  Layer layer;
+  layer.width = 600;
+  Contour c;
+  c.closed = true;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 700.0}, {40000.0, 700.0}, {500.0, 0.0}}) {
+    c.nodes.push_back(Node{x, y, NodeKind::Line, false, false, {}, {}});
+  }
+  layer.contours.push_back(c);
+  g.layers.emplace(f.masters.front().id, layer);
+  f.glyphs.push_back(g);
+  rebuild_glyph_index(f);
+  const BuildResult r = compile_font(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(word(r.message(), false),
+            "glyphe « Eacute » : coordonnée 40000 hors de ce que tient une fonte TrueType (±32 767)");
+  EXPECT_EQ(word(r.message(), true),
+            "glyph \"Eacute\": coordinate 40000 beyond what a TrueType font holds (±32,767)");
 }
 
 TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {

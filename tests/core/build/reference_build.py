@@ -40,10 +40,9 @@ def compile_source(path):
 arguments = sys.argv[1:]
 for source, output in zip(arguments[0::2], arguments[1::2]):
     try:
-        font = compile_source(source)
+        # Some faults only show when the tables are packed.
+        compile_source(source).save(output)
     except Exception as error:
         lines = traceback.format_exception_only(type(error), error)
         with open(output + ".error", "w", encoding="utf-8") as f:
             f.write(lines[-1].strip() if lines else type(error).__name__)
-        continue
-    font.save(output)

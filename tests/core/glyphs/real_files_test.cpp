@@ -115,11 +115,15 @@ TEST(RealGlyphsFiles, EveryTestFileOpens) {
 TEST(RealGlyphsFiles, UnitTestSansDetails) {
   Font f = load_ok(testdata + "GlyphsUnitTestSans3.glyphs");
   EXPECT_EQ(f.info.family, "Glyphs Unit Test Sans");
-  EXPECT_EQ(f.axes.at(0), (Axis{"wght", "Weight", 17, 17, 220, {}}));
+  // No parameter names the default master: the designer's build takes the
+  // one named "Regular", as its masters' names share no word.
+  EXPECT_EQ(f.axes.at(0), (Axis{"wght", "Weight", 17, 90, 220, {}}));
   ASSERT_EQ(f.masters.size(), 3u);
-  EXPECT_EQ(f.masters[0].name, "Light");
+  EXPECT_EQ(f.masters[0].name, "Regular");
+  EXPECT_EQ(f.masters[0].id, "m02");
+  EXPECT_EQ(f.masters[1].name, "Light");
   // Its only x-height metric carries a filter; it still is the x-height.
-  EXPECT_EQ(f.masters[0].x_height, 470);
+  EXPECT_EQ(f.masters[1].x_height, 470);
   EXPECT_EQ(f.masters[2].x_height, 490);
   const Glyph& a = f.glyphs.at(glyph_index_by_name(f, "a").value());
   EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{97}));
