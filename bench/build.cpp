@@ -43,10 +43,10 @@
 #include <vector>
 
 #include "control/source/session.h"
-#include "core/build/build.h"
-#include "core/build/compiler.h"
-#include "core/build/interpolation.h"
-#include "core/build/ufo_export.h"
+#include "core/fontbuild/build.h"
+#include "core/fontbuild/compiler.h"
+#include "core/fontbuild/interpolation.h"
+#include "core/fontbuild/ufo_export.h"
 #include "core/compiled/compiled_font.h"
 #include "core/features/generated.h"
 #include "core/glyphdata/glyph_names.h"
@@ -378,7 +378,7 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "tv-bench-build-XXXXXX").string();
   fs::path dir = ::mkdtemp(pattern.data());
   if (sources.empty()) {
-    std::string make = "/usr/bin/python3 " + quoted(fs::path(TV_TOOLS) / "../core/build/make_families.py") +
+    std::string make = "/usr/bin/python3 " + quoted(fs::path(TV_TOOLS) / "../core/fontbuild/make_families.py") +
                        " " + quoted(dir) + " > /dev/null 2>&1";
     if (std::system(make.c_str()) != 0) {
       std::fprintf(stderr, "les sources de Karla n'ont pas pu être faites\n");

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "control/source/session.h"
-#include "core/build/build.h"
-#include "core/build/interpolation.h"
+#include "core/fontbuild/build.h"
+#include "core/fontbuild/interpolation.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -10,7 +10,7 @@
 #include "control/main/window_size.h"
 #include "control/review/settings.h"
 #include "control/source/path_text.h"
-#include "core/build/compiler.h"
+#include "core/fontbuild/compiler.h"
 
 namespace tv {
 

@@ -6,9 +6,9 @@
 
 #include "control/source/build_queue.h"
 #include "core/base/message.h"
-#include "core/build/build.h"
-#include "core/build/compiled_names.h"
-#include "core/build/interpolation.h"
+#include "core/fontbuild/build.h"
+#include "core/fontbuild/compiled_names.h"
+#include "core/fontbuild/interpolation.h"
 #include "core/compiled/compiled_font.h"
 
 namespace tv {

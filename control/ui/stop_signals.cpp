@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "core/build/build.h"
+#include "core/fontbuild/build.h"
 
 namespace tv {
 namespace {

@@ -38,7 +38,7 @@
 #include "control/ui/theme.h"
 #include "control/ui/wordmark.h"
 #include "control/view/text_field.h"
-#include "core/build/build.h"
+#include "core/fontbuild/build.h"
 
 namespace tv {
 

@@ -17,7 +17,7 @@
 #include "control/review/review.h"
 #include "control/review/settings.h"
 #include "control/source/session.h"
-#include "core/build/build.h"
+#include "core/fontbuild/build.h"
 #include "core/model/design_space.h"
 
 namespace tv {

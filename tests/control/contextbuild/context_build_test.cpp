@@ -10,7 +10,7 @@
 #include "control/source/session.h"
 #include "control/source/shaping.h"
 #include "core/base/message.h"
-#include "core/build/ufo_export.h"
+#include "core/fontbuild/ufo_export.h"
 #include "core/geom/path.h"
 #include "core/model/design_space.h"
 

@@ -1,3 +1,3 @@
 // The build tests' helpers (temporary folders, rectangles, the Python
 // runner), compiled into this program too rather than copied.
-#include "core/build/support.cpp"
+#include "core/fontbuild/support.cpp"

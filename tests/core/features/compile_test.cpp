@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/build/build.h"
-#include "core/build/compiled_names.h"
-#include "core/build/support.h"
+#include "core/fontbuild/build.h"
+#include "core/fontbuild/compiled_names.h"
+#include "core/fontbuild/support.h"
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
 #include "core/features/generated.h"
@@ -270,7 +270,7 @@ TEST(CompiledFeatures, HostileAxisAndInstanceNamesStayNames) {
 TEST(CompiledFeatures, ARealFamilyBuildsAndShapes) {
   test::TempDir dir;
   std::string out;
-  ASSERT_EQ(test::run_python(std::string(TV_FIXTURES) + "/../core/build/make_families.py",
+  ASSERT_EQ(test::run_python(std::string(TV_FIXTURES) + "/../core/fontbuild/make_families.py",
                              "'" + dir.path().string() + "'", &out),
             0)
       << out;

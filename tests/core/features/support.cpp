@@ -1,6 +1,6 @@
 #include "support.h"
 
-#include "core/build/support.h"
+#include "core/fontbuild/support.h"
 #include "core/features/feature_text.h"
 
 namespace tv::test {

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/build/build.h"
-#include "core/build/interpolation.h"
-#include "core/build/ufo_export.h"
+#include "core/fontbuild/build.h"
+#include "core/fontbuild/interpolation.h"
+#include "core/fontbuild/ufo_export.h"
 #include "core/ink/ink.h"
 #include "core/model/layer_outline.h"
 #include "core/compiled/compiled_font.h"

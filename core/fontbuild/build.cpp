@@ -1,0 +1,297 @@
+#include "core/fontbuild/build.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/base/message.h"
+#include "core/fontbuild/compiled_names.h"
+#include "core/fontbuild/compiler.h"
+#include "core/fontbuild/interpolation.h"
+#include "core/fontbuild/quadratic_outlines.h"
+#include "core/fontbuild/truetype_limits.h"
+#include "core/fontbuild/variable_outlines.h"
+#include "core/fontbuild/ufo_export.h"
+#include "core/features/feature_names.h"
+#include "core/features/feature_text.h"
+#include "core/ink/ink_bounds.h"
+#include "core/model/design_space.h"
+#include "core/model/source_bounds.h"
+
+namespace tv {
+
+std::atomic<std::uint32_t> build_counter{0};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough to pass any number of leftovers, few enough to end when the
+// temporary folder refuses every name.
+constexpr int max_folder_attempts = 1000;
+
+std::string incompatibility_message(const std::vector<Incompatibility>& list) {
+  std::string listed;
+  for (std::size_t i = 0; i < list.size() && i < 8; ++i) {
+    if (i > 0) listed += ", ";
+    listed += list[i].name + " (" + list[i].reason + ")";
+  }
+  return message(MessageKey::build_not_interpolable,
+                 {std::to_string(list.size()), listed + (list.size() > 8 ? "…" : "")});
+}
+
+// remove_all removes links themselves, never what they point to.
+void remove_quietly(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+fs::path build_temp_root() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && *tmp) {
+    // A folder named there but missing is made, as a shell session's
+    // temporary folder often is; one that cannot be made gives way to /tmp.
+    fs::path root(tmp);
+    std::error_code ec;
+    if (fs::is_directory(root, ec)) return root;
+    fs::create_directories(root, ec);
+    if (fs::is_directory(root, ec)) return root;
+  }
+  return fs::path("/tmp");
+}
+
+namespace {
+
+constexpr std::string_view kFolderPrefix = "tarvenel-build-";
+
+// The folders of this process's builds under way. A process that ends while
+// its detached builds run removes them on its way out; the lock makes that
+// removal and the making of a folder one after the other.
+struct FoldersInUse {
+  std::timed_mutex lock;
+  std::set<fs::path> folders;
+  bool closed = false;  // the process is ending
+};
+FoldersInUse& folders_in_use() {
+  static FoldersInUse* in_use = new FoldersInUse;  // never destroyed under a build
+  return *in_use;
+}
+
+// The process id in "tarvenel-build-{pid}-{n}", none for any other name.
+std::optional<pid_t> build_folder_owner(std::string_view name) {
+  if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return std::nullopt;
+  name.remove_prefix(kFolderPrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size()) return std::nullopt;
+  if (name.find_first_not_of("0123456789-") != std::string_view::npos ||
+      name.find('-', dash + 1) != std::string_view::npos)
+    return std::nullopt;
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+  if (pid <= 0) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+void remove_stale_build_folders(const fs::path& root) {
+  std::error_code ec;
+  fs::directory_iterator it(root, ec);
+  if (ec) return;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return;
+    const std::optional<pid_t> pid = build_folder_owner(it->path().filename().native());
+    if (!pid) continue;
+    struct stat st {};
+    // Only a folder of this user (never a link, nor someone else's), and
+    // only when no process of that id runs: a live one may be building.
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(it->path());
+  }
+  for (const fs::path& folder : stale) remove_quietly(folder);
+}
+
+void remove_build_folders_in_use() {
+  FoldersInUse& in_use = folders_in_use();
+  // A build holds the lock only while it makes or lets go of a folder.
+  std::unique_lock<std::timed_mutex> held(in_use.lock, std::chrono::milliseconds(200));
+  if (!held) return;
+  in_use.closed = true;
+  for (const fs::path& folder : in_use.folders) remove_quietly(folder);
+  in_use.folders.clear();
+}
+
+Result<fs::path> make_build_folder(const fs::path& root) {
+  static std::once_flag swept;
+  std::call_once(swept, [&] { remove_stale_build_folders(root); });
+  FoldersInUse& in_use = folders_in_use();
+  std::lock_guard<std::timed_mutex> held(in_use.lock);
+  if (in_use.closed) return Failure{message(MessageKey::build_folder_failed_in, {root.string()})};
+  const std::string prefix = std::string(kFolderPrefix) + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < max_folder_attempts; ++attempt) {
+    std::uint32_t n = build_counter.fetch_add(1);
+    fs::path folder = root / (prefix + std::to_string(n));
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+      in_use.folders.insert(folder);
+      return folder;
+    }
+    if (errno != EEXIST) {
+      return Failure{message(MessageKey::build_folder_failed, {folder.string(), system_message(errno)})};
+    }
+  }
+  return Failure{message(MessageKey::build_folder_failed_in, {root.string()})};
+}
+
+namespace {
+
+// Removes a folder of make_build_folder's, done with.
+void release_build_folder(const fs::path& folder) {
+  remove_quietly(folder);
+  FoldersInUse& in_use = folders_in_use();
+  std::lock_guard<std::timed_mutex> held(in_use.lock);
+  in_use.folders.erase(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A point that is not a number would reach the font as such: the build
+// names the first glyph that holds one instead of writing it.
+std::optional<std::string> non_finite_glyph(const Font& font) {
+  for (const Glyph& g : font.glyphs) {
+    if (!g.export_) continue;
+    for (const auto& [key, layer] : g.layers) {
+      if (!layer_is_finite(layer)) return g.name;
+    }
+  }
+  return std::nullopt;
+}
+
+// What the font's tables can hold: four printable ASCII characters, spaces
+// only at the end. Tags the feature syntax cannot write ("wd  ", "1abc")
+// are valid: the generated features leave out the one block naming them.
+bool is_opentype_tag(std::string_view tag) {
+  if (tag.size() != 4 || tag[0] == ' ') return false;
+  bool padding = false;
+  for (char c : tag) {
+    if (c < 0x20 || c > 0x7e) return false;
+    if (padding && c != ' ') return false;
+    padding = padding || c == ' ';
+  }
+  return true;
+}
+
+// The family as the compiler takes it in memory; for a static font the
+// glyphs the compiler would convert and compile alone come compiled.
+ExportedFamily family_for_compiler(const Font& font) {
+  ExportedFamily family = export_family(font, true);
+  convert_and_compile_static_outlines(family);
+  convert_and_compile_variable_outlines(family);
+  return family;
+}
+
+}  // namespace
+
+BuildResult build_font_binary(const Font& font, BuildRoute route) {
+  // Whatever made the font, numbers past these bounds overflow the curve
+  // conversion's recursion and component trees past them never end.
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
+  bool any_exported = false;
+  for (const Glyph& g : font.glyphs) {
+    if (g.export_) {
+      any_exported = true;
+      break;
+    }
+  }
+  if (!any_exported) return Failure{message(MessageKey::build_nothing_to_export)};
+  if (std::optional<std::string> name = non_finite_glyph(font)) {
+    return Failure{message(MessageKey::build_not_finite, {*name})};
+  }
+  if (std::optional<std::string> fault = truetype_limits_fault(font)) return Failure{*fault};
+
+  Result<fs::path> folder = make_build_folder(build_temp_root());
+  if (!folder) return folder.failure();
+  BuildResult result = Failure{""};
+  if (route == BuildRoute::InMemory) {
+    result = compile_family(family_for_compiler(font), *folder);
+  } else if (Result<fs::path> source = export_designspace(font, *folder, true); !source) {
+    result = source.failure();
+  } else {
+    result = compile_source(*source);
+  }
+  release_build_folder(*folder);
+  if (!result) return Failure{with_source_glyph_names(result.message(), font)};
+  return result;
+}
+
+
+BuildResult compile_font(const Font& font, BuildRoute route) {
+  if (font.masters.empty()) return Failure{message(MessageKey::build_no_master)};
+  if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
+  for (const Axis& axis : font.axes) {
+    if (!is_opentype_tag(axis.tag)) {
+      return Failure{message(MessageKey::build_axis_tag, {axis.name, feature_string_text(axis.tag)})};
+    }
+  }
+  if (!font.axes.empty() && font.masters.size() >= 2) {
+    std::vector<Incompatibility> list = find_incompatible_glyphs(font);
+    if (!list.empty()) return Failure{incompatibility_message(list)};
+    return build_font_binary(font, route);
+  }
+  Font copy = single_master_font(font, font.masters.front().id);
+  return build_font_binary(copy, route);
+}
+
+Font single_master_font(const Font& font, std::string_view master_id) {
+  Font copy = font;
+  copy.cross.reset();
+  const Master* chosen = nullptr;
+  for (const Master& m : font.masters) {
+    if (m.id == master_id) {
+      chosen = &m;
+      break;
+    }
+  }
+  if (chosen) apply_rules_at_location(copy, chosen->location);
+  std::vector<Master> kept;
+  for (const Master& m : copy.masters) {
+    if (m.id == master_id) kept.push_back(m);
+  }
+  if (kept.empty() && !font.masters.empty()) kept.push_back(font.masters.front());
+  copy.masters = std::move(kept);
+  copy.axes.clear();
+  copy.instances.clear();
+  if (!copy.masters.empty()) {
+    const std::string& id = copy.masters.front().id;
+    for (Glyph& g : copy.glyphs) {
+      auto it = g.layers.find(id);
+      if (it == g.layers.end()) {
+        g.layers.clear();
+      } else {
+        Layer layer = std::move(it->second);
+        g.layers.clear();
+        g.layers.emplace(id, std::move(layer));
+      }
+    }
+    copy.masters.front().location.clear();
+  }
+  rebuild_glyph_index(copy);
+  return copy;
+}
+
+}  // namespace tv

@@ -1,0 +1,251 @@
+// The font the program builds shapes as fontmake's build of the same source,
+// which is what the designer ships: every character of the font alone,
+// marks after every composite, and words of several languages, at every
+// master, shaped with HarfBuzz.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+
+#include "core/base/utf8.h"
+#include "core/fontbuild/build.h"
+#include "core/compiled/compiled_font.h"
+#include "core/compiled/shape.h"
+#include "core/glyphs/glyphs_import.h"
+#include "core/ufo/designspace_import.h"
+#include "core/ufo/ufo_import.h"
+#include "support.h"
+
+namespace tv {
+namespace fontmake_comparison_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FontmakeBuilds : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<test::TempDir>();
+    std::string out;
+    status_ = test::run_python(std::string(TV_FIXTURES) + "/../core/fontbuild/fontmake_builds.py",
+                               "'" + std::string(TV_FIXTURES) + "' '" + dir_->path().string() + "'", &out);
+    output_ = out;
+  }
+  void TearDown() override { dir_.reset(); }
+  static fs::path path() { return dir_->path(); }
+  static bool made() { return status_ == 0; }
+  static const std::string& output() { return output_; }
+
+ private:
+  static inline std::unique_ptr<test::TempDir> dir_;
+  static inline int status_ = -1;
+  static inline std::string output_;
+};
+const auto* const builds = ::testing::AddGlobalTestEnvironment(new FontmakeBuilds);
+
+std::vector<std::uint8_t> read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string utf8(std::uint32_t cp) {
+  std::string s;
+  append_utf8(s, cp);
+  return s;
+}
+
+std::vector<std::uint32_t> cmap_of(const CompiledFont& font) {
+  hb_set_t* set = hb_set_create();
+  hb_face_collect_unicodes(font.shaping.get(), set);
+  std::vector<std::uint32_t> out;
+  hb_codepoint_t cp = HB_SET_VALUE_INVALID;
+  while (hb_set_next(set, &cp)) out.push_back(cp);
+  hb_set_destroy(set);
+  return out;
+}
+
+// The texts a proofreader sets: each character alone, each combining mark
+// of the font after each encoded composite, and words.
+std::vector<std::string> texts_for(const Font& source, const CompiledFont& font) {
+  std::vector<std::string> texts;
+  const std::vector<std::uint32_t> cmap = cmap_of(font);
+  std::vector<std::uint32_t> marks;
+  for (std::uint32_t cp : cmap) {
+    texts.push_back(utf8(cp));
+    if (u_charType(static_cast<UChar32>(cp)) == U_NON_SPACING_MARK && marks.size() < 12) marks.push_back(cp);
+  }
+  for (const Glyph& g : source.glyphs) {
+    if (g.unicodes.empty() || !g.export_) continue;
+    const auto layer = g.layers.find(source.masters.front().id);
+    if (layer == g.layers.end() || layer->second.components.empty()) continue;
+    for (std::uint32_t m : marks) texts.push_back(utf8(g.unicodes.front()) + utf8(m));
+  }
+  for (const char* word : {"Hamburgefonstiv", "Zürich naïve café", "İstanbul ılık", "Ελληνικά Ἀθῆναι",
+                           "ΐ ΰ ῗ ῧ", "Москва Київ", "`ls -la` ~/", "To AV Wa", "Ǻǻ Ǿǿ", "ìíîï ÀÁÂÃÄÅ",
+                           "fi fl ffi", "0123456789"}) {
+    texts.push_back(word);
+  }
+  return texts;
+}
+
+std::string shaped_text(const std::vector<ShapedGlyph>& glyphs, bool offsets) {
+  std::ostringstream out;
+  for (const ShapedGlyph& g : glyphs) {
+    out << g.glyph_id << "+" << g.advance;
+    if (offsets && (g.offset.x != 0 || g.offset.y != 0)) out << "@" << g.offset.x << "," << g.offset.y;
+    out << " ";
+  }
+  return out.str();
+}
+
+// The locations to shape at, in the font's own coordinates: every axis at
+// its default, then each axis at its minimum and its maximum, where the
+// masters of these sources lie (a source's axis mapping may give the two
+// fonts different coordinates for the same master). None for a static font.
+std::vector<std::vector<AxisSetting>> locations_of(const CompiledFont& font) {
+  if (font.axes.empty()) return {{}};
+  std::vector<AxisSetting> defaults;
+  for (const CompiledAxis& a : font.axes) defaults.push_back(AxisSetting{a.tag, a.default_value});
+  std::vector<std::vector<AxisSetting>> out{defaults};
+  for (std::size_t i = 0; i < font.axes.size(); ++i) {
+    for (float v : {font.axes[i].min, font.axes[i].max}) {
+      std::vector<AxisSetting> at = defaults;
+      at[i].value = v;
+      out.push_back(std::move(at));
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;    // fontmake's font is NAME.ttf
+  const char* source;  // under the fixtures, or "@" and a path under the made folder
+  Result<Font> (*load)(const fs::path&);
+  // A difference explained: the font has no mark positioning, so the
+  // shaper places a mark from the glyphs' boxes, and its mark glyphs hold
+  // one-point contours for their hints, which the program leaves out of
+  // the build as drawing nothing: their boxes, and with them the marks'
+  // offsets, differ. Glyphs and advances must still agree.
+  bool boxes_place_marks = false;
+};
+
+bool holds_mark(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (u_charType(static_cast<UChar32>(next_utf8(text, at))) == U_NON_SPACING_MARK) return true;
+  }
+  return false;
+}
+
+fs::path source_path(const Case& c) {
+  const std::string s = c.source;
+  if (s.front() == '@') return FontmakeBuilds::path() / s.substr(1);
+  return fs::path(TV_FIXTURES) / s;
+}
+
+class AsFontmakeBuilds : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AsFontmakeBuilds, SameGlyphsAdvancesAndPositions) {
+  ASSERT_TRUE(FontmakeBuilds::made()) << FontmakeBuilds::output();
+  const Case& c = GetParam();
+  const fs::path error = FontmakeBuilds::path() / (std::string(c.name) + ".error");
+  ASSERT_FALSE(fs::exists(error)) << text_of(error);
+  Result<CompiledFont> theirs = load_compiled_font(read_bytes(FontmakeBuilds::path() / (std::string(c.name) + ".ttf")));
+  ASSERT_TRUE(theirs.ok()) << theirs.message();
+
+  Result<Font> source = c.load(source_path(c));
+  ASSERT_TRUE(source.ok()) << source.message();
+  BuildResult bytes = compile_font(*source);
+  ASSERT_TRUE(bytes.ok()) << bytes.message();
+  Result<CompiledFont> ours = load_compiled_font(*bytes);
+  ASSERT_TRUE(ours.ok()) << ours.message();
+
+  ASSERT_EQ(ours->glyph_names.size(), theirs->glyph_names.size());
+  ASSERT_EQ(ours->axes.size(), theirs->axes.size());
+  EXPECT_EQ(cmap_of(*ours), cmap_of(*theirs));
+  const std::vector<std::string> texts = texts_for(*source, *theirs);
+  std::size_t differences = 0;
+  std::string listed;
+  const std::vector<std::vector<AxisSetting>> our_locations = locations_of(*ours);
+  const std::vector<std::vector<AxisSetting>> their_locations = locations_of(*theirs);
+  for (std::size_t k = 0; k < their_locations.size(); ++k) {
+    const std::vector<AxisSetting>& at = their_locations[k];
+    for (const std::string& text : texts) {
+      const bool offsets = !(c.boxes_place_marks && holds_mark(text));
+      const std::string a = shaped_text(shape_text(*ours, text, {}, our_locations[k]), offsets);
+      const std::string b = shaped_text(shape_text(*theirs, text, {}, at), offsets);
+      if (a == b) continue;
+      if (++differences <= 12) {
+        listed += "\n  \"" + text + "\"" + (at.empty() ? "" : " at " + std::to_string(at[0].value)) +
+                  "\n    ours:     " + a + "\n    fontmake: " + b;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0u) << differences << " of " << texts.size() << " texts differ:" << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, AsFontmakeBuilds,
+    ::testing::Values(Case{"accents", "ufo/Accents.ufo", load_ufo},
+                      Case{"includes", "ufo/includes/sub/Includes.ufo", load_ufo},
+                      Case{"karla", "@Karla.designspace", load_designspace},
+                      Case{"dejavu", "@DejaVuSans.ufo", load_ufo, true},
+                      Case{"unittest", "glyphslib/GlyphsUnitTestSans3.glyphs", load_glyphs_file},
+                      Case{"accents_glyphs", "@Accents.glyphs", load_glyphs_file}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fontmake_comparison_test
+}  // namespace tv
+
+namespace tv {
+namespace fontmake_comparison_test {
+namespace {
+
+std::vector<ShapedGlyph> shaped_with_ours(const fs::path& path, Result<Font> (*load)(const fs::path&),
+                                          std::string_view text) {
+  Result<Font> source = load(path);
+  EXPECT_TRUE(source.ok()) << source.message();
+  if (!source.ok()) return {};
+  BuildResult bytes = compile_font(*source);
+  EXPECT_TRUE(bytes.ok()) << bytes.message();
+  if (!bytes.ok()) return {};
+  Result<CompiledFont> font = load_compiled_font(*bytes);
+  EXPECT_TRUE(font.ok()) << font.message();
+  return font.ok() ? shape_text(*font, text, {}, {}) : std::vector<ShapedGlyph>{};
+}
+
+// What the reader of the context line sees, by number: the backtick of a
+// monospaced font keeps its advance, the kerning of an included file acts,
+// and a mark after a composite of a Glyphs source sits on the anchor its
+// components give it.
+TEST(AsFontmakeBuilds, WhatTheContextLineShows) {
+  const fs::path fixtures(TV_FIXTURES);
+  std::vector<ShapedGlyph> code = shaped_with_ours(fixtures / "ufo/Accents.ufo", load_ufo, "`ls");
+  ASSERT_EQ(code.size(), 3u);
+  for (const ShapedGlyph& g : code) EXPECT_EQ(g.advance, 600);
+
+  std::vector<ShapedGlyph> kerned = shaped_with_ours(fixtures / "ufo/includes/sub/Includes.ufo", load_ufo, "To");
+  ASSERT_EQ(kerned.size(), 2u);
+  EXPECT_EQ(kerned[0].advance, 600 - 120);  // include(data/kern.fea) with include(../shared.fea)'s class
+
+  ASSERT_TRUE(FontmakeBuilds::made()) << FontmakeBuilds::output();
+  // agrave composes a and gravecomb, whose "top" the dieresis takes: 760,
+  // 200 above its own "_top".
+  std::vector<ShapedGlyph> marked =
+      shaped_with_ours(FontmakeBuilds::path() / "Accents.glyphs", load_glyphs_file, "\u00E0\u0308");
+  ASSERT_EQ(marked.size(), 2u);
+  EXPECT_EQ(marked[1].advance, 0);
+  EXPECT_EQ(marked[1].offset.x, 0);
+  EXPECT_EQ(marked[1].offset.y, 200);
+}
+
+}  // namespace
+}  // namespace fontmake_comparison_test
+}  // namespace tv

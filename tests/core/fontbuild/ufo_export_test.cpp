@@ -1,0 +1,363 @@
+#include "core/fontbuild/ufo_export.h"
+
+#include <cstdio>
+#include <fstream>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "core/geom/path.h"
+#include "core/model/contour_path.h"
+#include "core/model/design_space.h"
+#include "core/ufo/designspace_import.h"
+#include "core/ufo/ufo_font.h"
+#include "core/ufo/ufo_import.h"
+#include "support.h"
+
+namespace tv {
+
+using ufo::PlistArray;
+using ufo::PlistValue;
+namespace ufo_export_test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+const std::string checker = std::string(TV_FIXTURES) + "/../core/fontbuild/check_export.py";
+
+TEST(WeightClassForMaster, FromTheLocationThenTheName) {
+  struct Case {
+    std::optional<double> wght;
+    const char* name;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {350.4, "Regular", 350}, {0, "Bold", 1},         {1200, "Thin", 1000},
+      {-3, "Regular", 1},      {std::nullopt, "SemiBold Italic", 600},
+      {std::nullopt, "Extra Light", 200}, {std::nullopt, "Light Condensed", 300},
+      {std::nullopt, "Bold", 700}, {std::nullopt, "Black", 900}, {std::nullopt, "Book", 400},
+      {std::nullopt, "Ultrabold", 800}, {std::nullopt, "ÉPAIS HEAVY", 900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Master m;
+    m.name = c.name;
+    if (c.wght) m.location["wght"] = *c.wght;
+    EXPECT_EQ(weight_class_for_master(m), c.expected);
+  }
+}
+
+TEST(PostscriptName, IsAsciiAndAtMost63Bytes) {
+  EXPECT_EQ(postscript_name("Ma Fonte", "Semi Bold"), "MaFonte-SemiBold");
+  EXPECT_EQ(postscript_name("", "Bold"), "Fonte-Bold");
+  EXPECT_EQ(postscript_name("Été", "!?"), "Ete");
+  EXPECT_EQ(postscript_name(std::string(70, 'x'), "Bold").size(), 63u);
+}
+
+TEST(FileNamePart, TransliteratesAndNeverLeavesTheFolder) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Ma Fonte!", "Ma_Fonte_"}, {"Semi Bold", "Semi_Bold"}, {"Été", "Ete"},
+      {"   ", "___"},             {"a-b", "a-b"},             {"", ""},
+      {"x/../../../elsewhere", "x__________elsewhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(file_name_part(c.text), c.expected);
+  }
+}
+
+TEST(ExportDesignspace, OneMasterWritesOneUfoWithoutDocument) {
+  TempDir dir;
+  Font f = test::small_font(1);
+  Result<fs::path> r = export_designspace(f, dir.path() / "out", true);
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(r->filename(), "Essai-Regular.ufo");
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "Essai.designspace"));
+  Result<Font> back = load_ufo(*r);
+  ASSERT_TRUE(back.ok()) << back.message();
+  ASSERT_EQ(back->glyphs.size(), f.glyphs.size());
+  for (std::size_t i = 0; i < f.glyphs.size(); ++i) {
+    EXPECT_EQ(back->glyphs[i].name, f.glyphs[i].name);
+    EXPECT_EQ(back->glyphs[i].unicodes, f.glyphs[i].unicodes);
+    EXPECT_EQ(back->glyphs[i].layers.at("m01").contours, f.glyphs[i].layers.at("m01").contours);
+    EXPECT_EQ(back->glyphs[i].layers.at("m01").width, f.glyphs[i].layers.at("m01").width);
+  }
+  EXPECT_EQ(back->features, f.features);
+  EXPECT_EQ(back->info.family, "Essai");
+}
+
+// Everything the export writes comes back through our importer.
+TEST(ExportDesignspace, RoundTripsThroughTheImporter) {
+  TempDir dir;
+  Font f = test::small_font(2);
+  f.axes[0].map = {{400, 40}, {700, 70}};
+  f.instances.push_back(Instance{"Medium", {{"wght", 550}}});
+  f.rules.push_back(Rule{"alt", "wght", 600, 700, {{"a", "b"}}});
+  f.rules.push_back(Rule{"by name", "Weight", 600, 700, {{"a", "b"}}});  // names no tag
+  f.groups["public.kern1.A"] = {"a", "missing"};
+  f.masters[0].kerning["public.kern1.A"]["b"] = -12.5;
+  f.masters[0].kerning["a"]["public.kern2.O"] = -30;  // no such group
+  f.masters[1].ascender = 900;
+  f.masters[1].italic_angle = -8.5;
+  Glyph& a = f.glyphs[0];
+  a.note = "à revoir";
+  a.unicodes = {0x61, 0x61, 0xD800, 0x110000, 0x251};
+  a.layers["m01"].anchors.push_back(Anchor{"top", 250, 700});
+  a.layers["m02"].anchors.push_back(Anchor{"top", 250, 800});
+  a.layers["m01"].lsb_key = "=n";
+  a.layers["m02"].lsb_key = "=n";
+  Layer mid = a.layers["m02"];
+  a.layers["{wght=650}"] = mid;
+  f.glyphs[1].export_ = false;
+  rebuild_glyph_index(f);
+
+  Result<fs::path> r = export_designspace(f, dir.path(), false);
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(r->filename(), "Essai.designspace");
+  Result<Font> back = load_designspace(*r);
+  ASSERT_TRUE(back.ok()) << back.message();
+
+  ASSERT_EQ(back->axes.size(), 1u);
+  EXPECT_EQ(back->axes[0].tag, "wght");
+  EXPECT_EQ(back->axes[0].map, f.axes[0].map);
+  ASSERT_EQ(back->masters.size(), 2u);
+  for (std::size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(back->masters[m].name, f.masters[m].name);
+    EXPECT_EQ(back->masters[m].location, f.masters[m].location);
+    EXPECT_EQ(back->masters[m].ascender, f.masters[m].ascender);
+    EXPECT_EQ(back->masters[m].italic_angle, f.masters[m].italic_angle);
+  }
+  Kerning expected_kerning;
+  expected_kerning["public.kern1.A"]["b"] = -12.5;
+  EXPECT_EQ(back->masters[0].kerning, expected_kerning);
+  EXPECT_EQ(back->groups.at("public.kern1.A"), std::vector<std::string>{"a"});
+  ASSERT_EQ(back->rules.size(), 1u);
+  EXPECT_EQ(back->rules[0].name, "alt");
+  EXPECT_EQ(back->rules[0].subs, f.rules[0].subs);
+  ASSERT_EQ(back->instances.size(), 1u);
+  EXPECT_EQ(back->instances[0].location, f.instances[0].location);
+
+  ASSERT_EQ(back->glyphs.size(), f.glyphs.size());
+  const Glyph& ba = back->glyphs[0];
+  EXPECT_EQ(ba.unicodes, (std::vector<std::uint32_t>{0x61, 0x251}));
+  EXPECT_EQ(ba.note, "à revoir");
+  EXPECT_FALSE(back->glyphs[1].export_);
+  for (const char* key : {"m01", "m02", "{wght=650}"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(ba.layers.count(key));
+    EXPECT_EQ(ba.layers.at(key).contours, a.layers.at(key).contours);
+    EXPECT_EQ(ba.layers.at(key).anchors, a.layers.at(key).anchors);
+    EXPECT_EQ(ba.layers.at(key).width, a.layers.at(key).width);
+    EXPECT_EQ(ba.layers.at(key).lsb_key, a.layers.at(key).lsb_key);
+  }
+  EXPECT_EQ(back->features, f.features);
+
+  // fontTools' strict readers take every file.
+  std::string out;
+  EXPECT_EQ(test::run_python(checker, r->string(), &out), 0) << out;
+  EXPECT_NE(out.find("source Essai-Bold.ufo {wght=650}"), std::string::npos) << out;
+  EXPECT_NE(out.find("ufo " + (dir.path() / "Essai-Bold.ufo").string() + " Essai Bold 700"),
+            std::string::npos)
+      << out;
+}
+
+TEST(ExportDesignspace, RepeatedNamesTakeTheMasterIdSafely) {
+  TempDir dir;
+  Font f = test::small_font(2);
+  f.info.family = "F";
+  f.masters[0].name = "Bold Italic";
+  f.masters[1].name = "Bold_Italic";
+  f.masters[1].id = "x/../../../elsewhere";
+  for (Glyph& g : f.glyphs) {
+    Layer l = g.layers["m02"];
+    g.layers.erase("m02");
+    g.layers[f.masters[1].id] = l;
+  }
+  Result<fs::path> r = export_designspace(f, dir.path() / "in", true);
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_TRUE(fs::is_directory(dir.path() / "in" / "F-Bold_Italic.ufo"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "in" / "F-Bold_Italic-x__________elsewhere.ufo"));
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);  // only "in"
+}
+
+TEST(ExportDesignspace, ReplacesLeftoversAndRemovesLinksNotTheirTargets) {
+  TempDir dir;
+  fs::path out = dir.path() / "out";
+  fs::create_directories(out / "Essai-Regular.ufo" / "stale");
+  fs::create_directories(dir.path() / "precious");
+  std::ofstream(dir.path() / "precious" / "keep.txt") << "x";
+  fs::create_directory_symlink(dir.path() / "precious", out / "Essai-Bold.ufo");
+
+  Result<fs::path> r = export_designspace(test::small_font(2), out, true);
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_FALSE(fs::exists(out / "Essai-Regular.ufo" / "stale"));
+  EXPECT_FALSE(fs::is_symlink(out / "Essai-Bold.ufo"));
+  EXPECT_TRUE(fs::exists(out / "Essai-Bold.ufo" / "fontinfo.plist"));
+  EXPECT_TRUE(fs::exists(dir.path() / "precious" / "keep.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "precious" / "fontinfo.plist"));
+}
+
+TEST(ExportDesignspace, FailsWithTheSystemTextWhenTheFolderCannotBeMade) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  Result<fs::path> r = export_designspace(test::small_font(1), dir.path() / "file" / "sub", true);
+  ASSERT_FALSE(r.ok());
+  EXPECT_FALSE(r.message().empty());
+}
+
+// What the model draws for a layer's contours, in the checker's form.
+std::string drawn_segments(const Layer& layer) {
+  std::string out;
+  char buf[64];
+  for (const Contour& c : layer.contours) {
+    OutlinePath path;
+    append_contour_path(c, path);
+    for (BezierSegment seg : path_segments(path)) {
+      // A quadratic is written as the same curve raised to cubic.
+      if (seg.kind == SegmentKind::Quad) {
+        const Point a = seg.pts[0], q = seg.pts[1], b = seg.pts[2];
+        seg = BezierSegment::cubic(a, a + (q - a) * (2.0 / 3.0), b + (q - b) * (2.0 / 3.0), b);
+      }
+      if (!out.empty()) out += ' ';
+      out += seg.kind == SegmentKind::Line ? "L" : "C";
+      for (std::size_t i = 0; i <= seg.order(); ++i) {
+        std::snprintf(buf, sizeof buf, " %.9g %.9g", seg.pts[i].x, seg.pts[i].y);
+        out += buf;
+      }
+      out += ';';
+    }
+  }
+  return out;
+}
+
+// Every contour shape the model can hold is written so that fontTools'
+// strict reader takes it and draws what the model draws (a quadratic raised
+// to the same cubic); our reader gets the same drawing back.
+TEST(ExportDesignspace, EveryContourShapeReadsStrictlyAndDrawsTheSame) {
+  using K = NodeKind;
+  auto contour = [](bool closed, std::initializer_list<std::tuple<double, double, K>> nodes) {
+    Contour c;
+    c.closed = closed;
+    for (auto [x, y, k] : nodes) c.nodes.push_back(make_node({x, y}, k));
+    return c;
+  };
+  struct Case {
+    const char* name;
+    Contour contour;
+  };
+  const Case cases[] = {
+      {"offs_first", contour(true, {{0, 100, K::Off}, {100, 100, K::Off}, {100, 0, K::Curve}, {0, 0, K::Line}})},
+      {"offs_before_line", contour(true, {{0, 0, K::Line}, {0, 100, K::Off}, {100, 100, K::Off}, {100, 0, K::Line}})},
+      {"one_off_before_line", contour(true, {{0, 0, K::Line}, {50, 100, K::Off}, {100, 0, K::Line}})},
+      {"three_offs", contour(true, {{0, 0, K::Curve}, {0, 50, K::Off}, {20, 90, K::Off}, {50, 100, K::Off},
+                                    {100, 100, K::Curve}, {100, 0, K::Line}})},
+      {"offs_before_move", contour(true, {{0, 0, K::Move}, {100, 0, K::Line}, {100, 100, K::Off}, {0, 100, K::Off}})},
+      {"one_on_curve", contour(true, {{0, 0, K::Curve}, {100, 100, K::Off}, {-100, 100, K::Off}})},
+      {"lone_point", contour(true, {{7, 7, K::Line}})},
+      {"lone_offs", contour(true, {{0, 0, K::Off}, {10, 10, K::Off}})},
+      {"open", contour(false, {{0, 0, K::Move}, {0, 50, K::Off}, {50, 100, K::Off}, {100, 100, K::Line},
+                               {150, 50, K::Move}})},
+      {"open_trailing_offs", contour(false, {{0, 0, K::Move}, {100, 0, K::Line}, {100, 100, K::Off}})},
+      {"open_from_off", contour(false, {{0, 100, K::Off}, {0, 0, K::Line}, {100, 0, K::Line}})},
+      {"open_lone_move", contour(false, {{5, 5, K::Move}})},
+  };
+  TempDir dir;
+  Font f = test::small_font(1);
+  for (const Case& c : cases) {
+    Glyph g = new_glyph(c.name);
+    Layer l;
+    l.width = 500;
+    l.contours = {c.contour, test::rectangle(200, 0, 300, 50)};
+    g.layers["m01"] = l;
+    f.glyphs.push_back(std::move(g));
+  }
+  rebuild_glyph_index(f);
+  Result<fs::path> r = export_designspace(f, dir.path(), false);
+  ASSERT_TRUE(r.ok()) << r.message();
+  std::string out;
+  ASSERT_EQ(test::run_python(checker, "--segments '" + r->string() + "'", &out), 0) << out;
+  Result<Font> back = load_ufo(*r);
+  ASSERT_TRUE(back.ok()) << back.message();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layer& l = f.glyphs[*glyph_index_by_name(f, c.name)].layers.at("m01");
+    const std::string want = drawn_segments(l);
+    EXPECT_NE(out.find("segments public.default " + std::string(c.name) + ": " + want + "\n"), std::string::npos)
+        << want << "\n" << out;
+    const Layer& b = back->glyphs[*glyph_index_by_name(*back, c.name)].layers.at("m01");
+    EXPECT_EQ(drawn_segments(b), want);
+  }
+}
+
+TEST(MasterToUfo, WinMetricsSkipListAndCompilationContours) {
+  Font f = test::small_font(1);
+  Master& m = f.masters[0];
+  m.ascender = 800;
+  Layer& a = f.glyphs[0].layers["m01"];
+  a.contours = {test::rectangle(0, -10, 100, 850.2)};
+  Contour open = test::rectangle(0, 0, 10, 10);
+  open.closed = false;
+  open.nodes[0].kind = NodeKind::Move;
+  Contour lonely;
+  lonely.closed = true;
+  lonely.nodes.push_back(Node{});
+  a.contours.push_back(open);
+  a.contours.push_back(lonely);
+  a.components.push_back(Component{"", identity_xform});
+  a.anchors.push_back(Anchor{"", 1, 2});
+  a.background.push_back(test::rectangle(0, 0, 5, 5));
+  // Not exported: reaches 2000 but does not count for the win metrics.
+  f.glyphs[1].export_ = false;
+  f.glyphs[1].layers["m01"].contours = {test::rectangle(0, -900, 10, 2000)};
+  f.glyphs[2].layers.clear();  // no layer for the master
+
+  UfoFont compiled = master_to_ufo(f, m, true);
+  EXPECT_EQ(compiled.info.find("openTypeOS2WinAscent")->number(), 851);
+  EXPECT_EQ(compiled.info.find("openTypeOS2WinDescent")->number(), 200);
+  ASSERT_EQ(compiled.layers.size(), 1u);  // no background layer for the compiler
+  const UfoGlyph* ga = compiled.layers[0].find("a");
+  ASSERT_NE(ga, nullptr);
+  // The open contour is closed by a straight line, as the canvas fills it;
+  // the lone point draws nothing and is left out.
+  ASSERT_EQ(ga->contours.size(), 2u);
+  ASSERT_EQ(ga->contours[1].points.size(), 4u);
+  for (const UfoPoint& p : ga->contours[1].points) EXPECT_EQ(p.type, UfoPointType::Line);
+  EXPECT_TRUE(ga->components.empty());
+  ASSERT_EQ(ga->anchors.size(), 1u);
+  EXPECT_FALSE(ga->anchors[0].name.has_value());
+  EXPECT_EQ(compiled.layers[0].find("f"), nullptr);
+  PlistArray order{PlistValue{std::string("a")}, PlistValue{std::string("b")},
+                   PlistValue{std::string("f_b")}};
+  EXPECT_EQ(*compiled.lib.find("public.glyphOrder")->array(), order);
+  EXPECT_EQ(*compiled.lib.find("public.skipExportGlyphs")->array(),
+            PlistArray{PlistValue{std::string("b")}});
+
+  UfoFont editing = master_to_ufo(f, m, false);
+  EXPECT_EQ(editing.layers[0].find("a")->contours.size(), 3u);
+  ASSERT_EQ(editing.layers.size(), 2u);
+  EXPECT_EQ(editing.layers[1].name, "public.background");
+}
+
+TEST(MasterToUfo, MarkAnchorsRaiseTheWinAscent) {
+  Font f = test::small_font(1);
+  f.glyphs[0].layers["m01"].contours = {test::rectangle(0, 0, 100, 500)};
+  f.glyphs[0].layers["m01"].anchors = {Anchor{"top", 250, 700}};
+  f.glyphs[1].layers["m01"].contours = {test::rectangle(0, 600, 100, 780)};
+  f.glyphs[1].layers["m01"].anchors = {Anchor{"_top", 50, 600}};
+  f.glyphs.resize(2);
+  UfoFont ufo = master_to_ufo(f, f.masters[0], true);
+  EXPECT_EQ(ufo.info.find("openTypeOS2WinAscent")->number(), 880);
+}
+
+}  // namespace
+}  // namespace ufo_export_test
+}  // namespace tv
