@@ -21,6 +21,7 @@
 
 #include "control/ui/desktop_dialogs.h"
 #include "control/ui/palette.h"
+#include "control/ui/panels.h"
 #include "control/ui/png.h"
 #include "control/ui/theme.h"
 #include "support.h"
@@ -541,7 +542,9 @@ RgbaImage scene_shot(const std::filesystem::path& data, const std::string& name,
 }
 
 // Rounding of blends and filtering may differ by a few levels; a pixel
-// further off means a different edge, clip or colour.
+// further off means a different edge, clip or colour. The status bar is left
+// out: its notice lives a few seconds of wall time, so a slow run (a heavy
+// cell under the sanitizers) may outlive it in one renderer's run only.
 void expect_same_picture(const RgbaImage& cpu, const RgbaImage& gl) {
   ASSERT_EQ(cpu.width, 1200);
   ASSERT_EQ(gl.width, 1200);
@@ -549,7 +552,7 @@ void expect_same_picture(const RgbaImage& cpu, const RgbaImage& gl) {
   ASSERT_EQ(gl.height, 800);
   int rounded = 0, off = 0;
   std::string first_off;
-  for (int y = 0; y < 800; ++y) {
+  for (int y = 0; y < 800 - static_cast<int>(kStatusBarHeight); ++y) {
     for (int x = 0; x < 1200; ++x) {
       const Rgba a = pixel(cpu, x, y), b = pixel(gl, x, y);
       if (a == b) continue;

@@ -233,7 +233,7 @@ TEST(AsFontmakeBuilds, WhatTheContextLineShows) {
 
   std::vector<ShapedGlyph> kerned = shaped_with_ours(fixtures / "ufo/includes/sub/Includes.ufo", load_ufo, "To");
   ASSERT_EQ(kerned.size(), 2u);
-  EXPECT_EQ(kerned[0].advance, 600 - 120);  // include(data/kern.fea) with include(../shared.fea)'s class
+  EXPECT_EQ(kerned[0].advance, 600 - 120);  // include(data/kern.fea) with include(../common.fea)'s class
 
   ASSERT_TRUE(FontmakeBuilds::made()) << FontmakeBuilds::output();
   // agrave composes a and gravecomb, whose "top" the dieresis takes: 760,
