@@ -35,8 +35,12 @@
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
 #include "control/ui/theme.h"
+#include "bench_window.h"
 
 namespace {
+
+using bench::BenchContext;
+using bench::BenchFrame;
 
 double thread_cpu_ms() {
   timespec t{};
@@ -49,54 +53,6 @@ double percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
-
-class BenchContext : public tv::AppContext {
- public:
-  void install_ui_fonts() override { tv::install_ui_fonts(); }
-  void apply_theme(bool light) override { tv::apply_theme(light); }
-  std::shared_ptr<const tv::Palette> theme_palette(bool light) override {
-    return std::make_shared<const tv::Palette>(tv::theme_palette(light));
-  }
-  std::vector<tv::WordmarkLetter> build_wordmark() override { return {}; }
-  std::unique_ptr<tv::Dialogs> make_dialogs() override {
-    return std::make_unique<tv::StderrDialogs>();
-  }
-};
-
-class BenchFrame : public tv::UiFrame {
- public:
-  explicit BenchFrame(SDL_Window* w) : window_(w) {}
-  double input_time() override { return 0; }
-  std::vector<std::string> dropped_files() override { return {}; }
-  void request_repaint() override {}
-  void request_repaint_after(double) override {}
-  std::int64_t monotonic_ns() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  tv::FrameInput& input() override { return input_; }
-  bool text_field_focused() override { return false; }
-  void begin_panels() override {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-  }
-  void request_close() override {}
-  void open_url(const std::string&) override {}
-  void request_screenshot() override {}
-  std::optional<tv::RgbaImage> take_screenshot() override { return std::nullopt; }
-  std::pair<float, float> window_size() override {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return {static_cast<float>(w), static_cast<float>(h)};
-  }
-  void fail_run(std::string) override {}
-
- private:
-  SDL_Window* window_;
-  tv::FrameInput input_;
-};
 
 // The scroll area of the glyph list, once a frame has made it.
 ImGuiWindow* glyph_list_window() {

@@ -37,11 +37,15 @@
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
 #include "control/ui/theme.h"
+#include "bench_window.h"
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
 namespace {
+
+using bench::BenchContext;
+using bench::BenchFrame;
 
 double since(clock_type::time_point start) {
   return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -52,55 +56,6 @@ double thread_cpu_s() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
-
-class BenchContext : public tv::AppContext {
- public:
-  void install_ui_fonts() override { tv::install_ui_fonts(); }
-  void apply_theme(bool light) override { tv::apply_theme(light); }
-  std::shared_ptr<const tv::Palette> theme_palette(bool light) override {
-    return std::make_shared<const tv::Palette>(tv::theme_palette(light));
-  }
-  std::vector<tv::WordmarkLetter> build_wordmark() override { return {}; }
-  std::unique_ptr<tv::Dialogs> make_dialogs() override {
-    return std::make_unique<tv::StderrDialogs>();
-  }
-};
-
-class BenchFrame : public tv::UiFrame {
- public:
-  explicit BenchFrame(SDL_Window* w) : window_(w) {}
-  double input_time() override { return since(start_); }
-  std::vector<std::string> dropped_files() override { return {}; }
-  void request_repaint() override {}
-  void request_repaint_after(double) override {}
-  std::int64_t monotonic_ns() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               clock_type::now().time_since_epoch())
-        .count();
-  }
-  tv::FrameInput& input() override { return input_; }
-  bool text_field_focused() override { return false; }
-  void begin_panels() override {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-  }
-  void request_close() override {}
-  void open_url(const std::string&) override {}
-  void request_screenshot() override {}
-  std::optional<tv::RgbaImage> take_screenshot() override { return std::nullopt; }
-  std::pair<float, float> window_size() override {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return {static_cast<float>(w), static_cast<float>(h)};
-  }
-  void fail_run(std::string) override {}
-
- private:
-  SDL_Window* window_;
-  tv::FrameInput input_;
-  clock_type::time_point start_ = clock_type::now();
-};
 
 bool context_ready(const tv::App& app) {
   return app.source &&
@@ -167,7 +122,7 @@ int main(int argc, char** argv) {
     std::printf("not opened (%s)\n", app->notice.value_or("").c_str());
     return 1;
   }
-  BenchFrame frame(window);
+  BenchFrame frame(window, true);
   auto draw = [&]() {
     tv::update_frame(*app, frame);
     ImGui::Render();

@@ -24,31 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FontmakeBuilds : public ::testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::make_unique<test::TempDir>();
-    std::string out;
-    status_ = test::run_python(std::string(TV_FIXTURES) + "/../core/fontbuild/fontmake_builds.py",
-                               "'" + std::string(TV_FIXTURES) + "' '" + dir_->path().string() + "'", &out);
-    output_ = out;
+struct FontmakeBuilds : test::ScriptFolder<FontmakeBuilds> {
+  static std::string script() { return std::string(TV_FIXTURES) + "/../core/fontbuild/fontmake_builds.py"; }
+  static std::string arguments(const fs::path& dir) {
+    return "'" + std::string(TV_FIXTURES) + "' '" + dir.string() + "'";
   }
-  void TearDown() override { dir_.reset(); }
-  static fs::path path() { return dir_->path(); }
-  static bool made() { return status_ == 0; }
-  static const std::string& output() { return output_; }
-
- private:
-  static inline std::unique_ptr<test::TempDir> dir_;
-  static inline int status_ = -1;
-  static inline std::string output_;
 };
 const auto* const builds = ::testing::AddGlobalTestEnvironment(new FontmakeBuilds);
-
-std::vector<std::uint8_t> read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string text_of(const fs::path& p) {
   std::ifstream in(p);
@@ -156,7 +138,7 @@ TEST_P(AsFontmakeBuilds, SameGlyphsAdvancesAndPositions) {
   const Case& c = GetParam();
   const fs::path error = FontmakeBuilds::path() / (std::string(c.name) + ".error");
   ASSERT_FALSE(fs::exists(error)) << text_of(error);
-  Result<CompiledFont> theirs = load_compiled_font(read_bytes(FontmakeBuilds::path() / (std::string(c.name) + ".ttf")));
+  Result<CompiledFont> theirs = load_compiled_font(test::read_bytes(FontmakeBuilds::path() / (std::string(c.name) + ".ttf")));
   ASSERT_TRUE(theirs.ok()) << theirs.message();
 
   Result<Font> source = c.load(source_path(c));

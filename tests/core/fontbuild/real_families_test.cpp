@@ -18,31 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Families : public ::testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::make_unique<test::TempDir>();
-    std::string out;
-    status_ = test::run_python(std::string(TV_FIXTURES) + "/../core/fontbuild/make_families.py",
-                               "'" + dir_->path().string() + "' --dejavu", &out);
-    output_ = out;
-  }
-  void TearDown() override { dir_.reset(); }
-  static fs::path path() { return dir_->path(); }
-  static bool made() { return status_ == 0; }
-  static const std::string& output() { return output_; }
-
- private:
-  static inline std::unique_ptr<test::TempDir> dir_;
-  static inline int status_ = -1;
-  static inline std::string output_;
+struct Families : test::ScriptFolder<Families> {
+  static std::string script() { return std::string(TV_FIXTURES) + "/../core/fontbuild/make_families.py"; }
+  static std::string arguments(const fs::path& dir) { return "'" + dir.string() + "' --dejavu"; }
 };
 const auto* const families = ::testing::AddGlobalTestEnvironment(new Families);
-
-std::vector<std::uint8_t> read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<double> advances(const CompiledFont& font, float wght) {
   std::vector<AxisSetting> at;
@@ -77,7 +57,7 @@ TEST(RealFamilies, KarlaInstancesCompileToAMatchingVariableFont) {
                                                      {"Karla-ExtraBold.ttf", 800}};
   for (auto [file, wght] : instances) {
     SCOPED_TRACE(file);
-    Result<CompiledFont> instance = load_compiled_font(read_bytes(Families::path() / file));
+    Result<CompiledFont> instance = load_compiled_font(test::read_bytes(Families::path() / file));
     ASSERT_TRUE(instance.ok()) << instance.message();
     EXPECT_EQ(variable->glyph_names, instance->glyph_names);
     std::vector<double> expected = advances(*instance, 0);

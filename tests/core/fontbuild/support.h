@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/base/result.h"
 #include "core/model/font.h"
@@ -58,6 +63,34 @@ std::vector<std::uint8_t> without_build_time(std::vector<std::uint8_t> font);
 // Runs /usr/bin/python3 with a script and arguments; the exit status, with
 // the output in `output`.
 int run_python(const std::string& script, const std::string& args, std::string* output = nullptr);
+
+// The bytes of a file; empty when it cannot be read.
+inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A folder that a Python script fills once for the whole test program, before
+// any test runs: `Self` names the script and its arguments for the folder.
+template <class Self>
+class ScriptFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<TempDir>();
+    std::string out;
+    status_ = run_python(Self::script(), Self::arguments(dir_->path()), &out);
+    output_ = std::move(out);
+  }
+  void TearDown() override { dir_.reset(); }
+  static std::filesystem::path path() { return dir_->path(); }
+  static bool made() { return status_ == 0; }
+  static const std::string& output() { return output_; }
+
+ private:
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline int status_ = -1;
+  static inline std::string output_;
+};
 
 // Each font built as compile_font builds it (the whole font, or its first
 // master alone), but by the compiler as Debian installs it, from the files

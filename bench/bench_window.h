@@ -1,0 +1,81 @@
+#pragma once
+// The window context and frame of the benchmarks that draw whole frames of
+// the real window under SDL's offscreen driver, with nothing of a desktop.
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/app/app.h"
+#include "control/app/app_new.h"
+#include "control/ui/fonts.h"
+#include "control/ui/frame.h"
+#include "control/ui/palette.h"
+#include "control/ui/theme.h"
+
+namespace bench {
+
+class BenchContext : public tv::AppContext {
+ public:
+  void install_ui_fonts() override { tv::install_ui_fonts(); }
+  void apply_theme(bool light) override { tv::apply_theme(light); }
+  std::shared_ptr<const tv::Palette> theme_palette(bool light) override {
+    return std::make_shared<const tv::Palette>(tv::theme_palette(light));
+  }
+  std::vector<tv::WordmarkLetter> build_wordmark() override { return {}; }
+  std::unique_ptr<tv::Dialogs> make_dialogs() override {
+    return std::make_unique<tv::StderrDialogs>();
+  }
+};
+
+// A frame whose input time stands still (`live_clock` false: every frame the
+// same) or runs from its making, for work paced by time.
+class BenchFrame : public tv::UiFrame {
+ public:
+  explicit BenchFrame(SDL_Window* w, bool live_clock = false) : window_(w), live_clock_(live_clock) {}
+  double input_time() override {
+    return live_clock_ ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()
+                       : 0.0;
+  }
+  std::vector<std::string> dropped_files() override { return {}; }
+  void request_repaint() override {}
+  void request_repaint_after(double) override {}
+  std::int64_t monotonic_ns() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  tv::FrameInput& input() override { return input_; }
+  bool text_field_focused() override { return false; }
+  void begin_panels() override {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+  }
+  void request_close() override {}
+  void open_url(const std::string&) override {}
+  void request_screenshot() override {}
+  std::optional<tv::RgbaImage> take_screenshot() override { return std::nullopt; }
+  std::pair<float, float> window_size() override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  void fail_run(std::string) override {}
+
+ private:
+  SDL_Window* window_;
+  bool live_clock_;
+  tv::FrameInput input_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace bench
