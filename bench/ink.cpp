@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/compiled/compiled_font.h"
@@ -355,6 +356,49 @@ void goal_table() {
                     "  (farthest at %.0f, %.0f)\n",
                     b.name.c_str(), row.name, row.two_masters ? master : "", f.on_curve, 2 * row.designer, f.curves,
                     off, limit, f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
+      }
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // Fonts of two masters of the other presets, drawn as the expansion
+  // draws them (round, without taper), light and 1.6 times bold: nibs wider
+  // than the spine's curve, whose inner side folds back on itself, and the
+  // narrow Crayon, whose round caps have short handles.
+  std::printf("goal table (two masters of the other presets):\n");
+  met = rows = 0;
+  const std::pair<std::size_t, const char*> wide[] = {{4, "S"}, {3, "loop"}, {2, "S"}, {2, "loop"}, {3, "S"}, {4, "loop"},
+                                                      {1, "S"}, {1, "arc"}, {1, "loop"}};
+  for (const auto& [preset, spine_name] : wide) {
+    tv::Brush b = tv::default_brushes()[preset];
+    b.nib = tv::Nib::Round;
+    b.taper = 0.0;
+    tv::Brush heavy = b;
+    heavy.min *= 1.6;
+    heavy.max *= 1.6;
+    for (const tv::test::Spine& sp : tv::test::ordinary_spines()) {
+      if (sp.name != spine_name) continue;
+      tv::Glyph g;
+      g.layers["light"] = tv::test::inked({sp.stroke}, b);
+      g.layers["bold"] = tv::test::inked({sp.stroke}, heavy);
+      for (const char* master : {"light", "bold"}) {
+        const tv::Layer& layer = g.layers.at(master);
+        const auto start = Clock::now();
+        const tv::Layer got = tv::ink_layer_for_font(g, layer, 2);
+        const double ms = ms_since(start);
+        const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
+        tv::Point where{};
+        const double off =
+            tv::test::hausdorff_of_fill_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
+        const double limit = std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0);
+        const int allowed = 2 * sp.designer_nodes(*layer.ink);
+        const bool ok = f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5;
+        met += ok;
+        ++rows;
+        std::printf("  %-16s %-6s %-5s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
+                    "  (farthest at %.0f, %.0f)\n",
+                    b.name.c_str(), sp.name.c_str(), master, f.on_curve, allowed, f.curves, off, limit, f.worst_kink,
+                    ms, ok ? "met" : "missed", where.x, where.y);
       }
     }
   }

@@ -258,6 +258,67 @@ TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
   }
 }
 
+// Fonts of two masters of the other presets, drawn as the
+// expansion draws (round, without taper), light and bold: where the nib is
+// wider than the spine's own curve the inner side folds back on itself (a
+// cusp), and the counter must still reach the corner the sweep leaves
+// there; where the nib is narrow (Crayon, a radius of 17) the round caps'
+// short handles must still meet their sides smoothly on whole units.
+TEST(InkGoals, TwoMastersOfEveryPresetMeetEveryGoal) {
+  struct Case {
+    std::size_t preset;
+    const char* spine;
+  };
+  const Case rows[] = {{4, "S"},      {3, "loop"}, {2, "S"},   {2, "loop"}, {3, "S"},      {3, "arc"},
+                       {4, "n arch"}, {1, "S"},    {1, "arc"}, {1, "loop"}, {1, "circle"}};
+  for (const Case& row : rows) {
+    Brush light = default_brushes()[row.preset];
+    light.nib = Nib::Round;
+    light.taper = 0.0;
+    Brush bold = light;
+    bold.min *= 1.6;
+    bold.max *= 1.6;
+    const test::Spine* sp = nullptr;
+    const std::vector<test::Spine> spines = test::ordinary_spines();
+    for (const test::Spine& s : spines) {
+      if (s.name == row.spine) sp = &s;
+    }
+    ASSERT_NE(sp, nullptr);
+    Glyph g;
+    g.name = "x";
+    g.layers["light"] = test::inked({sp->stroke}, light);
+    g.layers["bold"] = test::inked({sp->stroke}, bold);
+    std::vector<std::vector<NodeKind>> shapes;
+    for (const char* master : {"light", "bold"}) {
+      SCOPED_TRACE(light.name + " / " + sp->name + " / " + master);
+      const Layer& layer = g.layers.at(master);
+      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+      const test::OutlineFigures f = test::measure_outline(got);
+      Point where{};
+      const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5), &where);
+      const double limit = std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0);
+      const int allowed = 2 * sp->designer_nodes(*layer.ink);
+      std::printf("%-16s %-6s %-5s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink %5.2f°\n",
+                  light.name.c_str(), master, sp->name.c_str(), f.on_curve, allowed, f.curves, off, limit, where.x,
+                  where.y, f.worst_kink);
+      EXPECT_LE(f.on_curve, allowed);
+      EXPECT_GT(f.curves, 0);
+      EXPECT_LE(off, limit);
+      EXPECT_LE(f.worst_kink, 0.5);
+      std::vector<NodeKind> kinds;
+      for (const Contour& c : got) {
+        for (const Node& n : c.nodes) {
+          kinds.push_back(n.kind);
+          EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
+        }
+        kinds.push_back(NodeKind::Move);
+      }
+      shapes.push_back(std::move(kinds));
+    }
+    EXPECT_EQ(shapes[0], shapes[1]) << "the masters are not compatible";
+  }
+}
+
 TEST(InkGoals, EveryPresetKeepsCurvesOnEverySpine) {
   for (const Brush& b : default_brushes()) {
     for (const test::Spine& sp : test::ordinary_spines()) {
