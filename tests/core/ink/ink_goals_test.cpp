@@ -264,7 +264,7 @@ TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
 // cusp), and the counter must still reach the corner the sweep leaves
 // there; where the nib is narrow (Crayon, a radius of 17) the round caps'
 // short handles must still meet their sides smoothly on whole units.
-TEST(InkGoals, TwoMastersOfEveryPresetMeetEveryGoal) {
+TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
   struct Case {
     std::size_t preset;
     const char* spine;
