@@ -146,6 +146,10 @@ TextFieldResult text_field(const char* id, const char* hint, std::string& text, 
   if (ImGuiInputTextState* state = ImGui::GetInputTextState(gid);
       state && g.ActiveId == gid && (!g.IO.KeyCtrl || g.IO.KeyAlt) &&
       std::any_of(queue.begin(), queue.end(), [](ImWchar c) { return c >= 0xE000 && c <= 0xF8FF; })) {
+    // The field is over a string that grows; between frames the toolkit's
+    // state does not hold the field's flags, and without this one what goes
+    // past the string's last size would be dropped.
+    state->Flags |= ImGuiInputTextFlags_CallbackResize;
     for (ImWchar c : queue)
       if (c >= 0x20 && c != 0x7F) state->OnKeyPressed(static_cast<int>(c));
     queue.resize(0);

@@ -16,6 +16,7 @@
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
 #include "control/view/text_field.h"
+#include "core/base/utf8.h"
 #include "support.h"
 
 namespace tv {
@@ -204,6 +205,32 @@ TEST_F(TypedText, ANoteComesBackExactlyAsItWasGiven) {
       press(kEnter);
       EXPECT_EQ(note_of_row(0), expected);
     }
+  }
+}
+
+// Longer than the field's first buffer, with characters beyond 16 bits
+// among the first typed, at once and a piece at a time.
+TEST_F(TypedText, ALongNoteWithCharactersBeyondSixteenBitsIsKeptWhole) {
+  const std::string note = "ok \U0001F642 \U0001D400 \U00020000 and then some more words";
+  for (bool at_once : {true, false}) {
+    SCOPED_TRACE(at_once ? "at once" : "piece by piece");
+    app->position = 0;
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    app->note_text.clear();
+    frame();
+    open_note();
+    if (at_once) {
+      type(note);
+    } else {
+      for (std::size_t pos = 0; pos < note.size();) {
+        const std::size_t start = pos;
+        next_utf8(note, pos);
+        type(note.substr(start, pos - start));
+      }
+    }
+    EXPECT_EQ(app->note_text, note);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), note);
   }
 }
 
