@@ -115,6 +115,10 @@ std::string text_form(std::string_view field) {
   return out;
 }
 
+char32_t field_character(char32_t c) {
+  return c > 0xFFFF || in_stand_in_range(c) ? stand_ins().stand_in(c) : c;
+}
+
 void type_text(std::string_view typed) {
   ImGui::GetIO().AddInputCharactersUTF8(field_form(typed).c_str());
 }
