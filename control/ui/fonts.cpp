@@ -335,7 +335,10 @@ ImWchar allot(const PlacedGlyph& g) {
     s.full = true;
     return 0;
   }
-  while (s.next >= kFirstPrivate && extra().wanted.count(s.next)) --s.next;
+  // Nor a code point a field's stand-in is drawn under.
+  while (s.next >= kFirstPrivate &&
+         (extra().wanted.count(s.next) || field_glyphs().glyph.count(s.next)))
+    --s.next;
   if (s.next < kFirstPrivate) {
     s.full = true;
     return 0;
@@ -553,6 +556,7 @@ bool add_field_glyph(char32_t c) {
   if (code == c) return false;  // held as it is
   f.asked.insert(c);
   if (code > 0xFFFF || code == 0xFFFD) return false;  // out of stand-ins
+  if (shaped().glyph.count(static_cast<ImWchar>(code))) return false;
   const int face = face_for(c);
   if (face < 0) return false;  // no installed face draws it
   const ShapingFace& sf = shaping_faces()[static_cast<std::size_t>(face)];
