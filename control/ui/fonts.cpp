@@ -18,6 +18,7 @@
 #include "control/ui/assets.h"
 #include "control/view/canvas.h"
 #include "control/view/imgui_painter.h"
+#include "control/view/text_field.h"
 #include "core/base/utf8.h"
 
 namespace tv {
@@ -309,6 +310,23 @@ Shaped& shaped() {
 
 bool is_private(char32_t c) { return c >= kFirstPrivate && c <= kLastPrivate; }
 
+// What a text field holds in place of a character beyond 16 bits (a
+// stand-in of the Private Use Area, below the shaped glyphs' code points)
+// is baked as that character's glyph, from the face that draws it, so that
+// the field shows the character as it is typed. Each is baked at every
+// size: past this many in a run, a new one shows as the toolkit's "?".
+constexpr std::size_t kMostFieldGlyphs = 256;
+
+struct FieldGlyphs {
+  std::map<ImWchar, PlacedGlyph> glyph;  // by stand-in
+  std::set<char32_t> asked;              // characters looked up already
+  std::size_t built = 0;
+};
+FieldGlyphs& field_glyphs() {
+  static FieldGlyphs f;
+  return f;
+}
+
 // 0 when the atlas can take no more.
 ImWchar allot(const PlacedGlyph& g) {
   Shaped& s = shaped();
@@ -317,7 +335,10 @@ ImWchar allot(const PlacedGlyph& g) {
     s.full = true;
     return 0;
   }
-  while (s.next >= kFirstPrivate && extra().wanted.count(s.next)) --s.next;
+  // Nor a code point a field's stand-in is drawn under.
+  while (s.next >= kFirstPrivate &&
+         (extra().wanted.count(s.next) || field_glyphs().glyph.count(s.next)))
+    --s.next;
   if (s.next < kFirstPrivate) {
     s.full = true;
     return 0;
@@ -524,10 +545,34 @@ bool add_ui_characters(std::string_view utf8) {
   return added;
 }
 
+namespace {
+
+// The glyph a field draws for `c` when the field holds it as another code
+// point; true when one is new.
+bool add_field_glyph(char32_t c) {
+  FieldGlyphs& f = field_glyphs();
+  if (f.glyph.size() >= kMostFieldGlyphs || f.asked.count(c)) return false;
+  const char32_t code = field_character(c);
+  if (code == c) return false;  // held as it is
+  f.asked.insert(c);
+  if (code > 0xFFFF || code == 0xFFFD) return false;  // out of stand-ins
+  if (shaped().glyph.count(static_cast<ImWchar>(code))) return false;
+  const int face = face_for(c);
+  if (face < 0) return false;  // no installed face draws it
+  const ShapingFace& sf = shaping_faces()[static_cast<std::size_t>(face)];
+  hb_codepoint_t glyph = 0;
+  if (!sf.rasterises || !hb_font_get_nominal_glyph(sf.font, c, &glyph)) return false;
+  f.glyph[static_cast<ImWchar>(code)] = {face, glyph, 0, 0, hb_font_get_glyph_h_advance(sf.font, glyph)};
+  return true;
+}
+
+}  // namespace
+
 bool add_typed_characters(std::string_view utf8) {
   bool added = add_ui_characters(utf8);
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = next_utf8(utf8, pos);
+    if (c > 0xFFFF || is_private(c)) added |= add_field_glyph(c);
     if (c <= 0xFFFF && needs_shaping(c) && extra().wanted.count(c)) added |= extra().typed.insert(c).second;
   }
   return added;
@@ -536,7 +581,7 @@ bool add_typed_characters(std::string_view utf8) {
 bool ui_fonts_out_of_date() {
   return extra().wanted != extra().built || shaped().glyph.size() != shaped().built ||
          extra().built_fallbacks != fallback_changes() || extra().typed.size() != extra().built_typed ||
-         shaped().full != shaped().built_full;
+         shaped().full != shaped().built_full || field_glyphs().glyph.size() != field_glyphs().built;
 }
 
 std::string_view atlas_text(std::string_view text) {
@@ -583,12 +628,13 @@ struct BakedShape {
   bool blank = false;
 };
 
-// Every shaped glyph at one size of the toolkit's font, placed as the
-// shaping placed it: from the pen at the baseline for now.
+// Every shaped glyph and every glyph of a field's stand-in at one size of
+// the toolkit's font, placed as the shaping placed it: from the pen at the
+// baseline for now.
 void add_shaped_glyphs(ImFont* font, std::span<const std::uint8_t> first_face, float size,
                        std::vector<BakedShape>& out) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  if (shaped().glyph.empty()) return;
+  if (shaped().glyph.empty() && field_glyphs().glyph.empty()) return;
   // The toolkit's size is the height of its first face from descender to
   // ascender; shaped glyphs take that face's em, so that a Devanagari or Thai
   // face with tall metrics is not drawn smaller than the Latin beside it.
@@ -597,7 +643,7 @@ void add_shaped_glyphs(ImFont* font, std::span<const std::uint8_t> first_face, f
   if (!first.rasterises) return;
   const float em = stbtt_ScaleForPixelHeight(&first.info, size) /
                    stbtt_ScaleForMappingEmToPixels(&first.info, 1.0f);
-  for (const auto& [code, g] : shaped().glyph) {
+  auto add = [&](ImWchar code, const PlacedGlyph& g) {
     const ShapingFace& face = shaping_faces()[static_cast<std::size_t>(g.face)];
     const float scale = stbtt_ScaleForMappingEmToPixels(&face.info, em);
     const float x = static_cast<float>(g.dx) * scale, y = -static_cast<float>(g.dy) * scale;
@@ -615,7 +661,11 @@ void add_shaped_glyphs(ImFont* font, std::span<const std::uint8_t> first_face, f
                                           ImVec2(std::floor(x) + static_cast<float>(x0),
                                                  std::floor(y) + static_cast<float>(y0)));
     out.push_back(b);
-  }
+  };
+  for (const auto& [code, g] : shaped().glyph) add(code, g);
+  // A stand-in that some shown text uses as it is keeps that text's glyph.
+  for (const auto& [code, g] : field_glyphs().glyph)
+    if (!extra().built.count(code)) add(code, g);
 }
 
 // Once the atlas is packed: the shaped glyphs' pixels, and their places from
@@ -751,6 +801,7 @@ void install_ui_fonts() {
   s.built_full = s.full;
   extra().built = extra().wanted;
   extra().built_typed = extra().typed.size();
+  field_glyphs().built = field_glyphs().glyph.size();
   static const bool stepped = [] {
     set_painter_text_step(&atlas_text);
     return true;

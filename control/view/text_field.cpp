@@ -115,6 +115,10 @@ std::string text_form(std::string_view field) {
   return out;
 }
 
+char32_t field_character(char32_t c) {
+  return c > 0xFFFF || in_stand_in_range(c) ? stand_ins().stand_in(c) : c;
+}
+
 void type_text(std::string_view typed) {
   ImGui::GetIO().AddInputCharactersUTF8(field_form(typed).c_str());
 }
@@ -146,6 +150,10 @@ TextFieldResult text_field(const char* id, const char* hint, std::string& text, 
   if (ImGuiInputTextState* state = ImGui::GetInputTextState(gid);
       state && g.ActiveId == gid && (!g.IO.KeyCtrl || g.IO.KeyAlt) &&
       std::any_of(queue.begin(), queue.end(), [](ImWchar c) { return c >= 0xE000 && c <= 0xF8FF; })) {
+    // The field is over a string that grows; between frames the toolkit's
+    // state does not hold the field's flags, and without this one what goes
+    // past the string's last size would be dropped.
+    state->Flags |= ImGuiInputTextFlags_CallbackResize;
     for (ImWchar c : queue)
       if (c >= 0x20 && c != 0x7F) state->OnKeyPressed(static_cast<int>(c));
     queue.resize(0);

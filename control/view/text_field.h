@@ -16,6 +16,9 @@ namespace tv {
 std::string field_form(std::string_view text);
 // The text a field's contents stand for: the exact inverse of `field_form`.
 std::string text_form(std::string_view field);
+// The code point a field holds for `c`, beyond 16 bits: its stand-in, given
+// now if it has none yet (U+FFFD once they have all been given).
+char32_t field_character(char32_t c);
 
 // Gives what was typed to the toolkit's fields in their form, so that a
 // character beyond 16 bits reaches them whole.

@@ -628,6 +628,43 @@ TEST(InterfaceFonts, NearestBakedSize) {
   EXPECT_FLOAT_EQ(font_for(UiFamily::Monospace, 10)->FontSize, 10);
 }
 
+// A text field's stand-ins are drawn as their characters up to a bound:
+// past it, a new character beyond 16 bits asks for no new atlas and shows
+// as the toolkit's "?". In a child process, as the bound then holds for the
+// rest of the run.
+TEST(InterfaceFonts, GlyphsOfAFieldsStandInsAreBounded) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int code = 0;
+    {
+      ui_test::Toolkit toolkit;
+      // Mathematical letters, which Symbola and DejaVu's mathematical face
+      // hold: more than the bound.
+      std::vector<char32_t> letters;
+      for (char32_t c = 0x1D400; c <= 0x1D7FF; ++c) letters.push_back(c);
+      for (char32_t c : letters) {
+        std::string text;
+        append_utf8(text, c);
+        add_typed_characters(text);
+      }
+      install_ui_fonts();
+      ImFont* font = font_for(UiFamily::Proportional, 12.5f);
+      int drawn = 0;
+      for (char32_t c : letters) drawn += has(font, static_cast<ImWchar>(field_character(c)));
+      const bool asks = add_typed_characters("\U0001F600") || ui_fonts_out_of_date();
+      const bool grinning = has(font, static_cast<ImWchar>(field_character(0x1F600)));
+      code = drawn > 256 ? 1 : drawn < 200 ? 2 : asks ? 3 : grinning ? 4 : 0;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 1: past the bound; 2: too few drawn; 3 and 4: a character past it drawn.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 }  // namespace fonts_test
 }  // namespace tv

@@ -323,6 +323,40 @@ TEST_F(Screenshot, ControlsShowTheThemesBorderAndTextOfTheirState) {
   }
 }
 
+// While a note is typed, characters beyond 16 bits that an installed font
+// draws show as themselves in the box: its picture differs from that of the
+// same note with "?" in their places, which is what the toolkit would draw.
+TEST_F(Screenshot, ANoteBeingTypedShowsItsCharactersBeyondSixteenBits) {
+  if (!ui_test::installed_font_holds(0x1F642) && !ui_test::installed_font_holds(0x1D400))
+    GTEST_SKIP() << "no installed font holds the characters";
+  auto command_bar = [&](const std::string& name, const std::string& note) {
+    const std::string path = out(name.c_str());
+    const ProgramRun r = run({kProgram, kSample, "--data=" + data.path().string(),
+                              "--screenshot=" + path, "--size=1200x800", "--lang=en",
+                              "--theme=light", "--keys=n, text:" + note});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const RgbaImage image = load(path);
+    // The note box, left of the approve button, within the bar.
+    std::vector<Rgba> strip;
+    for (int y = 740; y < 770 && image.width == 1200; ++y)
+      for (int x = 0; x < 700; ++x) strip.push_back(pixel(image, x, y));
+    return strip;
+  };
+  const std::vector<Rgba> typed = command_bar("typed.png", "ok \U0001F642 \U0001D400");
+  const std::vector<Rgba> marks = command_bar("marks.png", "ok ? ?");
+  const std::vector<Rgba> plain = command_bar("plain.png", "ok");
+  ASSERT_EQ(typed.size(), 30u * 700u);
+  ASSERT_EQ(marks.size(), typed.size());
+  ASSERT_EQ(plain.size(), typed.size());
+  int differ = 0, against_plain = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    differ += !near(typed[i], marks[i], 8);
+    against_plain += !near(typed[i], plain[i], 8);
+  }
+  EXPECT_GT(differ, 10);
+  EXPECT_GT(against_plain, 10);  // something is drawn after "ok"
+}
+
 TEST_F(Screenshot, AnUnwritablePathEndsTheRunWithAFailure) {
   // In the language of the run, system error included.
   const ProgramRun r = run({kProgram, "--data=" + data.path().string(), "--lang=fr",

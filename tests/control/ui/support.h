@@ -3,6 +3,7 @@
 // data folder of its own, a headless toolkit context with the interface
 // fonts, and a frame that records what the update asked of the window.
 
+#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <signal.h>
@@ -29,6 +30,24 @@
 #include "control/view/text_field.h"
 
 namespace tv::ui_test {
+
+// Whether some installed scalable font holds `c`, as fontconfig lists them.
+inline bool installed_font_holds(char32_t c) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* set = FcCharSetCreate();
+  FcCharSetAddChar(set, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, set);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  const bool found = fonts && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcCharSetDestroy(set);
+  FcPatternDestroy(pattern);
+  return found;
+}
 
 // The program itself, for the tests that run it.
 inline const std::string kProgram = std::string(TV_BUILD_DIR) + "/control/tarvenel-control";

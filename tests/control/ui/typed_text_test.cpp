@@ -7,15 +7,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "control/app/entries.h"
 #include "control/app/moves.h"
+#include "control/ui/fonts.h"
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
 #include "control/view/text_field.h"
+#include "core/base/utf8.h"
 #include "support.h"
 
 namespace tv {
@@ -23,6 +26,7 @@ namespace typed_text_test {
 namespace {
 
 using ui_test::app_with_rows;
+using ui_test::installed_font_holds;
 using ui_test::DataDir;
 using ui_test::RecordingFrame;
 using ui_test::Toolkit;
@@ -204,6 +208,117 @@ TEST_F(TypedText, ANoteComesBackExactlyAsItWasGiven) {
       press(kEnter);
       EXPECT_EQ(note_of_row(0), expected);
     }
+  }
+}
+
+// Longer than the field's first buffer, with characters beyond 16 bits
+// among the first typed, at once and a piece at a time.
+TEST_F(TypedText, ALongNoteWithCharactersBeyondSixteenBitsIsKeptWhole) {
+  const std::string note = "ok \U0001F642 \U0001D400 \U00020000 and then some more words";
+  for (bool at_once : {true, false}) {
+    SCOPED_TRACE(at_once ? "at once" : "piece by piece");
+    app->position = 0;
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    app->note_text.clear();
+    frame();
+    open_note();
+    if (at_once) {
+      type(note);
+    } else {
+      for (std::size_t pos = 0; pos < note.size();) {
+        const std::size_t start = pos;
+        next_utf8(note, pos);
+        type(note.substr(start, pos - start));
+      }
+    }
+    EXPECT_EQ(app->note_text, note);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), note);
+  }
+}
+
+// The glyphs of the toolkit's "?" that the window holding the keyboard
+// draws, in any of the atlas' fonts: a quad has one corner at its glyph's
+// top-left texture point.
+int question_marks_drawn() {
+  const ImGuiWindow* window = ImGui::GetCurrentContext()->ActiveIdWindow;
+  if (!window) return -1;
+  std::vector<ImVec2> corners;
+  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+    if (const ImFontGlyph* g = font->FindGlyphNoFallback('?')) corners.push_back(ImVec2(g->U0, g->V0));
+  int n = 0;
+  for (const ImDrawVert& v : window->DrawList->VtxBuffer)
+    for (const ImVec2& c : corners)
+      if (v.uv.x == c.x && v.uv.y == c.y) ++n;
+  return n;
+}
+
+// How many pixels of a glyph's place in the atlas have ink.
+int ink_of(const ImFontGlyph& g) {
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+  int n = 0;
+  for (int y = static_cast<int>(g.V0 * h); y < static_cast<int>(g.V1 * h); ++y)
+    for (int x = static_cast<int>(g.U0 * w); x < static_cast<int>(g.U1 * w); ++x)
+      n += pixels[y * w + x] > 0;
+  return n;
+}
+
+// Typed, a character beyond 16 bits shows in the box as itself wherever an
+// installed font draws it; only one that no font draws is the toolkit's "?".
+// A stand-in that another shown text holds as it is (earlier tests of this
+// run type private-use characters) keeps that text's glyph; characters met
+// here for the first time are given stand-ins that none holds.
+TEST_F(TypedText, CharactersBeyondSixteenBitsShowAsTheyAreTyped) {
+  const std::vector<std::vector<char32_t>> notes = {
+      {'o', 'k', ' ', 0x1F642, ' ', 0x1D400, ' ', 0x20000},
+      {'o', 'k', ' ', 0x1F643, ' ', 0x1D401, ' ', 0x20001},  // first met here
+  };
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    std::string note;
+    for (char32_t c : notes[k]) append_utf8(note, c);
+    SCOPED_TRACE(note);
+    app->note_text.clear();
+    frame();
+    open_note();
+    const int before = question_marks_drawn();
+    ASSERT_GE(before, 0);
+    type(note);
+    // As the window does: a new atlas between two frames, never inside one.
+    for (int i = 0; i < 3; ++i) {
+      if (ui_fonts_out_of_date()) install_ui_fonts();
+      frame();
+    }
+    ASSERT_TRUE(field_has_keyboard());
+    EXPECT_EQ(app->note_text, note);
+    const std::vector<char32_t> shown = ui_extra_characters();
+    int undrawn = 0;
+    for (char32_t c : notes[k]) {
+      if (c <= 0xFFFF) continue;
+      SCOPED_TRACE(static_cast<unsigned>(c));
+      const char32_t code = field_character(c);
+      const bool held_as_is = std::count(shown.begin(), shown.end(), code) != 0;
+      if (k == 1) {
+        EXPECT_FALSE(held_as_is);
+      }
+      const bool drawn = installed_font_holds(c) && !held_as_is;
+      undrawn += !drawn;
+      const ImFontGlyph* g =
+          font_for(UiFamily::Proportional, 12.5f)->FindGlyphNoFallback(static_cast<ImWchar>(code));
+      if (!held_as_is) {
+        EXPECT_EQ(g != nullptr, drawn);
+      }
+      if (drawn && g) {
+        EXPECT_GT(ink_of(*g), 4);
+      }
+    }
+    if (k == 1) {
+      EXPECT_LT(undrawn, 3);  // Symbola draws two of them
+    }
+    EXPECT_EQ(question_marks_drawn() - before, undrawn);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(app->position - 1), note);
   }
 }
 
