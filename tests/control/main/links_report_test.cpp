@@ -317,21 +317,23 @@ ProgramRun finish_program(pid_t pid, const fs::path& err_path) {
 
 // An editor saving over a source while the report reads it: the file is cut
 // to one page at moments spread over its reading (from its opening on), so
-// that some cut lands while it is copied and some while it is parsed. Each
-// run ends with a message and status 1 (the cut file, or, when the whole
-// file was read first, its one glyph that is not exported), never with a
-// signal.
+// that some cut lands while it is copied and some while it is parsed. A run
+// whose cut lands in the reading ends with a message and status 1; one that
+// read the whole file first (a slow machine, the sanitizers) writes its
+// report. None ends with a signal, and the earliest cuts land in the reading.
 TEST(LinksReport, ASourceCutShortWhileItIsReadEndsWithAMessage) {
   if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
   const fs::path source = scratch("cut.tarvenel");
   const fs::path err_path = scratch("cut.err");
   const std::string note(std::size_t{64} << 20, 'n');
+  int cut_in_reading = 0;
   for (const int delay_ms : {0, 1, 3, 10, 30, 60}) {
     SCOPED_TRACE(delay_ms);
     {
       std::ofstream out(source, std::ios::binary);
       out << R"({"glyphs": [{"name": "a", "export": false, "note": ")" << note << R"("}]})";
     }
+    fs::remove(scratch("cut.tsv"));
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, source.c_str(), IN_OPEN), 0);
@@ -348,9 +350,15 @@ TEST(LinksReport, ASourceCutShortWhileItIsReadEndsWithAMessage) {
     const ProgramRun r = finish_program(pid, err_path);
     ASSERT_TRUE(seen) << "the program never opened the source";
     ASSERT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+    if (r.status == 0) {
+      EXPECT_TRUE(fs::exists(scratch("cut.tsv"))) << r.err;
+      continue;
+    }
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(r.err.empty());
+    ++cut_in_reading;
   }
+  EXPECT_GT(cut_in_reading, 0) << "no cut landed while the source was read";
 }
 
 }  // namespace
