@@ -30,7 +30,6 @@ struct FontmakeBuilds : test::ScriptFolder<FontmakeBuilds> {
     return "'" + std::string(TV_FIXTURES) + "' '" + dir.string() + "'";
   }
 };
-const auto* const builds = ::testing::AddGlobalTestEnvironment(new FontmakeBuilds);
 
 std::string text_of(const fs::path& p) {
   std::ifstream in(p);

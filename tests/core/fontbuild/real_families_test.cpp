@@ -22,7 +22,6 @@ struct Families : test::ScriptFolder<Families> {
   static std::string script() { return std::string(TV_FIXTURES) + "/../core/fontbuild/make_families.py"; }
   static std::string arguments(const fs::path& dir) { return "'" + dir.string() + "' --dejavu"; }
 };
-const auto* const families = ::testing::AddGlobalTestEnvironment(new Families);
 
 std::vector<double> advances(const CompiledFont& font, float wght) {
   std::vector<AxisSetting> at;

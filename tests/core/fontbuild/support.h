@@ -6,11 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/base/result.h"
 #include "core/model/font.h"
@@ -70,26 +67,26 @@ inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A folder that a Python script fills once for the whole test program, before
-// any test runs: `Self` names the script and its arguments for the folder.
+// A folder that a Python script fills once for the whole test program, on
+// first use, so that a run of other tests (or a copy of the program started
+// by one) does not pay for it: `Self` names the script and its arguments.
 template <class Self>
-class ScriptFolder : public ::testing::Environment {
+class ScriptFolder {
  public:
-  void SetUp() override {
-    dir_ = std::make_unique<TempDir>();
-    std::string out;
-    status_ = run_python(Self::script(), Self::arguments(dir_->path()), &out);
-    output_ = std::move(out);
-  }
-  void TearDown() override { dir_.reset(); }
-  static std::filesystem::path path() { return dir_->path(); }
-  static bool made() { return status_ == 0; }
-  static const std::string& output() { return output_; }
+  static std::filesystem::path path() { return state().dir.path(); }
+  static bool made() { return state().status == 0; }
+  static const std::string& output() { return state().output; }
 
  private:
-  static inline std::unique_ptr<TempDir> dir_;
-  static inline int status_ = -1;
-  static inline std::string output_;
+  struct State {
+    TempDir dir;
+    std::string output;
+    int status = run_python(Self::script(), Self::arguments(dir.path()), &output);
+  };
+  static State& state() {
+    static State s;
+    return s;
+  }
 };
 
 // Each font built as compile_font builds it (the whole font, or its first
