@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,5 +78,29 @@ class BenchFrame : public tv::UiFrame {
   tv::FrameInput input_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+// An OpenGL 3.3 window of `width` by `height` with the toolkit set up on it,
+// as the program's window starts; null (and why, printed) when none opens.
+inline SDL_Window* open_bench_window(int width, int height) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::printf("SDL: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, height, SDL_WINDOW_OPENGL);
+  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!gl) {
+    std::printf("no OpenGL window: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_SetSwapInterval(0);
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  return window;
+}
 
 }  // namespace bench

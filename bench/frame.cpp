@@ -111,24 +111,8 @@ int main(int argc, char** argv) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("TARVENEL_CONTROL_DATA", (tmp / "data").c_str(), 1);
   ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::printf("SDL: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1400, 900, SDL_WINDOW_OPENGL);
-  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!gl) {
-    std::printf("no OpenGL window: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_GL_SetSwapInterval(0);
-  ImGui::CreateContext();
-  ImGui::GetIO().IniFilename = nullptr;
-  ImGui_ImplSDL2_InitForOpenGL(window, gl);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  SDL_Window* window = bench::open_bench_window(1400, 900);
+  if (!window) return 1;
 
   BenchContext context;
   tv::CliOptions options;
