@@ -61,9 +61,8 @@ struct Piece {
   double t0, t1;
 };
 
-Piece piece_of(const BezierSegment& whole, int i, int n) {
-  const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
-  return {n == 1 ? as_cubic(whole) : as_cubic(subsegment(whole, t0, t1)), t0, t1};
+Piece piece_between(const BezierSegment& whole, double t0, double t1) {
+  return {t0 == 0.0 && t1 == 1.0 ? as_cubic(whole) : as_cubic(subsegment(whole, t0, t1)), t0, t1};
 }
 
 Point start_normal(const Cubic& c, Point running) {
@@ -80,13 +79,14 @@ constexpr int side_samples = 24;
 
 // The true side of a piece at `sign` (1 left, −1 right): the spine moved
 // along its normal by the radius, which grows linearly in the parameter,
-// at evenly spaced parameters of the piece. `folds` is set where the
-// radius is wider than the curve's own, so that the side turns back on
-// itself (inside the ink).
-std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, double re, double sign, bool& folds) {
+// at evenly spaced parameters of the piece. Where the radius is wider than
+// the curve's own the side turns back on itself (a fold, inside the ink):
+// `folds` tells whether the piece's inner points all fold (1), none does
+// (0), or some do (−1).
+std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, double re, double sign, int& folds) {
   const BezierSegment whole = segment_of(spine);
   std::vector<Point> out;
-  folds = false;
+  int folding = 0, plain = 0;
   for (int k = 0; k <= side_samples; ++k) {
     const double t = piece.t0 + (piece.t1 - piece.t0) * k / side_samples;
     const Point d = derivative_at(whole, t);
@@ -94,8 +94,10 @@ std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, 
     if (l < 1e-9) continue;
     const double r = rs + (re - rs) * t;
     out.push_back(point_at(whole, t) + perp(d) * (sign * r / l));
-    folds = folds || sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l;
+    if (k == 0 || k == side_samples) continue;  // an end may sit on the fold's cusp
+    (sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l ? folding : plain) += 1;
   }
+  folds = folding == 0 ? 0 : plain == 0 ? 1 : -1;
   return out;
 }
 
@@ -174,89 +176,434 @@ double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
   return std::fmax(off(ours, truth), off(truth, ours));
 }
 
-struct SidePair {
-  Cubic left;
-  Cubic right;
-  double error = 0.0;  // the larger of the two sides', where they do not fold
+// A stretch of one segment's side that the outline draws, in the
+// segment's parameter. Where the side folds back on itself (the nib wider
+// than the spine's own curve), the fold is left out and the stretches on
+// either side end on the corner where they cross, as the nib's sweep does.
+struct Stretch {
+  double t0 = 0.0, t1 = 1.0;
+  std::optional<Point> from, to;  // on the fold's corner, where a stretch starts or ends there
+  bool bridge = false;            // straight from `from` to `to`, across a fold inside the ink
+};
+using SideStretches = std::vector<std::vector<Stretch>>;  // one list per segment of a section
+
+struct SidePiece {
+  Cubic side;
+  double error = 0.0;  // where it does not fold
 };
 
-// Both sides of one piece of a curve: the ends moved along the end normals
-// n0 and n1 by the radius there, the handles fitted to the true sides. A
-// line's sides are its own handles moved, which is exact. `measure`: the
-// error is wanted.
-SidePair offset_sides(const Cubic& whole, const Piece& piece, Point n0, Point n1, double rs, double re, bool line,
-                      bool measure) {
+// One side of one piece of a curve: the ends moved along the end normals
+// n0 and n1 by the radius there (or put on a fold's corner), the handles
+// fitted to the true side. A line's sides are its own handles moved, which
+// is exact. `measure`: the error is wanted.
+SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1, double rs, double re, bool line,
+                      bool measure, double sign, const std::optional<Point>& from, const std::optional<Point>& to) {
   const Cubic& c = piece.spine;
   const double r0 = rs + (re - rs) * piece.t0, r1 = rs + (re - rs) * piece.t1;
   const Point grow0 = n0 * ((r1 - r0) / 3.0), grow1 = n1 * ((r1 - r0) / 3.0);
   const double k0 = line ? 0.0 : curvature(c, 0.0), k1 = line ? 0.0 : curvature(c, 1.0);
   const Point h0 = c[1] - c[0], h1 = c[3] - c[2];
-  SidePair out;
-  for (int side = 0; side < 2; ++side) {
-    const double sign = side == 0 ? 1.0 : -1.0;
-    Cubic guess;
-    guess[0] = c[0] + sign * r0 * n0;
-    guess[3] = c[3] + sign * r1 * n1;
-    guess[1] = guess[0] + h0 * std::fmax(1.0 - sign * r0 * k0, 0.0) + sign * grow0;
-    guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
-    Cubic& drawn = side == 0 ? out.left : out.right;
-    drawn = guess;
-    if (line) continue;
-    bool folds = false;
-    const std::vector<Point> truth = true_side(whole, piece, rs, re, sign, folds);
-    if (folds || truth.size() < 2) continue;
-    drawn = fit_side(guess, truth);
-    if (measure) out.error = std::fmax(out.error, side_error(drawn, truth));
+  SidePiece out;
+  int folds = 0;
+  const std::vector<Point> truth = line ? std::vector<Point>{} : true_side(whole, piece, rs, re, sign, folds);
+  Cubic guess;
+  guess[0] = from ? *from : c[0] + sign * r0 * n0;
+  guess[3] = to ? *to : c[3] + sign * r1 * n1;
+  guess[1] = guess[0] + h0 * std::fmax(1.0 - sign * r0 * k0, 0.0) + sign * grow0;
+  guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
+  out.side = guess;
+  if (line) return out;
+  if (folds != 0 || truth.size() < 2) return out;
+  out.side = fit_side(guess, truth);
+  if (measure) out.error = side_error(out.side, truth);
+  return out;
+}
+
+// How `n` pieces share the stretches of one segment's side: a bridge takes
+// one, every other stretch at least one and the rest by their lengths in
+// parameter. None when there are fewer pieces than stretches.
+std::optional<std::vector<int>> share_pieces(const std::vector<Stretch>& stretches, int n) {
+  const int m = static_cast<int>(stretches.size());
+  if (m == 0 || n < m) return std::nullopt;
+  std::vector<int> out(stretches.size(), 1);
+  double total = 0.0;
+  int drawn = 0;  // the stretches that follow the side
+  for (const Stretch& s : stretches) {
+    if (s.bridge) continue;
+    total += s.t1 - s.t0;
+    ++drawn;
+  }
+  if (drawn == 0) {
+    out.back() += n - m;
+    return out;
+  }
+  const int spread = n - m + drawn;
+  for (int left = n - m; left > 0; --left) {
+    std::size_t best = 0;
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+      if (stretches[k].bridge) continue;
+      const double want = (stretches[k].t1 - stretches[k].t0) / total * spread - out[k];
+      if (want > most) {
+        most = want;
+        best = k;
+      }
+    }
+    ++out[best];
   }
   return out;
 }
 
-// The pieces of one segment's sides, `running` the normal carried from the
-// segment before.
-std::vector<SidePair> segment_sides(const BezierSegment& curve, double rs, double re, int n, Point& running,
-                                    bool measure) {
+const std::vector<Stretch> whole_segment = {Stretch{}};
+
+// The pieces of one side of one segment, `running` the normal carried from
+// the segment before.
+std::vector<SidePiece> segment_side(const BezierSegment& curve, double rs, double re, int n, Point& running,
+                                    bool measure, double sign, const std::vector<Stretch>* given) {
   const bool line = curve.kind == SegmentKind::Line;
   const BezierSegment whole =
       line ? BezierSegment::cubic(curve.pts[0], lerp(curve.pts[0], curve.pts[1], 1.0 / 3.0),
                                   lerp(curve.pts[0], curve.pts[1], 2.0 / 3.0), curve.pts[1])
            : to_cubic(curve);
   const Cubic spine = as_cubic(whole);
-  std::vector<SidePair> out;
-  for (int i = 0; i < n; ++i) {
-    const Piece piece = piece_of(whole, i, n);
-    const Point n0 = start_normal(piece.spine, running);
-    const Point n1 = end_normal(piece.spine, n0);
-    running = n1;
-    out.push_back(offset_sides(spine, piece, n0, n1, rs, re, line, measure));
+  std::optional<std::vector<int>> shares = given ? share_pieces(*given, n) : std::nullopt;
+  const std::vector<Stretch>& stretches = shares ? *given : whole_segment;
+  if (!shares) shares = std::vector<int>{n};
+  std::vector<SidePiece> out;
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    const Stretch& st = stretches[k];
+    const int count = (*shares)[k];
+    for (int i = 0; i < count; ++i) {
+      if (st.bridge) {
+        const Point a = lerp(*st.from, *st.to, static_cast<double>(i) / count);
+        const Point b = lerp(*st.from, *st.to, static_cast<double>(i + 1) / count);
+        out.push_back({{a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b}, 0.0});
+        continue;
+      }
+      const double t0 = st.t0 + (st.t1 - st.t0) * i / count;
+      const double t1 = i + 1 == count ? st.t1 : st.t0 + (st.t1 - st.t0) * (i + 1) / count;
+      const Piece piece = piece_between(whole, t0, t1);
+      const Point n0 = start_normal(piece.spine, running);
+      const Point n1 = end_normal(piece.spine, n0);
+      running = n1;
+      out.push_back(offset_side(spine, piece, n0, n1, rs, re, line, measure, sign,
+                                i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
+    }
   }
   return out;
 }
 
-// The fewest pieces whose sides all lie within the tolerance.
-int side_count(const BezierSegment& curve, double rs, double re) {
-  if (curve.kind == SegmentKind::Line) return 1;
-  for (int n = 1; n < max_side_pieces; ++n) {
-    Point running{0, 1};
-    const std::vector<SidePair> sides = segment_sides(curve, rs, re, n, running, true);
-    if (std::all_of(sides.begin(), sides.end(), [](const SidePair& p) { return p.error <= side_tolerance; })) return n;
+// The spine of a section as the folds are looked for on it: its segments
+// as cubics, with the radii at their ends.
+struct SectionSpine {
+  std::vector<BezierSegment> curves;
+  std::vector<double> rs, re;
+  std::vector<bool> straight;
+};
+
+constexpr int fold_samples = 64;
+
+struct SideSample {
+  Point p;
+  std::size_t seg;
+  double t;
+  bool fold;
+};
+
+Point side_at(const SectionSpine& sp, std::size_t seg, double t, double sign) {
+  const BezierSegment& c = sp.curves[seg];
+  const Point d = derivative_at(c, t);
+  const double l = std::fmax(length(d), 1e-12);
+  return point_at(c, t) + perp(d) * (sign * (sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t) / l);
+}
+
+// Where edges a→b and c→d cross, as the fractions along each.
+std::optional<std::pair<double, double>> edges_cross(Point a, Point b, Point c, Point d) {
+  const Point r = b - a, s = d - c;
+  const double den = cross(r, s);
+  if (std::abs(den) < 1e-12) return std::nullopt;
+  const double u = cross(c - a, s) / den, v = cross(c - a, r) / den;
+  if (u < 0.0 || u >= 1.0 || v <= 0.0 || v > 1.0) return std::nullopt;
+  return std::pair{u, v};
+}
+
+// Whether p lies inside the nib's sweep by more than `depth`, judged on
+// the spine's samples.
+bool deep_inside(const SectionSpine& sp, Point p, double depth) {
+  for (std::size_t s = 0; s < sp.curves.size(); ++s) {
+    for (int k = 0; k <= fold_samples; ++k) {
+      const double t = static_cast<double>(k) / fold_samples;
+      const double r = sp.rs[s] + (sp.re[s] - sp.rs[s]) * t;
+      if (length(point_at(sp.curves[s], t) - p) < r - depth) return true;
+    }
   }
-  return max_side_pieces;
+  return false;
+}
+
+// The stretches of one side of a section. Where the side folds back on
+// itself (a swallowtail) and crosses itself about the fold, the loop is
+// left out and the sides about it meet on the corner where they cross, as
+// the sweep's edge does; a fold whose side turns by less than a corner's
+// angle there stays as it is. Where the sides about a fold do not cross
+// (the fold is wide, and hidden in the ink) the side goes straight across
+// it, so that no curve hooks about a cusp and opens a speck of no ink.
+// Either way only when what is left out, and the bridge, lie inside the
+// sweep: a side crossing itself elsewhere (a stroke that loops) draws real
+// ink.
+SideStretches side_stretches(const SectionSpine& sp, double sign) {
+  SideStretches out(sp.curves.size(), whole_segment);
+  if (sp.curves.empty()) return out;
+  std::vector<SideSample> samples;
+  // How far the side bends towards a fold: the radius over the spine's own,
+  // 1 at a cusp.
+  auto bend_at = [&](std::size_t seg, double t) {
+    const BezierSegment& c = sp.curves[seg];
+    const Point d = derivative_at(c, t);
+    const double l = length(d);
+    const double r = sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t;
+    return l < 1e-9 ? 0.0 : sign * r * cross(d, second_derivative_at(c, t)) / (l * l * l);
+  };
+  auto folds_at = [&](std::size_t seg, double t) { return bend_at(seg, t) >= 1.0; };
+  for (std::size_t s = 0; s < sp.curves.size(); ++s) {
+    if (sp.straight[s]) {
+      for (double t : {0.0, 1.0}) samples.push_back({side_at(sp, s, t, sign), s, t, false});
+      continue;
+    }
+    for (int k = 0; k <= fold_samples; ++k) {
+      const double t = static_cast<double>(k) / fold_samples;
+      if (length(derivative_at(sp.curves[s], t)) < 1e-9) continue;
+      samples.push_back({side_at(sp, s, t, sign), s, t, folds_at(s, t)});
+    }
+  }
+  const std::size_t n = samples.size();
+  struct Cut {
+    std::size_t i, j;  // the edges before and after the fold that cross
+    double u, v;       // where along them
+  };
+  // The nearest pair of edges about the fold that cross.
+  auto crossing = [&](std::size_t fa, std::size_t fb) -> std::optional<Cut> {
+    std::optional<Cut> best;
+    std::size_t best_score = std::numeric_limits<std::size_t>::max();
+    for (std::size_t i = fa; i-- > 0;) {
+      if (fa - i >= best_score) break;
+      for (std::size_t j = fb; j + 1 < n; ++j) {
+        if (j <= i + 1) continue;
+        const std::size_t score = (fa - i) + (j - fb);
+        if (score >= best_score) break;
+        if (const auto hit = edges_cross(samples[i].p, samples[i + 1].p, samples[j].p, samples[j + 1].p)) {
+          best = Cut{i, j, hit->first, hit->second};
+          best_score = score;
+          break;
+        }
+      }
+    }
+    return best;
+  };
+  // The parameter on a sample edge, within its segment.
+  auto param_on = [&](std::size_t i, double u, std::size_t& seg) {
+    const SideSample& a = samples[i];
+    const SideSample& b = samples[i + 1];
+    if (a.seg == b.seg) {
+      seg = a.seg;
+      return a.t + (b.t - a.t) * u;
+    }
+    seg = u < 0.5 ? a.seg : b.seg;
+    return u < 0.5 ? a.t : b.t;
+  };
+  // The side's direction of travel at a parameter.
+  auto heading = [&](std::size_t seg, double t) {
+    constexpr double h = 1e-6;
+    const double a = std::fmax(t - h, 0.0), b = std::fmin(t + h, 1.0);
+    return side_at(sp, seg, b, sign) - side_at(sp, seg, a, sign);
+  };
+  // Where the side's bend passes `level` between two samples, when in one
+  // segment.
+  auto bend_between = [&](std::size_t a, std::size_t b, double level, std::size_t& seg) -> std::optional<double> {
+    if (samples[a].seg != samples[b].seg) return std::nullopt;
+    seg = samples[a].seg;
+    double lo = samples[a].t, hi = samples[b].t;
+    const bool lo_above = bend_at(seg, lo) >= level;
+    for (int it = 0; it < 40; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      ((bend_at(seg, mid) >= level) == lo_above ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+  };
+  const double radius_most = *std::max_element(sp.rs.begin(), sp.rs.end());
+  const double radius = std::fmax(radius_most, *std::max_element(sp.re.begin(), sp.re.end()));
+  const double near = std::fmax(2.0, 0.05 * radius), depth = 0.01 * radius;
+  auto hidden = [&](std::size_t from, std::size_t to, Point a, Point b) {
+    for (std::size_t q = from; q <= to; ++q) {
+      const Point p = samples[q].p;
+      if (samples[q].fold || length(p - a) < near || length(p - b) < near) continue;
+      if (!deep_inside(sp, p, depth)) return false;
+    }
+    return true;
+  };
+  constexpr double least = 1e-4;  // of a segment's parameter, for a stretch to stay
+  // Ends the stretch of segment `sa` that holds `ta` there and starts the
+  // rest at `tb` of segment `sb` (the same or the next), on the given points.
+  auto cut_out = [&](std::size_t sa, double ta, Point at_a, std::size_t sb, double tb, Point at_b,
+                     bool bridge) -> bool {
+    if (sa == sb) {
+      if (!(ta < tb)) return false;
+      std::vector<Stretch>& list = out[sa];
+      for (std::size_t q = 0; q < list.size(); ++q) {
+        if (list[q].bridge) continue;
+        if (!(list[q].t0 + least < ta && tb + least < list[q].t1)) continue;
+        Stretch after = list[q];
+        after.t0 = tb;
+        after.from = at_b;
+        list[q].t1 = ta;
+        list[q].to = at_a;
+        std::vector<Stretch> added;
+        if (bridge) added.push_back(Stretch{ta, tb, at_a, at_b, true});
+        added.push_back(after);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(q) + 1, added.begin(), added.end());
+        return true;
+      }
+      return false;
+    }
+    if (sb != sa + 1) return false;
+    Stretch& before = out[sa].back();
+    Stretch& after = out[sb].front();
+    if (before.bridge || after.bridge || !(before.t0 + least < ta && tb + least < after.t1)) return false;
+    before.t1 = ta;
+    before.to = at_a;
+    after.t0 = tb;
+    after.from = at_b;
+    if (bridge) {
+      const Point mid = lerp(at_a, at_b, 0.5);
+      if (ta < 1.0 - least) out[sa].push_back(Stretch{ta, 1.0, at_a, mid, true});
+      if (tb > least) out[sb].insert(out[sb].begin(), Stretch{0.0, tb, mid, at_b, true});
+    }
+    return true;
+  };
+  std::size_t k = 0;
+  while (k < n) {
+    if (!samples[k].fold) {
+      ++k;
+      continue;
+    }
+    std::size_t fa = k, fb = k;
+    while (fb + 1 < n && samples[fb + 1].fold) ++fb;
+    std::optional<Cut> cut;
+    for (;;) {
+      cut = crossing(fa, fb);
+      if (!cut) break;
+      // A further fold inside the loop is part of it.
+      std::size_t next = fb + 1;
+      while (next <= cut->j && !samples[next].fold) ++next;
+      if (next > cut->j) break;
+      fb = next;
+      while (fb + 1 < n && samples[fb + 1].fold) ++fb;
+    }
+    k = fb + 1;
+    if (cut) {
+      std::size_t sa = 0, sb = 0;
+      double ta = param_on(cut->i, cut->u, sa), tb = param_on(cut->j, cut->v, sb);
+      // The crossing made exact on the true sides (Newton's method).
+      double a = ta, b = tb;
+      for (int it = 0; it < 12; ++it) {
+        const Point f = side_at(sp, sa, a, sign) - side_at(sp, sb, b, sign);
+        if (length(f) < 1e-10) break;
+        const Point da = heading(sa, a) * (1.0 / 2e-6), db = heading(sb, b) * (1.0 / 2e-6);
+        const double det = cross(db, da);
+        if (std::abs(det) < 1e-12) break;
+        // da·x − db·y = −f
+        a += cross(db, f) / det;
+        b += cross(da, f) / det;
+        a = std::clamp(a, 0.0, 1.0);
+        b = std::clamp(b, 0.0, 1.0);
+      }
+      if (length(side_at(sp, sa, a, sign) - side_at(sp, sb, b, sign)) < 1e-6) {
+        ta = a;
+        tb = b;
+      }
+      const Point corner = side_at(sp, sa, ta, sign);
+      const Point in = heading(sa, ta), onward = heading(sb, tb);
+      const double turn = std::acos(std::clamp(dot(in, onward) / (length(in) * length(onward)), -1.0, 1.0));
+      // A slight corner (under 20°) is drawn smooth, within its small error.
+      if (turn < 0.3490658503988659) continue;
+      if (hidden(cut->i + 1, cut->j, corner, corner) && cut_out(sa, ta, corner, sb, tb, corner, false)) continue;
+    }
+    // The bridge leaves the side where it starts to bend hard towards the
+    // fold (half the radius of the spine's own curve), where a curve still
+    // follows it closely, and comes back to it where it stops; a fold that
+    // bends so up to the section's end stays as it is.
+    constexpr double level = 0.5;
+    std::size_t a = fa, b = fb;
+    while (a > 0 && bend_at(samples[a - 1].seg, samples[a - 1].t) >= level) --a;
+    while (b + 1 < n && bend_at(samples[b + 1].seg, samples[b + 1].t) >= level) ++b;
+    if (a == 0 || b + 1 >= n) continue;
+    std::size_t s1 = 0, s2 = 0;
+    const std::optional<double> c1 = bend_between(a - 1, a, level, s1), c2 = bend_between(b, b + 1, level, s2);
+    if (!c1 || !c2) continue;
+    const Point p1 = side_at(sp, s1, *c1, sign), p2 = side_at(sp, s2, *c2, sign);
+    bool inside = hidden(a, b, p1, p2);
+    for (int q = 1; q < 8 && inside; ++q) {
+      const Point p = lerp(p1, p2, q / 8.0);
+      inside = length(p - p1) < near || length(p - p2) < near || deep_inside(sp, p, depth);
+    }
+    if (inside) cut_out(s1, *c1, p1, s2, *c2, p2, true);
+  }
+  return out;
+}
+
+SectionSpine section_spine(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush) {
+  SectionSpine sp;
+  for (const ContourSegment& seg : segs) {
+    const BezierSegment& c = seg.curve;
+    sp.curves.push_back(c.kind == SegmentKind::Line
+                            ? BezierSegment::cubic(c.pts[0], lerp(c.pts[0], c.pts[1], 1.0 / 3.0),
+                                                   lerp(c.pts[0], c.pts[1], 2.0 / 3.0), c.pts[1])
+                            : to_cubic(c));
+    sp.straight.push_back(c.kind == SegmentKind::Line);
+    sp.rs.push_back(stroke_radius(brush, section.nodes[seg.start].w));
+    sp.re.push_back(stroke_radius(brush, section.nodes[seg.end].w));
+  }
+  return sp;
+}
+
+// The fewest pieces whose sides all lie within the tolerance, and no fewer
+// than the stretches of either side.
+int side_count(const BezierSegment& curve, double rs, double re, const std::vector<Stretch>& left,
+               const std::vector<Stretch>& right) {
+  if (curve.kind == SegmentKind::Line) return 1;
+  const int least = static_cast<int>(std::max(left.size(), right.size()));
+  for (int n = std::max(least, 1); n < max_side_pieces; ++n) {
+    bool within = true;
+    for (int side = 0; side < 2 && within; ++side) {
+      Point running{0, 1};
+      for (const SidePiece& p :
+           segment_side(curve, rs, re, n, running, true, side == 0 ? 1.0 : -1.0, side == 0 ? &left : &right)) {
+        within = within && p.error <= side_tolerance;
+      }
+    }
+    if (within) return n;
+  }
+  return std::max(max_side_pieces, least);
 }
 
 Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
                  const int* counts) {
   Side out;
-  Point running{0, 1};
+  const SectionSpine sp = section_spine(section, segs, brush);
+  const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
+  Point running_left{0, 1}, running_right{0, 1};
   for (std::size_t s = 0; s < segs.size(); ++s) {
     const ContourSegment& seg = segs[s];
-    const double rs = stroke_radius(brush, section.nodes[seg.start].w);
-    const double re = stroke_radius(brush, section.nodes[seg.end].w);
+    const double rs = sp.rs[s], re = sp.re[s];
     const bool line = seg.curve.kind == SegmentKind::Line;
-    const int n = line ? 1 : std::clamp(counts ? counts[s] : side_count(seg.curve, rs, re), 1, max_side_pieces);
-    for (const SidePair& p : segment_sides(seg.curve, rs, re, n, running, false)) {
-      out.left.push_back(p.left);
-      out.right.push_back(p.right);
+    const int n = line ? 1
+                       : std::clamp(counts ? counts[s] : side_count(seg.curve, rs, re, left[s], right[s]), 1,
+                                    2 * max_side_pieces);
+    for (const SidePiece& p : segment_side(seg.curve, rs, re, n, running_left, false, 1.0, &left[s])) {
+      out.left.push_back(p.side);
       out.straight.push_back(line);
+    }
+    for (const SidePiece& p : segment_side(seg.curve, rs, re, n, running_right, false, -1.0, &right[s])) {
+      out.right.push_back(p.side);
     }
   }
   return out;
@@ -461,9 +808,11 @@ SideCounts stroke_side_counts(const Layer& layer) {
     if (!stroke_is_inkable(*given)) continue;
     const Contour stroke = bounded_stroke(*given);
     const Brush brush = stroke.ink ? bounded_brush(*stroke.ink) : layer_brush;
-    for (const ContourSegment& seg : contour_segments(stroke)) {
-      counts.push_back(side_count(seg.curve, stroke_radius(brush, stroke.nodes[seg.start].w),
-                                  stroke_radius(brush, stroke.nodes[seg.end].w)));
+    const std::vector<ContourSegment> segs = contour_segments(stroke);
+    const SectionSpine sp = section_spine(stroke, segs, brush);
+    const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
+    for (std::size_t s = 0; s < segs.size(); ++s) {
+      counts.push_back(side_count(segs[s].curve, sp.rs[s], sp.re[s], left[s], right[s]));
     }
   }
   return out;
