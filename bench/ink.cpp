@@ -362,20 +362,32 @@ void goal_table() {
   std::printf("  %d of %d rows meet every goal\n", met, rows);
 
   // Fonts of two masters of the other presets, drawn as the expansion
-  // draws them (round, without taper), light and 1.6 times bold: nibs wider
-  // than the spine's curve, whose inner side folds back on itself, and the
-  // narrow Crayon, whose round caps have short handles.
+  // draws them (round, without taper), light and bold (1.6 times, and
+  // heavier): nibs wider than the spine's curve, whose inner side folds
+  // back on itself, and the narrow Crayon, whose round caps have short
+  // handles. The rows of the test InkGoals.TwoMastersOfTheOtherPresets….
   std::printf("goal table (two masters of the other presets):\n");
   met = rows = 0;
-  const std::pair<std::size_t, const char*> wide[] = {{4, "S"}, {3, "loop"}, {2, "S"}, {2, "loop"}, {3, "S"}, {4, "loop"},
-                                                      {1, "S"}, {1, "arc"}, {1, "loop"}};
-  for (const auto& [preset, spine_name] : wide) {
-    tv::Brush b = tv::default_brushes()[preset];
+  struct Wide {
+    std::size_t preset;
+    const char* spine;
+    double bold = 1.6;
+  };
+  const Wide wide[] = {
+      {4, "S"},           {3, "loop"},        {2, "S"},           {2, "loop"},        {3, "S"},
+      {3, "arc"},         {4, "n arch"},      {1, "S"},           {1, "arc"},         {1, "loop"},
+      {1, "circle"},      {4, "loop"},        {4, "loop", 2.2},   {4, "loop", 3.0},   {3, "loop", 2.2},
+      {2, "S", 2.2},      {3, "S", 3.0},      {4, "S", 3.0},      {2, "loop", 3.0},   {0, "n arch", 3.0},
+      {2, "n arch", 3.0}, {4, "n arch", 3.0}, {5, "loop", 3.0},   {3, "circle", 3.0},
+  };
+  for (const Wide& row : wide) {
+    const char* spine_name = row.spine;
+    tv::Brush b = tv::default_brushes()[row.preset];
     b.nib = tv::Nib::Round;
     b.taper = 0.0;
     tv::Brush heavy = b;
-    heavy.min *= 1.6;
-    heavy.max *= 1.6;
+    heavy.min *= row.bold;
+    heavy.max *= row.bold;
     for (const tv::test::Spine& sp : tv::test::ordinary_spines()) {
       if (sp.name != spine_name) continue;
       tv::Glyph g;
@@ -395,10 +407,10 @@ void goal_table() {
         const bool ok = f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5;
         met += ok;
         ++rows;
-        std::printf("  %-16s %-6s %-5s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
-                    "  (farthest at %.0f, %.0f)\n",
-                    b.name.c_str(), sp.name.c_str(), master, f.on_curve, allowed, f.curves, off, limit, f.worst_kink,
-                    ms, ok ? "met" : "missed", where.x, where.y);
+        std::printf("  %-16s %-6s %.1f× %-5s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms"
+                    "  %s  (farthest at %.0f, %.0f)\n",
+                    b.name.c_str(), sp.name.c_str(), row.bold, master, f.on_curve, allowed, f.curves, off, limit,
+                    f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
       }
     }
   }

@@ -259,25 +259,34 @@ TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
 }
 
 // Fonts of two masters of the other presets, drawn as the
-// expansion draws (round, without taper), light and bold: where the nib is
-// wider than the spine's own curve the inner side folds back on itself (a
-// cusp), and the counter must still reach the corner the sweep leaves
-// there; where the nib is narrow (Crayon, a radius of 17) the round caps'
-// short handles must still meet their sides smoothly on whole units.
+// expansion draws (round, without taper), light and bold (1.6 times, and
+// heavier): where the nib is wider than the spine's own curve the inner
+// side folds back on itself (a cusp, or a swallowtail), and the counter
+// must still reach the corner the sweep leaves there, with no speck of no
+// ink where the fold hides in the ink (the loop of Plume biseautée at 1.6
+// times, whose eye the sweep fills, had one at its cusp); where the nib is
+// narrow (Crayon, a radius of 17) the round caps' short handles must still
+// meet their sides smoothly on whole units.
 TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
   struct Case {
     std::size_t preset;
     const char* spine;
+    double bold = 1.6;  // the bold master's width over the light one's
   };
-  const Case rows[] = {{4, "S"},      {3, "loop"}, {2, "S"},   {2, "loop"}, {3, "S"},      {3, "arc"},
-                       {4, "n arch"}, {1, "S"},    {1, "arc"}, {1, "loop"}, {1, "circle"}};
+  const Case rows[] = {
+      {4, "S"},           {3, "loop"},        {2, "S"},           {2, "loop"},        {3, "S"},
+      {3, "arc"},         {4, "n arch"},      {1, "S"},           {1, "arc"},         {1, "loop"},
+      {1, "circle"},      {4, "loop"},        {4, "loop", 2.2},   {4, "loop", 3.0},   {3, "loop", 2.2},
+      {2, "S", 2.2},      {3, "S", 3.0},      {4, "S", 3.0},      {2, "loop", 3.0},   {0, "n arch", 3.0},
+      {2, "n arch", 3.0}, {4, "n arch", 3.0}, {5, "loop", 3.0},   {3, "circle", 3.0},
+  };
   for (const Case& row : rows) {
     Brush light = default_brushes()[row.preset];
     light.nib = Nib::Round;
     light.taper = 0.0;
     Brush bold = light;
-    bold.min *= 1.6;
-    bold.max *= 1.6;
+    bold.min *= row.bold;
+    bold.max *= row.bold;
     const test::Spine* sp = nullptr;
     const std::vector<test::Spine> spines = test::ordinary_spines();
     for (const test::Spine& s : spines) {
@@ -290,7 +299,7 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
     g.layers["bold"] = test::inked({sp->stroke}, bold);
     std::vector<std::vector<NodeKind>> shapes;
     for (const char* master : {"light", "bold"}) {
-      SCOPED_TRACE(light.name + " / " + sp->name + " / " + master);
+      SCOPED_TRACE(light.name + " / " + sp->name + " / " + master + " / bold " + std::to_string(row.bold));
       const Layer& layer = g.layers.at(master);
       const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
       const test::OutlineFigures f = test::measure_outline(got);
@@ -298,9 +307,10 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
       const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5), &where);
       const double limit = std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0);
       const int allowed = 2 * sp->designer_nodes(*layer.ink);
-      std::printf("%-16s %-6s %-5s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink %5.2f°\n",
-                  light.name.c_str(), master, sp->name.c_str(), f.on_curve, allowed, f.curves, off, limit, where.x,
-                  where.y, f.worst_kink);
+      std::printf("%-16s %-6s %-5s %.1f× nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink "
+                  "%5.2f°\n",
+                  light.name.c_str(), master, sp->name.c_str(), row.bold, f.on_curve, allowed, f.curves, off, limit,
+                  where.x, where.y, f.worst_kink);
       EXPECT_LE(f.on_curve, allowed);
       EXPECT_GT(f.curves, 0);
       EXPECT_LE(off, limit);
