@@ -441,6 +441,14 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     return true;
   };
   constexpr double least = 1e-4;  // of a segment's parameter, for a stretch to stay
+  // A stretch left shorter than a few units would be a piece that whole
+  // units bend back on itself: such a fold stays as it is.
+  constexpr double shortest = 6.0;
+  auto long_enough = [&](std::size_t seg, double t0, double t1, const std::optional<Point>& from,
+                         const std::optional<Point>& to) {
+    const Point a = from ? *from : side_at(sp, seg, t0, sign), b = to ? *to : side_at(sp, seg, t1, sign);
+    return length(b - a) >= shortest;
+  };
   // Ends the stretch of segment `sa` that holds `ta` there and starts the
   // rest at `tb` of segment `sb` (the same or the next), on the given points.
   auto cut_out = [&](std::size_t sa, double ta, Point at_a, std::size_t sb, double tb, Point at_b,
@@ -451,6 +459,10 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
       for (std::size_t q = 0; q < list.size(); ++q) {
         if (list[q].bridge) continue;
         if (!(list[q].t0 + least < ta && tb + least < list[q].t1)) continue;
+        if (!long_enough(sa, list[q].t0, ta, list[q].from, at_a) ||
+            !long_enough(sa, tb, list[q].t1, at_b, list[q].to)) {
+          return false;
+        }
         Stretch after = list[q];
         after.t0 = tb;
         after.from = at_b;
@@ -468,6 +480,10 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     Stretch& before = out[sa].back();
     Stretch& after = out[sb].front();
     if (before.bridge || after.bridge || !(before.t0 + least < ta && tb + least < after.t1)) return false;
+    if (!long_enough(sa, before.t0, ta, before.from, at_a) ||
+        !long_enough(sb, tb, after.t1, at_b, after.to)) {
+      return false;
+    }
     before.t1 = ta;
     before.to = at_a;
     after.t0 = tb;
