@@ -79,14 +79,13 @@ constexpr int side_samples = 24;
 
 // The true side of a piece at `sign` (1 left, −1 right): the spine moved
 // along its normal by the radius, which grows linearly in the parameter,
-// at evenly spaced parameters of the piece. Where the radius is wider than
-// the curve's own the side turns back on itself (a fold, inside the ink):
-// `folds` tells whether the piece's inner points all fold (1), none does
-// (0), or some do (−1).
-std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, double re, double sign, int& folds) {
+// at evenly spaced parameters of the piece. `folds` is set where the
+// radius is wider than the curve's own, so that the side turns back on
+// itself (inside the ink).
+std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, double re, double sign, bool& folds) {
   const BezierSegment whole = segment_of(spine);
   std::vector<Point> out;
-  int folding = 0, plain = 0;
+  folds = false;
   for (int k = 0; k <= side_samples; ++k) {
     const double t = piece.t0 + (piece.t1 - piece.t0) * k / side_samples;
     const Point d = derivative_at(whole, t);
@@ -94,10 +93,8 @@ std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, 
     if (l < 1e-9) continue;
     const double r = rs + (re - rs) * t;
     out.push_back(point_at(whole, t) + perp(d) * (sign * r / l));
-    if (k == 0 || k == side_samples) continue;  // an end may sit on the fold's cusp
-    (sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l ? folding : plain) += 1;
+    folds = folds || sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l;
   }
-  folds = folding == 0 ? 0 : plain == 0 ? 1 : -1;
   return out;
 }
 
@@ -204,7 +201,7 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
   const double k0 = line ? 0.0 : curvature(c, 0.0), k1 = line ? 0.0 : curvature(c, 1.0);
   const Point h0 = c[1] - c[0], h1 = c[3] - c[2];
   SidePiece out;
-  int folds = 0;
+  bool folds = false;
   const std::vector<Point> truth = line ? std::vector<Point>{} : true_side(whole, piece, rs, re, sign, folds);
   Cubic guess;
   guess[0] = from ? *from : c[0] + sign * r0 * n0;
@@ -213,7 +210,7 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
   guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
   out.side = guess;
   if (line) return out;
-  if (folds != 0 || truth.size() < 2) return out;
+  if (folds || truth.size() < 2) return out;
   out.side = fit_side(guess, truth);
   if (measure) out.error = side_error(out.side, truth);
   return out;
