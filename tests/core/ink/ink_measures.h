@@ -78,6 +78,36 @@ inline std::vector<Spine> ordinary_spines() {
   };
 }
 
+// Strokes drawn together on one layer, judged as one outline: junctions
+// melted at several radii, and the sample's "n" (a stem and its arch).
+struct Drawing {
+  std::string name;
+  std::vector<Contour> strokes;
+  double melt = 0.0;  // set on the layer's brush
+  // On-curve nodes a designer would draw for the whole outline.
+  int designer_nodes = 0;
+};
+
+inline std::vector<Drawing> junction_drawings() {
+  std::vector<Drawing> out;
+  for (double melt : {0.3, 0.5, 1.0}) {
+    const std::string m = " melt " + std::to_string(melt).substr(0, 3);
+    // Caps of three nodes, two more at each notch.
+    out.push_back({"T" + m, {line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt, 13});
+    out.push_back({"X" + m, {line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt, 20});
+  }
+  // A stem and an arch: the arch's start gives way to the corners where it
+  // leaves the stem.
+  out.push_back({"light n", {n_light_stem(), n_light_arch()}, 0.0, 16});
+  out.push_back({"bold n", {n_bold_stem(), n_bold_arch()}, 0.0, 16});
+  return out;
+}
+
+inline Layer drawn(const Drawing& d, Brush b) {
+  b.melt = d.melt;
+  return inked(d.strokes, b);
+}
+
 // A tapered stroke that closes on itself thins to a tip where its two ends
 // meet: the ring has a real corner there, and the taper's flanks are not
 // arcs of the circle. A designer draws each ring as four arcs and the tip's
