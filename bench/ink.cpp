@@ -380,12 +380,13 @@ void goal_table() {
         tv::Point where{};
         const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
         const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
-        const bool ok = f.curves > 0 && f.on_curve <= 2 * d.designer_nodes && off <= limit && f.worst_kink <= 0.5;
+        const int allowed = 2 * tv::test::designer_count(d, b);
+        const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5;
         met += ok;
         ++rows;
         std::printf("  %-7s %-16s %-10s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
                     "  (farthest at %.0f, %.0f)\n",
-                    build ? "build" : "display", b.name.c_str(), d.name.c_str(), f.on_curve, 2 * d.designer_nodes,
+                    build ? "build" : "display", b.name.c_str(), d.name.c_str(), f.on_curve, allowed,
                     f.curves, off, limit, f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
       }
     }

@@ -160,16 +160,16 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
   const std::set<std::string> missed = {
-      "Display:Feutre/light n", "Display:Feutre/bold n", "Display:Crayon/X melt 0.3", "Display:Crayon/X melt 0.5",
-      "Display:Crayon/X melt 1.0", "Display:Crayon/light n", "Display:Crayon/bold n", "Display:Pinceau/T melt 0.3",
-      "Display:Pinceau/X melt 0.3", "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0",
-      "Display:Pinceau/X melt 1.0", "Display:Pinceau/bold n", "Display:Pointe souple/X melt 0.3",
-      "Display:Pointe souple/X melt 0.5", "Display:Pointe souple/X melt 1.0", "Build:Crayon/T melt 0.3",
-      "Build:Crayon/X melt 0.3", "Build:Crayon/X melt 0.5", "Build:Crayon/X melt 1.0", "Build:Crayon/bold n",
-      "Build:Pinceau/T melt 0.3", "Build:Pinceau/X melt 0.3", "Build:Pinceau/T melt 0.5", "Build:Pinceau/X melt 0.5",
-      "Build:Pinceau/T melt 1.0", "Build:Pinceau/X melt 1.0", "Build:Pinceau/bold n", "Build:Pointe souple/T melt 0.5",
-      "Build:Pointe souple/T melt 1.0", "Build:Pointe souple/bold n",
+      "Build:Crayon/T melt 0.3", "Build:Crayon/X melt 0.3", "Build:Crayon/X melt 0.5", "Build:Crayon/X melt 1.0",
+      "Build:Crayon/bold n", "Build:Pinceau/X melt 0.3", "Build:Pinceau/X melt 0.5", "Build:Pinceau/X melt 1.0",
+      "Build:Pinceau/bold n", "Build:Pointe souple/T melt 0.5", "Build:Pointe souple/T melt 1.0",
+      "Build:Pointe souple/bold n", "Display:Crayon/X melt 0.3", "Display:Crayon/X melt 0.5",
+      "Display:Crayon/X melt 1.0", "Display:Crayon/bold n", "Display:Crayon/light n", "Display:Feutre/bold n",
+      "Display:Feutre/light n", "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0",
+      "Display:Pinceau/X melt 0.3", "Display:Pinceau/X melt 1.0", "Display:Pinceau/bold n",
+      "Display:Pointe souple/X melt 0.3", "Display:Pointe souple/X melt 0.5", "Display:Pointe souple/X melt 1.0",
   };
+
   const std::string mode = GetParam() == Pieces::Build ? "Build:" : "Display:";
   for (const Brush& preset : default_brushes()) {
     for (const test::Drawing& d : test::junction_drawings()) {
@@ -184,11 +184,12 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
       Point where{};
       const double off = test::hausdorff_to_ink(got, test::exact_layer_ink(layer, 0.5), &where);
       const double limit = std::min(test::accuracy_of(preset) / 2.0, 2.0);
+      const int allowed = 2 * test::designer_count(d, preset);
       std::printf("%-16s %-10s nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink %5.2f°\n",
-                  preset.name.c_str(), d.name.c_str(), f.on_curve, 2 * d.designer_nodes, f.curves, off, limit, where.x,
-                  where.y, f.worst_kink);
+                  preset.name.c_str(), d.name.c_str(), f.on_curve, allowed, f.curves, off, limit, where.x, where.y,
+                  f.worst_kink);
       EXPECT_GT(f.curves, 0);
-      EXPECT_LE(f.on_curve, 2 * d.designer_nodes);
+      EXPECT_LE(f.on_curve, allowed);
       EXPECT_LE(off, limit);
       EXPECT_LE(f.worst_kink, 0.5);
     }
