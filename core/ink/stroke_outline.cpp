@@ -270,17 +270,33 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   const std::size_t n = segs.size();
   const BezierSegment before = segs[ib].curve, after = segs[ia].curve;
   const Point a = before.end(), b = after.start();
-  const Point ta = arriving(before), tb = leaving(after);
+  Point ta = arriving(before), tb = leaving(after);
   if (!(length(b - a) > 1e-6)) return {};
+  std::vector<Point> run = {a};
+  run.push_back(segs[start].curve.start());
+  for (std::size_t k = 0; k < count; ++k) sample_into(segs[(start + k) % n].curve, 0.0, 1.0, run);
+  run.push_back(b);
+  // A melt keeps the convex corners of the outline: where the run meets the
+  // old segment at a corner (the point of a narrow tip), the arc arrives
+  // along the run, not along the segment, and the corner stays.
+  auto run_heading = [&](bool at_end) {
+    const Point from = at_end ? b : run[1];
+    for (std::size_t k = 1; k < run.size(); ++k) {
+      const Point q = at_end ? run[run.size() - 1 - k] : run[std::min(k + 1, run.size() - 1)];
+      if (length(q - from) >= 2.0) return (at_end ? from - q : q - from) * (1.0 / length(q - from));
+    }
+    return at_end ? tb : ta;
+  };
+  constexpr double corner_cos = 0.75;  // about 40°
+  const bool corner_b = dot(run_heading(true), tb) < corner_cos;
+  const bool corner_a = dot(run_heading(false), ta) < corner_cos;
+  if (corner_b) tb = run_heading(true);
+  if (corner_a) ta = run_heading(false);
   const BezierSegment circle = fillet(a, ta, b, tb);
   if (dot(ta, tb) < -0.87) {
     // A turn past 150°: a node at the tip, as a round end is drawn.
     return {subsegment(circle, 0.0, 0.5), subsegment(circle, 0.5, 1.0)};
   }
-  std::vector<Point> run = {a};
-  run.push_back(segs[start].curve.start());
-  for (std::size_t k = 0; k < count; ++k) sample_into(segs[(start + k) % n].curve, 0.0, 1.0, run);
-  run.push_back(b);
   auto fit_with = [&](double ea, double eb, double& off, BezierSegment& new_before, BezierSegment& new_after)
       -> std::optional<BezierSegment> {
     std::vector<Point> pts;
@@ -303,7 +319,8 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     pts.insert(pts.end(), pre.begin(), pre.end());
     pts.insert(pts.end(), run.begin() + 1, run.end());
     pts.insert(pts.end(), post.begin(), post.end());
-    return fitted_fillet(new_before.end(), arriving(new_before), new_after.start(), leaving(new_after), pts, off);
+    return fitted_fillet(new_before.end(), ea > 0.0 ? arriving(new_before) : ta, new_after.start(),
+                         eb > 0.0 ? leaving(new_after) : tb, pts, off);
   };
   constexpr double want = 12.0;  // units of handle that whole units keep in line
   constexpr double step = 4.0;
@@ -321,7 +338,9 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   auto chord = [](const BezierSegment& s) { return length(s.end() - s.start()); };
   constexpr double short_end = 16.0;
   const bool tip = chord(before) < short_end || chord(after) < short_end;
-  auto room = [&](const BezierSegment& s, double e) { return tip && ia != ib && chord(s) >= 3.0 * e + 6.0; };
+  auto room = [&](const BezierSegment& s, double e) {
+    return tip && !corner_a && !corner_b && ia != ib && chord(s) >= 3.0 * e + 6.0;
+  };
   double ea = 0.0, eb = 0.0;
   for (int round = 0; round < 6; ++round) {
     const double ha = length(chosen->pts[1] - chosen->pts[0]), hb = length(chosen->pts[3] - chosen->pts[2]);
