@@ -511,4 +511,63 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
   return true;
 }
 
+int smooth_shallow_joints(std::vector<Contour>& contours, double tolerance) {
+  constexpr double deg = 3.14159265358979323846 / 180.0;
+  constexpr double short_piece = 16.0;
+  int merged = 0;
+  for (Contour& c : contours) {
+    if (!c.closed) continue;
+    bool changed = false;
+    for (std::size_t guard = c.nodes.size(); guard-- > 0;) {
+      std::vector<BezierSegment> segs;
+      for (const ContourSegment& s : contour_segments(c)) {
+        if (length(s.curve.end() - s.curve.start()) > 1e-9) segs.push_back(to_cubic(s.curve));
+      }
+      const std::size_t n = segs.size();
+      if (n < 3) break;
+      std::optional<std::size_t> at;
+      std::optional<BezierSegment> with;
+      for (std::size_t i = 0; i < n && !at; ++i) {
+        const BezierSegment& p = segs[i];
+        const BezierSegment& q = segs[(i + 1) % n];
+        const double turn = std::acos(std::clamp(dot(arriving(p), leaving(q)), -1.0, 1.0));
+        if (turn <= 0.5 * deg || turn >= 20.0 * deg) continue;
+        const double lp = length(p.end() - p.start()), lq = length(q.end() - q.start());
+        if (std::min(lp, lq) >= short_piece) continue;
+        std::vector<Point> pts = {p.start()};
+        sample_into(p, 0.0, 1.0, pts);
+        sample_into(q, 0.0, 1.0, pts);
+        double off = 0.0;
+        std::optional<BezierSegment> m = fitted_fillet(p.start(), leaving(p), q.end(), arriving(q), pts, off);
+        if (m && off <= tolerance) {
+          at = i;
+          with = m;
+        }
+      }
+      if (!at) break;
+      OutlinePath path;
+      const std::size_t i = *at;
+      const std::size_t first = (i + 2) % n;  // the path starts after the merged pair
+      path.move_to(segs[first].start());
+      for (std::size_t k = 0; k + 2 < n; ++k) {
+        const BezierSegment& s = segs[(first + k) % n];
+        path.cubic_to(s.pts[1], s.pts[2], s.end());
+      }
+      path.cubic_to(with->pts[1], with->pts[2], with->end());
+      path.close();
+      std::vector<Contour> made = contours_from_path(path);
+      if (made.size() != 1) break;
+      made[0].closed = true;
+      c = std::move(made[0]);
+      changed = true;
+      ++merged;
+    }
+    if (changed) {
+      round_contour_keeping_smooth(c);
+      clean_polygon(c, true);
+    }
+  }
+  return merged;
+}
+
 }  // namespace tv
