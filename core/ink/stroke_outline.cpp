@@ -341,6 +341,15 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   auto room = [&](const BezierSegment& s, double e) {
     return tip && !corner_a && !corner_b && ia != ib && chord(s) >= 3.0 * e + 6.0;
   };
+  // At a tip the arc between a flank and a round end is not a circle's: it
+  // takes the handles that follow the melted outline, where they follow it
+  // better.
+  if (tip) {
+    double o = 0.0;
+    BezierSegment unused_before = before, unused_after = after;
+    const std::optional<BezierSegment> f = fit_with(0.0, 0.0, o, unused_before, unused_after);
+    if (f && o < circle_off) chosen = f;
+  }
   double ea = 0.0, eb = 0.0;
   for (int round = 0; round < 6; ++round) {
     const double ha = length(chosen->pts[1] - chosen->pts[0]), hb = length(chosen->pts[3] - chosen->pts[2]);
