@@ -258,6 +258,90 @@ bool whole_units_follow(Point dir, double h) {
   return false;
 }
 
+// The length of the shortest whole-unit vector within a quarter degree of
+// `dir` (a unit vector), up to `most`; 0 when there is none.
+double shortest_whole_step(Point dir, double most) {
+  constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
+  const double major = std::max(std::abs(dir.x), std::abs(dir.y));
+  if (!(major > 1e-12)) return 0.0;
+  const double ratio = std::min(std::abs(dir.x), std::abs(dir.y)) / major;
+  for (int k = 1; k <= static_cast<int>(most); ++k) {
+    const double minor = std::round(k * ratio);
+    if (std::hypot(k, minor) > most) break;
+    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) <= quarter_degree) return std::hypot(k, minor);
+  }
+  return 0.0;
+}
+
+// The largest distance from the points to the cubic's polyline.
+double off_cubic(const BezierSegment& c, const std::vector<Point>& pts) {
+  std::vector<Point> line;
+  for (int i = 0; i <= 32; ++i) line.push_back(point_at(c, i / 32.0));
+  double off = 0.0;
+  for (Point p : pts) off = std::max(off, to_polyline(p, line));
+  return off;
+}
+
+// The arc of a notch as two cubics meeting at its middle, for whole units:
+// a side at an odd angle holds its handle in line only at a few lengths (a
+// side along (4, 5) at 6.4 or 12.8 units), and the one arc's handle of 9
+// came out 6.4, the arc flattened by more than a unit. Split, each half
+// takes a length the side can hold and its handle at the middle, across
+// the notch's bisector (level, upright or diagonal there), makes up for
+// it. None when no pair follows the arc within a quarter unit.
+std::optional<std::vector<BezierSegment>> notch_halves(const BezierSegment& arc, Point ta, Point tb) {
+  auto holds = [](Point dir, double h) {
+    const double step = shortest_whole_step(dir, h + 1.0);
+    if (step <= 0.0) return false;
+    const double k = std::max(1.0, std::round(h / step));
+    return std::abs(k * step - h) <= 0.75;
+  };
+  const double ha = length(arc.pts[1] - arc.pts[0]), hb = length(arc.pts[3] - arc.pts[2]);
+  if (holds(ta, ha) && holds(tb, hb)) return std::nullopt;
+  const Point m = point_at(arc, 0.5);
+  Point tm = derivative_at(arc, 0.5);
+  if (!(length(tm) > 1e-9)) return std::nullopt;
+  tm = tm * (1.0 / length(tm));
+  // Within a few degrees of level, upright or diagonal, the middle takes
+  // that direction: whole units hold it at any length.
+  {
+    constexpr double eighth = 3.14159265358979323846 / 4.0;
+    const double angle = std::atan2(tm.y, tm.x);
+    const double snapped = std::round(angle / eighth) * eighth;
+    if (std::abs(angle - snapped) < 3.0 * 3.14159265358979323846 / 180.0) tm = {std::cos(snapped), std::sin(snapped)};
+  }
+  const double mid_step = shortest_whole_step(tm, 3.0);
+  if (mid_step <= 0.0) return std::nullopt;
+  std::vector<BezierSegment> out;
+  for (int half = 0; half < 2; ++half) {
+    const BezierSegment piece = half == 0 ? subsegment(arc, 0.0, 0.5) : subsegment(arc, 0.5, 1.0);
+    const Point end = half == 0 ? arc.start() : arc.end();
+    const Point side = half == 0 ? ta : tb * -1.0;  // from the side's node into the arc
+    const double natural = length((half == 0 ? piece.pts[1] : piece.pts[2]) - end);
+    const double step = shortest_whole_step(side, std::max(40.0, 3.0 * natural));
+    if (step <= 0.0) return std::nullopt;
+    std::vector<Point> pts;
+    for (int i = 0; i <= 32; ++i) pts.push_back(point_at(piece, i / 32.0));
+    std::optional<BezierSegment> best;
+    double best_off = 0.25;
+    for (double k = 1.0; k * step <= 2.5 * natural + 2.0; k += 1.0) {
+      for (double x = mid_step; x <= 2.5 * natural + 2.0; x += mid_step) {
+        const Point hs = end + side * (k * step);
+        const BezierSegment c = half == 0 ? BezierSegment::cubic(end, hs, m - tm * x, m)
+                                          : BezierSegment::cubic(m, m + tm * x, hs, end);
+        const double o = off_cubic(c, pts);
+        if (o < best_off) {
+          best_off = o;
+          best = c;
+        }
+      }
+    }
+    if (!best) return std::nullopt;
+    out.push_back(*best);
+  }
+  return out;
+}
+
 // The curves that replace the run of `count` new edges from index `start`,
 // between the old segments `ib` (before) and `ia` (after): one arc that
 // leaves and meets them along their own tangents, its handles fitted to the
@@ -369,6 +453,9 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   }
   segs[ib].curve = nb;
   segs[ia].curve = na;
+  if (!tip && !corner_a && !corner_b) {
+    if (auto halves = notch_halves(*chosen, leaving(*chosen), arriving(*chosen))) return *halves;
+  }
   return {*chosen};
 }
 
