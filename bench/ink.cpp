@@ -16,7 +16,9 @@
 // for display with a cold cache, against the exact sweep of the nib: nodes
 // (at most twice a designer's), curves, arcs a ring of a circle (4), distance
 // to the sweep (at most half the accuracy and 2 units, and where it is
-// reached), the worst turn at a smooth node (0.5°) and the time (5 ms).
+// reached), the worst turn at a smooth node (0.5°) and the time (5 ms);
+// then strokes drawn together (melted junctions, the sample's "n"), for
+// display and for the build.
 //
 //   bench_ink [font.ttf | source.tarvenel …]
 //
@@ -356,6 +358,36 @@ void goal_table() {
                     "  (farthest at %.0f, %.0f)\n",
                     b.name.c_str(), row.name, row.two_masters ? master : "", f.on_curve, 2 * row.designer, f.curves,
                     off, limit, f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
+      }
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // Strokes drawn together on one layer of a font of one master, every
+  // preset, for display and as the build writes them: melted T and X, whose
+  // tapered tips lie in the melt, and the sample's "n" at both weights.
+  std::printf("goal table (strokes drawn together, one master):\n");
+  met = rows = 0;
+  for (const bool build : {false, true}) {
+    for (const tv::Brush& b : tv::default_brushes()) {
+      for (const tv::test::Drawing& d : tv::test::junction_drawings()) {
+        const tv::Layer layer = tv::test::drawn(d, b);
+        tv::stroke_cache_clear();
+        const auto start = Clock::now();
+        const tv::Layer got = build ? tv::ink_layer(layer) : tv::ink_layer_full(layer, false);
+        const double ms = ms_since(start);
+        const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
+        tv::Point where{};
+        const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
+        const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
+        const int allowed = 2 * tv::test::designer_count(d, b);
+        const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5;
+        met += ok;
+        ++rows;
+        std::printf("  %-7s %-16s %-10s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
+                    "  (farthest at %.0f, %.0f)\n",
+                    build ? "build" : "display", b.name.c_str(), d.name.c_str(), f.on_curve, allowed,
+                    f.curves, off, limit, f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
       }
     }
   }

@@ -210,6 +210,7 @@ Layer ink_joined_full(const Layer& layer, bool for_build, std::vector<StrokePiec
   if (kept > 0 || strokes >= 2) {
     const auto t = Clock::now();
     merge_pieces(out.contours);  // on failure the silhouettes stay as they are
+    smooth_shallow_joints(out.contours, 0.4);
     profile_step(label("fusion de %d silhouettes (%zu nœuds)", strokes, node_count(out.contours)), t);
   }
   if (layer_brush.melt > 0.0) {

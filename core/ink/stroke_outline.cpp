@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/geom/traced_flatten.h"
 #include "core/ink/path_toolkit.h"
 #include "core/ink/silhouette_fit.h"
@@ -158,6 +159,306 @@ bool on_line(const BezierSegment& s, const std::vector<std::pair<Point, Point>>&
   return false;
 }
 
+// The parameter at which the segment is cut `cut` units (as the crow
+// flies) from its end (at_end) or its start; none when it is not much
+// longer than that.
+std::optional<double> cut_parameter(const BezierSegment& s, double cut, bool at_end) {
+  const Point from = at_end ? s.end() : s.start();
+  if (cut <= 0.0 || length(s.end() - s.start()) < 2.0 * cut) return std::nullopt;
+  double lo = 0.0, hi = 1.0;  // parameter distance from the trimmed end
+  for (int i = 0; i < 40; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    const Point p = point_at(s, at_end ? 1.0 - mid : mid);
+    (length(p - from) < cut ? lo : hi) = mid;
+  }
+  return at_end ? 1.0 - hi : hi;
+}
+
+// Points along the segment from t0 to t1, about a unit apart, t0's left out.
+void sample_into(const BezierSegment& s, double t0, double t1, std::vector<Point>& out) {
+  const int k = s.kind == SegmentKind::Line ? 1
+                                            : std::clamp(static_cast<int>(std::ceil(length(point_at(s, t1) -
+                                                                                        point_at(s, t0)))),
+                                                         2, 64);
+  for (int i = 1; i <= k; ++i) out.push_back(point_at(s, t0 + (t1 - t0) * i / k));
+}
+
+double to_polyline(Point p, const std::vector<Point>& line) {
+  double best = line.empty() ? 0.0 : length(p - line[0]);
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    best = std::min(best, length(p - nearest_on_edge(p, line[i - 1], line[i])));
+  }
+  return best;
+}
+
+// The cubic from a leaving along ta to b arriving along tb whose handle
+// lengths follow `pts` (a, the points between, b) best: least squares over
+// chord-length parameters refined twice by Newton steps. None when a handle
+// comes out shorter than a tenth of the chord. `off` gets the larger of the
+// two one-sided distances between the cubic and the polyline.
+std::optional<BezierSegment> fitted_fillet(Point a, Point ta, Point b, Point tb, const std::vector<Point>& pts,
+                                           double& off) {
+  const std::size_t m = pts.size();
+  const double chord = length(b - a);
+  if (m < 3 || chord < 1e-6) return std::nullopt;
+  std::vector<double> u(m, 0.0);
+  for (std::size_t i = 1; i < m; ++i) u[i] = u[i - 1] + length(pts[i] - pts[i - 1]);
+  if (!(u.back() > 1e-9)) return std::nullopt;
+  for (double& v : u) v /= u.back();
+  std::optional<BezierSegment> best;
+  for (int pass = 0; pass < 3; ++pass) {
+    double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double t = u[i], w = 1.0 - t;
+      const double b0 = w * w * w, b1 = 3 * t * w * w, b2 = 3 * t * t * w, b3 = t * t * t;
+      const Point a1 = ta * b1, a2 = tb * (-b2);
+      const Point rest = pts[i] - (a * (b0 + b1) + b * (b2 + b3));
+      c00 += dot(a1, a1);
+      c01 += dot(a1, a2);
+      c11 += dot(a2, a2);
+      x0 += dot(rest, a1);
+      x1 += dot(rest, a2);
+    }
+    const double det = c00 * c11 - c01 * c01;
+    if (!(std::abs(det) > 1e-12)) return std::nullopt;
+    const double alpha = (x0 * c11 - x1 * c01) / det, beta = (c00 * x1 - c01 * x0) / det;
+    if (!(alpha > 0.1 * chord) || !(beta > 0.1 * chord) || alpha > 2.0 * chord || beta > 2.0 * chord) {
+      return std::nullopt;
+    }
+    best = BezierSegment::cubic(a, a + ta * alpha, b - tb * beta, b);
+    for (std::size_t i = 1; i + 1 < m; ++i) {  // Newton on the distance
+      const Point d = point_at(*best, u[i]) - pts[i];
+      const Point d1 = derivative_at(*best, u[i]), d2 = second_derivative_at(*best, u[i]);
+      const double den = dot(d1, d1) + dot(d, d2);
+      if (std::abs(den) > 1e-12) u[i] = std::clamp(u[i] - dot(d, d1) / den, 0.0, 1.0);
+    }
+  }
+  std::vector<Point> curve;
+  for (int i = 0; i <= 48; ++i) curve.push_back(point_at(*best, i / 48.0));
+  off = 0.0;
+  for (Point p : pts) off = std::max(off, to_polyline(p, curve));
+  for (Point p : curve) off = std::max(off, to_polyline(p, pts));
+  return best;
+}
+
+// Whether whole units can hold a handle of about length h in line with
+// `dir` (a unit vector) within a quarter degree: level, upright and
+// diagonal sides always can, a side at an odd angle only with a long handle.
+bool whole_units_follow(Point dir, double h) {
+  constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
+  const double most = h + 1.0;
+  const double major = std::max(std::abs(dir.x), std::abs(dir.y));
+  if (!(major > 1e-12)) return false;
+  const double ratio = std::min(std::abs(dir.x), std::abs(dir.y)) / major;
+  for (int k = 1; k <= static_cast<int>(most); ++k) {
+    const double minor = std::round(k * ratio);
+    if (std::hypot(k, minor) > most) break;
+    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) <= quarter_degree) return true;
+  }
+  return false;
+}
+
+// The length of the shortest whole-unit vector within a quarter degree of
+// `dir` (a unit vector), up to `most`; 0 when there is none.
+double shortest_whole_step(Point dir, double most) {
+  constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
+  const double major = std::max(std::abs(dir.x), std::abs(dir.y));
+  if (!(major > 1e-12)) return 0.0;
+  const double ratio = std::min(std::abs(dir.x), std::abs(dir.y)) / major;
+  for (int k = 1; k <= static_cast<int>(most); ++k) {
+    const double minor = std::round(k * ratio);
+    if (std::hypot(k, minor) > most) break;
+    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) <= quarter_degree) return std::hypot(k, minor);
+  }
+  return 0.0;
+}
+
+// The largest distance from the points to the cubic's polyline.
+double off_cubic(const BezierSegment& c, const std::vector<Point>& pts) {
+  std::vector<Point> line;
+  for (int i = 0; i <= 32; ++i) line.push_back(point_at(c, i / 32.0));
+  double off = 0.0;
+  for (Point p : pts) off = std::max(off, to_polyline(p, line));
+  return off;
+}
+
+// The arc of a notch as two cubics meeting at its middle, for whole units:
+// a side at an odd angle holds its handle in line only at a few lengths (a
+// side along (4, 5) at 6.4 or 12.8 units), and the one arc's handle of 9
+// came out 6.4, the arc flattened by more than a unit. Split, each half
+// takes a length the side can hold and its handle at the middle, across
+// the notch's bisector (level, upright or diagonal there), makes up for
+// it. None when no pair follows the arc within a quarter unit.
+std::optional<std::vector<BezierSegment>> notch_halves(const BezierSegment& arc, Point ta, Point tb) {
+  auto holds = [](Point dir, double h) {
+    const double step = shortest_whole_step(dir, h + 1.0);
+    if (step <= 0.0) return false;
+    const double k = std::max(1.0, std::round(h / step));
+    return std::abs(k * step - h) <= 0.75;
+  };
+  const double ha = length(arc.pts[1] - arc.pts[0]), hb = length(arc.pts[3] - arc.pts[2]);
+  if (holds(ta, ha) && holds(tb, hb)) return std::nullopt;
+  const Point m = point_at(arc, 0.5);
+  Point tm = derivative_at(arc, 0.5);
+  if (!(length(tm) > 1e-9)) return std::nullopt;
+  tm = tm * (1.0 / length(tm));
+  // Within a few degrees of level, upright or diagonal, the middle takes
+  // that direction: whole units hold it at any length.
+  {
+    constexpr double eighth = 3.14159265358979323846 / 4.0;
+    const double angle = std::atan2(tm.y, tm.x);
+    const double snapped = std::round(angle / eighth) * eighth;
+    if (std::abs(angle - snapped) < 3.0 * 3.14159265358979323846 / 180.0) tm = {std::cos(snapped), std::sin(snapped)};
+  }
+  const double mid_step = shortest_whole_step(tm, 3.0);
+  if (mid_step <= 0.0) return std::nullopt;
+  std::vector<BezierSegment> out;
+  for (int half = 0; half < 2; ++half) {
+    const BezierSegment piece = half == 0 ? subsegment(arc, 0.0, 0.5) : subsegment(arc, 0.5, 1.0);
+    const Point end = half == 0 ? arc.start() : arc.end();
+    const Point side = half == 0 ? ta : tb * -1.0;  // from the side's node into the arc
+    const double natural = length((half == 0 ? piece.pts[1] : piece.pts[2]) - end);
+    const double step = shortest_whole_step(side, std::max(40.0, 3.0 * natural));
+    if (step <= 0.0) return std::nullopt;
+    std::vector<Point> pts;
+    for (int i = 0; i <= 32; ++i) pts.push_back(point_at(piece, i / 32.0));
+    std::optional<BezierSegment> best;
+    double best_off = 0.25;
+    for (double k = 1.0; k * step <= 2.5 * natural + 2.0; k += 1.0) {
+      for (double x = mid_step; x <= 2.5 * natural + 2.0; x += mid_step) {
+        const Point hs = end + side * (k * step);
+        const BezierSegment c = half == 0 ? BezierSegment::cubic(end, hs, m - tm * x, m)
+                                          : BezierSegment::cubic(m, m + tm * x, hs, end);
+        const double o = off_cubic(c, pts);
+        if (o < best_off) {
+          best_off = o;
+          best = c;
+        }
+      }
+    }
+    if (!best) return std::nullopt;
+    out.push_back(*best);
+  }
+  return out;
+}
+
+// The curves that replace the run of `count` new edges from index `start`,
+// between the old segments `ib` (before) and `ia` (after): one arc that
+// leaves and meets them along their own tangents, its handles fitted to the
+// run. A handle shorter than about a dozen units cannot stay in line with
+// a long neighbour on whole units (a tapered tip's flank meets its melt so):
+// at a tip, the old segment gives up a few more units to the arc, as long as
+// the arc still follows both about as closely as the circle follows the run.
+std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::size_t ib, std::size_t start,
+                                      std::size_t count, std::size_t ia) {
+  const std::size_t n = segs.size();
+  const BezierSegment before = segs[ib].curve, after = segs[ia].curve;
+  const Point a = before.end(), b = after.start();
+  Point ta = arriving(before), tb = leaving(after);
+  if (!(length(b - a) > 1e-6)) return {};
+  std::vector<Point> run = {a};
+  run.push_back(segs[start].curve.start());
+  for (std::size_t k = 0; k < count; ++k) sample_into(segs[(start + k) % n].curve, 0.0, 1.0, run);
+  run.push_back(b);
+  // A melt keeps the convex corners of the outline: where the run meets the
+  // old segment at a corner (the point of a narrow tip), the arc arrives
+  // along the run, not along the segment, and the corner stays.
+  auto run_heading = [&](bool at_end) {
+    const Point from = at_end ? b : run[1];
+    for (std::size_t k = 1; k < run.size(); ++k) {
+      const Point q = at_end ? run[run.size() - 1 - k] : run[std::min(k + 1, run.size() - 1)];
+      if (length(q - from) >= 2.0) return (at_end ? from - q : q - from) * (1.0 / length(q - from));
+    }
+    return at_end ? tb : ta;
+  };
+  constexpr double corner_cos = 0.75;  // about 40°
+  const bool corner_b = dot(run_heading(true), tb) < corner_cos;
+  const bool corner_a = dot(run_heading(false), ta) < corner_cos;
+  if (corner_b) tb = run_heading(true);
+  if (corner_a) ta = run_heading(false);
+  const BezierSegment circle = fillet(a, ta, b, tb);
+  if (dot(ta, tb) < -0.87) {
+    // A turn past 150°: a node at the tip, as a round end is drawn.
+    return {subsegment(circle, 0.0, 0.5), subsegment(circle, 0.5, 1.0)};
+  }
+  auto fit_with = [&](double ea, double eb, double& off, BezierSegment& new_before, BezierSegment& new_after)
+      -> std::optional<BezierSegment> {
+    std::vector<Point> pts;
+    new_before = before;
+    new_after = after;
+    std::vector<Point> pre, post;
+    if (ea > 0.0) {
+      const std::optional<double> t = cut_parameter(before, ea, true);
+      if (!t) return std::nullopt;
+      new_before = subsegment(before, 0.0, *t);
+      sample_into(before, *t, 1.0, pre);
+    }
+    if (eb > 0.0) {
+      const std::optional<double> t = cut_parameter(after, eb, false);
+      if (!t) return std::nullopt;
+      new_after = subsegment(after, *t, 1.0);
+      sample_into(after, 0.0, *t, post);
+    }
+    pts.push_back(new_before.end());
+    pts.insert(pts.end(), pre.begin(), pre.end());
+    pts.insert(pts.end(), run.begin() + 1, run.end());
+    pts.insert(pts.end(), post.begin(), post.end());
+    return fitted_fillet(new_before.end(), ea > 0.0 ? arriving(new_before) : ta, new_after.start(),
+                         eb > 0.0 ? leaving(new_after) : tb, pts, off);
+  };
+  constexpr double want = 12.0;  // units of handle that whole units keep in line
+  constexpr double step = 4.0;
+  std::optional<BezierSegment> chosen = circle;
+  BezierSegment nb = before, na = after;
+  // The arc may follow the run a little less closely than the circle does.
+  std::vector<Point> circle_line;
+  for (int i = 0; i <= 48; ++i) circle_line.push_back(point_at(circle, i / 48.0));
+  double circle_off = 0.0;
+  for (Point p : run) circle_off = std::max(circle_off, to_polyline(p, circle_line));
+  const double follow = std::max(0.3, circle_off + 0.1);
+  // Only at a tip: a long neighbour (the flank) gives units where the
+  // other one is short (the tip's round end), whose handles are short too.
+  // Between two long sides (a notch) the arc is long enough as it is.
+  auto chord = [](const BezierSegment& s) { return length(s.end() - s.start()); };
+  constexpr double short_end = 16.0;
+  const bool tip = chord(before) < short_end || chord(after) < short_end;
+  auto room = [&](const BezierSegment& s, double e) {
+    return tip && !corner_a && !corner_b && ia != ib && chord(s) >= 3.0 * e + 6.0;
+  };
+  // At a tip the arc between a flank and a round end is not a circle's: it
+  // takes the handles that follow the melted outline, where they follow it
+  // better.
+  if (tip) {
+    double o = 0.0;
+    BezierSegment unused_before = before, unused_after = after;
+    const std::optional<BezierSegment> f = fit_with(0.0, 0.0, o, unused_before, unused_after);
+    if (f && o < circle_off) chosen = f;
+  }
+  double ea = 0.0, eb = 0.0;
+  for (int round = 0; round < 6; ++round) {
+    const double ha = length(chosen->pts[1] - chosen->pts[0]), hb = length(chosen->pts[3] - chosen->pts[2]);
+    const bool grow_a = ha < want && !whole_units_follow(leaving(*chosen), ha) && room(before, ea + step);
+    const bool grow_b = hb < want && !whole_units_follow(arriving(*chosen), hb) && room(after, eb + step);
+    if (!grow_a && !grow_b) break;
+    const double try_a = grow_a ? ea + step : ea, try_b = grow_b ? eb + step : eb;
+    double o = 0.0;
+    BezierSegment tb_before = before, tb_after = after;
+    const std::optional<BezierSegment> f = fit_with(try_a, try_b, o, tb_before, tb_after);
+    if (!f || o > follow) break;
+    chosen = f;
+    ea = try_a;
+    eb = try_b;
+    nb = tb_before;
+    na = tb_after;
+  }
+  segs[ib].curve = nb;
+  segs[ia].curve = na;
+  if (!tip && !corner_a && !corner_b) {
+    if (auto halves = notch_halves(*chosen, leaving(*chosen), arriving(*chosen))) return *halves;
+  }
+  return {*chosen};
+}
+
 // One contour of the union of the outline before the melt with the melted
 // one (drawn a hair inside): the old segments kept as they are, each run of
 // new edges between them (the fillet of one notch) replaced by an arc that
@@ -166,15 +467,9 @@ bool on_line(const BezierSegment& s, const std::vector<std::pair<Point, Point>>&
 // The segment without its last (at_end) or first `cut` units, as far as
 // they go along it; unchanged when it is not much longer than that.
 BezierSegment trimmed(const BezierSegment& s, double cut, bool at_end) {
-  const Point from = at_end ? s.end() : s.start();
-  if (cut <= 0.0 || length(s.end() - s.start()) < 2.0 * cut) return s;
-  double lo = 0.0, hi = 1.0;  // parameter distance from the trimmed end
-  for (int i = 0; i < 40; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    const Point p = point_at(s, at_end ? 1.0 - mid : mid);
-    (length(p - from) < cut ? lo : hi) = mid;
-  }
-  return at_end ? subsegment(s, 0.0, 1.0 - hi) : subsegment(s, hi, 1.0);
+  const std::optional<double> t = cut_parameter(s, cut, at_end);
+  if (!t) return s;
+  return at_end ? subsegment(s, 0.0, *t) : subsegment(s, *t, 1.0);
 }
 
 std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Point, Point>>& old_lines,
@@ -213,6 +508,19 @@ std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Po
     if (n > 0 && segs[0].kept) first = 0;  // nothing new on this contour
     else return std::nullopt;
   }
+  // The curves that replace each run of new edges, by the run's first
+  // index; the old segments either side may give up more of their length.
+  std::vector<std::vector<BezierSegment>> fillets(n);
+  for (std::size_t m = 0; m < n;) {
+    if (segs[(first + m) % n].kept) {
+      ++m;
+      continue;
+    }
+    std::size_t m2 = m;
+    while (m2 < n && !segs[(first + m2) % n].kept) ++m2;
+    fillets[(first + m) % n] = fillet_run(segs, (first + m + n - 1) % n, (first + m) % n, m2 - m, (first + m2) % n);
+    m = m2;
+  }
   OutlinePath path;
   path.move_to(segs[first].curve.start());
   for (std::size_t m = 0; m < n;) {
@@ -228,24 +536,8 @@ std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Po
       ++m;
       continue;
     }
-    std::size_t m2 = m;
-    while (m2 < n && !segs[(first + m2) % n].kept) ++m2;
-    const BezierSegment& before = segs[(first + m + n - 1) % n].curve;
-    const BezierSegment& after = segs[(first + m2) % n].curve;
-    const Point a = before.end(), b = after.start();
-    const Point ta = arriving(before), tb = leaving(after);
-    if (length(b - a) > 1e-6) {
-      const BezierSegment f = fillet(a, ta, b, tb);
-      if (dot(ta, tb) < -0.87) {
-        // A turn past 150°: a node at the tip, as a round end is drawn.
-        for (const BezierSegment& half : {subsegment(f, 0.0, 0.5), subsegment(f, 0.5, 1.0)}) {
-          path.cubic_to(half.pts[1], half.pts[2], half.end());
-        }
-      } else {
-        path.cubic_to(f.pts[1], f.pts[2], f.end());
-      }
-    }
-    m = m2;
+    for (const BezierSegment& f : fillets[(first + m) % n]) path.cubic_to(f.pts[1], f.pts[2], f.end());
+    while (m < n && !segs[(first + m) % n].kept) ++m;
   }
   path.close();
   std::vector<Contour> made = contours_from_path(path);
@@ -313,6 +605,65 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
   orient_contours(out);
   contours = std::move(out);
   return true;
+}
+
+int smooth_shallow_joints(std::vector<Contour>& contours, double tolerance) {
+  constexpr double deg = 3.14159265358979323846 / 180.0;
+  constexpr double short_piece = 16.0;
+  int merged = 0;
+  for (Contour& c : contours) {
+    if (!c.closed) continue;
+    bool changed = false;
+    for (std::size_t guard = c.nodes.size(); guard-- > 0;) {
+      std::vector<BezierSegment> segs;
+      for (const ContourSegment& s : contour_segments(c)) {
+        if (length(s.curve.end() - s.curve.start()) > 1e-9) segs.push_back(to_cubic(s.curve));
+      }
+      const std::size_t n = segs.size();
+      if (n < 3) break;
+      std::optional<std::size_t> at;
+      std::optional<BezierSegment> with;
+      for (std::size_t i = 0; i < n && !at; ++i) {
+        const BezierSegment& p = segs[i];
+        const BezierSegment& q = segs[(i + 1) % n];
+        const double turn = std::acos(std::clamp(dot(arriving(p), leaving(q)), -1.0, 1.0));
+        if (turn <= 0.5 * deg || turn >= 20.0 * deg) continue;
+        const double lp = length(p.end() - p.start()), lq = length(q.end() - q.start());
+        if (std::min(lp, lq) >= short_piece) continue;
+        std::vector<Point> pts = {p.start()};
+        sample_into(p, 0.0, 1.0, pts);
+        sample_into(q, 0.0, 1.0, pts);
+        double off = 0.0;
+        std::optional<BezierSegment> m = fitted_fillet(p.start(), leaving(p), q.end(), arriving(q), pts, off);
+        if (m && off <= tolerance) {
+          at = i;
+          with = m;
+        }
+      }
+      if (!at) break;
+      OutlinePath path;
+      const std::size_t i = *at;
+      const std::size_t first = (i + 2) % n;  // the path starts after the merged pair
+      path.move_to(segs[first].start());
+      for (std::size_t k = 0; k + 2 < n; ++k) {
+        const BezierSegment& s = segs[(first + k) % n];
+        path.cubic_to(s.pts[1], s.pts[2], s.end());
+      }
+      path.cubic_to(with->pts[1], with->pts[2], with->end());
+      path.close();
+      std::vector<Contour> made = contours_from_path(path);
+      if (made.size() != 1) break;
+      made[0].closed = true;
+      c = std::move(made[0]);
+      changed = true;
+      ++merged;
+    }
+    if (changed) {
+      round_contour_keeping_smooth(c);
+      clean_polygon(c, true);
+    }
+  }
+  return merged;
 }
 
 }  // namespace tv

@@ -28,4 +28,10 @@ bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double rad
 // list was left untouched.
 bool melt_outline(std::vector<Contour>& contours, double radius);
 
+// Where two strokes' outlines cross at a shallow angle, the union leaves a
+// node turning by a few degrees next to a short piece, which whole units
+// cannot make smooth: the two segments become one curve through both,
+// where it follows them within `tolerance`. Returns how many went.
+int smooth_shallow_joints(std::vector<Contour>& contours, double tolerance);
+
 }  // namespace tv

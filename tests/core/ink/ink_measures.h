@@ -78,6 +78,45 @@ inline std::vector<Spine> ordinary_spines() {
   };
 }
 
+// Strokes drawn together on one layer, judged as one outline: junctions
+// melted at several radii, and the sample's "n" (a stem and its arch).
+struct Drawing {
+  std::string name;
+  std::vector<Contour> strokes;
+  double melt = 0.0;  // set on the layer's brush
+  // On-curve nodes a designer would draw for the whole outline, with round
+  // ends; a tapered brush's end melted is two more (see designer_count).
+  int designer_nodes = 0;
+  int tips = 0;  // stroke ends outside the other strokes
+};
+
+inline std::vector<Drawing> junction_drawings() {
+  std::vector<Drawing> out;
+  for (double melt : {0.3, 0.5, 1.0}) {
+    const std::string m = " melt " + std::to_string(melt).substr(0, 3);
+    // Caps of three nodes, two more at each notch.
+    out.push_back({"T" + m, {line_stroke(100, 600, 500, 600), line_stroke(300, 600, 300, 100)}, melt, 13, 3});
+    out.push_back({"X" + m, {line_stroke(100, 100, 500, 600), line_stroke(500, 100, 100, 600)}, melt, 20, 4});
+  }
+  // A stem and an arch: the arch's start gives way to the corners where it
+  // leaves the stem.
+  out.push_back({"light n", {n_light_stem(), n_light_arch()}, 0.0, 16, 3});
+  out.push_back({"bold n", {n_bold_stem(), n_bold_arch()}, 0.0, 16, 3});
+  return out;
+}
+
+// A tapered end is a round end on a narrow neck, which meets the flanks in
+// two corners; a melt fills each corner with an arc, whose two ends are
+// nodes where the corner was one.
+inline int designer_count(const Drawing& d, const Brush& b) {
+  return d.designer_nodes + (b.taper > 0.0 && d.melt > 0.0 ? 2 * d.tips : 0);
+}
+
+inline Layer drawn(const Drawing& d, Brush b) {
+  b.melt = d.melt;
+  return inked(d.strokes, b);
+}
+
 // A tapered stroke that closes on itself thins to a tip where its two ends
 // meet: the ring has a real corner there, and the taper's flanks are not
 // arcs of the circle. A designer draws each ring as four arcs and the tip's

@@ -126,6 +126,55 @@ Layer melted(std::vector<Contour> strokes, double melt) {
   return test::inked(std::move(strokes), b);
 }
 
+// Where two outlines cross at a shallow angle next to a short piece (an
+// arch leaving a stem), the node of a few degrees gives way to one curve,
+// within a fraction of a unit of both; real corners and long sides stay.
+TEST(StrokeOutline, ShallowJointsNextToAShortPieceBecomeOneCurve) {
+  // The bold "n" of the sample as built with "Pinceau": the arch's outer
+  // side arrives at the stem's tapered top, whose flank goes on 4.3° off
+  // its tangent for 11 units; then corners back round.
+  Contour c = test::open_contour({node(265, 508, NodeKind::Curve), node(218, 503, NodeKind::Off),
+                                  node(173, 486, NodeKind::Off), node(137, 455, NodeKind::Curve),
+                                  node(129, 447, NodeKind::Line), node(129, 300, NodeKind::Line),
+                                  node(265, 300, NodeKind::Line)});
+  c.closed = true;
+  auto samples = [](const Contour& k) {
+    std::vector<Point> out;
+    for (const ContourSegment& s : contour_segments(k)) {
+      for (int i = 0; i <= 64; ++i) out.push_back(point_at(s.curve, i / 64.0));
+    }
+    return out;
+  };
+  auto nearest = [](Point p, const std::vector<Point>& line) {
+    double best = 1e300;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) best = std::min(best, to_segment(p, line[i], line[i + 1]));
+    return best;
+  };
+  const std::vector<Point> before = samples(c);
+  ASSERT_GT(test::measure_outline({c}).worst_kink, 3.0);
+  std::vector<Contour> got = {c};
+  EXPECT_EQ(smooth_shallow_joints(got, 0.4), 1);
+  ASSERT_EQ(got.size(), 1u);
+  const test::OutlineFigures f = test::measure_outline(got);
+  EXPECT_LE(f.worst_kink, 0.5);
+  EXPECT_EQ(f.on_curve, 4);  // the three corners and the arc's start
+  double off = 0.0;
+  for (Point p : samples(got[0])) off = std::max(off, nearest(p, before));
+  for (Point p : before) off = std::max(off, nearest(p, samples(got[0])));
+  EXPECT_LE(off, 0.9);  // the merge's 0.4 and the rounding's half unit
+
+  // Long sides either side of the shallow node, and a corner of 30°: kept.
+  Contour sides = test::open_contour({node(0, 0), node(200, 0), node(400, 14), node(400, 300)});
+  sides.closed = true;
+  Contour corner = test::open_contour({node(0, 0), node(10, 0), node(18.66, 5), node(0, 100)});
+  corner.closed = true;
+  for (Contour k : {sides, corner}) {
+    std::vector<Contour> one = {k};
+    EXPECT_EQ(smooth_shallow_joints(one, 0.4), 0);
+    EXPECT_EQ(one[0], k);
+  }
+}
+
 // Melted junctions against the exact sweep closed by the melt radius: the
 // outline before the melt, its curves and nodes, with an arc in each notch
 // that meets it without a kink.
