@@ -418,6 +418,18 @@ int main(int argc, char** argv) {
     print_line("display, cold cache:", cold, 5.0);
     return 0;
   }
+  if (std::getenv("BENCH_INK_BUILD_ONLY")) {
+    // The cold build case alone, likewise.
+    std::vector<double> cold;
+    for (const tv::Layer& l : made_inked_layers()) {
+      tv::stroke_cache_clear();
+      const auto start = Clock::now();
+      const tv::Layer built = tv::ink_layer(l);
+      cold.push_back(ms_since(start));
+    }
+    print_line("build, cold cache:", cold, 5.0);
+    return 0;
+  }
   if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {

@@ -173,12 +173,15 @@ struct Fitter {
   // stretch to the next so that a fit allocates nothing.
   std::vector<double> parameters;
   std::vector<Edge> edges;
+  // Where the measured curve puts each point of the stretch at its
+  // parameter, less the point: the next pass's parameter steps start there.
+  std::vector<Point> residuals;
 
   // Points inside the stretch against their parameters, and the middle of
   // every edge of the stretch against the curve halfway between the
   // parameters of its ends, which catches bulges and loops between points.
   void measure(std::span<const Point> pts, std::span<const Edge> edges, std::span<const double> u,
-               Trial& trial) const {
+               Trial& trial, std::span<Point> residual) const {
     const std::size_t n = pts.size();
     const Powers c(trial.segment);
     // Squared distances, compared as they are: the roots cost more than
@@ -188,13 +191,14 @@ struct Fitter {
     std::size_t split = n / 2;
     for (std::size_t i = 1; i + 1 < n; ++i) {
       const Point e0 = c.at(u[i]) - pts[i];
+      residual[i] = e0;
       double d = dot(e0, e0);
       if (d > worst && d > near) {
         // The distance to the curve, not to the point at the parameter: a
         // few Newton steps from the parameter find the nearest point.
         double t = u[i];
         for (int step = 0; step < 3; ++step) {
-          const Point e = c.at(t) - pts[i];
+          const Point e = step == 0 ? e0 : c.at(t) - pts[i];
           const Point d1 = c.first(t);
           const Point d2 = c.second(t);
           const double den = dot(d1, d1) + dot(e, d2);
@@ -396,8 +400,9 @@ struct Fitter {
     u.back() = 1.0;
 
     if (!budget.spend(2 * n)) return std::nullopt;
+    residuals.resize(n);
     Trial best{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
-    measure(pts, edges, u, best);
+    measure(pts, edges, u, best, residuals);
     const bool optimising = mode == CurveFitMode::Optimising;
     const int passes = optimising ? 16 : 12;
     // Subdivision refines only a near miss; optimising always tries.
@@ -409,7 +414,7 @@ struct Fitter {
       if (!budget.spend(3 * n)) return std::nullopt;
       const Powers c(current.segment);
       for (std::size_t i = 1; i + 1 < n; ++i) {
-        const Point d = c.at(u[i]) - pts[i];
+        const Point d = residuals[i];  // c.at(u[i]) − pts[i], from its measure
         const Point d1 = c.first(u[i]);
         const Point d2 = c.second(u[i]);
         const double den = dot(d1, d1) + dot(d, d2);
@@ -417,7 +422,7 @@ struct Fitter {
       }
       const double before = current.error;
       current = Trial{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
-      measure(pts, edges, u, current);
+      measure(pts, edges, u, current, residuals);
       if (current.error < best.error) best = current;
       if (current.error > before * 1.5) break;  // diverging
       // Settled within the accuracy: further passes gain next to nothing.

@@ -4,6 +4,7 @@
 // work on the polylines and use the record to rebuild exact sub-curves.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/geom/bezier.h"
@@ -31,9 +32,21 @@ struct TracedRing {
   bool closed = false;
 };
 
+// One ascending list of parameters per segment, all in one array: a path of
+// thousands of lines would otherwise cost one allocation per line.
+struct ParamLists {
+  std::vector<double> values;
+  std::vector<std::size_t> first{0};  // list s is values[first[s], first[s + 1])
+
+  std::size_t size() const { return first.size() - 1; }
+  std::span<const double> operator[](std::size_t s) const {
+    return std::span<const double>(values).subspan(first[s], first[s + 1] - first[s]);
+  }
+};
+
 struct TracedFlattening {
   std::vector<BezierSegment> segments;
-  std::vector<std::vector<double>> params;  // one list per segment
+  ParamLists params;  // one list per segment
   std::vector<TracedRing> rings;
 };
 

@@ -619,6 +619,11 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
               if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
               if (std::find(tried.begin(), tried.end(), far) != tried.end()) continue;
               tried.push_back(far);
+              // What the pair costs at least, from the long handle and the
+              // node alone: a pair that cannot beat the best needs no short
+              // handle sought.
+              const double least = length(far - (out_longer ? exact_out : exact_in)) + 2.0 * length(node - at);
+              if (!(least < best - 1e-12)) continue;
               // Handles that slide far bend the curves either side of the
               // node: past half a unit across them (as far as rounding a
               // node moves it) the kink is kept, since a bend of a unit and
