@@ -8,9 +8,11 @@
 // emptied before each glyph) and warm (served from the cache), for display
 // and for the build. Goals: under 5 ms a glyph cold, under 0.1 ms warm, so
 // that reloading an inked font stays interactive. The cold goals are per
-// core: the CPU time of all threads is printed beside the time taken, and
-// is held to the same 5 ms (run under `taskset -c 0` to ink on one core). Then the canvas's picture
-// of each glyph as a font of two masters draws it, cold at every frame.
+// core: the CPU time of every thread of the process for a glyph, median and
+// mean, under 5 ms, which is what inking it takes on one core whatever the
+// threads; the time taken is printed beside it (run under `taskset -c 7`
+// to ink on one core, where the two agree). Then the canvas's picture of
+// each glyph as a font of two masters draws it, cold at every frame.
 //
 // First, the goal table: every preset brush on every ordinary spine, inked
 // for display with a cold cache, against the exact sweep of the nib: nodes
@@ -37,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/parallel.h"
 #include "core/compiled/compiled_font.h"
 #include "core/geom/bezier.h"
 #include "core/ink/ink.h"
@@ -171,6 +174,17 @@ void print_line(const char* what, const std::vector<double>& t, double goal) {
               what, f.median, mean, f.worst, f.total, goal, f.worst < goal ? "met" : mean < goal ? "met on average" : "missed");
 }
 
+// A cold goal, held per core: the CPU time of all threads a glyph, median
+// and mean.
+void print_per_core(const char* what, const std::vector<double>& cpu, double goal) {
+  const Figures f = figures(cpu);
+  const double mean = cpu.empty() ? 0 : f.total / cpu.size();
+  const bool met = f.median < goal && mean < goal;
+  std::printf("  %-22s median %8.3f ms, mean %8.3f ms of CPU a glyph, all threads  (goal on one core, median and "
+              "mean under %g ms: %s)\n",
+              what, f.median, mean, goal, met ? "met" : "missed");
+}
+
 // Per glyph: cold for display (cache emptied first), warm for display (the
 // same again), cold for the build (`ink_layer`).
 void bench_inking(std::string_view name, const std::vector<tv::Layer>& layers, bool per_glyph) {
@@ -199,11 +213,14 @@ void bench_inking(std::string_view name, const std::vector<tv::Layer>& layers, b
                   i, stroke_count({layers[i]}), shown.contours.size(), cold.back(), warm.back(), build.back());
     }
   }
+  const std::size_t cores = tv::usable_cores();
+  std::printf("  cold goals per core (the CPU time of all threads; this run may use %zu core%s), then the time taken:\n",
+              cores, cores == 1 ? "" : "s");
+  print_per_core("display, cold, CPU:", cold_cpu, 5.0);
+  print_per_core("build, cold, CPU:", build_cpu, 5.0);
   print_line("display, cold cache:", cold, 5.0);
-  print_line("  CPU, all threads:", cold_cpu, 5.0);
   print_line("display, warm cache:", warm, 0.1);
   print_line("build, cold cache:", build, 5.0);
-  print_line("  CPU, all threads:", build_cpu, 5.0);
 
   // The canvas of a font of two masters draws the plain expansion of the
   // shown master at every frame, cut where both masters cut: no cache.
