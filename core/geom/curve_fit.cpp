@@ -1,9 +1,12 @@
 #include "core/geom/curve_fit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/message.h"
@@ -397,8 +400,48 @@ struct Fitter {
   // ends are corners, so a straight line may stand for a straight stretch.
   // `free0`, `free1`: that end's direction is the fit's to choose, within
   // `corner_lean`.
+  // The fits of the run being fitted, by stretch, directions and flags:
+  // joining neighbours asks again for a stretch that was cut because it did
+  // not fit. A fit given again costs the budget it cost the first time.
+  struct Asked {
+    const Point* first;
+    std::size_t n;
+    std::uint64_t t[4];
+    unsigned flags;
+    bool operator==(const Asked&) const = default;
+  };
+  struct AskedHash {
+    std::size_t operator()(const Asked& a) const {
+      std::uint64_t h = reinterpret_cast<std::uintptr_t>(a.first) * 0x9e3779b97f4a7c15u ^ a.n ^ a.flags;
+      for (std::uint64_t v : a.t) h = (h ^ v) * 0xbf58476d1ce4e5b9u;
+      return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+  };
+  struct Answer {
+    Trial trial;
+    std::uint64_t spent;
+  };
+  std::unordered_map<Asked, Answer, AskedHash> answered;
+
   std::optional<Trial> fit(std::span<const Point> pts, Point t0, Point t1, bool straight_ends, bool free0 = false,
                            bool free1 = false) {
+    const Asked asked{pts.data(),
+                      pts.size(),
+                      {std::bit_cast<std::uint64_t>(t0.x), std::bit_cast<std::uint64_t>(t0.y),
+                       std::bit_cast<std::uint64_t>(t1.x), std::bit_cast<std::uint64_t>(t1.y)},
+                      (straight_ends ? 1u : 0u) | (free0 ? 2u : 0u) | (free1 ? 4u : 0u)};
+    if (const auto it = answered.find(asked); it != answered.end()) {
+      if (!budget.spend(it->second.spent)) return std::nullopt;
+      return it->second.trial;
+    }
+    const std::uint64_t before = budget.spent;
+    std::optional<Trial> made = fit_afresh(pts, t0, t1, straight_ends, free0, free1);
+    if (made) answered.emplace(asked, Answer{*made, budget.spent - before});
+    return made;
+  }
+
+  std::optional<Trial> fit_afresh(std::span<const Point> pts, Point t0, Point t1, bool straight_ends, bool free0,
+                                  bool free1) {
     const std::size_t n = pts.size();
     if (!budget.spend(n)) return std::nullopt;
     const Point a = pts.front();
@@ -811,6 +854,7 @@ struct Fitter {
   bool run(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
            std::vector<BezierSegment>& out) {
     if (pts.size() < 2) return true;
+    answered.clear();  // the points of the last run may have been overwritten
     return mode == CurveFitMode::Optimising ? stretch(pts, t0, t1, corner0, corner1, out)
                                             : subdivide(pts, t0, t1, corner0, corner1, out);
   }
