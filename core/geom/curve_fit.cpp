@@ -356,10 +356,14 @@ struct Fitter {
         col[k0] = t1 * -b2;
         rest = rest - p3 * b2;
       }
+      // The normal matrix is symmetric: its lower half is copied below.
       for (std::size_t r = 0; r < k; ++r) {
-        for (std::size_t c = 0; c < k; ++c) m[r][c] += dot(col[r], col[c]);
+        for (std::size_t c = r; c < k; ++c) m[r][c] += dot(col[r], col[c]);
         m[r][k] += dot(col[r], rest);
       }
+    }
+    for (std::size_t r = 1; r < k; ++r) {
+      for (std::size_t c = 0; c < r; ++c) m[r][c] = m[c][r];
     }
     // Gaussian elimination with partial pivoting.
     double largest = 0.0;
