@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -265,6 +266,29 @@ OutlinePath polygon_path(std::span<const Point> p) {
   return path;
 }
 
+// How many cells of the two masks differ (over the shorter; with `b`
+// empty, how many of `a` are set), eight cells at a time: a mask has up to
+// 40,000 and every fit is compared.
+std::size_t differing_cells(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  const bool against_empty = b.empty();
+  const std::size_t n = against_empty ? a.size() : std::min(a.size(), b.size());
+  std::size_t count = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    if (!against_empty) std::memcpy(&y, b.data() + i, 8);
+    // Every bit of a byte of the difference gathered into its lowest bit.
+    std::uint64_t d = x ^ y;
+    d |= d >> 4;
+    d |= d >> 2;
+    d |= d >> 1;
+    // The eight low bits summed into the top byte.
+    count += static_cast<std::size_t>(((d & 0x0101010101010101u) * 0x0101010101010101u) >> 56);
+  }
+  for (; i < n; ++i) count += a[i] != (against_empty ? 0 : b[i]);
+  return count;
+}
+
 // The raster grid every mask of one silhouette is drawn on.
 struct CheckGrid {
   std::size_t width = 1;
@@ -277,11 +301,7 @@ struct CheckGrid {
 
   std::size_t differing(const OutlinePath& fit) const {
     const std::vector<std::uint8_t> mask = rasterize_path(fit, width, rows, x0, scale);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < mask.size() && i < polygon_mask.size(); ++i) {
-      count += mask[i] != polygon_mask[i];
-    }
-    return count;
+    return polygon_mask.empty() ? 0 : differing_cells(mask, polygon_mask);
   }
 };
 
@@ -309,8 +329,7 @@ CheckGrid check_grid(const OutlinePath& polygon, std::span<const Point> ring, do
   g.rows.resize(height);
   for (std::size_t j = 0; j < height; ++j) g.rows[j] = box.y0 + (double(j) + 0.5) / g.scale;
   g.polygon_mask = rasterize_path(polygon, g.width, g.rows, g.x0, g.scale);
-  std::size_t set = 0;
-  for (std::uint8_t c : g.polygon_mask) set += c != 0;
+  const std::size_t set = differing_cells(g.polygon_mask, {});
   g.filled = static_cast<double>(std::max<std::size_t>(set, 1));
   double perimeter = 0.0;
   for (std::size_t i = 0; i < ring.size(); ++i) perimeter += length(ring[(i + 1) % ring.size()] - ring[i]);
