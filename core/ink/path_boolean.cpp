@@ -50,7 +50,20 @@ bool finite_and_in_range(const OutlinePath& path) {
   return true;
 }
 
-IntPoint to_int(Point p) { return {std::llround(p.x * scale), std::llround(p.y * scale)}; }
+// std::llround without the call, for the values Clipper accepts (far below
+// 2^63): the truncation and the fraction it leaves are exact.
+cInt rounded_to_int(double v) {
+  cInt i = static_cast<cInt>(v);
+  const double f = v - static_cast<double>(i);
+  if (f >= 0.5) {
+    ++i;
+  } else if (f <= -0.5) {
+    --i;
+  }
+  return i;
+}
+
+IntPoint to_int(Point p) { return {rounded_to_int(p.x * scale), rounded_to_int(p.y * scale)}; }
 Point to_point(const IntPoint& p) {
   return {static_cast<double>(p.X) / scale, static_cast<double>(p.Y) / scale};
 }
