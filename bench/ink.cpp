@@ -22,8 +22,8 @@
 //
 //   bench_ink [font.ttf | source.tarvenel …]
 //
-// BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY runs the
-// cold display case alone.
+// BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY and
+// BENCH_INK_BUILD_ONLY run the cold display or build case alone.
 
 #include <algorithm>
 #include <chrono>
@@ -167,11 +167,16 @@ std::size_t stroke_count(const std::vector<tv::Layer>& layers) {
   return n;
 }
 
+// `goal` 0: the times alone, judged elsewhere.
 void print_line(const char* what, const std::vector<double>& t, double goal) {
   const Figures f = figures(t);
   const double mean = t.empty() ? 0 : f.total / t.size();
-  std::printf("  %-22s median %8.3f ms, mean %8.3f ms, worst %8.3f ms, total %9.1f ms  (goal under %g ms: %s)\n",
-              what, f.median, mean, f.worst, f.total, goal, f.worst < goal ? "met" : mean < goal ? "met on average" : "missed");
+  std::printf("  %-22s median %8.3f ms, mean %8.3f ms, worst %8.3f ms, total %9.1f ms", what, f.median, mean,
+              f.worst, f.total);
+  if (goal > 0.0) {
+    std::printf("  (goal under %g ms: %s)", goal, f.worst < goal ? "met" : mean < goal ? "met on average" : "missed");
+  }
+  std::printf("\n");
 }
 
 // A cold goal, held per core: the CPU time of all threads a glyph, median
@@ -218,9 +223,9 @@ void bench_inking(std::string_view name, const std::vector<tv::Layer>& layers, b
               cores, cores == 1 ? "" : "s");
   print_per_core("display, cold, CPU:", cold_cpu, 5.0);
   print_per_core("build, cold, CPU:", build_cpu, 5.0);
-  print_line("display, cold cache:", cold, 5.0);
+  print_line("display, cold, taken:", cold, 0.0);
+  print_line("build, cold, taken:", build, 0.0);
   print_line("display, warm cache:", warm, 0.1);
-  print_line("build, cold cache:", build, 5.0);
 
   // The canvas of a font of two masters draws the plain expansion of the
   // shown master at every frame, cut where both masters cut: no cache.
@@ -423,28 +428,20 @@ void goal_table() {
 }
 
 int main(int argc, char** argv) {
-  if (std::getenv("BENCH_INK_DISPLAY_ONLY")) {
-    // The cold display case alone, for a profiler or an instruction count.
-    std::vector<double> cold;
+  const bool display_only = std::getenv("BENCH_INK_DISPLAY_ONLY") != nullptr;
+  if (display_only || std::getenv("BENCH_INK_BUILD_ONLY")) {
+    // One cold case alone, for a profiler or an instruction count.
+    std::vector<double> cold, cpu;
     for (const tv::Layer& l : made_inked_layers()) {
       tv::stroke_cache_clear();
       const auto start = Clock::now();
-      const tv::Layer shown = tv::ink_layer_full(l, false);
+      const double from = cpu_ms();
+      const tv::Layer inked = display_only ? tv::ink_layer_full(l, false) : tv::ink_layer(l);
       cold.push_back(ms_since(start));
+      cpu.push_back(cpu_ms() - from);
     }
-    print_line("display, cold cache:", cold, 5.0);
-    return 0;
-  }
-  if (std::getenv("BENCH_INK_BUILD_ONLY")) {
-    // The cold build case alone, likewise.
-    std::vector<double> cold;
-    for (const tv::Layer& l : made_inked_layers()) {
-      tv::stroke_cache_clear();
-      const auto start = Clock::now();
-      const tv::Layer built = tv::ink_layer(l);
-      cold.push_back(ms_since(start));
-    }
-    print_line("build, cold cache:", cold, 5.0);
+    print_per_core(display_only ? "display, cold, CPU:" : "build, cold, CPU:", cpu, 5.0);
+    print_line(display_only ? "display, cold, taken:" : "build, cold, taken:", cold, 0.0);
     return 0;
   }
   if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();
