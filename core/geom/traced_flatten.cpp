@@ -5,10 +5,7 @@
 
 namespace tv {
 
-namespace {
-
-// flatten_params, appended to `out`.
-void append_flatten_params(const BezierSegment& s, double tolerance, std::vector<double>& out) {
+std::vector<double> flatten_params(const BezierSegment& s, double tolerance) {
   // Uniform steps from the bound on the second derivative: a chord of a
   // piece of parameter length h strays at most h²·max|B''|/8.
   double second = 0.0;
@@ -24,23 +21,13 @@ void append_flatten_params(const BezierSegment& s, double tolerance, std::vector
     const double pieces = std::ceil(std::sqrt(second / (8.0 * tol)));
     n = static_cast<std::size_t>(std::clamp(pieces, 1.0, 4096.0));
   }
-  for (std::size_t i = 0; i <= n; ++i) out.push_back(static_cast<double>(i) / static_cast<double>(n));
-}
-
-}  // namespace
-
-std::vector<double> flatten_params(const BezierSegment& s, double tolerance) {
-  std::vector<double> out;
-  append_flatten_params(s, tolerance, out);
+  std::vector<double> out(n + 1);
+  for (std::size_t i = 0; i <= n; ++i) out[i] = static_cast<double>(i) / static_cast<double>(n);
   return out;
 }
 
 TracedFlattening flatten_traced(const OutlinePath& path, double tolerance) {
   TracedFlattening out;
-  // A segment per element at most, two parameters for each line.
-  out.segments.reserve(path.elements.size());
-  out.params.first.reserve(path.elements.size() + 1);
-  out.params.values.reserve(2 * path.elements.size());
   TracedRing ring;
   Point current{};
   Point start{};
@@ -60,9 +47,8 @@ TracedFlattening flatten_traced(const OutlinePath& path, double tolerance) {
   auto add = [&](const BezierSegment& s) {
     const auto seg = static_cast<std::uint32_t>(out.segments.size());
     out.segments.push_back(s);
-    append_flatten_params(s, tolerance, out.params.values);
-    out.params.first.push_back(out.params.values.size());
-    const std::span<const double> ts = out.params[seg];
+    out.params.push_back(flatten_params(s, tolerance));
+    const auto& ts = out.params.back();
     if (ring.points.empty()) ring.points.push_back({s.start(), seg, 0});
     for (std::size_t i = 1; i < ts.size(); ++i) {
       const Point q = i + 1 == ts.size() ? s.end() : point_at(s, ts[i]);

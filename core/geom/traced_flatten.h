@@ -4,7 +4,6 @@
 // work on the polylines and use the record to rebuild exact sub-curves.
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "core/geom/bezier.h"
@@ -32,21 +31,9 @@ struct TracedRing {
   bool closed = false;
 };
 
-// One ascending list of parameters per segment, all in one array: a path of
-// thousands of lines would otherwise cost one allocation per line.
-struct ParamLists {
-  std::vector<double> values;
-  std::vector<std::size_t> first{0};  // list s is values[first[s], first[s + 1])
-
-  std::size_t size() const { return first.size() - 1; }
-  std::span<const double> operator[](std::size_t s) const {
-    return std::span<const double>(values).subspan(first[s], first[s + 1] - first[s]);
-  }
-};
-
 struct TracedFlattening {
   std::vector<BezierSegment> segments;
-  ParamLists params;  // one list per segment
+  std::vector<std::vector<double>> params;  // one list per segment
   std::vector<TracedRing> rings;
 };
 
