@@ -8,9 +8,11 @@
 // emptied before each glyph) and warm (served from the cache), for display
 // and for the build. Goals: under 5 ms a glyph cold, under 0.1 ms warm, so
 // that reloading an inked font stays interactive. The cold goals are per
-// core: the CPU time of all threads is printed beside the time taken, and
-// is held to the same 5 ms (run under `taskset -c 0` to ink on one core). Then the canvas's picture
-// of each glyph as a font of two masters draws it, cold at every frame.
+// core: the CPU time of every thread of the process for a glyph, median and
+// mean, under 5 ms, which is what inking it takes on one core whatever the
+// threads; the time taken is printed beside it (run under `taskset -c 7`
+// to ink on one core, where the two agree). Then the canvas's picture of
+// each glyph as a font of two masters draws it, cold at every frame.
 //
 // First, the goal table: every preset brush on every ordinary spine, inked
 // for display with a cold cache, against the exact sweep of the nib: nodes
@@ -22,8 +24,8 @@
 //
 //   bench_ink [font.ttf | source.tarvenel …]
 //
-// BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY runs the
-// cold display case alone.
+// BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY and
+// BENCH_INK_BUILD_ONLY run the cold display or build case alone.
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/parallel.h"
 #include "core/compiled/compiled_font.h"
 #include "core/geom/bezier.h"
 #include "core/ink/ink.h"
@@ -166,11 +169,27 @@ std::size_t stroke_count(const std::vector<tv::Layer>& layers) {
   return n;
 }
 
+// `goal` 0: the times alone, judged elsewhere.
 void print_line(const char* what, const std::vector<double>& t, double goal) {
   const Figures f = figures(t);
   const double mean = t.empty() ? 0 : f.total / t.size();
-  std::printf("  %-22s median %8.3f ms, mean %8.3f ms, worst %8.3f ms, total %9.1f ms  (goal under %g ms: %s)\n",
-              what, f.median, mean, f.worst, f.total, goal, f.worst < goal ? "met" : mean < goal ? "met on average" : "missed");
+  std::printf("  %-22s median %8.3f ms, mean %8.3f ms, worst %8.3f ms, total %9.1f ms", what, f.median, mean,
+              f.worst, f.total);
+  if (goal > 0.0) {
+    std::printf("  (goal under %g ms: %s)", goal, f.worst < goal ? "met" : mean < goal ? "met on average" : "missed");
+  }
+  std::printf("\n");
+}
+
+// A cold goal, held per core: the CPU time of all threads a glyph, median
+// and mean.
+void print_per_core(const char* what, const std::vector<double>& cpu, double goal) {
+  const Figures f = figures(cpu);
+  const double mean = cpu.empty() ? 0 : f.total / cpu.size();
+  const bool met = f.median < goal && mean < goal;
+  std::printf("  %-22s median %8.3f ms, mean %8.3f ms of CPU a glyph, all threads  (goal on one core, median and "
+              "mean under %g ms: %s)\n",
+              what, f.median, mean, goal, met ? "met" : "missed");
 }
 
 // Per glyph: cold for display (cache emptied first), warm for display (the
@@ -201,11 +220,14 @@ void bench_inking(std::string_view name, const std::vector<tv::Layer>& layers, b
                   i, stroke_count({layers[i]}), shown.contours.size(), cold.back(), warm.back(), build.back());
     }
   }
-  print_line("display, cold cache:", cold, 5.0);
-  print_line("  CPU, all threads:", cold_cpu, 5.0);
+  const std::size_t cores = tv::usable_cores();
+  std::printf("  cold goals per core (the CPU time of all threads; this run may use %zu core%s), then the time taken:\n",
+              cores, cores == 1 ? "" : "s");
+  print_per_core("display, cold, CPU:", cold_cpu, 5.0);
+  print_per_core("build, cold, CPU:", build_cpu, 5.0);
+  print_line("display, cold, taken:", cold, 0.0);
+  print_line("build, cold, taken:", build, 0.0);
   print_line("display, warm cache:", warm, 0.1);
-  print_line("build, cold cache:", build, 5.0);
-  print_line("  CPU, all threads:", build_cpu, 5.0);
 
   // The canvas of a font of two masters draws the plain expansion of the
   // shown master at every frame, cut where both masters cut: no cache.
@@ -450,16 +472,20 @@ void goal_table() {
 }
 
 int main(int argc, char** argv) {
-  if (std::getenv("BENCH_INK_DISPLAY_ONLY")) {
-    // The cold display case alone, for a profiler or an instruction count.
-    std::vector<double> cold;
+  const bool display_only = std::getenv("BENCH_INK_DISPLAY_ONLY") != nullptr;
+  if (display_only || std::getenv("BENCH_INK_BUILD_ONLY")) {
+    // One cold case alone, for a profiler or an instruction count.
+    std::vector<double> cold, cpu;
     for (const tv::Layer& l : made_inked_layers()) {
       tv::stroke_cache_clear();
       const auto start = Clock::now();
-      const tv::Layer shown = tv::ink_layer_full(l, false);
+      const double from = cpu_ms();
+      const tv::Layer inked = display_only ? tv::ink_layer_full(l, false) : tv::ink_layer(l);
       cold.push_back(ms_since(start));
+      cpu.push_back(cpu_ms() - from);
     }
-    print_line("display, cold cache:", cold, 5.0);
+    print_per_core(display_only ? "display, cold, CPU:" : "build, cold, CPU:", cpu, 5.0);
+    print_line(display_only ? "display, cold, taken:" : "build, cold, taken:", cold, 0.0);
     return 0;
   }
   if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();

@@ -1,9 +1,12 @@
 #include "core/geom/curve_fit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/message.h"
@@ -173,39 +176,72 @@ struct Fitter {
   // stretch to the next so that a fit allocates nothing.
   std::vector<double> parameters;
   std::vector<Edge> edges;
+  // Where the measured curve puts each point of the stretch at its
+  // parameter, less the point: the next pass's parameter steps start there.
+  std::vector<Point> residuals;
+  std::vector<double> at_parameter;  // their squared lengths
 
   // Points inside the stretch against their parameters, and the middle of
   // every edge of the stretch against the curve halfway between the
   // parameters of its ends, which catches bulges and loops between points.
   void measure(std::span<const Point> pts, std::span<const Edge> edges, std::span<const double> u,
-               Trial& trial) const {
+               Trial& trial, std::span<Point> residual, std::span<double> at_parameter) const {
     const std::size_t n = pts.size();
     const Powers c(trial.segment);
     // Squared distances, compared as they are: the roots cost more than
     // the rest of the measure.
-    double worst = 0.0;
     const double near = 0.0625 * accuracy * accuracy;
-    std::size_t split = n / 2;
+    // First the distance of every point to the curve at its parameter,
+    // which the distance to the curve never exceeds.
+    std::size_t top = 0;
+    double top_d = 0.0;
     for (std::size_t i = 1; i + 1 < n; ++i) {
       const Point e0 = c.at(u[i]) - pts[i];
-      double d = dot(e0, e0);
-      if (d > worst && d > near) {
-        // The distance to the curve, not to the point at the parameter: a
-        // few Newton steps from the parameter find the nearest point.
-        double t = u[i];
-        for (int step = 0; step < 3; ++step) {
-          const Point e = c.at(t) - pts[i];
-          const Point d1 = c.first(t);
-          const Point d2 = c.second(t);
-          const double den = dot(d1, d1) + dot(e, d2);
-          if (std::abs(den) <= tiny) break;
-          t = std::clamp(t - dot(e, d1) / den, 0.0, 1.0);
-        }
-        const Point e1 = c.at(t) - pts[i];
-        d = std::min(d, dot(e1, e1));
+      residual[i] = e0;
+      const double d = dot(e0, e0);
+      at_parameter[i] = d;
+      if (d > top_d) {
+        top_d = d;
+        top = i;
       }
-      if (d > worst) {
-        worst = d;
+    }
+    // The distance to the curve, not to the point at the parameter: a few
+    // Newton steps from the parameter find the nearest point.
+    auto refined = [&](std::size_t i) {
+      const double d = at_parameter[i];
+      if (!(d > near)) return d;
+      const Point e0 = residual[i];
+      double t = u[i];
+      for (int step = 0; step < 3; ++step) {
+        const Point e = step == 0 ? e0 : c.at(t) - pts[i];
+        const Point d1 = c.first(t);
+        const Point d2 = c.second(t);
+        const double den = dot(d1, d1) + dot(e, d2);
+        if (std::abs(den) <= tiny) break;
+        t = std::clamp(t - dot(e, d1) / den, 0.0, 1.0);
+      }
+      const Point e1 = c.at(t) - pts[i];
+      return std::min(d, dot(e1, e1));
+    };
+    // The farthest point and where it lies (the first of equals): refined
+    // from the point farthest at its parameter on, so that only points
+    // that may still be farther are refined.
+    double worst = 0.0;
+    std::size_t split = n / 2;
+    if (top != 0) {
+      const double r = refined(top);
+      if (r > 0.0) {
+        worst = r;
+        split = top;
+      }
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      if (i == top || !(at_parameter[i] > 0.0) || at_parameter[i] < worst) continue;
+      const double r = refined(i);
+      if (r > worst) {
+        worst = r;
+        split = i;
+      } else if (r == worst && worst > 0.0 && i < split) {
         split = i;
       }
     }
@@ -284,12 +320,21 @@ struct Fitter {
   static BezierSegment least_squares(std::span<const Point> pts, std::span<const double> u, Point t0, Point t1,
                                      bool free0, bool free1) {
     if (!free0 && !free1) return least_squares(pts, u, t0, t1);
+    // The size of the system known when compiled: its loops unroll.
+    if (free0 && free1) return least_squares_free<true, true>(pts, u, t0, t1);
+    if (free0) return least_squares_free<true, false>(pts, u, t0, t1);
+    return least_squares_free<false, true>(pts, u, t0, t1);
+  }
+
+  template <bool free0, bool free1>
+  static BezierSegment least_squares_free(std::span<const Point> pts, std::span<const double> u, Point t0,
+                                          Point t1) {
     const Point p0 = pts.front();
     const Point p3 = pts.back();
     // The unknowns: the first handle's end (x, y) or its length along t0,
     // then the second's (x, y) or its length back along t1.
-    const std::size_t k0 = free0 ? 2 : 1;
-    const std::size_t k = k0 + (free1 ? 2 : 1);
+    constexpr std::size_t k0 = free0 ? 2 : 1;
+    constexpr std::size_t k = k0 + (free1 ? 2 : 1);
     double m[4][5] = {};
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const double t = u[i];
@@ -311,10 +356,14 @@ struct Fitter {
         col[k0] = t1 * -b2;
         rest = rest - p3 * b2;
       }
+      // The normal matrix is symmetric: its lower half is copied below.
       for (std::size_t r = 0; r < k; ++r) {
-        for (std::size_t c = 0; c < k; ++c) m[r][c] += dot(col[r], col[c]);
+        for (std::size_t c = r; c < k; ++c) m[r][c] += dot(col[r], col[c]);
         m[r][k] += dot(col[r], rest);
       }
+    }
+    for (std::size_t r = 1; r < k; ++r) {
+      for (std::size_t c = 0; c < r; ++c) m[r][c] = m[c][r];
     }
     // Gaussian elimination with partial pivoting.
     double largest = 0.0;
@@ -355,8 +404,48 @@ struct Fitter {
   // ends are corners, so a straight line may stand for a straight stretch.
   // `free0`, `free1`: that end's direction is the fit's to choose, within
   // `corner_lean`.
+  // The fits of the run being fitted, by stretch, directions and flags:
+  // joining neighbours asks again for a stretch that was cut because it did
+  // not fit. A fit given again costs the budget it cost the first time.
+  struct Asked {
+    const Point* first;
+    std::size_t n;
+    std::uint64_t t[4];
+    unsigned flags;
+    bool operator==(const Asked&) const = default;
+  };
+  struct AskedHash {
+    std::size_t operator()(const Asked& a) const {
+      std::uint64_t h = reinterpret_cast<std::uintptr_t>(a.first) * 0x9e3779b97f4a7c15u ^ a.n ^ a.flags;
+      for (std::uint64_t v : a.t) h = (h ^ v) * 0xbf58476d1ce4e5b9u;
+      return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+  };
+  struct Answer {
+    Trial trial;
+    std::uint64_t spent;
+  };
+  std::unordered_map<Asked, Answer, AskedHash> answered;
+
   std::optional<Trial> fit(std::span<const Point> pts, Point t0, Point t1, bool straight_ends, bool free0 = false,
                            bool free1 = false) {
+    const Asked asked{pts.data(),
+                      pts.size(),
+                      {std::bit_cast<std::uint64_t>(t0.x), std::bit_cast<std::uint64_t>(t0.y),
+                       std::bit_cast<std::uint64_t>(t1.x), std::bit_cast<std::uint64_t>(t1.y)},
+                      (straight_ends ? 1u : 0u) | (free0 ? 2u : 0u) | (free1 ? 4u : 0u)};
+    if (const auto it = answered.find(asked); it != answered.end()) {
+      if (!budget.spend(it->second.spent)) return std::nullopt;
+      return it->second.trial;
+    }
+    const std::uint64_t before = budget.spent;
+    std::optional<Trial> made = fit_afresh(pts, t0, t1, straight_ends, free0, free1);
+    if (made) answered.emplace(asked, Answer{*made, budget.spent - before});
+    return made;
+  }
+
+  std::optional<Trial> fit_afresh(std::span<const Point> pts, Point t0, Point t1, bool straight_ends, bool free0,
+                                  bool free1) {
     const std::size_t n = pts.size();
     if (!budget.spend(n)) return std::nullopt;
     const Point a = pts.front();
@@ -396,8 +485,10 @@ struct Fitter {
     u.back() = 1.0;
 
     if (!budget.spend(2 * n)) return std::nullopt;
+    residuals.resize(n);
+    at_parameter.resize(n);
     Trial best{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
-    measure(pts, edges, u, best);
+    measure(pts, edges, u, best, residuals, at_parameter);
     const bool optimising = mode == CurveFitMode::Optimising;
     const int passes = optimising ? 16 : 12;
     // Subdivision refines only a near miss; optimising always tries.
@@ -409,7 +500,7 @@ struct Fitter {
       if (!budget.spend(3 * n)) return std::nullopt;
       const Powers c(current.segment);
       for (std::size_t i = 1; i + 1 < n; ++i) {
-        const Point d = c.at(u[i]) - pts[i];
+        const Point d = residuals[i];  // c.at(u[i]) − pts[i], from its measure
         const Point d1 = c.first(u[i]);
         const Point d2 = c.second(u[i]);
         const double den = dot(d1, d1) + dot(d, d2);
@@ -417,7 +508,7 @@ struct Fitter {
       }
       const double before = current.error;
       current = Trial{least_squares(pts, u, t0, t1, free0, free1), 0.0, 1};
-      measure(pts, edges, u, current);
+      measure(pts, edges, u, current, residuals, at_parameter);
       if (current.error < best.error) best = current;
       if (current.error > before * 1.5) break;  // diverging
       // Settled within the accuracy: further passes gain next to nothing.
@@ -767,6 +858,7 @@ struct Fitter {
   bool run(std::span<const Point> pts, Point t0, Point t1, bool corner0, bool corner1,
            std::vector<BezierSegment>& out) {
     if (pts.size() < 2) return true;
+    answered.clear();  // the points of the last run may have been overwritten
     return mode == CurveFitMode::Optimising ? stretch(pts, t0, t1, corner0, corner1, out)
                                             : subdivide(pts, t0, t1, corner0, corner1, out);
   }

@@ -5,7 +5,10 @@
 
 namespace tv {
 
-std::vector<double> flatten_params(const BezierSegment& s, double tolerance) {
+namespace {
+
+// flatten_params, appended to `out`.
+void append_flatten_params(const BezierSegment& s, double tolerance, std::vector<double>& out) {
   // Uniform steps from the bound on the second derivative: a chord of a
   // piece of parameter length h strays at most h²·max|B''|/8.
   double second = 0.0;
@@ -21,8 +24,14 @@ std::vector<double> flatten_params(const BezierSegment& s, double tolerance) {
     const double pieces = std::ceil(std::sqrt(second / (8.0 * tol)));
     n = static_cast<std::size_t>(std::clamp(pieces, 1.0, 4096.0));
   }
-  std::vector<double> out(n + 1);
-  for (std::size_t i = 0; i <= n; ++i) out[i] = static_cast<double>(i) / static_cast<double>(n);
+  for (std::size_t i = 0; i <= n; ++i) out.push_back(static_cast<double>(i) / static_cast<double>(n));
+}
+
+}  // namespace
+
+std::vector<double> flatten_params(const BezierSegment& s, double tolerance) {
+  std::vector<double> out;
+  append_flatten_params(s, tolerance, out);
   return out;
 }
 
@@ -47,8 +56,16 @@ TracedFlattening flatten_traced(const OutlinePath& path, double tolerance) {
   auto add = [&](const BezierSegment& s) {
     const auto seg = static_cast<std::uint32_t>(out.segments.size());
     out.segments.push_back(s);
-    out.params.push_back(flatten_params(s, tolerance));
-    const auto& ts = out.params.back();
+    const std::size_t from = out.params.values.size();
+    append_flatten_params(s, tolerance, out.params.values);
+    const std::size_t count = out.params.values.size() - from;
+    if (count == 2) {
+      out.params.values.resize(from);  // {0, 1}, shared
+      out.params.ranges.push_back({});
+    } else {
+      out.params.ranges.push_back({from, static_cast<std::uint32_t>(count)});
+    }
+    const std::span<const double> ts = out.params[seg];
     if (ring.points.empty()) ring.points.push_back({s.start(), seg, 0});
     for (std::size_t i = 1; i < ts.size(); ++i) {
       const Point q = i + 1 == ts.size() ? s.end() : point_at(s, ts[i]);

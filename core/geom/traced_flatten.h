@@ -4,6 +4,7 @@
 // work on the polylines and use the record to rebuild exact sub-curves.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/geom/bezier.h"
@@ -31,9 +32,30 @@ struct TracedRing {
   bool closed = false;
 };
 
+// One ascending list of parameters per segment. A segment drawn as one
+// chord (every line) shares the list {0, 1}; the others' lists lie in one
+// array: a path of thousands of lines would otherwise cost an allocation
+// per line.
+struct ParamLists {
+  static constexpr double whole[2] = {0.0, 1.0};
+  struct Range {
+    std::size_t first = 0;
+    std::uint32_t count = 0;  // 0: the list {0, 1}
+  };
+  std::vector<double> values;
+  std::vector<Range> ranges;  // one per segment
+
+  std::size_t size() const { return ranges.size(); }
+  std::span<const double> operator[](std::size_t s) const {
+    const Range r = ranges[s];
+    if (r.count == 0) return std::span<const double>(whole, 2);
+    return std::span<const double>(values).subspan(r.first, r.count);
+  }
+};
+
 struct TracedFlattening {
   std::vector<BezierSegment> segments;
-  std::vector<std::vector<double>> params;  // one list per segment
+  ParamLists params;  // one list per segment
   std::vector<TracedRing> rings;
 };
 

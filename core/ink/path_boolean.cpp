@@ -50,7 +50,20 @@ bool finite_and_in_range(const OutlinePath& path) {
   return true;
 }
 
-IntPoint to_int(Point p) { return {std::llround(p.x * scale), std::llround(p.y * scale)}; }
+// std::llround without the call, for the values Clipper accepts (far below
+// 2^63): the truncation and the fraction it leaves are exact.
+cInt rounded_to_int(double v) {
+  cInt i = static_cast<cInt>(v);
+  const double f = v - static_cast<double>(i);
+  if (f >= 0.5) {
+    ++i;
+  } else if (f <= -0.5) {
+    --i;
+  }
+  return i;
+}
+
+IntPoint to_int(Point p) { return {rounded_to_int(p.x * scale), rounded_to_int(p.y * scale)}; }
 Point to_point(const IntPoint& p) {
   return {static_cast<double>(p.X) / scale, static_cast<double>(p.Y) / scale};
 }
@@ -61,7 +74,7 @@ class Rebuilder {
     for (const Operand* op : {&a, &b}) {
       for (std::size_t s = 0; s < op->flat.segments.size(); ++s) {
         segments_.push_back(&op->flat.segments[s]);
-        params_.push_back(&op->flat.params[s]);
+        params_.push_back(op->flat.params[s]);
       }
     }
   }
@@ -225,14 +238,14 @@ class Rebuilder {
   }
 
   Point scaled_point(std::uint32_t seg, std::size_t j) const {
-    const auto& ts = *params_[seg];
+    const std::span<const double> ts = params_[seg];
     const BezierSegment& s = *segments_[seg];
     const Point p = j == 0 ? s.start() : j + 1 == ts.size() ? s.end() : point_at(s, ts[j]);
     return p * scale;
   }
 
   double param(std::uint32_t seg, double index) const {
-    const auto& ts = *params_[seg];
+    const std::span<const double> ts = params_[seg];
     const double last = static_cast<double>(ts.size() - 1);
     const double k = std::clamp(index, 0.0, last);
     const auto j = static_cast<std::size_t>(std::min(std::floor(k), last - 1.0));
@@ -253,7 +266,7 @@ class Rebuilder {
         std::vector<Origin> found;
         for (std::size_t nb : {(i + n - 1) % n, (i + 1) % n}) {
           for (const Origin& o : origins[nb]) {
-            const std::size_t last = params_[o.segment]->size() - 1;
+            const std::size_t last = params_[o.segment].size() - 1;
             const auto base = static_cast<std::size_t>(std::floor(o.index));
             for (std::size_t j = base == 0 ? 0 : base - 1; j <= base && j < last; ++j) {
               const Point p0 = scaled_point(o.segment, j);
@@ -278,7 +291,7 @@ class Rebuilder {
   }
 
   std::vector<const BezierSegment*> segments_;
-  std::vector<const std::vector<double>*> params_;
+  std::vector<std::span<const double>> params_;
   std::vector<Record> records_;
   std::vector<std::uint32_t> slots_;  // open addressing over keys_
   std::vector<IntPoint> keys_;        // the result's distinct vertices

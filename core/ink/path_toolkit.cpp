@@ -75,21 +75,32 @@ Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
   double best_off = std::abs(cross(best - from, d)), best_len = std::abs(dot(best - from, d) - want);
   Point cell{std::numeric_limits<double>::quiet_NaN(), 0.0};
   for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+    // Once a point on the line is found, only a nearer length can win, and
+    // the corners from here on (within 1.5 of the line's point at t) are
+    // all farther.
+    if (best_off <= 1e-9 && t - 1.5 - want > best_len) break;
     const Point q = from + d * t;
     // The next step often stays in the same cell: its corners are judged.
     const Point here{std::floor(q.x), std::floor(q.y)};
     const bool inside = q.x != here.x && q.y != here.y;  // four distinct corners
     if (inside && here == cell) continue;
     cell = inside ? here : Point{std::numeric_limits<double>::quiet_NaN(), 0.0};
-    for (double x : {std::floor(q.x), std::ceil(q.x)}) {
-      for (double y : {std::floor(q.y), std::ceil(q.y)}) {
-        const Point c{x, y};
-        const double along = dot(c - from, d);
+    // dot(c − from, d) and cross(c − from, d) for the four corners c, from
+    // the products of each corner's coordinates, worked out once.
+    const double ys[2] = {here.y, std::ceil(q.y)};
+    const double uy[2] = {ys[0] - from.y, ys[1] - from.y};
+    const double along_y[2] = {uy[0] * d.y, uy[1] * d.y};
+    const double across_y[2] = {uy[0] * d.x, uy[1] * d.x};
+    for (double x : {here.x, std::ceil(q.x)}) {
+      const double ux = x - from.x;
+      const double along_x = ux * d.x, across_x = ux * d.y;
+      for (int k = 0; k < 2; ++k) {
+        const double along = along_x + along_y[k];
         if (along < 0.5) continue;
-        const double off = std::abs(cross(c - from, d));
+        const double off = std::abs(across_x - across_y[k]);
         const double miss = std::abs(along - want);
         if (off < best_off - 1e-9 || (off < best_off + 1e-9 && miss < best_len)) {
-          best = c;
+          best = Point{x, ys[k]};
           best_off = off;
           best_len = miss;
         }
@@ -619,6 +630,11 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
               if (dot(far - node, toward) < 0.5 || std::abs(cross(far - node, toward)) > 0.75) continue;
               if (std::find(tried.begin(), tried.end(), far) != tried.end()) continue;
               tried.push_back(far);
+              // What the pair costs at least, from the long handle and the
+              // node alone: a pair that cannot beat the best needs no short
+              // handle sought.
+              const double least = length(far - (out_longer ? exact_out : exact_in)) + 2.0 * length(node - at);
+              if (!(least < best - 1e-12)) continue;
               // Handles that slide far bend the curves either side of the
               // node: past half a unit across them (as far as rounding a
               // node moves it) the kink is kept, since a bend of a unit and

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -51,8 +52,14 @@ std::string fixed1(double v) {
   return buf;
 }
 
-double squared_distance(Point p, Point a, Point b) {
-  const Point d = p - nearest_on_edge(p, a, b);
+// As p − nearest_on_edge(p, a, b) squared, inlined: the checks call it for
+// every point against every nearby edge.
+inline double squared_distance(Point p, Point a, Point b) {
+  const Point ab = b - a;
+  const double len2 = dot(ab, ab);
+  Point q = a;
+  if (!(len2 < 1e-12)) q = a + ab * std::clamp(dot(p - a, ab) / len2, 0.0, 1.0);
+  const Point d = p - q;
   return dot(d, d);
 }
 
@@ -73,20 +80,41 @@ class EdgeGrid {
     cell_ = std::max({w / side, h / side, 1e-6});
     nx_ = std::min<std::size_t>(static_cast<std::size_t>(w / cell_) + 1, 4096);
     ny_ = std::min<std::size_t>(static_cast<std::size_t>(h / cell_) + 1, 4096);
-    cells_.resize(nx_ * ny_);
-    for (std::uint32_t i = 0; i < edges_.size(); ++i) {
-      const auto& [a, b] = edges_[i];
-      const std::size_t cx0 = column(std::min(a.x, b.x)), cx1 = column(std::max(a.x, b.x));
-      const std::size_t cy0 = row(std::min(a.y, b.y)), cy1 = row(std::max(a.y, b.y));
-      for (std::size_t y = cy0; y <= cy1; ++y) {
-        for (std::size_t x = cx0; x <= cx1; ++x) cells_[y * nx_ + x].push_back(i);
+    // The cells' edges in one array, each cell's in increasing order: one
+    // pass counts them, the second files them.
+    first_.assign(nx_ * ny_ + 1, 0);
+    std::vector<std::size_t> next;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        for (std::size_t c = 0; c + 1 < first_.size(); ++c) first_[c + 1] += first_[c];
+        filed_.resize(first_.back());
+        next.assign(first_.begin(), first_.end() - 1);
+      }
+      for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+        const auto& [a, b] = edges_[i];
+        const std::size_t cx0 = column(std::min(a.x, b.x)), cx1 = column(std::max(a.x, b.x));
+        const std::size_t cy0 = row(std::min(a.y, b.y)), cy1 = row(std::max(a.y, b.y));
+        for (std::size_t y = cy0; y <= cy1; ++y) {
+          for (std::size_t x = cx0; x <= cx1; ++x) {
+            const std::size_t cell = y * nx_ + x;
+            if (pass == 0) {
+              ++first_[cell + 1];
+            } else {
+              filed_[next[cell]++] = i;
+            }
+          }
+        }
       }
     }
   }
 
   bool empty() const { return edges_.empty(); }
 
-  double distance(Point p) const {
+  // The distance from p to the nearest edge when it exceeds `known`; when
+  // it does not, some distance of at most `known` (the search stops at the
+  // first edge that near): the checks want only the largest distance.
+  double distance(Point p, double known = -1.0) const {
+    const double enough = known >= 0.0 ? known * known : -1.0;
     const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(column(p.x));
     const std::ptrdiff_t cy = static_cast<std::ptrdiff_t>(row(p.y));
     const std::ptrdiff_t most = static_cast<std::ptrdiff_t>(std::max(nx_, ny_));
@@ -97,9 +125,12 @@ class EdgeGrid {
         const bool edge_row = y == cy - r || y == cy + r;
         for (std::ptrdiff_t x = cx - r; x <= cx + r; x += edge_row ? 1 : 2 * r) {
           if (x >= 0 && x < static_cast<std::ptrdiff_t>(nx_)) {
-            for (std::uint32_t i : cells_[static_cast<std::size_t>(y) * nx_ + static_cast<std::size_t>(x)]) {
-              best = std::min(best, squared_distance(p, edges_[i].first, edges_[i].second));
+            const std::size_t cell = static_cast<std::size_t>(y) * nx_ + static_cast<std::size_t>(x);
+            for (std::size_t k = first_[cell]; k < first_[cell + 1]; ++k) {
+              const auto& [a, b] = edges_[filed_[k]];
+              best = std::min(best, squared_distance(p, a, b));
             }
+            if (best <= enough) return std::sqrt(best);
           }
           if (r == 0) break;
         }
@@ -124,7 +155,8 @@ class EdgeGrid {
   }
 
   std::vector<std::pair<Point, Point>> edges_;
-  std::vector<std::vector<std::uint32_t>> cells_;
+  std::vector<std::size_t> first_;  // where each cell's edges begin in filed_
+  std::vector<std::uint32_t> filed_;
   double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
   std::size_t nx_ = 1, ny_ = 1;
 };
@@ -234,6 +266,29 @@ OutlinePath polygon_path(std::span<const Point> p) {
   return path;
 }
 
+// How many cells of the two masks differ (over the shorter; with `b`
+// empty, how many of `a` are set), eight cells at a time: a mask has up to
+// 40,000 and every fit is compared.
+std::size_t differing_cells(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  const bool against_empty = b.empty();
+  const std::size_t n = against_empty ? a.size() : std::min(a.size(), b.size());
+  std::size_t count = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    if (!against_empty) std::memcpy(&y, b.data() + i, 8);
+    // Every bit of a byte of the difference gathered into its lowest bit.
+    std::uint64_t d = x ^ y;
+    d |= d >> 4;
+    d |= d >> 2;
+    d |= d >> 1;
+    // The eight low bits summed into the top byte.
+    count += static_cast<std::size_t>(((d & 0x0101010101010101u) * 0x0101010101010101u) >> 56);
+  }
+  for (; i < n; ++i) count += a[i] != (against_empty ? 0 : b[i]);
+  return count;
+}
+
 // The raster grid every mask of one silhouette is drawn on.
 struct CheckGrid {
   std::size_t width = 1;
@@ -246,11 +301,7 @@ struct CheckGrid {
 
   std::size_t differing(const OutlinePath& fit) const {
     const std::vector<std::uint8_t> mask = rasterize_path(fit, width, rows, x0, scale);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < mask.size() && i < polygon_mask.size(); ++i) {
-      count += mask[i] != polygon_mask[i];
-    }
-    return count;
+    return polygon_mask.empty() ? 0 : differing_cells(mask, polygon_mask);
   }
 };
 
@@ -278,8 +329,7 @@ CheckGrid check_grid(const OutlinePath& polygon, std::span<const Point> ring, do
   g.rows.resize(height);
   for (std::size_t j = 0; j < height; ++j) g.rows[j] = box.y0 + (double(j) + 0.5) / g.scale;
   g.polygon_mask = rasterize_path(polygon, g.width, g.rows, g.x0, g.scale);
-  std::size_t set = 0;
-  for (std::uint8_t c : g.polygon_mask) set += c != 0;
+  const std::size_t set = differing_cells(g.polygon_mask, {});
   g.filled = static_cast<double>(std::max<std::size_t>(set, 1));
   double perimeter = 0.0;
   for (std::size_t i = 0; i < ring.size(); ++i) perimeter += length(ring[(i + 1) % ring.size()] - ring[i]);
@@ -465,13 +515,13 @@ double fit_deviation(std::span<const Point> polygon, const OutlinePath& fit) {
   if (fit_grid.empty()) {
     a = infinite_distance;
   } else {
-    for (Point p : polygon) a = std::max(a, fit_grid.distance(p));
+    for (Point p : polygon) a = std::max(a, fit_grid.distance(p, a));
   }
   double b = 0.0;
   if (poly_grid.empty()) {
     b = infinite_distance;
   } else {
-    for (Point p : fit_points) b = std::max(b, poly_grid.distance(p));
+    for (Point p : fit_points) b = std::max(b, poly_grid.distance(p, b));
   }
   return std::max(a, b);
 }
