@@ -1103,4 +1103,32 @@ Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings&
   return result;
 }
 
+std::optional<std::pair<double, double>> handle_lengths(Point a, Point ta, Point b, Point tb,
+                                                        std::span<const Point> pts, std::span<const double> u) {
+  double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    const double t = u[k], s = 1.0 - t;
+    const double b0 = s * s * s, b1 = 3 * s * s * t, b2 = 3 * s * t * t, b3 = t * t * t;
+    const Point a1 = ta * b1, a2 = tb * b2;
+    const Point rest = pts[k] - (a * (b0 + b1) + b * (b2 + b3));
+    c11 += dot(a1, a1);
+    c12 += dot(a1, a2);
+    c22 += dot(a2, a2);
+    x1 += dot(rest, a1);
+    x2 += dot(rest, a2);
+  }
+  const double det = c11 * c22 - c12 * c12;
+  if (!(std::abs(det) >= 1e-12 * c11 * c22) || !(det != 0.0)) return std::nullopt;
+  return std::pair{(x1 * c22 - x2 * c12) / det, (c11 * x2 - c12 * x1) / det};
+}
+
+void refine_parameters(const BezierSegment& c, std::span<const Point> pts, std::span<double> u) {
+  for (std::size_t k = 1; k + 1 < u.size(); ++k) {
+    const Point off = point_at(c, u[k]) - pts[k];
+    const Point d1 = derivative_at(c, u[k]), d2 = second_derivative_at(c, u[k]);
+    const double slope = dot(d1, d1) + dot(off, d2);
+    if (std::abs(slope) > 1e-12) u[k] = std::clamp(u[k] - dot(off, d1) / slope, 0.0, 1.0);
+  }
+}
+
 }  // namespace tv

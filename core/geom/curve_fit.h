@@ -10,9 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "core/base/result.h"
+#include "core/geom/bezier.h"
 #include "core/geom/point.h"
 #include "core/model/outline_path.h"
 
@@ -54,5 +57,18 @@ Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings&
 // polygon and the edge leaving it: 0 for no turn, π for a reversal; 0 when
 // either edge is shorter than 1e-9.
 double turning_angle(std::span<const Point> polygon, std::size_t i);
+
+// The lengths of a cubic's handles along fixed unit directions, the first
+// from `a` along `ta`, the second from `b` along `tb` (the cubic is a,
+// a + ta·α, b + tb·β, b), that bring it nearest the points `pts` at their
+// parameters `u` (least squares). None when the system is singular for its
+// size: the directions or the points leave the lengths undetermined.
+std::optional<std::pair<double, double>> handle_lengths(Point a, Point ta, Point b, Point tb,
+                                                        std::span<const Point> pts, std::span<const double> u);
+
+// One Newton step for each inner parameter of `u` (the ends stay) towards
+// the point of `c` nearest its point of `pts`, kept within [0, 1]: with
+// handle_lengths, the rounds that bring a fit close.
+void refine_parameters(const BezierSegment& c, std::span<const Point> pts, std::span<double> u);
 
 }  // namespace tv

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/geom/bezier.h"
+#include "core/geom/curve_fit.h"
 #include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/ink/ink_bounds.h"
@@ -117,31 +118,12 @@ Cubic fit_side(Cubic guess, const std::vector<Point>& truth) {
   // Solved, then each true point's parameter moved to its nearest point
   // on the cubic and solved again: a few rounds bring the handles close.
   for (int round = 0; round < 4; ++round) {
-    double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
-    for (std::size_t k = 0; k < params.size(); ++k) {
-      const double u = params[k], v = 1.0 - u;
-      const double b0 = v * v * v, b1 = 3 * v * v * u, b2 = 3 * v * u * u, b3 = u * u * u;
-      const Point a1 = ta * b1, a2 = tb * b2;
-      const Point rest = truth[k] - (a * (b0 + b1) + b * (b2 + b3));
-      c11 += dot(a1, a1);
-      c12 += dot(a1, a2);
-      c22 += dot(a2, a2);
-      x1 += dot(rest, a1);
-      x2 += dot(rest, a2);
-    }
-    const double det = c11 * c22 - c12 * c12;
-    if (std::abs(det) < 1e-12 * c11 * c22) break;
-    const double alpha = (x1 * c22 - x2 * c12) / det, beta = (c11 * x2 - c12 * x1) / det;
+    const auto lengths = handle_lengths(a, ta, b, tb, truth, params);
+    if (!lengths) break;
+    const auto [alpha, beta] = *lengths;
     if (!(alpha > 1e-3 * chord) || !(beta > 1e-3 * chord) || alpha > 4 * chord || beta > 4 * chord) break;
     best = {a, a + ta * alpha, b + tb * beta, b};
-    const BezierSegment fitted = segment_of(best);
-    for (std::size_t k = 1; k + 1 < params.size(); ++k) {
-      const double u = params[k];
-      const Point off = point_at(fitted, u) - truth[k];
-      const Point d1 = derivative_at(fitted, u), d2 = second_derivative_at(fitted, u);
-      const double slope = dot(d1, d1) + dot(off, d2);
-      if (std::abs(slope) > 1e-12) params[k] = std::clamp(u - dot(off, d1) / slope, 0.0, 1.0);
-    }
+    refine_parameters(segment_of(best), truth, params);
   }
   return best;
 }

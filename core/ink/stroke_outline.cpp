@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/geom/bezier.h"
+#include "core/geom/curve_fit.h"
 #include "core/geom/flatten.h"
 #include "core/geom/traced_flatten.h"
 #include "core/ink/path_toolkit.h"
@@ -207,31 +208,14 @@ std::optional<BezierSegment> fitted_fillet(Point a, Point ta, Point b, Point tb,
   for (double& v : u) v /= u.back();
   std::optional<BezierSegment> best;
   for (int pass = 0; pass < 3; ++pass) {
-    double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      const double t = u[i], w = 1.0 - t;
-      const double b0 = w * w * w, b1 = 3 * t * w * w, b2 = 3 * t * t * w, b3 = t * t * t;
-      const Point a1 = ta * b1, a2 = tb * (-b2);
-      const Point rest = pts[i] - (a * (b0 + b1) + b * (b2 + b3));
-      c00 += dot(a1, a1);
-      c01 += dot(a1, a2);
-      c11 += dot(a2, a2);
-      x0 += dot(rest, a1);
-      x1 += dot(rest, a2);
-    }
-    const double det = c00 * c11 - c01 * c01;
-    if (!(std::abs(det) > 1e-12)) return std::nullopt;
-    const double alpha = (x0 * c11 - x1 * c01) / det, beta = (c00 * x1 - c01 * x0) / det;
+    const auto lengths = handle_lengths(a, ta, b, -tb, pts, u);
+    if (!lengths) return std::nullopt;
+    const auto [alpha, beta] = *lengths;
     if (!(alpha > 0.1 * chord) || !(beta > 0.1 * chord) || alpha > 2.0 * chord || beta > 2.0 * chord) {
       return std::nullopt;
     }
     best = BezierSegment::cubic(a, a + ta * alpha, b - tb * beta, b);
-    for (std::size_t i = 1; i + 1 < m; ++i) {  // Newton on the distance
-      const Point d = point_at(*best, u[i]) - pts[i];
-      const Point d1 = derivative_at(*best, u[i]), d2 = second_derivative_at(*best, u[i]);
-      const double den = dot(d1, d1) + dot(d, d2);
-      if (std::abs(den) > 1e-12) u[i] = std::clamp(u[i] - dot(d, d1) / den, 0.0, 1.0);
-    }
+    refine_parameters(*best, pts, u);
   }
   std::vector<Point> curve;
   for (int i = 0; i <= 48; ++i) curve.push_back(point_at(*best, i / 48.0));
