@@ -220,7 +220,10 @@ Layer ink_joined_full(const Layer& layer, bool for_build, std::vector<StrokePiec
     // changes nothing but the time it takes.
     const double grown = std::fmin(layer_brush.melt * layer_brush.max * 0.5, max_melt_radius);
     const double r = grown > 1.0 ? grown : 1.0;
-    melt_outline(out.contours, r);  // on failure the union stays as it is
+    // On failure the union stays as it is. The melt's arcs at a tapered
+    // tip, a few units long, may meet a short side at a slight turn of a
+    // unit's handle: that pair becomes one curve, as it does before.
+    if (melt_outline(out.contours, r)) smooth_shallow_joints(out.contours, 0.4);
     profile_step(label("fusion des jonctions (rayon %.0f)", r), t);
   }
   layer_cache_put(layer_key, out.contours);

@@ -600,8 +600,12 @@ int smooth_shallow_joints(std::vector<Contour>& contours, double tolerance) {
     bool changed = false;
     for (std::size_t guard = c.nodes.size(); guard-- > 0;) {
       std::vector<BezierSegment> segs;
+      std::vector<char> straight;  // lines stay lines: a handle on one would be bent by the rounding
       for (const ContourSegment& s : contour_segments(c)) {
-        if (length(s.curve.end() - s.curve.start()) > 1e-9) segs.push_back(to_cubic(s.curve));
+        if (length(s.curve.end() - s.curve.start()) > 1e-9) {
+          segs.push_back(to_cubic(s.curve));
+          straight.push_back(s.curve.kind == SegmentKind::Line);
+        }
       }
       const std::size_t n = segs.size();
       if (n < 3) break;
@@ -631,7 +635,11 @@ int smooth_shallow_joints(std::vector<Contour>& contours, double tolerance) {
       path.move_to(segs[first].start());
       for (std::size_t k = 0; k + 2 < n; ++k) {
         const BezierSegment& s = segs[(first + k) % n];
-        path.cubic_to(s.pts[1], s.pts[2], s.end());
+        if (straight[(first + k) % n]) {
+          path.line_to(s.end());
+        } else {
+          path.cubic_to(s.pts[1], s.pts[2], s.end());
+        }
       }
       path.cubic_to(with->pts[1], with->pts[2], with->end());
       path.close();

@@ -173,6 +173,51 @@ TEST(StrokeOutline, ShallowJointsNextToAShortPieceBecomeOneCurve) {
     EXPECT_EQ(smooth_shallow_joints(one, 0.4), 0);
     EXPECT_EQ(one[0], k);
   }
+
+  // The Crayon X of melt 0.5 as melted: at a tapered tip (494, 100) the
+  // melt's arc meets a side of 3 units at 18°. The pair becomes one curve;
+  // the other tip's short side at an odd angle, (499, 602) to (493, 601),
+  // which a curve goes on from smoothly, stays that line: as a curve, the
+  // rounding that keeps it smooth would bend its handles off it by units.
+  struct At {
+    double x, y;
+    char kind;  // L line, C curve, O off-curve
+  };
+  const At tip[] = {
+      {422, 475, 'L'}, {430, 485, 'O'}, {500, 571, 'O'}, {503, 578, 'C'}, {506, 585, 'O'}, {504, 589, 'O'},
+      {502, 595, 'C'}, {501, 598, 'O'}, {501, 598, 'O'}, {502, 601, 'C'}, {499, 602, 'L'}, {493, 601, 'L'},
+      {487, 600, 'O'}, {484, 603, 'O'}, {477, 598, 'C'}, {470, 593, 'O'}, {403, 506, 'O'}, {391, 491, 'C'},
+      {307, 386, 'L'}, {303, 381, 'O'}, {297, 381, 'O'}, {293, 386, 'C'}, {207, 494, 'L'}, {195, 509, 'O'},
+      {126, 597, 'O'}, {120, 600, 'C'}, {116, 602, 'O'}, {110, 602, 'O'}, {106, 601, 'C'}, {102, 600, 'O'},
+      {101, 600, 'O'}, {99, 600, 'C'}, {98, 591, 'O'}, {93, 585, 'O'}, {98, 575, 'C'}, {100, 571, 'O'},
+      {120, 548, 'O'}, {124, 543, 'C'}, {273, 356, 'L'}, {277, 351, 'O'}, {278, 350, 'O'}, {274, 345, 'C'},
+      {176, 222, 'L'}, {164, 207, 'O'}, {98, 129, 'O'}, {96, 119, 'C'}, {95, 114, 'O'}, {96, 109, 'O'},
+      {98, 105, 'C'}, {99, 103, 'O'}, {99, 102, 'O'}, {98, 99, 'C'}, {101, 98, 'L'}, {103, 99, 'O'},
+      {101, 100, 'O'}, {107, 99, 'C'}, {113, 98, 'O'}, {119, 98, 'O'}, {125, 104, 'C'}, {130, 109, 'O'},
+      {147, 132, 'O'}, {151, 137, 'C'}, {293, 314, 'L'}, {297, 319, 'O'}, {303, 320, 'O'}, {307, 315, 'C'},
+      {391, 209, 'L'}, {402, 195, 'O'}, {470, 107, 'O'}, {477, 102, 'C'}, {484, 97, 'O'}, {489, 99, 'O'},
+      {494, 100, 'C'}, {499, 101, 'O'}, {497, 99, 'O'}, {498, 99, 'C'}, {501, 98, 'L'}, {502, 106, 'O'},
+      {506, 115, 'O'}, {503, 122, 'C'}, {500, 129, 'O'}, {430, 214, 'O'}, {418, 229, 'C'}, {326, 344, 'L'},
+      {322, 349, 'O'}, {322, 350, 'O'}, {326, 355, 'C'},
+  };
+  std::vector<Node> tip_nodes;
+  for (const At& a : tip) {
+    const NodeKind kind = a.kind == 'L' ? NodeKind::Line : a.kind == 'C' ? NodeKind::Curve : NodeKind::Off;
+    tip_nodes.push_back(node(a.x, a.y, kind));
+  }
+  Contour melted = test::open_contour(std::move(tip_nodes));
+  melted.closed = true;
+  ASSERT_GT(test::measure_outline({melted}).worst_kink, 18.0);
+  std::vector<Contour> merged = {melted};
+  EXPECT_GE(smooth_shallow_joints(merged, 0.4), 1);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_LE(test::measure_outline(merged).worst_kink, 0.5);
+  bool side_kept = false;
+  for (const ContourSegment& s : contour_segments(merged[0])) {
+    side_kept = side_kept || (s.curve.kind == SegmentKind::Line && s.curve.start() == Point{499, 602} &&
+                              s.curve.end() == Point{493, 601});
+  }
+  EXPECT_TRUE(side_kept);
 }
 
 // Melted junctions against the exact sweep closed by the melt radius: the
