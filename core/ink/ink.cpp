@@ -624,9 +624,13 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
   if (flat_everywhere) drop_flat_sections(out.contours);
   // Whole units here rather than in the compiler, which would round each
   // point alone and bend the smooth nodes; every master keeps its nodes.
-  for (Contour& c : out.contours) {
-    round_contour_keeping_inside(c);
-    straighten_hooks(c);
+  // The layer's own closed contours come first and are the designer's: only
+  // the strokes' outlines after them are straightened.
+  const auto own = static_cast<std::size_t>(
+      std::count_if(layer.contours.begin(), layer.contours.end(), [](const Contour& c) { return c.closed; }));
+  for (std::size_t i = 0; i < out.contours.size(); ++i) {
+    round_contour_keeping_inside(out.contours[i]);
+    if (i >= own) straighten_hooks(out.contours[i]);
   }
   return out;
 }
