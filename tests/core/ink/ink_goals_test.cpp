@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -197,6 +198,64 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   }
 }
 
+// Where a contour crosses itself, judged apart from the engine: every
+// segment flattened finely, and every pair of edges that do not share an end
+// tested for a proper crossing. None when it does not.
+std::optional<Point> self_crossing(const Contour& c) {
+  std::vector<Point> pts;
+  for (const ContourSegment& s : contour_segments(c)) {
+    const int steps = s.curve.kind == SegmentKind::Line ? 1 : 200;
+    if (pts.empty()) pts.push_back(point_at(s.curve, 0.0));
+    for (int k = 1; k <= steps; ++k) pts.push_back(point_at(s.curve, k / static_cast<double>(steps)));
+  }
+  if (pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
+  const std::size_t n = pts.size();
+  auto side = [](Point a, Point b, Point p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = pts[i], b = pts[(i + 1) % n];
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j + 1 == n) continue;  // the edge that closes the contour meets the first
+      const Point p = pts[j], q = pts[(j + 1) % n];
+      const double s1 = side(a, b, p), s2 = side(a, b, q), s3 = side(p, q, a), s4 = side(p, q, b);
+      if (((s1 > 0 && s2 < 0) || (s1 < 0 && s2 > 0)) && ((s3 > 0 && s4 < 0) || (s3 < 0 && s4 > 0))) {
+        return lerp(p, q, s1 / (s1 - s2));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Where a segment of a contour doubles back on itself within two units (a
+// hook, or a spike about a cusp): two of its finely flattened edges that near
+// head more than 120° apart. A corner is between segments, never inside one.
+std::optional<Point> hook(const Contour& c) {
+  for (const ContourSegment& s : contour_segments(c)) {
+    if (s.curve.kind == SegmentKind::Line) continue;
+    constexpr int steps = 400;
+    std::vector<Point> heading, at;
+    std::vector<double> along;
+    double run = 0.0;
+    Point last = point_at(s.curve, 0.0);
+    for (int k = 1; k <= steps; ++k) {
+      const Point p = point_at(s.curve, k / static_cast<double>(steps));
+      const double l = length(p - last);
+      if (l > 1e-9) {
+        heading.push_back((p - last) * (1.0 / l));
+        at.push_back(p);
+        along.push_back(run);
+        run += l;
+      }
+      last = p;
+    }
+    for (std::size_t i = 0; i < heading.size(); ++i) {
+      for (std::size_t j = i + 1; j < heading.size() && along[j] - along[i] < 2.0; ++j) {
+        if (dot(heading[i], heading[j]) < -0.5) return at[i];
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // A font of several masters is built from the plain expansion of each
 // master, its sections left overlapping: what it fills must meet the same
 // goals, in every master, and the masters must stay compatible.
@@ -298,6 +357,12 @@ TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
         for (const ContourSegment& s : contour_segments(c)) {
           EXPECT_GT(length(s.curve.end() - s.curve.start()), 0.0) << "a segment of no length";
         }
+        if (const std::optional<Point> at = self_crossing(c)) {
+          ADD_FAILURE() << "the outline crosses itself at (" << at->x << ", " << at->y << ")";
+        }
+        if (const std::optional<Point> at = hook(c)) {
+          ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
+        }
         for (const Node& n : c.nodes) kinds.push_back(n.kind);
         kinds.push_back(NodeKind::Move);
       }
@@ -321,13 +386,35 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
     std::size_t preset;
     const char* spine;
     double bold = 1.6;  // the bold master's width over the light one's
+    // Known misses: a fold kept whole under a heavy nib still crosses itself
+    // or hooks, and the light loop of Plume biseautée hooks at its top.
+    bool kept_fold = false;
   };
   const Case rows[] = {
-      {4, "S"},           {3, "loop"},        {2, "S"},           {2, "loop"},        {3, "S"},
-      {3, "arc"},         {4, "n arch"},      {1, "S"},           {1, "arc"},         {1, "loop"},
-      {1, "circle"},      {4, "loop"},        {4, "loop", 2.2},   {4, "loop", 3.0},   {3, "loop", 2.2},
-      {2, "S", 2.2},      {3, "S", 3.0},      {4, "S", 3.0},      {2, "loop", 3.0},   {0, "n arch", 3.0},
-      {2, "n arch", 3.0}, {4, "n arch", 3.0}, {5, "loop", 3.0},   {3, "circle", 3.0},
+      {4, "S"},
+      {3, "loop"},
+      {2, "S"},
+      {2, "loop"},
+      {3, "S"},
+      {3, "arc"},
+      {4, "n arch"},
+      {1, "S"},
+      {1, "arc"},
+      {1, "loop"},
+      {1, "circle"},
+      {4, "loop", 1.6, true},
+      {4, "loop", 2.2, true},
+      {4, "loop", 3.0, true},
+      {3, "loop", 2.2},
+      {2, "S", 2.2, true},
+      {3, "S", 3.0, true},
+      {4, "S", 3.0, true},
+      {2, "loop", 3.0},
+      {0, "n arch", 3.0},
+      {2, "n arch", 3.0, true},
+      {4, "n arch", 3.0, true},
+      {5, "loop", 3.0},
+      {3, "circle", 3.0},
   };
   for (const Case& row : rows) {
     Brush light = default_brushes()[row.preset];
@@ -366,6 +453,17 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
       EXPECT_LE(f.worst_kink, 0.5);
       std::vector<NodeKind> kinds;
       for (const Contour& c : got) {
+        // A stroke that loops draws an outline that crosses itself by right.
+        if (!row.kept_fold && sp->name != "loop") {
+          if (const std::optional<Point> at = self_crossing(c)) {
+            ADD_FAILURE() << "the outline crosses itself at (" << at->x << ", " << at->y << ")";
+          }
+        }
+        if (!row.kept_fold) {
+          if (const std::optional<Point> at = hook(c)) {
+            ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
+          }
+        }
         for (const Node& n : c.nodes) {
           kinds.push_back(n.kind);
           EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
