@@ -747,30 +747,10 @@ TEST_F(Screenshot, AStopWithAQuestionOpenLeavesNoProcessAndSavesTheReview) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   pid_t program = 0;
   std::vector<pid_t> boxes;
-  // The box is a fork of the program that stays one: a child the build's
-  // Python starts is a fork only until its exec, and leaves soon.
-  auto exe = [](pid_t pid) {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-  };
-  auto forks_of = [&](pid_t parent) {
-    std::vector<pid_t> out;
-    for (pid_t child : children_of(parent))
-      if (exe(child) == exe(parent) && running(child)) out.push_back(child);
-    return out;
-  };
-  std::vector<pid_t> seen;
   while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!program) std::ifstream(pid_file) >> program;
-    if (!program) continue;
-    const std::vector<pid_t> now = forks_of(program);
-    for (pid_t child : now)
-      if (std::find(seen.begin(), seen.end(), child) != seen.end()) boxes.push_back(child);
-    if (boxes.empty()) {
-      seen = now;
-      if (!seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    if (program) boxes = children_of(program);
   }
   ASSERT_GT(program, 0);
   ASSERT_FALSE(boxes.empty()) << "no question opened";
