@@ -252,6 +252,27 @@ std::vector<std::uint8_t> read_file(const char* path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// One master of a font of several masters as the build writes it, against
+// the exact sweep of its nib: the figures every two-master row judges.
+struct MasterFigures {
+  tv::test::OutlineFigures f;
+  double off = 0.0, limit = 0.0, ms = 0.0;
+  tv::Point where{};
+  int allowed = 0;
+};
+
+MasterFigures measure_master(const tv::Glyph& g, const tv::Layer& layer, const tv::test::Spine& sp) {
+  MasterFigures m;
+  const auto start = Clock::now();
+  const tv::Layer got = tv::ink_layer_for_font(g, layer, 2);
+  m.ms = ms_since(start);
+  m.f = tv::test::measure_outline(got.contours);
+  m.off = tv::test::hausdorff_of_fill_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &m.where);
+  m.limit = std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0);
+  m.allowed = 2 * sp.designer_nodes(*layer.ink);
+  return m;
+}
+
 }  // namespace
 
 void goal_table() {
@@ -299,15 +320,7 @@ void goal_table() {
     g.layers["light"] = tv::test::inked({sp.stroke}, light);
     g.layers["bold"] = tv::test::inked({sp.stroke}, bold);
     for (const char* master : {"light", "bold"}) {
-      const tv::Layer& layer = g.layers.at(master);
-      const auto start = Clock::now();
-      const tv::Layer got = tv::ink_layer_for_font(g, layer, 2);
-      const double ms = ms_since(start);
-      const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
-      tv::Point where{};
-      const double off = tv::test::hausdorff_of_fill_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
-      const double limit = std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0);
-      const int allowed = 2 * sp.designer_nodes(*layer.ink);
+      const auto [f, off, limit, ms, where, allowed] = measure_master(g, g.layers.at(master), sp);
       const bool rings_ok = sp.name != "circle" || f.most_segments_in_a_ring <= 4;
       const bool ok = rings_ok && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5 && ms < 5.0;
       met += ok;
@@ -448,16 +461,7 @@ void goal_table() {
       g.layers["light"] = tv::test::inked({sp.stroke}, b);
       g.layers["bold"] = tv::test::inked({sp.stroke}, heavy);
       for (const char* master : {"light", "bold"}) {
-        const tv::Layer& layer = g.layers.at(master);
-        const auto start = Clock::now();
-        const tv::Layer got = tv::ink_layer_for_font(g, layer, 2);
-        const double ms = ms_since(start);
-        const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
-        tv::Point where{};
-        const double off =
-            tv::test::hausdorff_of_fill_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
-        const double limit = std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0);
-        const int allowed = 2 * sp.designer_nodes(*layer.ink);
+        const auto [f, off, limit, ms, where, allowed] = measure_master(g, g.layers.at(master), sp);
         const bool ok = f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5;
         met += ok;
         ++rows;
