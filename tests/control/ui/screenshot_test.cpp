@@ -723,58 +723,141 @@ bool running(pid_t pid) {
 // SIGTERM while a question is open (its box is a process of its own, forked
 // by the toolkit, or the desktop's dialog tool): nothing of the program
 // stays, and the review is saved on the way out.
+// An Xvfb server of the test's own, on the display it finds free: the
+// program then runs as the test's child, so its own exit status is read, not
+// that of a wrapper script whose cleanup may fail on its own.
+class XServer {
+ public:
+  explicit XServer(const std::string& font_path) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    std::vector<std::string> argv = {"Xvfb",         "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                     "1600x1200x24", "-nolisten",  "tcp"};
+    if (!font_path.empty()) argv.insert(argv.end(), {"-fp", font_path});
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+      }
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    // The server writes its display number once it takes connections.
+    std::string number;
+    pollfd p{ready[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (::poll(&p, 1, 500) <= 0) continue;
+      char c = 0;
+      if (::read(ready[0], &c, 1) != 1) break;
+      number += c;
+    }
+    ::close(ready[0]);
+    if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 TEST_F(Screenshot, AStopWithAQuestionOpenLeavesNoProcessAndSavesTheReview) {
-  if (!find_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  const std::string pid_file = out("program.pid");
-  std::string server = "-screen 0 1600x1200x24";
+  if (!find_on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   // The toolkit's box needs the X core fonts; without them the dialog tool
   // shows the question.
-  if (std::filesystem::exists("/usr/share/fonts/X11/misc")) server += " -fp /usr/share/fonts/X11/misc";
-  const pid_t xvfb = ::fork();
-  if (xvfb == 0) {
+  const std::string fonts = "/usr/share/fonts/X11/misc";
+  const XServer server(std::filesystem::exists(fonts) ? fonts : "");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const std::string err_path = out("program.err");
+  const pid_t program = ::fork();
+  if (program == 0) {
     ::setenv("TARVENEL_CONTROL_DATA", data.path().c_str(), 1);
     ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    ::unsetenv("XAUTHORITY");
+    ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SDL_VIDEODRIVER");
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, STDERR_FILENO);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) ::dup2(err, STDERR_FILENO);
     // X marks the first row to fix; then Review > "Clear this pass's statuses…".
-    ::execlp("xvfb-run", "xvfb-run", "-a", "-s", server.c_str(), "/bin/sh", "-c",
-             "echo $$ > \"$0\"; exec \"$@\"", pid_file.c_str(), kProgram.c_str(), kSample.c_str(),
-             "--lang=en", "--size=1200x800", "--keys=x,click:297;24,click:335;150",
-             static_cast<char*>(nullptr));
+    ::execl(kProgram.c_str(), kProgram.c_str(), kSample.c_str(), "--lang=en", "--size=1200x800",
+            "--keys=x,click:297;24,click:335;150", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  ASSERT_GT(program, 0);
+  const auto errors = [&] {
+    std::ifstream in(err_path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The box is a fork of the program that stays one: a child the build's
+  // Python starts is a fork only until its exec, and leaves soon.
+  auto exe = [](pid_t pid) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  };
+  auto forks_of = [&](pid_t parent) {
+    std::vector<pid_t> found;
+    for (pid_t child : children_of(parent))
+      if (exe(child) == exe(parent) && running(child)) found.push_back(child);
+    return found;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pid_t program = 0;
-  std::vector<pid_t> boxes;
+  std::vector<pid_t> boxes, seen;
+  int status = 0;
+  bool ended = false;
   while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!program) std::ifstream(pid_file) >> program;
-    if (program) boxes = children_of(program);
+    if (::waitpid(program, &status, WNOHANG) == program) {
+      ended = true;
+      break;
+    }
+    const std::vector<pid_t> now = forks_of(program);
+    for (pid_t child : now)
+      if (std::find(seen.begin(), seen.end(), child) != seen.end()) boxes.push_back(child);
+    if (boxes.empty()) {
+      seen = now;
+      if (!seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
   }
-  ASSERT_GT(program, 0);
-  ASSERT_FALSE(boxes.empty()) << "no question opened";
+  ASSERT_FALSE(ended) << "the program ended before any question, status " << status << "\n" << errors();
+  if (boxes.empty()) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, &status, 0);
+    FAIL() << "no question opened\n" << errors();
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up
   ASSERT_EQ(::kill(program, SIGTERM), 0);
-  int status = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (::waitpid(xvfb, &status, WNOHANG) == 0) {
+  while (::waitpid(program, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > end) {
       ::kill(program, SIGKILL);
-      ::kill(xvfb, SIGKILL);
-      ::waitpid(xvfb, &status, 0);
-      FAIL() << "still running 30 s after the signal";
+      ::waitpid(program, &status, 0);
+      FAIL() << "still running 30 s after the signal\n" << errors();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_FALSE(running(program));
+  ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? WTERMSIG(status) : -1) << "\n" << errors();
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << errors();
   for (pid_t box : boxes) EXPECT_FALSE(running(box)) << box;
   std::string review;
   for (const auto& f : std::filesystem::directory_iterator(data.path() / "revues"))
     review += read_text(f.path());
-  EXPECT_NE(review.find("\"s\": \"fix\""), std::string::npos) << review;
+  EXPECT_NE(review.find("\"s\": \"fix\""), std::string::npos) << review << errors();
 }
 
 // A screenshot run draws its picture on the CPU; the window draws through
