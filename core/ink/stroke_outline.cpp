@@ -581,6 +581,55 @@ std::optional<std::vector<BezierSegment>> notch_on_whole_steps(std::vector<Marke
   return std::vector<BezierSegment>{chosen->first.curve, chosen->second.curve};
 }
 
+// The distances from the side's end (its end when `at_end`, else its
+// start), between `from` and `to` units as the crow flies, at which the
+// side's tangent points along a whole vector at most `most_step` long,
+// nearest first.
+std::vector<double> whole_tangent_cuts(const BezierSegment& side, bool at_end, double from, double to,
+                                       double most_step) {
+  std::vector<double> angles;
+  const int reach = static_cast<int>(most_step);
+  for (int x = -reach; x <= reach; ++x) {
+    for (int y = -reach; y <= reach; ++y) {
+      if ((x == 0 && y == 0) || std::gcd(x, y) != 1 || std::hypot(x, y) > most_step) continue;
+      angles.push_back(std::atan2(y, x));
+    }
+  }
+  const Point end = at_end ? side.end() : side.start();
+  auto param = [&](double k) { return at_end ? 1.0 - k : k; };  // k: parameter distance from the end
+  auto angle_at = [&](double k) {
+    const Point d = derivative_at(side, param(k));
+    return std::atan2(d.y, d.x);
+  };
+  auto wrapped = [](double a) { return std::remainder(a, 2.0 * 3.14159265358979323846); };
+  std::vector<double> cuts;
+  constexpr int samples = 96;
+  double k0 = 0.0, a0 = angle_at(0.0);
+  for (int i = 1; i <= samples; ++i) {
+    const double k1 = i / static_cast<double>(samples);
+    const double a1 = angle_at(k1);
+    const double swing = wrapped(a1 - a0);
+    const double d0 = length(point_at(side, param(k0)) - end);
+    if (d0 > to) break;
+    for (const double target : angles) {
+      const double lead = wrapped(target - a0);
+      if (!(std::abs(swing) > 1e-12) || lead * swing < 0.0 || std::abs(lead) > std::abs(swing)) continue;
+      double lo = k0, hi = k1;  // the target lies between the angles at lo and hi
+      for (int it = 0; it < 40; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        const double l = wrapped(target - a0), m = wrapped(angle_at(mid) - a0);
+        (std::abs(m) < std::abs(l) ? lo : hi) = mid;
+      }
+      const double cut = length(point_at(side, param(0.5 * (lo + hi))) - end);
+      if (cut > from + 0.5 && cut <= to) cuts.push_back(cut);
+    }
+    k0 = k1;
+    a0 = a1;
+  }
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
+}
+
 // The curves that replace the run of `count` new edges from index `start`,
 // between the old segments `ib` (before) and `ia` (after): one arc that
 // leaves and meets them along their own tangents, its handles fitted to the
@@ -689,6 +738,42 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     eb = try_b;
     nb = tb_before;
     na = tb_after;
+  }
+  // At a tip a short handle that meets its side at an odd angle cannot
+  // stay in line with it on whole units (a flank 4.5° off level met by an
+  // arc's handle of 3 units: rounding sets the handle level, a kink of
+  // 3.6°). Further along the side its tangent passes directions that whole
+  // units hold at that length (level, there): the arc ends at the nearest
+  // of them where it still follows the run.
+  if (tip && ia != ib) {
+    for (int end = 0; end < 2; ++end) {
+      const bool at_a = end == 0;
+      if (at_a ? corner_a : corner_b) continue;
+      const double h = at_a ? length(chosen->pts[1] - chosen->pts[0]) : length(chosen->pts[3] - chosen->pts[2]);
+      const Point dir = at_a ? leaving(*chosen) : arriving(*chosen);
+      if (!(h > 1e-6) || h >= want || whole_units_follow(dir, h)) continue;
+      const BezierSegment& side = at_a ? before : after;
+      const double given = at_a ? ea : eb;
+      const double most = std::min((chord(side) - 6.0) / 3.0, 30.0);
+      if (!(most > given)) continue;
+      int tries = 0;
+      for (const double cut : whole_tangent_cuts(side, at_a, given, most, h + 1.0)) {
+        if (++tries > 6) break;
+        double o = 0.0;
+        BezierSegment tb_before = before, tb_after = after;
+        const std::optional<BezierSegment> f = fit_with(at_a ? cut : ea, at_a ? eb : cut, o, tb_before, tb_after);
+        // A kink left as it is shows at any zoom; the arc may follow the
+        // run a little less closely to lose it.
+        if (!f || o > std::max(follow, 0.5)) continue;
+        const double h2 = at_a ? length(f->pts[1] - f->pts[0]) : length(f->pts[3] - f->pts[2]);
+        if (!whole_units_follow(at_a ? leaving(*f) : arriving(*f), h2)) continue;
+        chosen = f;
+        (at_a ? ea : eb) = cut;
+        nb = tb_before;
+        na = tb_after;
+        break;
+      }
+    }
   }
   segs[ib].curve = nb;
   segs[ia].curve = na;
