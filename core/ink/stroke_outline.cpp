@@ -709,7 +709,17 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   // Between two long sides (a notch) the arc is long enough as it is.
   auto chord = [](const BezierSegment& s) { return length(s.end() - s.start()); };
   constexpr double short_end = 16.0;
-  const bool tip = chord(before) < short_end || chord(after) < short_end;
+  // A short straight piece that the segment beyond it continues is what a
+  // crossing left of a side, not a tip's end.
+  auto left_of_a_side = [&](std::size_t i, bool beyond_is_before) {
+    const BezierSegment& s = segs[i].curve;
+    if (s.kind != SegmentKind::Line || !segs[i].kept) return false;
+    const BezierSegment& far = segs[beyond_is_before ? (i + n - 1) % n : (i + 1) % n].curve;
+    const Point d = (s.end() - s.start()) * (1.0 / std::max(length(s.end() - s.start()), 1e-12));
+    return dot(beyond_is_before ? arriving(far) : leaving(far), d) > std::cos(5.0 * 3.14159265358979323846 / 180.0);
+  };
+  const bool tip = (chord(before) < short_end && !left_of_a_side(ib, true)) ||
+                   (chord(after) < short_end && !left_of_a_side(ia, false));
   auto room = [&](const BezierSegment& s, double e) {
     return tip && !corner_a && !corner_b && ia != ib && chord(s) >= 3.0 * e + 6.0;
   };
