@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "core/geom/bezier.h"
@@ -326,6 +327,309 @@ std::optional<std::vector<BezierSegment>> notch_halves(const BezierSegment& arc,
   return out;
 }
 
+// The shortest whole vector within a quarter degree of `dir` (a unit
+// vector), pointing its way, up to `most` long; none when there is none.
+std::optional<Point> whole_vector(Point dir, double most) {
+  constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
+  const bool x_major = std::abs(dir.x) >= std::abs(dir.y);
+  const double major = std::max(std::abs(dir.x), std::abs(dir.y));
+  if (!(major > 1e-12)) return std::nullopt;
+  const double ratio = std::min(std::abs(dir.x), std::abs(dir.y)) / major;
+  for (int k = 1; k <= static_cast<int>(most); ++k) {
+    const double minor = std::round(k * ratio);
+    if (std::hypot(k, minor) > most) break;
+    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) > quarter_degree) continue;
+    const Point v = x_major ? Point{static_cast<double>(k), minor} : Point{minor, static_cast<double>(k)};
+    return Point{std::copysign(v.x, dir.x), std::copysign(v.y, dir.y)};
+  }
+  return std::nullopt;
+}
+
+// The angle between two directions, in radians.
+double turn_of(Point a, Point b) {
+  return std::abs(std::atan2(cross(a, b), dot(a, b)));
+}
+
+// The larger of the two one-sided distances between the cubic and the
+// polyline, or some value above `bound` as soon as it passes it.
+double off_both_ways(const BezierSegment& c, const std::vector<Point>& pts, double bound) {
+  // Squared distances throughout: this runs for every candidate of a search.
+  auto to_line = [](Point p, const std::vector<Point>& line) {
+    double best = dot(p - line[0], p - line[0]);
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      const Point a = line[i - 1], d = line[i] - a, q = p - a;
+      const double dd = dot(d, d);
+      const double t = dd > 1e-18 ? std::clamp(dot(q, d) / dd, 0.0, 1.0) : 0.0;
+      const Point e = q - d * t;
+      best = std::min(best, dot(e, e));
+    }
+    return best;
+  };
+  if (pts.empty()) return 0.0;
+  std::vector<Point> line;
+  line.reserve(25);
+  for (int i = 0; i <= 24; ++i) line.push_back(point_at(c, i / 24.0));
+  const double bound2 = bound * bound;
+  double off2 = 0.0;
+  for (Point p : pts) {
+    off2 = std::max(off2, to_line(p, line));
+    if (off2 > bound2) return std::sqrt(off2);
+  }
+  for (Point p : line) {
+    off2 = std::max(off2, to_line(p, pts));
+    if (off2 > bound2) return std::sqrt(off2);
+  }
+  return std::sqrt(off2);
+}
+
+// The arc of a notch between two straight sides, for whole units. A side
+// at an odd angle holds a handle in line only at whole steps along it (a
+// side along (4, 5) every 6.4 units), and the fillet of a small melt wants
+// 2 or 3 units: rounding either grows the handle to a step, into the
+// notch's corner (the arc then cuts the corner 2 units short), or turns it
+// off the side (a kink of 6°). Here each end of the arc slides out along
+// its side to a whole point in line with its far node and a short whole
+// step, so that the side and its handle lie on one line, and the arc is
+// two cubics meeting at its middle, across the notch's bisector, whose
+// direction whole units hold at any length. `run`: the melted outline from
+// the end of `before` to the start of `after`. None when a side is curved,
+// when the circle's handles already sit on whole units, or when nothing
+// follows the run within `follow` and the half unit a whole middle costs.
+std::optional<std::vector<BezierSegment>> notch_on_whole_steps(std::vector<MarkedSegment>& segs, std::size_t ib,
+                                                               std::size_t ia, const std::vector<Point>& run,
+                                                               const BezierSegment& circle, double follow) {
+  constexpr double deg = 3.14159265358979323846 / 180.0;
+  const BezierSegment before = segs[ib].curve, after = segs[ia].curve;
+  if (ib == ia || before.kind != SegmentKind::Line || after.kind != SegmentKind::Line || run.size() < 3) {
+    return std::nullopt;
+  }
+  // Rounding sets a side within 1 in 40 of level or upright exactly so,
+  // which holds a handle of any length.
+  auto held = [](Point dir, double h) {
+    const double major = std::max(std::abs(dir.x), std::abs(dir.y));
+    if (std::min(std::abs(dir.x), std::abs(dir.y)) * 40.0 <= major) return true;
+    const double step = shortest_whole_step(dir, h + 1.0);
+    return step > 0.0 && std::abs(std::max(1.0, std::round(h / step)) * step - h) <= 0.75;
+  };
+  const double ha = length(circle.pts[1] - circle.pts[0]), hb = length(circle.pts[3] - circle.pts[2]);
+  // Past a dozen units a handle finds a whole point in line on its own.
+  constexpr double short_handle = 12.0;
+  if ((held(leaving(circle), ha) && held(arriving(circle), hb)) || std::max(ha, hb) >= short_handle) {
+    return std::nullopt;
+  }
+  Point tm = derivative_at(circle, 0.5);
+  if (!(length(tm) > 1e-9)) return std::nullopt;
+  tm = tm * (1.0 / length(tm));
+  {
+    constexpr double eighth = 45.0 * deg;
+    const double angle = std::atan2(tm.y, tm.x);
+    const double snapped = std::round(angle / eighth) * eighth;
+    if (std::abs(angle - snapped) < 3.0 * deg) tm = {std::cos(snapped), std::sin(snapped)};
+  }
+  const std::optional<Point> w = whole_vector(tm, 6.0);
+  if (!w) return std::nullopt;
+  const double arc_chord = length(after.start() - before.end());
+  // A side may turn about its far node as long as its node moves less
+  // than `drift` across it.
+  constexpr double drift = 0.75;
+  struct Node {
+    Point at, step;  // step: the whole handle unit along the side, into the notch
+  };
+  struct Side {
+    Point far, end;
+    std::vector<Node> nodes;
+  };
+  Side sides[2];
+  for (int half = 0; half < 2; ++half) {
+    Side& sd = sides[half];
+    const Point far = half == 0 ? before.start() : after.end();
+    sd.far = {std::round(far.x), std::round(far.y)};
+    sd.end = half == 0 ? before.end() : after.start();
+    const double l = length(sd.end - sd.far);
+    if (!(l > 8.0)) return std::nullopt;
+    const Point u = (sd.end - sd.far) * (1.0 / l);
+    const Point across{-u.y, u.x};
+    // Short whole steps near the side's direction.
+    std::vector<Point> steps;
+    const double spread = std::atan(drift / l) + 0.25 * deg;
+    for (int x = -16; x <= 16; ++x) {
+      for (int y = -16; y <= 16; ++y) {
+        const Point v{static_cast<double>(x), static_cast<double>(y)};
+        if ((x == 0 && y == 0) || length(v) > 16.0 || std::gcd(x, y) != 1 || dot(v, u) <= 0.0) continue;
+        if (turn_of(v, u) <= spread) steps.push_back(v);
+      }
+    }
+    // Nodes near the side, whole points whose line to the far node lies
+    // within a fifth of a degree of a step.
+    const double most_slide = std::min(l - 4.0, 2.0 * arc_chord + 16.0);
+    for (double slide = 0.0; slide <= most_slide; slide += 0.5) {
+      const Point q = sd.end - u * slide;
+      for (double x : {std::floor(q.x), std::ceil(q.x)}) {
+        for (double y : {std::floor(q.y), std::ceil(q.y)}) {
+          const Point p{x, y};
+          const Point d = p - sd.far;
+          if (std::abs(dot(d, across)) > drift || dot(sd.end - p, u) < -0.5) continue;
+          bool seen = false;
+          for (const Node& n : sd.nodes) seen = seen || n.at == p;
+          if (seen) continue;
+          for (const Point v : steps) {
+            if (turn_of(d, v) <= 0.2 * deg) {
+              sd.nodes.push_back({p, v});
+              break;
+            }
+          }
+        }
+      }
+    }
+    if (sd.nodes.empty()) return std::nullopt;
+  }
+  const Point m0 = point_at(circle, 0.5);
+  struct Choice {
+    double off = 0.0;
+    BezierSegment curve;
+    Point node;
+  };
+  // A middle on whole units may lie half a unit from the run's: that much
+  // is allowed on top of what the circle itself misses by.
+  const double limit = std::max(follow, 0.8);
+  const double mid_step = length(*w);
+  // The best half from the side's node to the middle m (half 0) or back.
+  auto best_half = [&](int half, Point m) -> std::optional<Choice> {
+    const Side& sd = sides[half];
+    // The run is split where it passes nearest the middle.
+    std::size_t split = 1;
+    Point foot = run[0];
+    for (std::size_t k = 1; k < run.size(); ++k) {
+      const Point f = nearest_on_edge(m, run[k - 1], run[k]);
+      if (length(f - m) < length(foot - m)) {
+        foot = f;
+        split = k;
+      }
+    }
+    std::optional<Choice> best;
+    for (const Node& n : sd.nodes) {
+      const Point p = n.at;
+      const double slide = std::max(length(sd.end - p), 0.0);
+      // The side given up, then the run to (or from) the middle.
+      std::vector<Point> pts;
+      const int k = std::max(1, static_cast<int>(std::ceil(slide)));
+      if (half == 0) {
+        for (int i = 0; i <= k; ++i) pts.push_back(lerp(p, sd.end, i / static_cast<double>(k)));
+        pts.insert(pts.end(), run.begin() + 1, run.begin() + static_cast<std::ptrdiff_t>(split));
+        pts.push_back(foot);
+      } else {
+        pts.push_back(foot);
+        pts.insert(pts.end(), run.begin() + static_cast<std::ptrdiff_t>(split), run.end() - 1);
+        for (int i = 0; i <= k; ++i) pts.push_back(lerp(sd.end, p, i / static_cast<double>(k)));
+      }
+      // The handle lengths that follow the points best, then the whole
+      // numbers of steps about them.
+      const double step = length(n.step);
+      const Point vs = n.step * (1.0 / step), ws = *w * (1.0 / mid_step);
+      const Point from = half == 0 ? p : m, to = half == 0 ? m : p;
+      const Point t_from = half == 0 ? vs : ws, t_to = half == 0 ? ws * -1.0 : vs;
+      std::vector<double> u(pts.size(), 0.0);
+      for (std::size_t i = 1; i < pts.size(); ++i) u[i] = u[i - 1] + length(pts[i] - pts[i - 1]);
+      if (!(u.back() > 1e-9)) continue;
+      for (double& t : u) t /= u.back();
+      std::optional<std::pair<double, double>> lengths;
+      for (int pass = 0; pass < 2; ++pass) {
+        lengths = handle_lengths(from, t_from, to, t_to, pts, u);
+        if (!lengths) break;
+        refine_parameters(
+            BezierSegment::cubic(from, from + t_from * lengths->first, to + t_to * lengths->second, to), pts, u);
+      }
+      if (!lengths) continue;
+      const double side_length = half == 0 ? lengths->first : lengths->second;
+      const double mid_length = half == 0 ? lengths->second : lengths->first;
+      if (!(side_length > 0.0) || !(mid_length > 0.0)) continue;
+      const int i0 = static_cast<int>(std::floor(side_length / step));
+      const int x0 = static_cast<int>(std::floor(mid_length / mid_step));
+      for (int i = std::max(1, i0 - 1); i <= i0 + 2; ++i) {
+        const Point h = p + n.step * i;
+        for (int x = std::max(1, x0 - 1); x <= x0 + 2; ++x) {
+          const Point hm = half == 0 ? m - *w * x : m + *w * x;
+          const BezierSegment c = half == 0 ? BezierSegment::cubic(p, h, hm, m) : BezierSegment::cubic(m, hm, h, p);
+          const double o = off_both_ways(c, pts, best ? best->off : limit);
+          if (o <= limit && (!best || o < best->off)) best = Choice{o, c, p};
+        }
+      }
+    }
+    return best;
+  };
+  // The middle: of the whole points about the circle's, the two nearest the run.
+  std::vector<std::pair<double, Point>> middles;
+  for (double dx = std::floor(m0.x) - 1.0; dx <= std::ceil(m0.x) + 1.0; dx += 1.0) {
+    for (double dy = std::floor(m0.y) - 1.0; dy <= std::ceil(m0.y) + 1.0; dy += 1.0) {
+      const Point m{dx, dy};
+      if (length(m - m0) <= 1.2) middles.emplace_back(to_polyline(m, run), m);
+    }
+  }
+  std::sort(middles.begin(), middles.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  if (middles.size() > 2) middles.resize(2);
+  std::optional<std::pair<Choice, Choice>> chosen;
+  for (const auto& [near_run, m] : middles) {
+    const std::optional<Choice> c0 = best_half(0, m), c1 = best_half(1, m);
+    if (!c0 || !c1) continue;
+    if (!chosen || std::max(c0->off, c1->off) < std::max(chosen->first.off, chosen->second.off)) {
+      chosen = std::pair{*c0, *c1};
+    }
+  }
+  if (!chosen) return std::nullopt;
+  segs[ib].curve = BezierSegment::line(before.start(), chosen->first.node);
+  segs[ia].curve = BezierSegment::line(chosen->second.node, after.end());
+  return std::vector<BezierSegment>{chosen->first.curve, chosen->second.curve};
+}
+
+// The distances from the side's end (its end when `at_end`, else its
+// start), between `from` and `to` units as the crow flies, at which the
+// side's tangent points along a whole vector at most `most_step` long,
+// nearest first.
+std::vector<double> whole_tangent_cuts(const BezierSegment& side, bool at_end, double from, double to,
+                                       double most_step) {
+  std::vector<double> angles;
+  const int reach = static_cast<int>(most_step);
+  for (int x = -reach; x <= reach; ++x) {
+    for (int y = -reach; y <= reach; ++y) {
+      if ((x == 0 && y == 0) || std::gcd(x, y) != 1 || std::hypot(x, y) > most_step) continue;
+      angles.push_back(std::atan2(y, x));
+    }
+  }
+  const Point end = at_end ? side.end() : side.start();
+  auto param = [&](double k) { return at_end ? 1.0 - k : k; };  // k: parameter distance from the end
+  auto angle_at = [&](double k) {
+    const Point d = derivative_at(side, param(k));
+    return std::atan2(d.y, d.x);
+  };
+  auto wrapped = [](double a) { return std::remainder(a, 2.0 * 3.14159265358979323846); };
+  std::vector<double> cuts;
+  constexpr int samples = 96;
+  double k0 = 0.0, a0 = angle_at(0.0);
+  for (int i = 1; i <= samples; ++i) {
+    const double k1 = i / static_cast<double>(samples);
+    const double a1 = angle_at(k1);
+    const double swing = wrapped(a1 - a0);
+    const double d0 = length(point_at(side, param(k0)) - end);
+    if (d0 > to) break;
+    for (const double target : angles) {
+      const double lead = wrapped(target - a0);
+      if (!(std::abs(swing) > 1e-12) || lead * swing < 0.0 || std::abs(lead) > std::abs(swing)) continue;
+      double lo = k0, hi = k1;  // the target lies between the angles at lo and hi
+      for (int it = 0; it < 40; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        const double l = wrapped(target - a0), m = wrapped(angle_at(mid) - a0);
+        (std::abs(m) < std::abs(l) ? lo : hi) = mid;
+      }
+      const double cut = length(point_at(side, param(0.5 * (lo + hi))) - end);
+      if (cut > from + 0.5 && cut <= to) cuts.push_back(cut);
+    }
+    k0 = k1;
+    a0 = a1;
+  }
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
+}
+
 // The curves that replace the run of `count` new edges from index `start`,
 // between the old segments `ib` (before) and `ia` (after): one arc that
 // leaves and meets them along their own tangents, its handles fitted to the
@@ -405,7 +709,17 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   // Between two long sides (a notch) the arc is long enough as it is.
   auto chord = [](const BezierSegment& s) { return length(s.end() - s.start()); };
   constexpr double short_end = 16.0;
-  const bool tip = chord(before) < short_end || chord(after) < short_end;
+  // A short straight piece that the segment beyond it continues is what a
+  // crossing left of a side, not a tip's end.
+  auto left_of_a_side = [&](std::size_t i, bool beyond_is_before) {
+    const BezierSegment& s = segs[i].curve;
+    if (s.kind != SegmentKind::Line || !segs[i].kept) return false;
+    const BezierSegment& far = segs[beyond_is_before ? (i + n - 1) % n : (i + 1) % n].curve;
+    const Point d = (s.end() - s.start()) * (1.0 / std::max(length(s.end() - s.start()), 1e-12));
+    return dot(beyond_is_before ? arriving(far) : leaving(far), d) > std::cos(5.0 * 3.14159265358979323846 / 180.0);
+  };
+  const bool tip = (chord(before) < short_end && !left_of_a_side(ib, true)) ||
+                   (chord(after) < short_end && !left_of_a_side(ia, false));
   auto room = [&](const BezierSegment& s, double e) {
     return tip && !corner_a && !corner_b && ia != ib && chord(s) >= 3.0 * e + 6.0;
   };
@@ -435,9 +749,46 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     nb = tb_before;
     na = tb_after;
   }
+  // At a tip a short handle that meets its side at an odd angle cannot
+  // stay in line with it on whole units (a flank 4.5° off level met by an
+  // arc's handle of 3 units: rounding sets the handle level, a kink of
+  // 3.6°). Further along the side its tangent passes directions that whole
+  // units hold at that length (level, there): the arc ends at the nearest
+  // of them where it still follows the run.
+  if (tip && ia != ib) {
+    for (int end = 0; end < 2; ++end) {
+      const bool at_a = end == 0;
+      if (at_a ? corner_a : corner_b) continue;
+      const double h = at_a ? length(chosen->pts[1] - chosen->pts[0]) : length(chosen->pts[3] - chosen->pts[2]);
+      const Point dir = at_a ? leaving(*chosen) : arriving(*chosen);
+      if (!(h > 1e-6) || h >= want || whole_units_follow(dir, h)) continue;
+      const BezierSegment& side = at_a ? before : after;
+      const double given = at_a ? ea : eb;
+      const double most = std::min((chord(side) - 6.0) / 3.0, 30.0);
+      if (!(most > given)) continue;
+      int tries = 0;
+      for (const double cut : whole_tangent_cuts(side, at_a, given, most, h + 1.0)) {
+        if (++tries > 6) break;
+        double o = 0.0;
+        BezierSegment tb_before = before, tb_after = after;
+        const std::optional<BezierSegment> f = fit_with(at_a ? cut : ea, at_a ? eb : cut, o, tb_before, tb_after);
+        // A kink left as it is shows at any zoom; the arc may follow the
+        // run a little less closely to lose it.
+        if (!f || o > std::max(follow, 0.5)) continue;
+        const double h2 = at_a ? length(f->pts[1] - f->pts[0]) : length(f->pts[3] - f->pts[2]);
+        if (!whole_units_follow(at_a ? leaving(*f) : arriving(*f), h2)) continue;
+        chosen = f;
+        (at_a ? ea : eb) = cut;
+        nb = tb_before;
+        na = tb_after;
+        break;
+      }
+    }
+  }
   segs[ib].curve = nb;
   segs[ia].curve = na;
   if (!tip && !corner_a && !corner_b) {
+    if (auto steps = notch_on_whole_steps(segs, ib, ia, run, *chosen, follow)) return *steps;
     if (auto halves = notch_halves(*chosen, leaving(*chosen), arriving(*chosen))) return *halves;
   }
   return {*chosen};

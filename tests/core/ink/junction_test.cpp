@@ -120,6 +120,57 @@ TEST(Melt, FilletsTheNotchAndKeepsTheRest) {
   EXPECT_FALSE(melt_outline(none, 10));
 }
 
+// A notch between two sides at an odd angle, melted by a small radius: the
+// sides along (4, 5) hold a handle in line only every 6.4 units, while the
+// arc's own handles are 2 or 3 units long. The arc must still lie where the
+// closing puts it (tangent to both sides, of the radius) and meet the
+// sides without a kink, on whole units.
+TEST(Melt, ANotchAtAnOddAngleKeepsItsArcOnWholeUnits) {
+  struct Case {
+    Point side;  // the right side's direction from the notch's corner; the left one mirrors it
+    double radius;
+  };
+  const Case cases[] = {{{4, 5}, 5.1}, {{4, 5}, 8.0}, {{5, 4}, 5.1}, {{2, 5}, 6.0}, {{3, 7}, 9.5}, {{5, 3}, 7.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("side (" + std::to_string(c.side.x) + ", " + std::to_string(c.side.y) + "), radius " +
+                 std::to_string(c.radius));
+    const Point v{300, 300};
+    const Point right = v + c.side * 30.0, left = v + Point{-c.side.x, c.side.y} * 30.0;
+    const Point low_left{v.x - 250, v.y - 150}, low_right{v.x + 250, v.y - 150};
+    Contour shape = test::open_contour({node(low_left.x, low_left.y), node(low_right.x, low_right.y),
+                                        node(right.x, right.y), node(v.x, v.y), node(left.x, left.y)});
+    shape.closed = true;
+    std::vector<Contour> got = {shape};
+    ASSERT_TRUE(melt_outline(got, c.radius));
+    ASSERT_EQ(got.size(), 1u);
+    const test::OutlineFigures f = test::measure_outline(got);
+    EXPECT_LE(f.worst_kink, 0.5);
+    EXPECT_LE(f.on_curve, 8);  // the corner gives way to the arc's two ends, and a node between
+    for (const Node& n : got[0].nodes) {
+      EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
+    }
+    // The closing: the arc of the radius tangent to both sides, about a
+    // centre on the notch's bisector.
+    const Point u = c.side * (1.0 / length(c.side));
+    const double half = std::atan2(u.x, u.y);  // between a side and the bisector
+    const double touch = c.radius / std::tan(half);
+    const Point centre = v + Point{0, c.radius / std::sin(half)};
+    const Point t_right = v + u * touch, t_left = v + Point{-u.x, u.y} * touch;
+    auto distance = [&](Point p) {
+      double best = std::min({to_segment(p, low_left, low_right), to_segment(p, low_right, right),
+                              to_segment(p, right, t_right), to_segment(p, t_left, left),
+                              to_segment(p, left, low_left), length(p - t_right), length(p - t_left)});
+      const Point d = p - centre;
+      // Within the arc's sector: between the radii to its two ends, below the centre.
+      if (cross(t_left - centre, d) >= 0.0 && cross(d, t_right - centre) >= 0.0) {
+        best = std::min(best, std::abs(length(d) - c.radius));
+      }
+      return best;
+    };
+    EXPECT_LE(worst_off(got, distance), 0.75);
+  }
+}
+
 Layer melted(std::vector<Contour> strokes, double melt) {
   Brush b = default_brushes()[0];  // "Feutre"
   b.melt = melt;
