@@ -704,7 +704,7 @@ std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths
       }
     }
     c = edit_nodes_to_contour(kept, true);
-    clean_polygon(c);
+    clean_polygon(c, true);
   }
   drop_small_contours(out);
   return out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -545,6 +546,49 @@ TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
     if (e.verb == PathVerb::Close) continue;
     const Point q = e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0];
     EXPECT_LT(std::min(std::abs(length(q - c1) - r), std::abs(length(q - c2) - r)), 1.5);
+  }
+}
+
+// A union that cuts a curve a few units past a smooth node leaves a flat
+// piece of it, which made straight would turn the node by degrees: the
+// piece stays a curve and the node smooth, and the outline stays on the
+// two shapes it unites.
+TEST(FinishUnionContours, ACurveCutShortKeepsItsNodeSmooth) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  const double r = 100.0;
+  for (double cut : {5.0, 8.0, 13.0}) {
+    SCOPED_TRACE(cut);
+    // The circle's top node at (0, 100); the square covers it from x = cut.
+    const OutlinePath a = circle({0, 0}, r);
+    const OutlinePath b = path_of(square(cut, -300, 600));
+    const auto united = union_paths_robust(a, b, BoolOp::Union);
+    ASSERT_TRUE(united);
+    const std::vector<Contour> cs = finish_union_contours(*united);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_integer_nodes(cs[0]);
+    const std::vector<EditNode> nodes = contour_to_edit_nodes(cs[0]);
+    bool top = false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const EditNode& n = nodes[i];
+      const Point in = n.at() - (n.handle_in ? *n.handle_in : nodes[(i + nodes.size() - 1) % nodes.size()].at());
+      const Point out = (n.handle_out ? *n.handle_out : nodes[(i + 1) % nodes.size()].at()) - n.at();
+      const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+      top = top || n.at() == Point{0, 100};
+      if (turn < 20.0) {
+        EXPECT_LE(turn, 0.5) << n.x << ", " << n.y;
+      }
+    }
+    EXPECT_TRUE(top);
+    // Every point of the outline on the circle or on the square's side.
+    const OutlinePath got = path_of(cs[0]);
+    for (const Polyline& line : flatten_outline(got, 0.05).polylines) {
+      for (Point q : line) {
+        const double to_circle = std::abs(length(q) - r);
+        const double to_square =
+            std::min({std::abs(q.x - cut), std::abs(q.x - cut - 600.0), std::abs(q.y + 300.0), std::abs(q.y - 300.0)});
+        EXPECT_LT(std::min(to_circle, to_square), 0.75) << q.x << ", " << q.y;
+      }
+    }
   }
 }
 
