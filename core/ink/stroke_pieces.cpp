@@ -342,6 +342,40 @@ void size_cut(StrokeCap& cut, const std::vector<std::vector<Point>>& nibs, bool 
   cut.depth = beyond + 2.0;
 }
 
+// Whether every node of the stroke lies on the line from its first node to
+// its last, in order along it: one straight run.
+bool runs_straight(const Contour& stroke) {
+  if (stroke.nodes.size() < 2) return false;
+  const Point a{stroke.nodes.front().x, stroke.nodes.front().y};
+  const Point d = Point{stroke.nodes.back().x, stroke.nodes.back().y} - a;
+  const double l = length(d);
+  if (!(l > 1e-6)) return false;
+  double along = 0.0;
+  for (const Node& n : stroke.nodes) {
+    const Point v = Point{n.x, n.y} - a;
+    const double t = dot(v, d) / l;
+    if (!(std::abs(cross(v, d)) / l < 1e-6) || t < along - 1e-6) return false;
+    along = std::fmax(along, t);
+  }
+  return true;
+}
+
+// Whether the taper stays inside the nib at both ends: a round nib that
+// narrows by a unit of radius or more for each unit it moves leaves no
+// flank, and when its tip (8 % of the width, over the taper's last 8 %)
+// stays inside as well, its end is the full nib's arc where the taper
+// begins.
+bool taper_hidden(const Contour& stroke, const Brush& brush) {
+  const std::vector<std::size_t> on = on_curve_indices(stroke);
+  if (on.empty()) return false;
+  for (std::size_t i : {on.front(), on.back()}) {
+    const Node& n = stroke.nodes[i];
+    const double r = stroke_radius(brush, n.w && std::isfinite(*n.w) ? n.w : std::nullopt);
+    if (!(0.92 * r >= brush.taper)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush) {
@@ -351,7 +385,10 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   const Brush brush = bounded_brush(given_brush);
   out.step = step_of(brush);
   out.min_thickness = min_thickness_of(brush);
-  out.straight_sides = brush.nib == Nib::Round && !(brush.taper > 0.0);
+  // A taper hidden in the nib's end leaves the ends of a straight run round:
+  // its sides are lines as without one.
+  out.straight_sides =
+      brush.nib == Nib::Round && (!(brush.taper > 0.0) || (runs_straight(stroke) && taper_hidden(stroke, brush)));
   SpineLimits lim;
   lim.step = out.step;
   lim.tolerance = piece_tolerance(brush);
