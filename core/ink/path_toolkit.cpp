@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/geom/bezier.h"
 #include "core/geom/path.h"
 #include "core/geom/winding.h"
 #include "core/model/contour_path.h"
@@ -708,6 +709,76 @@ std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths
   }
   drop_small_contours(out);
   return out;
+}
+
+int straighten_grazed_sides(std::vector<Contour>& contours, double tolerance) {
+  // A grazing end is a few units long; a longer stretch off the line is
+  // the shape of the ink.
+  constexpr double short_stretch = 16.0;
+  constexpr int most_segments = 4;
+  const double parallel = std::cos(0.5 * 3.14159265358979323846 / 180.0);
+  int straightened = 0;
+  for (Contour& c : contours) {
+    if (!c.closed) continue;
+    std::vector<EditNode> nodes = contour_to_edit_nodes(c);
+    bool changed = false;
+    for (std::size_t guard = nodes.size(); guard-- > 0;) {
+      const std::size_t n = nodes.size();
+      if (n < 4) break;
+      auto straight = [&](std::size_t k) { return !nodes[k % n].handle_out && !nodes[(k + 1) % n].handle_in; };
+      std::optional<std::pair<std::size_t, std::size_t>> found;  // the side's first node, how many go
+      for (std::size_t i = 0; i < n && !found; ++i) {
+        if (!straight(i)) continue;
+        const Point a = nodes[i].at(), b = nodes[(i + 1) % n].at();
+        const double la = length(b - a);
+        if (la < 1e-9) continue;
+        const Point u = (b - a) * (1.0 / la);
+        for (std::size_t m = 1; m <= static_cast<std::size_t>(most_segments) && m + 4 <= n; ++m) {
+          const std::size_t j = i + 1 + m;  // the straight side after the stretch starts at node j
+          if (!straight(j)) continue;
+          const Point p = nodes[j % n].at(), q = nodes[(j + 1) % n].at();
+          const double lq = length(q - p);
+          const double stretch = length(p - b);
+          if (lq < 1e-9 || stretch > short_stretch || std::min(la, lq) < stretch) continue;
+          if (dot(q - p, u) / lq < parallel) continue;
+          auto off_line = [&](Point x) { return std::abs(cross(x - a, u)); };
+          if (off_line(p) > near_point || off_line(q) > near_point || dot(p - b, u) < 0.0) continue;
+          bool near = true;
+          for (std::size_t k = i + 1; k < j && near; ++k) {
+            const EditNode& s0 = nodes[k % n];
+            const EditNode& s1 = nodes[(k + 1) % n];
+            const BezierSegment seg =
+                straight(k) ? BezierSegment::line(s0.at(), s1.at())
+                            : BezierSegment::cubic(s0.at(), s0.handle_out.value_or(s0.at()),
+                                                   s1.handle_in.value_or(s1.at()), s1.at());
+            for (int t = 0; t <= 16 && near; ++t) near = off_line(point_at(seg, t / 16.0)) <= tolerance;
+          }
+          if (near) {
+            found = std::pair{i, m + 1};
+            break;
+          }
+        }
+      }
+      if (!found) break;
+      // The nodes from the side's end to the next side's start go; the
+      // side then runs to the next side's end.
+      std::vector<char> gone(n, 0);
+      for (std::size_t k = 1; k <= found->second; ++k) gone[(found->first + k) % n] = 1;
+      std::vector<EditNode> kept;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!gone[k]) kept.push_back(nodes[k]);
+      }
+      nodes = std::move(kept);
+      changed = true;
+      ++straightened;
+    }
+    if (changed) {
+      Contour rebuilt = edit_nodes_to_contour(nodes, true);
+      update_smooth_flags(rebuilt);
+      c.nodes = std::move(rebuilt.nodes);
+    }
+  }
+  return straightened;
 }
 
 bool merge_pieces(std::vector<Contour>& contours) {

@@ -208,7 +208,7 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   const std::set<std::string> missed = {
       "Build:Crayon/X melt 0.3", "Build:Crayon/bold n", "Build:Pinceau/X melt 1.0",
       "Display:Crayon/X melt 0.3", "Display:Crayon/bold n", "Display:Crayon/light n",
-      "Display:Feutre/light n", "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0",
+      "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0",
       "Display:Pinceau/X melt 0.3", "Display:Pinceau/X melt 1.0",
   };
 

@@ -592,6 +592,44 @@ TEST(FinishUnionContours, ACurveCutShortKeepsItsNodeSmooth) {
   }
 }
 
+// A disc that pokes out of a stem's side by under a unit (a stroke's round
+// end beside another's side, each fitted and rounded apart) leaves a bump
+// on the united side: the side runs straight through it. A disc that pokes
+// out by units is ink, and stays.
+TEST(StraightenGrazedSides, ASideRunsStraightPastAGrazingEnd) {
+  struct Case {
+    double out;  // how far the disc passes the side
+    bool straight;
+  };
+  const Case cases[] = {{0.3, true}, {0.6, true}, {0.9, true}, {3.0, false}, {6.0, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.out);
+    const double r = 36.0;
+    const Point centre{54.0 - k.out + r, 380.37};
+    std::vector<Contour> cs = {polygon({{54, 14}, {126, 14}, {126, 486}, {54, 486}})};
+    for (const Contour& d : contours_from_path(circle(centre, r))) cs.push_back(d);
+    cs.back().closed = true;
+    ASSERT_TRUE(merge_pieces(cs));
+    straighten_grazed_sides(cs, 1.0);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_integer_nodes(cs[0]);
+    int on_side = 0;
+    double leftmost = 1e9;
+    for (const ContourSegment& seg : contour_segments(cs[0])) {
+      const BezierSegment& b = seg.curve;
+      on_side += b.kind == SegmentKind::Line && b.start().x == 54 && b.end().x == 54;
+      for (int t = 0; t <= 32; ++t) leftmost = std::min(leftmost, point_at(b, t / 32.0).x);
+    }
+    if (k.straight) {
+      EXPECT_EQ(on_side, 1);
+      EXPECT_EQ(leftmost, 54.0);
+    } else {
+      EXPECT_EQ(on_side, 2);  // above and below the disc
+      EXPECT_LT(leftmost, 54.0 - k.out + 1.0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace path_toolkit_test
 }  // namespace tv
