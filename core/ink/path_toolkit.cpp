@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/geom/winding.h"
 #include "core/model/contour_path.h"
@@ -674,6 +675,135 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   }
 }
 
+namespace {
+
+// The shortest whole vector along `h` (within a millionth of a unit a unit
+// of length), at most 64 units long; none when there is none.
+std::optional<Point> whole_step_along(Point h) {
+  const double l = length(h);
+  if (l < 1e-9) return std::nullopt;
+  const Point u = h * (1.0 / l);
+  for (int t = 1; t <= 64; ++t) {
+    const Point q = rounded(u * static_cast<double>(t));
+    if (length(q) > 0.5 && std::abs(cross(q, u)) < 1e-6 * length(q) && dot(q, u) > 0.0) return q;
+  }
+  return std::nullopt;
+}
+
+// How far apart two curves run, each sampled finely, both ways.
+double curves_apart(const BezierSegment& p, const BezierSegment& q) {
+  std::vector<Point> mine, theirs;
+  for (int i = 0; i <= 64; ++i) {
+    mine.push_back(point_at(p, i / 64.0));
+    theirs.push_back(point_at(q, i / 64.0));
+  }
+  auto farthest = [](const std::vector<Point>& from, const std::vector<Point>& to) {
+    double most = 0.0;
+    for (Point x : from) {
+      double near = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i + 1 < to.size(); ++i) near = std::min(near, length(x - nearest_on_edge(x, to[i], to[i + 1])));
+      most = std::max(most, near);
+    }
+    return most;
+  };
+  return std::max(farthest(mine, theirs), farthest(theirs, mine));
+}
+
+// A union that cuts a curve of a smooth node's outline short leaves the
+// node and its other handle where they were, on whole units, and the cut
+// side's handle shortened along its own direction, between units: rounded
+// alone it turns the node by a fraction of a degree more. That handle goes
+// instead to a whole multiple of its direction's own whole step, where one
+// lies within a quarter of its length, and the handle at the cut's far end
+// (a corner, where the union crossed) is fitted again to take up the change,
+// so that the curve stays within three quarters of a unit (as far as
+// rounding its handles alone may move it) of the cut one. The node then
+// turns as it did before the cut.
+void keep_cut_handles_in_line(const std::vector<EditNode>& exact, std::vector<EditNode>& nodes) {
+  constexpr double deg = 3.14159265358979323846 / 180.0;
+  const std::size_t n = exact.size();
+  if (n < 3 || nodes.size() != n) return;
+  auto turn_at = [](const EditNode& e) {
+    if (!e.handle_in || !e.handle_out) return 0.0;
+    return turn_between(e.at() - *e.handle_in, *e.handle_out - e.at());
+  };
+  auto whole = [](Point p) { return p.x == std::round(p.x) && p.y == std::round(p.y); };
+  for (std::size_t k = 0; k < n; ++k) {
+    const EditNode& e = exact[k];
+    EditNode& r = nodes[k];
+    if (!e.handle_in || !e.handle_out || !r.handle_in || !r.handle_out) continue;
+    if (!whole(e.at()) || r.at() != e.at()) continue;
+    const double before = turn_at(e);
+    if (!(before < 10.0 * deg) || !(turn_at(r) > before + 0.05 * deg)) continue;
+    for (bool out_side : {true, false}) {
+      // The uncut side kept its whole handle; the cut one did not.
+      const Point kept = out_side ? *e.handle_in : *e.handle_out;
+      const Point cut = out_side ? *e.handle_out : *e.handle_in;
+      if (!whole(kept) || whole(cut) || (out_side ? *r.handle_in : *r.handle_out) != kept) continue;
+      const std::size_t f = out_side ? (k + 1) % n : (k + n - 1) % n;  // the cut's far end
+      const EditNode& fe = exact[f];
+      const EditNode& fr = nodes[f];
+      const std::optional<Point> far_exact = out_side ? fe.handle_in : fe.handle_out;
+      if (!far_exact) continue;
+      // The far end is a corner: its own tangent is not another curve's.
+      if (turn_at(fe) < 10.0 * deg && fe.handle_in && fe.handle_out) continue;
+      const Point tb_vec = *far_exact - fe.at();
+      if (length(tb_vec) < 1e-9) continue;
+      const Point tb = tb_vec * (1.0 / length(tb_vec));
+      const std::optional<Point> step = whole_step_along(cut - e.at());
+      if (!step) continue;
+      const double want = length(cut - e.at());
+      const Point a = e.at(), b = fr.at();
+      const BezierSegment exact_curve = BezierSegment::cubic(a, cut, *far_exact, fe.at());
+      auto exact_at = [&](double t) { return point_at(exact_curve, t); };
+      std::optional<std::pair<Point, Point>> best;
+      double best_off = flat_distance;
+      const double k0 = std::max(1.0, std::round(want / length(*step)));
+      for (double m : {k0 - 1.0, k0, k0 + 1.0}) {
+        if (m < 1.0) continue;
+        const Point h = a + *step * m;
+        const double l = length(h - a);
+        if (l < 0.75 * want || l > 1.25 * want) continue;
+        // The far handle by least squares on the cut curve's points, then
+        // the whole point about it that keeps nearest the cut curve.
+        Point num{0.0, 0.0};
+        double den = 0.0;
+        for (int i = 1; i < 16; ++i) {
+          const double t = i / 16.0, u = 1.0 - t;
+          const Point fixed = a * (u * u * u) + h * (3.0 * u * u * t) + b * (t * t * t);
+          const double w = 3.0 * u * t * t;
+          num = num + (exact_at(t) - fixed) * w;
+          den += w * w;
+        }
+        const Point solved = num * (1.0 / den);
+        for (const Point move : {Point{0, 0}, Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}, Point{-1, -1},
+                                 Point{1, -1}, Point{-1, 1}, Point{1, 1}}) {
+          const Point g = rounded(solved) + move;
+          // The far end stays a corner that turns the same way.
+          if (dot(g - b, tb) <= 0.0) continue;
+          const BezierSegment tried = BezierSegment::cubic(a, h, g, b);
+          const double off = curves_apart(tried, exact_curve);
+          if (off < best_off) {
+            best_off = off;
+            best = std::pair{h, g};
+          }
+        }
+      }
+      if (!best) continue;
+      if (out_side) {
+        r.handle_out = best->first;
+        nodes[f].handle_in = best->second;
+      } else {
+        r.handle_in = best->first;
+        nodes[f].handle_out = best->second;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths) {
   std::vector<Contour> out;
   for (const OutlinePath& path : paths) {
@@ -681,7 +811,9 @@ std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths
   }
   for (Contour& c : out) {
     std::vector<EditNode> rounded_nodes = contour_to_edit_nodes(c);
+    const std::vector<EditNode> exact = rounded_nodes;
     round_nodes_keeping_smooth(rounded_nodes);
+    keep_cut_handles_in_line(exact, rounded_nodes);
     std::vector<EditNode> kept;
     for (const EditNode& e : rounded_nodes) {
       if (!kept.empty()) {

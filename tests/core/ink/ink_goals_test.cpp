@@ -206,9 +206,8 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
   const std::set<std::string> missed = {
-      "Build:Crayon/X melt 0.3", "Build:Crayon/bold n", "Build:Pinceau/X melt 1.0",
-      "Display:Crayon/X melt 0.3", "Display:Crayon/bold n", "Display:Crayon/light n",
-      "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0",
+      "Build:Crayon/X melt 0.3",    "Build:Pinceau/X melt 1.0",   "Display:Crayon/X melt 0.3",
+      "Display:Crayon/light n",     "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0",
       "Display:Pinceau/X melt 0.3", "Display:Pinceau/X melt 1.0",
   };
 

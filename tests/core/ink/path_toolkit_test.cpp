@@ -630,6 +630,53 @@ TEST(StraightenGrazedSides, ASideRunsStraightPastAGrazingEnd) {
   }
 }
 
+// A union that cuts a curve short past a smooth node on whole units
+// shortens that side's handle to a point between units: the node turns as
+// it did before the cut, not more, and the cut curve stays on its course.
+TEST(FinishUnionContours, ACutCurveKeepsItsNodeTurningAsBefore) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  // An arch's top, as a stroke's fit leaves it: the node at (279, 461)
+  // turns by 0.31° between its handles.
+  Contour arch;
+  arch.closed = true;
+  arch.nodes = {on(452, 200), on(452, 324), off(450, 439), off(383, 469), on(279, 461, NodeKind::Curve),
+                off(209, 456), off(159, 425), on(124, 365, NodeKind::Curve), on(124, 200)};
+  const BezierSegment cut_curve = BezierSegment::cubic({279, 461}, {209, 456}, {159, 425}, {124, 365});
+  auto turn_at = [](const std::vector<EditNode>& nodes, Point at) {
+    for (const EditNode& n : nodes) {
+      if (n.at() == at && n.handle_in && n.handle_out) {
+        const Point in = n.at() - *n.handle_in, out = *n.handle_out - n.at();
+        return std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+      }
+    }
+    return 180.0;
+  };
+  const double before = turn_at(contour_to_edit_nodes(arch), {279, 461});
+  ASSERT_NEAR(before, 0.31, 0.01);
+  for (double x : {135.0, 142.0, 150.0, 165.0, 190.0, 215.0}) {
+    SCOPED_TRACE(x);
+    const auto united = union_paths_robust(path_of(arch), path_of(square(x - 400, 0, 400)), BoolOp::Union);
+    ASSERT_TRUE(united);
+    const std::vector<Contour> cs = finish_union_contours(*united);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_integer_nodes(cs[0]);
+    EXPECT_LE(turn_at(contour_to_edit_nodes(cs[0]), {279, 461}), before + 0.01);
+    // What is left of the cut curve runs where it ran.
+    for (const ContourSegment& seg : contour_segments(cs[0])) {
+      if (seg.curve.kind == SegmentKind::Line || seg.curve.start() != Point{279, 461}) continue;
+      for (int i = 0; i <= 32; ++i) {
+        const Point q = point_at(seg.curve, i / 32.0);
+        double near = 1e9;
+        for (int j = 0; j < 400; ++j) {
+          near = std::min(near, length(q - nearest_on_edge(q, point_at(cut_curve, j / 400.0),
+                                                            point_at(cut_curve, (j + 1) / 400.0))));
+        }
+        EXPECT_LT(near, 1.0) << q.x << ", " << q.y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace path_toolkit_test
 }  // namespace tv
