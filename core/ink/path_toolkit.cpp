@@ -690,12 +690,12 @@ std::optional<Point> whole_step_along(Point h) {
   return std::nullopt;
 }
 
-// How far apart two curves run, each sampled finely, both ways.
+// How far apart two curves run, each sampled at 33 points, both ways.
 double curves_apart(const BezierSegment& p, const BezierSegment& q) {
   std::vector<Point> mine, theirs;
-  for (int i = 0; i <= 64; ++i) {
-    mine.push_back(point_at(p, i / 64.0));
-    theirs.push_back(point_at(q, i / 64.0));
+  for (int i = 0; i <= 32; ++i) {
+    mine.push_back(point_at(p, i / 32.0));
+    theirs.push_back(point_at(q, i / 32.0));
   }
   auto farthest = [](const std::vector<Point>& from, const std::vector<Point>& to) {
     double most = 0.0;
