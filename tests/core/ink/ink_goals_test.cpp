@@ -150,17 +150,20 @@ TEST_P(InkGoalsOnNibPieces, TheLaterRowsMeetEveryGoal) {
 }
 
 // A round nib that narrows by a unit of radius or more for each unit it
-// moves hides its taper inside its ends: a straight stroke is then drawn as
-// the nib's full width from one end of its taper to the other, each side
-// one line that long, and within the goals of the sweep.
-TEST_P(InkGoalsOnNibPieces, ATaperHiddenInTheNibLeavesAStraightStrokeItsLines) {
+// moves hides its taper inside its ends, and one that narrows a little less
+// leaves short flanks: a straight stroke is then drawn as the nib's full
+// width from one end of its taper to the other, each side one line that
+// long, and within the goals of the sweep.
+TEST_P(InkGoalsOnNibPieces, AHiddenOrShortTaperLeavesAStraightStrokeItsLines) {
   struct Patience {
     Patience() { set_silhouette_fit_seam({&fit_curves, std::chrono::seconds(60)}); }
     ~Patience() { set_silhouette_fit_seam({}); }
   } patience;
   Brush wide = default_brushes()[0];  // "Feutre": a radius of 36
   wide.taper = 30.0;
-  const Brush brushes[] = {default_brushes()[3], wide};  // "Pointe souple": a radius of 47.5, taper 40
+  // "Pointe souple": a radius of 47.5, taper 40; "Crayon": 17 and 20, a
+  // flank of 10 units.
+  const Brush brushes[] = {default_brushes()[3], wide, default_brushes()[1]};
   const test::Spine spines[] = {
       {"stem", test::n_bold_stem(), [](const Brush&) { return 6; }},
       {"slant", test::line_stroke(100, 100, 500, 400), [](const Brush&) { return 6; }},
@@ -207,8 +210,8 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   // are printed by bench/ink).
   const std::set<std::string> missed = {
       "Build:Crayon/X melt 0.3",    "Build:Pinceau/X melt 1.0",   "Display:Crayon/X melt 0.3",
-      "Display:Crayon/light n",     "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0",
-      "Display:Pinceau/X melt 0.3", "Display:Pinceau/X melt 1.0",
+      "Display:Pinceau/T melt 0.5", "Display:Pinceau/T melt 1.0", "Display:Pinceau/X melt 0.3",
+      "Display:Pinceau/X melt 1.0",
   };
 
 
