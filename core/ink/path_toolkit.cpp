@@ -272,7 +272,15 @@ int clean_polygon(Contour& contour, bool keep_smooth_curves) {
       const Point b_to = b_out ? *b_out : has_after ? nodes[(i + 1) % n].at() : p3;
       const bool a_keeps = h > degenerate && stays_smooth(a_in, a_from, p0, out_was, g);
       const bool b_keeps = h > degenerate && stays_smooth(b_out, b_to, p3, in_was, -1.0 * g);
-      if (!keep_smooth_curves || (a_keeps && b_keeps) || h <= degenerate) {
+      // A flat curve whose handles cross hooks back on itself (a piece a
+      // few units long whose handles rounding moved past each other): it
+      // goes straight, the node keeping what turn it can.
+      const Point h1 = a.handle_out.value_or(p0), h2 = b.handle_in.value_or(p3);
+      auto side = [](Point u, Point v, Point w) { return cross(v - u, w - u); };
+      const double s1 = side(p0, h1, h2), s2 = side(p0, h1, p3), s3 = side(h2, p3, p0), s4 = side(h2, p3, h1);
+      const bool hooked = ((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) &&
+                          ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0));
+      if (!keep_smooth_curves || (a_keeps && b_keeps) || h <= degenerate || hooked) {
         a.handle_out.reset();
         b.handle_in.reset();
         if (a_keeps) a.handle_in = a_in;

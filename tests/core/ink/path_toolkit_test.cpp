@@ -677,6 +677,39 @@ TEST(FinishUnionContours, ACutCurveKeepsItsNodeTurningAsBefore) {
   }
 }
 
+// A piece a few units long that a union cut from a curve, its handles
+// rounded past each other, hooks back on itself: even where keeping flat
+// curves is asked, it goes straight. Its handles no longer cross, and the
+// other curves stay as they were.
+TEST(CleanPolygon, AFlatCurveThatHooksGoesStraight) {
+  // The inner shoulder of the sample's bold "n": the stem's side, then the
+  // hooked piece (180, 317) to (184, 325), then the arch's inner curve.
+  Contour c;
+  c.closed = true;
+  c.nodes = {on(180, 55), on(180, 317), off(181, 320), off(180, 318), on(184, 325, NodeKind::Curve),
+             off(217, 383), off(265, 395), on(329, 388, NodeKind::Curve), on(329, 55)};
+  auto crossing_handles = [](const Contour& k) {
+    for (const ContourSegment& seg : contour_segments(k)) {
+      if (seg.curve.kind != SegmentKind::Cubic) continue;
+      const Point p0 = seg.curve.pts[0], p1 = seg.curve.pts[1], p2 = seg.curve.pts[2], p3 = seg.curve.pts[3];
+      auto side = [](Point u, Point v, Point w) { return cross(v - u, w - u); };
+      const double s1 = side(p0, p1, p2), s2 = side(p0, p1, p3), s3 = side(p2, p3, p0), s4 = side(p2, p3, p1);
+      if (s1 * s2 < 0.0 && s3 * s4 < 0.0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(crossing_handles(c));
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    Contour k = c;
+    clean_polygon(k, keep);
+    EXPECT_FALSE(crossing_handles(k));
+    int curves = 0;
+    for (const ContourSegment& seg : contour_segments(k)) curves += seg.curve.kind != SegmentKind::Line;
+    EXPECT_EQ(curves, 1);  // the arch's
+  }
+}
+
 }  // namespace
 }  // namespace path_toolkit_test
 }  // namespace tv
