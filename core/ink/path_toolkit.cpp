@@ -685,8 +685,8 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
 
 namespace {
 
-// The shortest whole vector along `h` (within a millionth of a unit a unit
-// of length), at most 64 units long; none when there is none.
+// The shortest whole vector along `h` (off its line by at most a millionth
+// of its length), at most 64 units long; none when there is none.
 std::optional<Point> whole_step_along(Point h) {
   const double l = length(h);
   if (l < 1e-9) return std::nullopt;
@@ -709,7 +709,9 @@ double curves_apart(const BezierSegment& p, const BezierSegment& q) {
     double most = 0.0;
     for (Point x : from) {
       double near = std::numeric_limits<double>::infinity();
-      for (std::size_t i = 0; i + 1 < to.size(); ++i) near = std::min(near, length(x - nearest_on_edge(x, to[i], to[i + 1])));
+      for (std::size_t i = 0; i + 1 < to.size(); ++i) {
+        near = std::min(near, length(x - nearest_on_edge(x, to[i], to[i + 1])));
+      }
       most = std::max(most, near);
     }
     return most;
