@@ -210,6 +210,9 @@ Layer ink_joined_full(const Layer& layer, bool for_build, std::vector<StrokePiec
   if (kept > 0 || strokes >= 2) {
     const auto t = Clock::now();
     merge_pieces(out.contours);  // on failure the silhouettes stay as they are
+    // A stroke's round end that only touches another's side (the arch's
+    // start on the stem) leaves a unit's bump on it once both are rounded.
+    straighten_grazed_sides(out.contours, 1.0);
     smooth_shallow_joints(out.contours, 0.4);
     profile_step(label("fusion de %d silhouettes (%zu nœuds)", strokes, node_count(out.contours)), t);
   }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/geom/winding.h"
 #include "core/model/contour_path.h"
@@ -270,7 +272,15 @@ int clean_polygon(Contour& contour, bool keep_smooth_curves) {
       const Point b_to = b_out ? *b_out : has_after ? nodes[(i + 1) % n].at() : p3;
       const bool a_keeps = h > degenerate && stays_smooth(a_in, a_from, p0, out_was, g);
       const bool b_keeps = h > degenerate && stays_smooth(b_out, b_to, p3, in_was, -1.0 * g);
-      if (!keep_smooth_curves || (a_keeps && b_keeps) || h <= degenerate) {
+      // A flat curve whose handles cross hooks back on itself (a piece a
+      // few units long whose handles rounding moved past each other): it
+      // goes straight, the node keeping what turn it can.
+      const Point h1 = a.handle_out.value_or(p0), h2 = b.handle_in.value_or(p3);
+      auto side = [](Point u, Point v, Point w) { return cross(v - u, w - u); };
+      const double s1 = side(p0, h1, h2), s2 = side(p0, h1, p3), s3 = side(h2, p3, p0), s4 = side(h2, p3, h1);
+      const bool hooked = ((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) &&
+                          ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0));
+      if (!keep_smooth_curves || (a_keeps && b_keeps) || h <= degenerate || hooked) {
         a.handle_out.reset();
         b.handle_in.reset();
         if (a_keeps) a.handle_in = a_in;
@@ -673,6 +683,137 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   }
 }
 
+namespace {
+
+// The shortest whole vector along `h` (off its line by at most a millionth
+// of its length), at most 64 units long; none when there is none.
+std::optional<Point> whole_step_along(Point h) {
+  const double l = length(h);
+  if (l < 1e-9) return std::nullopt;
+  const Point u = h * (1.0 / l);
+  for (int t = 1; t <= 64; ++t) {
+    const Point q = rounded(u * static_cast<double>(t));
+    if (length(q) > 0.5 && std::abs(cross(q, u)) < 1e-6 * length(q) && dot(q, u) > 0.0) return q;
+  }
+  return std::nullopt;
+}
+
+// How far apart two curves run, each sampled at 33 points, both ways.
+double curves_apart(const BezierSegment& p, const BezierSegment& q) {
+  std::vector<Point> mine, theirs;
+  for (int i = 0; i <= 32; ++i) {
+    mine.push_back(point_at(p, i / 32.0));
+    theirs.push_back(point_at(q, i / 32.0));
+  }
+  auto farthest = [](const std::vector<Point>& from, const std::vector<Point>& to) {
+    double most = 0.0;
+    for (Point x : from) {
+      double near = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i + 1 < to.size(); ++i) {
+        near = std::min(near, length(x - nearest_on_edge(x, to[i], to[i + 1])));
+      }
+      most = std::max(most, near);
+    }
+    return most;
+  };
+  return std::max(farthest(mine, theirs), farthest(theirs, mine));
+}
+
+// A union that cuts a curve of a smooth node's outline short leaves the
+// node and its other handle where they were, on whole units, and the cut
+// side's handle shortened along its own direction, between units: rounded
+// alone it turns the node by a fraction of a degree more. That handle goes
+// instead to a whole multiple of its direction's own whole step, where one
+// lies within a quarter of its length, and the handle at the cut's far end
+// (a corner, where the union crossed) is fitted again to take up the change,
+// so that the curve stays within three quarters of a unit (as far as
+// rounding its handles alone may move it) of the cut one. The node then
+// turns as it did before the cut.
+void keep_cut_handles_in_line(const std::vector<EditNode>& exact, std::vector<EditNode>& nodes) {
+  constexpr double deg = 3.14159265358979323846 / 180.0;
+  const std::size_t n = exact.size();
+  if (n < 3 || nodes.size() != n) return;
+  auto turn_at = [](const EditNode& e) {
+    if (!e.handle_in || !e.handle_out) return 0.0;
+    return turn_between(e.at() - *e.handle_in, *e.handle_out - e.at());
+  };
+  auto whole = [](Point p) { return p.x == std::round(p.x) && p.y == std::round(p.y); };
+  for (std::size_t k = 0; k < n; ++k) {
+    const EditNode& e = exact[k];
+    EditNode& r = nodes[k];
+    if (!e.handle_in || !e.handle_out || !r.handle_in || !r.handle_out) continue;
+    if (!whole(e.at()) || r.at() != e.at()) continue;
+    const double before = turn_at(e);
+    if (!(before < 10.0 * deg) || !(turn_at(r) > before + 0.05 * deg)) continue;
+    for (bool out_side : {true, false}) {
+      // The uncut side kept its whole handle; the cut one did not.
+      const Point kept = out_side ? *e.handle_in : *e.handle_out;
+      const Point cut = out_side ? *e.handle_out : *e.handle_in;
+      if (!whole(kept) || whole(cut) || (out_side ? *r.handle_in : *r.handle_out) != kept) continue;
+      const std::size_t f = out_side ? (k + 1) % n : (k + n - 1) % n;  // the cut's far end
+      const EditNode& fe = exact[f];
+      const EditNode& fr = nodes[f];
+      const std::optional<Point> far_exact = out_side ? fe.handle_in : fe.handle_out;
+      if (!far_exact) continue;
+      // The far end is a corner: its own tangent is not another curve's.
+      if (turn_at(fe) < 10.0 * deg && fe.handle_in && fe.handle_out) continue;
+      const Point tb_vec = *far_exact - fe.at();
+      if (length(tb_vec) < 1e-9) continue;
+      const Point tb = tb_vec * (1.0 / length(tb_vec));
+      const std::optional<Point> step = whole_step_along(cut - e.at());
+      if (!step) continue;
+      const double want = length(cut - e.at());
+      const Point a = e.at(), b = fr.at();
+      const BezierSegment exact_curve = BezierSegment::cubic(a, cut, *far_exact, fe.at());
+      auto exact_at = [&](double t) { return point_at(exact_curve, t); };
+      std::optional<std::pair<Point, Point>> best;
+      double best_off = flat_distance;
+      const double k0 = std::max(1.0, std::round(want / length(*step)));
+      for (double m : {k0 - 1.0, k0, k0 + 1.0}) {
+        if (m < 1.0) continue;
+        const Point h = a + *step * m;
+        const double l = length(h - a);
+        if (l < 0.75 * want || l > 1.25 * want) continue;
+        // The far handle by least squares on the cut curve's points, then
+        // the whole point about it that keeps nearest the cut curve.
+        Point num{0.0, 0.0};
+        double den = 0.0;
+        for (int i = 1; i < 16; ++i) {
+          const double t = i / 16.0, u = 1.0 - t;
+          const Point fixed = a * (u * u * u) + h * (3.0 * u * u * t) + b * (t * t * t);
+          const double w = 3.0 * u * t * t;
+          num = num + (exact_at(t) - fixed) * w;
+          den += w * w;
+        }
+        const Point solved = num * (1.0 / den);
+        for (const Point move : {Point{0, 0}, Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}, Point{-1, -1},
+                                 Point{1, -1}, Point{-1, 1}, Point{1, 1}}) {
+          const Point g = rounded(solved) + move;
+          // The far end stays a corner that turns the same way.
+          if (dot(g - b, tb) <= 0.0) continue;
+          const BezierSegment tried = BezierSegment::cubic(a, h, g, b);
+          const double off = curves_apart(tried, exact_curve);
+          if (off < best_off) {
+            best_off = off;
+            best = std::pair{h, g};
+          }
+        }
+      }
+      if (!best) continue;
+      if (out_side) {
+        r.handle_out = best->first;
+        nodes[f].handle_in = best->second;
+      } else {
+        r.handle_in = best->first;
+        nodes[f].handle_out = best->second;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths) {
   std::vector<Contour> out;
   for (const OutlinePath& path : paths) {
@@ -680,7 +821,9 @@ std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths
   }
   for (Contour& c : out) {
     std::vector<EditNode> rounded_nodes = contour_to_edit_nodes(c);
+    const std::vector<EditNode> exact = rounded_nodes;
     round_nodes_keeping_smooth(rounded_nodes);
+    keep_cut_handles_in_line(exact, rounded_nodes);
     std::vector<EditNode> kept;
     for (const EditNode& e : rounded_nodes) {
       if (!kept.empty()) {
@@ -704,10 +847,80 @@ std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths
       }
     }
     c = edit_nodes_to_contour(kept, true);
-    clean_polygon(c);
+    clean_polygon(c, true);
   }
   drop_small_contours(out);
   return out;
+}
+
+int straighten_grazed_sides(std::vector<Contour>& contours, double tolerance) {
+  // A grazing end is a few units long; a longer stretch off the line is
+  // the shape of the ink.
+  constexpr double short_stretch = 16.0;
+  constexpr int most_segments = 4;
+  const double parallel = std::cos(0.5 * 3.14159265358979323846 / 180.0);
+  int straightened = 0;
+  for (Contour& c : contours) {
+    if (!c.closed) continue;
+    std::vector<EditNode> nodes = contour_to_edit_nodes(c);
+    bool changed = false;
+    for (std::size_t guard = nodes.size(); guard-- > 0;) {
+      const std::size_t n = nodes.size();
+      if (n < 4) break;
+      auto straight = [&](std::size_t k) { return !nodes[k % n].handle_out && !nodes[(k + 1) % n].handle_in; };
+      std::optional<std::pair<std::size_t, std::size_t>> found;  // the side's first node, how many go
+      for (std::size_t i = 0; i < n && !found; ++i) {
+        if (!straight(i)) continue;
+        const Point a = nodes[i].at(), b = nodes[(i + 1) % n].at();
+        const double la = length(b - a);
+        if (la < 1e-9) continue;
+        const Point u = (b - a) * (1.0 / la);
+        for (std::size_t m = 1; m <= static_cast<std::size_t>(most_segments) && m + 4 <= n; ++m) {
+          const std::size_t j = i + 1 + m;  // the straight side after the stretch starts at node j
+          if (!straight(j)) continue;
+          const Point p = nodes[j % n].at(), q = nodes[(j + 1) % n].at();
+          const double lq = length(q - p);
+          const double stretch = length(p - b);
+          if (lq < 1e-9 || stretch > short_stretch || std::min(la, lq) < stretch) continue;
+          if (dot(q - p, u) / lq < parallel) continue;
+          auto off_line = [&](Point x) { return std::abs(cross(x - a, u)); };
+          if (off_line(p) > near_point || off_line(q) > near_point || dot(p - b, u) < 0.0) continue;
+          bool near = true;
+          for (std::size_t k = i + 1; k < j && near; ++k) {
+            const EditNode& s0 = nodes[k % n];
+            const EditNode& s1 = nodes[(k + 1) % n];
+            const BezierSegment seg =
+                straight(k) ? BezierSegment::line(s0.at(), s1.at())
+                            : BezierSegment::cubic(s0.at(), s0.handle_out.value_or(s0.at()),
+                                                   s1.handle_in.value_or(s1.at()), s1.at());
+            for (int t = 0; t <= 16 && near; ++t) near = off_line(point_at(seg, t / 16.0)) <= tolerance;
+          }
+          if (near) {
+            found = std::pair{i, m + 1};
+            break;
+          }
+        }
+      }
+      if (!found) break;
+      // The nodes from the side's end to the next side's start go; the
+      // side then runs to the next side's end.
+      std::vector<char> gone(n, 0);
+      for (std::size_t k = 1; k <= found->second; ++k) gone[(found->first + k) % n] = 1;
+      std::vector<EditNode> kept;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!gone[k]) kept.push_back(nodes[k]);
+      }
+      nodes = std::move(kept);
+      changed = true;
+      ++straightened;
+    }
+    if (changed) {
+      Contour rebuilt = edit_nodes_to_contour(nodes, true);
+      update_smooth_flags(rebuilt);
+      c.nodes = std::move(rebuilt.nodes);
+    }
+  }
+  return straightened;
 }
 
 bool merge_pieces(std::vector<Contour>& contours) {

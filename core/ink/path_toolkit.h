@@ -89,6 +89,12 @@ void drop_specks(std::vector<Contour>& contours);
 // integer coordinates.
 std::vector<Contour> finish_union_contours(const std::vector<OutlinePath>& paths);
 
+// Where a straight side runs on past a short stretch that strays from its
+// line by at most `tolerance` (the end of another stroke that only grazes
+// the side, fitted and rounded apart), the side runs straight through it,
+// in every closed contour. Returns how many stretches went.
+int straighten_grazed_sides(std::vector<Contour>& contours, double tolerance);
+
 // Replaces the closed contours by the clean outline of their union (open
 // contours follow, unchanged) and orients the list. False when the union
 // failed, the list then being untouched.

@@ -452,6 +452,13 @@ double silhouette_accuracy(double step, double min_thickness) {
   return std::min(std::max(0.25 * step, 3.2), std::max(0.1 * min_thickness, 3.2));
 }
 
+// The fit works to half the accuracy, and 2 units at most.
+double fit_goal(double accuracy) { return std::min(0.5 * accuracy, 2.0); }
+
+double shortest_straight_side(double step, double min_thickness) {
+  return straight_edge_of(fit_goal(silhouette_accuracy(step, min_thickness)));
+}
+
 std::vector<Contour> fit_outline_curves(const std::vector<Contour>& contours, double accuracy) {
   std::vector<Contour> out;
   for (const Contour& c : contours) {
@@ -567,10 +574,10 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
   const double s = std::isfinite(step) ? step : 0.0;
   const double m = std::isfinite(min_thickness) ? min_thickness : 0.0;
   const double accuracy = silhouette_accuracy(s, m);
-  // The fit works to half the accuracy (and 2 units at most), and thins the
-  // polygon by a quarter of that, so that rounding to whole units still
-  // leaves the outline within half the accuracy of the sweep.
-  const double goal = std::min(0.5 * accuracy, 2.0);
+  // The fit thins the polygon by a quarter of its goal, so that rounding to
+  // whole units still leaves the outline within half the accuracy of the
+  // sweep.
+  const double goal = fit_goal(accuracy);
   const double thinning = std::min(0.25 * goal, 0.1);
   const double deviation_limit = std::max(accuracy, 2.0);
 

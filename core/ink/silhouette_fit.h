@@ -31,6 +31,10 @@ std::vector<Contour> fit_silhouette(OutlinePath pieces, bool for_build,
 // and its minimum thickness: the fit keeps within half of it (and 2 units).
 double silhouette_accuracy(double step, double min_thickness);
 
+// How long a straight side of a stroke's polygon must be for the fit to
+// keep it as a line, when it keeps straight sides.
+double shortest_straight_side(double step, double min_thickness);
+
 // Closed contours (polygons or curves) fitted again with smooth curves
 // within `accuracy`, nodes rounded to whole units without bending smooth
 // nodes, and cleaned; a contour the fit gives up on stays as it was.

@@ -342,6 +342,44 @@ void size_cut(StrokeCap& cut, const std::vector<std::vector<Point>>& nibs, bool 
   cut.depth = beyond + 2.0;
 }
 
+// Whether every node of the stroke lies on the line from its first node to
+// its last, in order along it: one straight run.
+bool runs_straight(const Contour& stroke) {
+  if (stroke.nodes.size() < 2) return false;
+  const Point a{stroke.nodes.front().x, stroke.nodes.front().y};
+  const Point d = Point{stroke.nodes.back().x, stroke.nodes.back().y} - a;
+  const double l = length(d);
+  if (!(l > 1e-6)) return false;
+  double along = 0.0;
+  for (const Node& n : stroke.nodes) {
+    const Point v = Point{n.x, n.y} - a;
+    const double t = dot(v, d) / l;
+    if (!(std::abs(cross(v, d)) / l < 1e-6) || t < along - 1e-6) return false;
+    along = std::fmax(along, t);
+  }
+  return true;
+}
+
+// The longest straight flank of the taper at either end of a straight run:
+// a round nib that narrows by k units of radius for each unit it moves
+// leaves a flank at asin(k) to the spine, as long as the taper's part that
+// narrows (all but its tip, 8 %) times cos(asin(k)); none when k is 1 or
+// more and the tip too stays inside the nib, which hides the taper in the
+// nib's end.
+double taper_flank(const Contour& stroke, const Brush& brush) {
+  const std::vector<std::size_t> on = on_curve_indices(stroke);
+  double longest = 0.0;
+  if (on.empty()) return longest;
+  for (std::size_t i : {on.front(), on.back()}) {
+    const Node& n = stroke.nodes[i];
+    const double r = stroke_radius(brush, n.w && std::isfinite(*n.w) ? n.w : std::nullopt);
+    if (0.92 * r >= brush.taper) continue;
+    const double k = std::fmin(r / brush.taper, 1.0);
+    longest = std::fmax(longest, 0.92 * brush.taper * std::sqrt(std::fmax(1.0 - k * k, 0.0)));
+  }
+  return longest;
+}
+
 }  // namespace
 
 StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush) {
@@ -351,7 +389,15 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   const Brush brush = bounded_brush(given_brush);
   out.step = step_of(brush);
   out.min_thickness = min_thickness_of(brush);
-  out.straight_sides = brush.nib == Nib::Round && !(brush.taper > 0.0);
+  // Along a straight run, a taper hidden in the nib's end leaves its ends
+  // round, and its sides lines as without one; a short flank, too short to
+  // be kept as a line itself, leaves them lines as well. A longer flank
+  // would be a line at a slope that the curves beside it cannot meet
+  // smoothly on whole units.
+  out.straight_sides = brush.nib == Nib::Round &&
+                       (!(brush.taper > 0.0) ||
+                        (runs_straight(stroke) &&
+                         taper_flank(stroke, brush) < shortest_straight_side(out.step, out.min_thickness)));
   SpineLimits lim;
   lim.step = out.step;
   lim.tolerance = piece_tolerance(brush);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -545,6 +546,167 @@ TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
     if (e.verb == PathVerb::Close) continue;
     const Point q = e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0];
     EXPECT_LT(std::min(std::abs(length(q - c1) - r), std::abs(length(q - c2) - r)), 1.5);
+  }
+}
+
+// A union that cuts a curve a few units past a smooth node leaves a flat
+// piece of it, which made straight would turn the node by degrees: the
+// piece stays a curve and the node smooth, and the outline stays on the
+// two shapes it unites.
+TEST(FinishUnionContours, ACurveCutShortKeepsItsNodeSmooth) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  const double r = 100.0;
+  for (double cut : {5.0, 8.0, 13.0}) {
+    SCOPED_TRACE(cut);
+    // The circle's top node at (0, 100); the square covers it from x = cut.
+    const OutlinePath a = circle({0, 0}, r);
+    const OutlinePath b = path_of(square(cut, -300, 600));
+    const auto united = union_paths_robust(a, b, BoolOp::Union);
+    ASSERT_TRUE(united);
+    const std::vector<Contour> cs = finish_union_contours(*united);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_integer_nodes(cs[0]);
+    const std::vector<EditNode> nodes = contour_to_edit_nodes(cs[0]);
+    bool top = false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const EditNode& n = nodes[i];
+      const Point in = n.at() - (n.handle_in ? *n.handle_in : nodes[(i + nodes.size() - 1) % nodes.size()].at());
+      const Point out = (n.handle_out ? *n.handle_out : nodes[(i + 1) % nodes.size()].at()) - n.at();
+      const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+      top = top || n.at() == Point{0, 100};
+      if (turn < 20.0) {
+        EXPECT_LE(turn, 0.5) << n.x << ", " << n.y;
+      }
+    }
+    EXPECT_TRUE(top);
+    // Every point of the outline on the circle or on the square's side.
+    const OutlinePath got = path_of(cs[0]);
+    for (const Polyline& line : flatten_outline(got, 0.05).polylines) {
+      for (Point q : line) {
+        const double to_circle = std::abs(length(q) - r);
+        const double to_square =
+            std::min({std::abs(q.x - cut), std::abs(q.x - cut - 600.0), std::abs(q.y + 300.0), std::abs(q.y - 300.0)});
+        EXPECT_LT(std::min(to_circle, to_square), 0.75) << q.x << ", " << q.y;
+      }
+    }
+  }
+}
+
+// A disc that pokes out of a stem's side by under a unit (a stroke's round
+// end beside another's side, each fitted and rounded apart) leaves a bump
+// on the united side: the side runs straight through it. A disc that pokes
+// out by units is ink, and stays.
+TEST(StraightenGrazedSides, ASideRunsStraightPastAGrazingEnd) {
+  struct Case {
+    double out;  // how far the disc passes the side
+    bool straight;
+  };
+  const Case cases[] = {{0.3, true}, {0.6, true}, {0.9, true}, {3.0, false}, {6.0, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.out);
+    const double r = 36.0;
+    const Point centre{54.0 - k.out + r, 380.37};
+    std::vector<Contour> cs = {polygon({{54, 14}, {126, 14}, {126, 486}, {54, 486}})};
+    for (const Contour& d : contours_from_path(circle(centre, r))) cs.push_back(d);
+    cs.back().closed = true;
+    ASSERT_TRUE(merge_pieces(cs));
+    straighten_grazed_sides(cs, 1.0);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_integer_nodes(cs[0]);
+    int on_side = 0;
+    double leftmost = 1e9;
+    for (const ContourSegment& seg : contour_segments(cs[0])) {
+      const BezierSegment& b = seg.curve;
+      on_side += b.kind == SegmentKind::Line && b.start().x == 54 && b.end().x == 54;
+      for (int t = 0; t <= 32; ++t) leftmost = std::min(leftmost, point_at(b, t / 32.0).x);
+    }
+    if (k.straight) {
+      EXPECT_EQ(on_side, 1);
+      EXPECT_EQ(leftmost, 54.0);
+    } else {
+      EXPECT_EQ(on_side, 2);  // above and below the disc
+      EXPECT_LT(leftmost, 54.0 - k.out + 1.0);
+    }
+  }
+}
+
+// A union that cuts a curve short past a smooth node on whole units
+// shortens that side's handle to a point between units: the node turns as
+// it did before the cut, not more, and the cut curve stays on its course.
+TEST(FinishUnionContours, ACutCurveKeepsItsNodeTurningAsBefore) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  // An arch's top, as a stroke's fit leaves it: the node at (279, 461)
+  // turns by 0.31° between its handles.
+  Contour arch;
+  arch.closed = true;
+  arch.nodes = {on(452, 200), on(452, 324), off(450, 439), off(383, 469), on(279, 461, NodeKind::Curve),
+                off(209, 456), off(159, 425), on(124, 365, NodeKind::Curve), on(124, 200)};
+  const BezierSegment cut_curve = BezierSegment::cubic({279, 461}, {209, 456}, {159, 425}, {124, 365});
+  auto turn_at = [](const std::vector<EditNode>& nodes, Point at) {
+    for (const EditNode& n : nodes) {
+      if (n.at() == at && n.handle_in && n.handle_out) {
+        const Point in = n.at() - *n.handle_in, out = *n.handle_out - n.at();
+        return std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+      }
+    }
+    return 180.0;
+  };
+  const double before = turn_at(contour_to_edit_nodes(arch), {279, 461});
+  ASSERT_NEAR(before, 0.31, 0.01);
+  for (double x : {135.0, 142.0, 150.0, 165.0, 190.0, 215.0}) {
+    SCOPED_TRACE(x);
+    const auto united = union_paths_robust(path_of(arch), path_of(square(x - 400, 0, 400)), BoolOp::Union);
+    ASSERT_TRUE(united);
+    const std::vector<Contour> cs = finish_union_contours(*united);
+    ASSERT_EQ(cs.size(), 1u);
+    expect_integer_nodes(cs[0]);
+    EXPECT_LE(turn_at(contour_to_edit_nodes(cs[0]), {279, 461}), before + 0.01);
+    // What is left of the cut curve runs where it ran.
+    for (const ContourSegment& seg : contour_segments(cs[0])) {
+      if (seg.curve.kind == SegmentKind::Line || seg.curve.start() != Point{279, 461}) continue;
+      for (int i = 0; i <= 32; ++i) {
+        const Point q = point_at(seg.curve, i / 32.0);
+        double near = 1e9;
+        for (int j = 0; j < 400; ++j) {
+          near = std::min(near, length(q - nearest_on_edge(q, point_at(cut_curve, j / 400.0),
+                                                            point_at(cut_curve, (j + 1) / 400.0))));
+        }
+        EXPECT_LT(near, 1.0) << q.x << ", " << q.y;
+      }
+    }
+  }
+}
+
+// A piece a few units long that a union cut from a curve, its handles
+// rounded past each other, hooks back on itself: even where keeping flat
+// curves is asked, it goes straight. Its handles no longer cross, and the
+// other curves stay as they were.
+TEST(CleanPolygon, AFlatCurveThatHooksGoesStraight) {
+  // The inner shoulder of the sample's bold "n": the stem's side, then the
+  // hooked piece (180, 317) to (184, 325), then the arch's inner curve.
+  Contour c;
+  c.closed = true;
+  c.nodes = {on(180, 55), on(180, 317), off(181, 320), off(180, 318), on(184, 325, NodeKind::Curve),
+             off(217, 383), off(265, 395), on(329, 388, NodeKind::Curve), on(329, 55)};
+  auto crossing_handles = [](const Contour& k) {
+    for (const ContourSegment& seg : contour_segments(k)) {
+      if (seg.curve.kind != SegmentKind::Cubic) continue;
+      const Point p0 = seg.curve.pts[0], p1 = seg.curve.pts[1], p2 = seg.curve.pts[2], p3 = seg.curve.pts[3];
+      auto side = [](Point u, Point v, Point w) { return cross(v - u, w - u); };
+      const double s1 = side(p0, p1, p2), s2 = side(p0, p1, p3), s3 = side(p2, p3, p0), s4 = side(p2, p3, p1);
+      if (s1 * s2 < 0.0 && s3 * s4 < 0.0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(crossing_handles(c));
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    Contour k = c;
+    clean_polygon(k, keep);
+    EXPECT_FALSE(crossing_handles(k));
+    int curves = 0;
+    for (const ContourSegment& seg : contour_segments(k)) curves += seg.curve.kind != SegmentKind::Line;
+    EXPECT_EQ(curves, 1);  // the arch's
   }
 }
 
