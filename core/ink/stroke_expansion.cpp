@@ -237,6 +237,9 @@ struct Stretch {
   // The segment whose side the stretch follows, when not its own: a
   // segment whose side is all inside the ink draws a part of a neighbour's.
   std::optional<std::size_t> along;
+  // Slight folds kept in the stretch, from crossing to crossing: no piece
+  // ends inside one, so that the piece about it follows the sweep's edge.
+  std::vector<std::pair<double, double>> kept;
 };
 using SideStretches = std::vector<std::vector<Stretch>>;  // one list per segment of a section
 
@@ -337,6 +340,59 @@ struct SectionSpine {
   bool round_start = false, round_end = false;  // an open section's ends drawn as half discs
 };
 
+// Where the side of a stretch of segment `seg` nearly folds (the nib almost
+// as wide as the spine's own curve, so that the side turns hard there on a
+// few units), its pieces may end on the tightest turn, which a cubic from
+// either side follows closely: their ends in the segment's parameter, evenly
+// spaced on both sides of it, and which piece starts on the turn. None
+// without such a turn inside the stretch.
+struct TurnBounds {
+  std::vector<double> bounds;
+  std::size_t at = 0;
+};
+std::optional<TurnBounds> bounds_on_turn(const SectionSpine& sp, std::size_t seg, const Stretch& st, int count,
+                                         double sign) {
+  if (count < 2 || sp.straight[seg]) return std::nullopt;
+  const BezierSegment& c = sp.curves[seg];
+  auto bend = [&](double t) {
+    const Point d = derivative_at(c, t);
+    const double l = length(d);
+    const double r = sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t;
+    return l < 1e-9 ? 0.0 : sign * r * cross(d, second_derivative_at(c, t)) / (l * l * l);
+  };
+  constexpr int steps = 64;
+  double peak = st.t0, most = -std::numeric_limits<double>::infinity();
+  for (int k = 1; k < steps; ++k) {
+    const double t = st.t0 + (st.t1 - st.t0) * k / steps;
+    if (const double b = bend(t); b > most) {
+      most = b;
+      peak = t;
+    }
+  }
+  double lo = std::fmax(peak - (st.t1 - st.t0) / steps, st.t0), hi = std::fmin(peak + (st.t1 - st.t0) / steps, st.t1);
+  for (int it = 0; it < 50; ++it) {
+    const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+    if (bend(a) > bend(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  peak = 0.5 * (lo + hi);
+  most = bend(peak);
+  // A turn at least half as tight as a fold's, and tighter than at the
+  // stretch's ends: a peak of the bend inside it.
+  constexpr double hard = 0.5, above_ends = 0.1;
+  if (!(most >= hard) || !(most >= std::fmax(bend(st.t0), bend(st.t1)) + above_ends)) return std::nullopt;
+  const int before = std::clamp(static_cast<int>(std::lround(count * (peak - st.t0) / (st.t1 - st.t0))), 1, count - 1);
+  TurnBounds out;
+  out.at = static_cast<std::size_t>(before);
+  for (int i = 0; i < before; ++i) out.bounds.push_back(st.t0 + (peak - st.t0) * i / before);
+  for (int i = 0; i < count - before; ++i) out.bounds.push_back(peak + (st.t1 - peak) * i / (count - before));
+  out.bounds.push_back(st.t1);
+  return out;
+}
+
 // The pieces of one side of segment `s`, `running` the normal carried from
 // the segment before.
 std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n, Point& running, bool measure,
@@ -348,8 +404,8 @@ std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n
   for (std::size_t k = 0; k < stretches.size(); ++k) {
     const Stretch& st = stretches[k];
     const int count = (*shares)[k];
-    for (int i = 0; i < count; ++i) {
-      if (st.bridge) {
+    if (st.bridge) {
+      for (int i = 0; i < count; ++i) {
         const Point a = lerp(*st.from, *st.to, static_cast<double>(i) / count);
         const Point b = lerp(*st.from, *st.to, static_cast<double>(i + 1) / count);
         // A short straight piece keeps its handles on its ends, where whole
@@ -357,18 +413,69 @@ std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n
         const bool short_piece = length(b - a) < shortest_stretch;
         out.push_back({{a, short_piece ? a : lerp(a, b, 1.0 / 3.0), short_piece ? b : lerp(a, b, 2.0 / 3.0), b},
                        0.0});
-        continue;
       }
-      const std::size_t of = st.along.value_or(s);
-      const BezierSegment& whole = sp.curves[of];
-      const double t0 = st.t0 + (st.t1 - st.t0) * i / count;
-      const double t1 = i + 1 == count ? st.t1 : st.t0 + (st.t1 - st.t0) * (i + 1) / count;
-      const Piece piece = piece_between(whole, t0, t1);
-      const Point n0 = start_normal(piece.spine, running);
-      const Point n1 = end_normal(piece.spine, n0);
-      running = n1;
-      out.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.rs[of], sp.re[of], sp.straight[of], measure, sign,
-                                i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
+      continue;
+    }
+    const std::size_t of = st.along.value_or(s);
+    const BezierSegment& whole = sp.curves[of];
+    auto pieces = [&](const std::vector<double>& bounds, Point& normal, bool errors) {
+      std::vector<SidePiece> made;
+      for (int i = 0; i < count; ++i) {
+        const Piece piece =
+            piece_between(whole, bounds[static_cast<std::size_t>(i)], bounds[static_cast<std::size_t>(i) + 1]);
+        const Point n0 = start_normal(piece.spine, normal);
+        const Point n1 = end_normal(piece.spine, n0);
+        normal = n1;
+        made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.rs[of], sp.re[of], sp.straight[of], errors,
+                                   sign, i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
+      }
+      return made;
+    };
+    // Piece ends that fall in a slight fold kept whole move out of it, to
+    // the nearer side.
+    auto clear_of_folds = [&](std::vector<double>& bounds) {
+      const double pad = 0.02 * (st.t1 - st.t0);
+      for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+        for (const auto& [a, b] : st.kept) {
+          if (!(bounds[i] > a - pad && bounds[i] < b + pad)) continue;
+          const double moved = bounds[i] - (a - pad) < (b + pad) - bounds[i] ? a - pad : b + pad;
+          if (moved > bounds[i - 1] + pad && moved < bounds[i + 1] - pad) bounds[i] = moved;
+        }
+      }
+    };
+    std::vector<double> even;
+    for (int i = 0; i < count; ++i) even.push_back(st.t0 + (st.t1 - st.t0) * i / count);
+    even.push_back(st.t1);
+    clear_of_folds(even);
+    std::optional<TurnBounds> turn = bounds_on_turn(sp, of, st, count, sign);
+    if (turn) clear_of_folds(turn->bounds);
+    if (!turn) {
+      for (SidePiece& p : pieces(even, running, measure)) out.push_back(p);
+      continue;
+    }
+    // The pieces that keep nearer the true side.
+    auto worst = [](const std::vector<SidePiece>& v) {
+      double w = 0.0;
+      for (const SidePiece& p : v) w = std::fmax(w, p.error);
+      return w;
+    };
+    Point normal_even = running, normal_turn = running;
+    std::vector<SidePiece> a = pieces(even, normal_even, true), b = pieces(turn->bounds, normal_turn, true);
+    // On the turn the handles may be too short for whole units: laid on
+    // their node, they leave the curve turning there by what the far
+    // handles say, which must then be a corner, never a kink.
+    const Cubic& into = b[turn->at - 1].side;
+    const Cubic& onward = b[turn->at].side;
+    constexpr double handle_kept = 2.0;
+    const bool held = length(into[3] - into[2]) >= handle_kept && length(onward[1] - onward[0]) >= handle_kept;
+    const Point in = into[3] - into[1], on = onward[2] - onward[0];
+    const bool corner =
+        length(in) > 1e-9 && length(on) > 1e-9 && dot(in, on) < cos_25_degrees * length(in) * length(on);
+    const bool take_turn = (held || corner) && worst(b) < worst(a);
+    running = take_turn ? normal_turn : normal_even;
+    for (SidePiece& p : take_turn ? b : a) {
+      if (!measure) p.error = 0.0;
+      out.push_back(p);
     }
   }
   return out;
@@ -544,7 +651,7 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
         list[q].to = at_a;
         list[q].bridge = short_before;
         std::vector<Stretch> added;
-        if (bridge) added.push_back(Stretch{ta, tb, at_a, at_b, true, std::nullopt});
+        if (bridge) added.push_back(Stretch{ta, tb, at_a, at_b, true, std::nullopt, {}});
         added.push_back(after);
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(q) + 1, added.begin(), added.end());
         return true;
@@ -584,7 +691,7 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
       const double step = (after.t1 - tb) / static_cast<double>(between + 1);
       for (std::size_t i = 0; i < between; ++i) {
         out[sa + 1 + i] = {Stretch{tb + step * static_cast<double>(i), tb + step * static_cast<double>(i + 1),
-                                   i == 0 ? std::optional<Point>(at_b) : std::nullopt, std::nullopt, false, sb}};
+                                   i == 0 ? std::optional<Point>(at_b) : std::nullopt, std::nullopt, false, sb, {}}};
       }
       after.t0 = tb + step * static_cast<double>(between);
       after.from.reset();
@@ -593,15 +700,15 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
       for (std::size_t i = 0; i < between; ++i) {
         out[sa + 1 + i] = {Stretch{before.t0 + step * static_cast<double>(i + 1),
                                    before.t0 + step * static_cast<double>(i + 2), std::nullopt,
-                                   i + 1 == between ? std::optional<Point>(at_a) : std::nullopt, false, sa}};
+                                   i + 1 == between ? std::optional<Point>(at_a) : std::nullopt, false, sa, {}}};
       }
       before.t1 = before.t0 + step;
       before.to.reset();
     }
     if (bridge) {
       const Point mid = lerp(at_a, at_b, 0.5);
-      if (ta < 1.0 - least) out[sa].push_back(Stretch{ta, 1.0, at_a, mid, true, std::nullopt});
-      if (tb > least) out[sb].insert(out[sb].begin(), Stretch{0.0, tb, mid, at_b, true, std::nullopt});
+      if (ta < 1.0 - least) out[sa].push_back(Stretch{ta, 1.0, at_a, mid, true, std::nullopt, {}});
+      if (tb > least) out[sb].insert(out[sb].begin(), Stretch{0.0, tb, mid, at_b, true, std::nullopt, {}});
     }
     return true;
   };
@@ -722,7 +829,14 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
       const Point in = heading(sa, ta), onward = heading(sb, tb);
       const double turn = std::acos(std::clamp(dot(in, onward) / (length(in) * length(onward)), -1.0, 1.0));
       // A slight corner (under 20°) is drawn smooth, within its small error.
-      if (turn < 0.3490658503988659) continue;
+      if (turn < 0.3490658503988659) {
+        if (sa == sb) {
+          for (Stretch& st : out[sa]) {
+            if (!st.bridge && st.t0 < ta && tb < st.t1) st.kept.emplace_back(ta, tb);
+          }
+        }
+        continue;
+      }
       if (hidden(cut->i + 1, cut->j, corner, corner) && cut_out(sa, ta, corner, sb, tb, corner, false)) continue;
     }
     if (into_start_disc(fb, k) || into_end_disc(fa)) continue;

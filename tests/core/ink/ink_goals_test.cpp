@@ -443,6 +443,11 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
       {4, "n arch", 3.0},
       {5, "loop", 3.0},
       {3, "circle", 3.0},
+      // Sides that nearly fold, and a slight corner where the sweep's edge
+      // turns by less than 20°.
+      {0, "S", 3.0},
+      {5, "S", 3.0},
+      {5, "arc", 3.0},
   };
   for (const Case& row : rows) {
     Brush light = default_brushes()[row.preset];
