@@ -732,29 +732,45 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     const Point d = derivative_at(c, 1.0);
     return length(d) > 1e-9 ? d : c.end() - c.start();
   };
+  // The side may leave the start's disc only past whole segments, all inside
+  // the ink: their pieces then follow the first part of the side that shows.
   auto into_start_disc = [&](std::size_t fb, std::size_t& next) {
     if (!sp.round_start) return false;
-    Stretch& first = out.front().front();
-    if (first.bridge || first.from || first.t0 != 0.0) return false;
     const Point centre = sp.curves.front().start();
     const double r = sp.rs.front();
     auto inside = [&](std::size_t q) { return length(samples[q].p - centre) < r; };
     if (!inside(fb)) return false;
     std::size_t j = fb + 1;
     while (j < n && inside(j)) ++j;
-    if (j >= n || samples[j - 1].seg != 0 || samples[j].seg != 0) return false;
+    if (j >= n || samples[j - 1].seg != samples[j].seg) return false;
+    const std::size_t m = samples[j].seg;  // the segment whose side leaves the disc
+    for (std::size_t q = 0; q < m; ++q) {
+      const std::vector<Stretch>& list = out[q];
+      if (sp.straight[q] || list.size() != 1 || list[0].from || list[0].to || list[0].along || list[0].bridge) {
+        return false;
+      }
+    }
+    Stretch& first = out[m].front();
+    if (first.bridge || first.from || first.t0 != 0.0) return false;
     double lo = samples[j - 1].t, hi = samples[j].t;
     for (int it = 0; it < 40; ++it) {
       const double mid = 0.5 * (lo + hi);
-      (length(side_at(sp, 0, mid, sign) - centre) < r ? lo : hi) = mid;
+      (length(side_at(sp, m, mid, sign) - centre) < r ? lo : hi) = mid;
     }
-    const Point x = side_at(sp, 0, hi, sign);
-    if (dot(x - centre, start_direction()) > 0.0 || corner_turn(0, hi, centre) < 0.3490658503988659) return false;
-    if (!hidden(0, j - 1, x, x) || !(hi + least < first.t1) || !long_enough(0, hi, first.t1, x, first.to)) {
+    const Point x = side_at(sp, m, hi, sign);
+    if (dot(x - centre, start_direction()) > 0.0 || corner_turn(m, hi, centre) < 0.3490658503988659) return false;
+    if (!hidden(0, j - 1, x, x) || !(hi + least < first.t1) || !long_enough(m, hi, first.t1, x, first.to)) {
       return false;
     }
-    first.t0 = hi;
-    first.from = x;
+    const double shown = length((first.to ? *first.to : side_at(sp, m, first.t1, sign)) - x);
+    if (m > 0 && shown < shortest * static_cast<double>(m + 1)) return false;
+    const double step = (first.t1 - hi) / static_cast<double>(m + 1);
+    for (std::size_t q = 0; q < m; ++q) {
+      out[q] = {Stretch{hi + step * static_cast<double>(q), hi + step * static_cast<double>(q + 1),
+                        q == 0 ? std::optional<Point>(x) : std::nullopt, std::nullopt, false, m, {}}};
+    }
+    first.t0 = hi + step * static_cast<double>(m);
+    if (m == 0) first.from = x;
     next = std::max(next, j);
     return true;
   };
@@ -784,6 +800,98 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     last.to = x;
     return true;
   };
+  // A fold whose loop starts a few units from a round end (or ends so): the
+  // few units before it go, and the cap reaches the fold's corner instead.
+  auto cut_by_end = [&](std::size_t sa, double ta, std::size_t sb, double tb, Point corner) {
+    if (sa != sb) return false;
+    if (sp.round_start && sa == 0) {
+      Stretch& first = out.front().front();
+      if (!first.bridge && !first.from && first.t0 == 0.0 && tb + least < first.t1 &&
+          !long_enough(0, 0.0, ta, std::nullopt, corner) && long_enough(0, tb, first.t1, corner, first.to)) {
+        first.t0 = tb;
+        first.from = corner;
+        return true;
+      }
+    }
+    const std::size_t ls = sp.curves.size() - 1;
+    if (sp.round_end && sa == ls) {
+      Stretch& last = out.back().back();
+      if (!last.bridge && !last.to && last.t1 == 1.0 && last.t0 + least < ta &&
+          !long_enough(ls, tb, 1.0, corner, std::nullopt) && long_enough(ls, last.t0, ta, last.from, corner)) {
+        last.t1 = ta;
+        last.to = corner;
+        return true;
+      }
+    }
+    return false;
+  };
+  // Two folds a few units either side of a joint between segments: the
+  // first waits, uncut, for the second, and both are cut with one straight
+  // line between their corners, split on the joint.
+  struct Joint {
+    std::size_t seg;
+    double ta, tb;
+    Point corner;
+  };
+  std::optional<Joint> near_joint;
+  auto cut_about_joint = [&](const std::optional<Joint>& first, std::size_t sa, double ta, std::size_t sb, double tb,
+                             Point corner) {
+    if (sa != sb) return false;
+    // Next to a straight segment the few units go, and the line's side
+    // starts (or ends) on the corner, which lies on it or all but.
+    auto on_line = [&](std::size_t line, Point p) {
+      const Point a = side_at(sp, line, 0.0, sign), b = side_at(sp, line, 1.0, sign);
+      return length(b - a) > 1e-9 && std::abs(cross(b - a, p - a)) / length(b - a) < 0.5;
+    };
+    if (sa + 1 < out.size() && sp.straight[sa + 1]) {
+      Stretch& last = out[sa].back();
+      Stretch& line = out[sa + 1].front();
+      if (!last.bridge && !last.to && last.t1 == 1.0 && last.t0 + least < ta && !line.from && !line.bridge &&
+          line.t0 == 0.0 && long_enough(sa, last.t0, ta, last.from, corner) &&
+          !long_enough(sa, tb, 1.0, corner, std::nullopt) && on_line(sa + 1, corner)) {
+        last.t1 = ta;
+        last.to = corner;
+        line.from = corner;
+        return true;
+      }
+    }
+    if (sa > 0 && sp.straight[sa - 1]) {
+      Stretch& first = out[sa].front();
+      Stretch& line = out[sa - 1].back();
+      if (!first.bridge && !first.from && first.t0 == 0.0 && tb + least < first.t1 && !line.to && !line.bridge &&
+          line.t1 == 1.0 && long_enough(sa, tb, first.t1, corner, first.to) &&
+          !long_enough(sa, 0.0, ta, std::nullopt, corner) && on_line(sa - 1, corner)) {
+        first.t0 = tb;
+        first.from = corner;
+        line.to = corner;
+        return true;
+      }
+    }
+    if (sa + 1 < out.size()) {
+      const Stretch& last = out[sa].back();
+      if (!last.bridge && !last.to && last.t1 == 1.0 && last.t0 + least < ta &&
+          long_enough(sa, last.t0, ta, last.from, corner) && !long_enough(sa, tb, 1.0, corner, std::nullopt) &&
+          !sp.straight[sa + 1]) {
+        near_joint = Joint{sa, ta, tb, corner};
+      }
+    }
+    if (!first || first->seg + 1 != sa) return false;
+    Stretch& last = out[first->seg].back();
+    Stretch& next = out[sa].front();
+    if (last.bridge || last.to || last.t1 != 1.0 || !(last.t0 + least < first->ta)) return false;
+    if (next.bridge || next.from || next.t0 != 0.0 || !(tb + least < next.t1)) return false;
+    if (long_enough(sa, 0.0, ta, std::nullopt, corner) || !long_enough(sa, tb, next.t1, corner, next.to)) return false;
+    if (length(corner - first->corner) >= 2.0 * shortest) return false;
+    const Point mid = lerp(first->corner, corner, 0.5);
+    last.t1 = first->ta;
+    last.to = first->corner;
+    out[first->seg].push_back(Stretch{first->tb, 1.0, first->corner, mid, true, std::nullopt, {}});
+    next.t0 = tb;
+    next.from = corner;
+    out[sa].insert(out[sa].begin(), Stretch{0.0, ta, mid, corner, true, std::nullopt, {}});
+    near_joint.reset();
+    return true;
+  };
   std::size_t k = 0;
   while (k < n) {
     if (!samples[k].fold) {
@@ -792,6 +900,8 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     }
     std::size_t fa = k, fb = k;
     while (fb + 1 < n && samples[fb + 1].fold) ++fb;
+    const std::optional<Joint> before_joint = near_joint;
+    near_joint.reset();
     std::optional<Cut> cut;
     for (;;) {
       cut = crossing(fa, fb);
@@ -837,7 +947,11 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
         }
         continue;
       }
-      if (hidden(cut->i + 1, cut->j, corner, corner) && cut_out(sa, ta, corner, sb, tb, corner, false)) continue;
+      if (hidden(cut->i + 1, cut->j, corner, corner) &&
+          (cut_out(sa, ta, corner, sb, tb, corner, false) || cut_by_end(sa, ta, sb, tb, corner) ||
+           cut_about_joint(before_joint, sa, ta, sb, tb, corner))) {
+        continue;
+      }
     }
     if (into_start_disc(fb, k) || into_end_disc(fa)) continue;
     // The bridge leaves the side where it starts to bend hard towards the

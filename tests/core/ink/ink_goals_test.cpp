@@ -448,6 +448,12 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
       {0, "S", 3.0},
       {5, "S", 3.0},
       {5, "arc", 3.0},
+      // Folds a few units from a round end or from a joint, on either side
+      // of it; a counter closed by the start's cap and the stem alone.
+      {4, "S", 2.2},
+      {4, "n arch", 2.2},
+      {5, "n arch", 2.2},
+      {5, "n arch", 3.0},
   };
   for (const Case& row : rows) {
     Brush light = default_brushes()[row.preset];
