@@ -445,7 +445,9 @@ void goal_table() {
       {3, "arc"},         {4, "n arch"},      {1, "S"},           {1, "arc"},         {1, "loop"},
       {1, "circle"},      {4, "loop"},        {4, "loop", 2.2},   {4, "loop", 3.0},   {3, "loop", 2.2},
       {2, "S", 2.2},      {3, "S", 3.0},      {4, "S", 3.0},      {2, "loop", 3.0},   {0, "n arch", 3.0},
-      {2, "n arch", 3.0}, {4, "n arch", 3.0}, {5, "loop", 3.0},   {3, "circle", 3.0},
+      {2, "n arch", 3.0}, {4, "n arch", 3.0}, {5, "loop", 3.0},   {3, "circle", 3.0}, {0, "S", 3.0},
+      {5, "S", 3.0},      {5, "arc", 3.0},    {4, "S", 2.2},      {4, "n arch", 2.2}, {5, "n arch", 2.2},
+      {5, "n arch", 3.0},
   };
   for (const Wide& row : wide) {
     const char* spine_name = row.spine;

@@ -567,31 +567,34 @@ Layer ink_sections_for_font(const Masters& given, const Layer& given_layer) {
   return ink_sections_as_drawn(masters, layer);
 }
 
-// Where a fold is kept because cutting it would leave a side of a few units,
-// a short piece's handles may cross each other and hook it back on itself
-// about the fold's corner; such a piece is drawn straight, its handles on
-// its ends, so that the outline turns there as a corner. The nodes keep
-// their kinds, so the masters still match.
-void straighten_hooks(Contour& c) {
-  const std::size_t n = c.nodes.size();
-  if (n < 4 || !c.closed) return;
-  auto at = [&](std::size_t i) -> Node& { return c.nodes[i % n]; };
-  auto crosses = [](Point a, Point b, Point p, Point q) {
-    auto side = [](Point u, Point v, Point w) { return cross(v - u, w - u); };
-    const double s1 = side(a, b, p), s2 = side(a, b, q), s3 = side(p, q, a), s4 = side(p, q, b);
-    return ((s1 > 0 && s2 < 0) || (s1 < 0 && s2 > 0)) && ((s3 > 0 && s4 < 0) || (s3 < 0 && s4 > 0));
+// Whole units may lay a short handle onto its node (the side about a near
+// cusp), where the curve then turns as at a corner: such a node, marked
+// smooth before, is marked a corner, as it is drawn. `exact` is the contour
+// before rounding, node for node; the tangents come from the nearest
+// control points that differ from the node.
+void mark_collapsed_corners(const Contour& exact, Contour& c) {
+  constexpr double cos_20_degrees = 0.9396926207859084;
+  if (exact.nodes.size() != c.nodes.size()) return;
+  const std::vector<ContourSegment> segs = contour_segments(c);
+  auto collapsed = [&](std::size_t handle, std::size_t at) {
+    const Point was{exact.nodes[handle].x - exact.nodes[at].x, exact.nodes[handle].y - exact.nodes[at].y};
+    return length(was) > 0.0 && c.nodes[handle].x == c.nodes[at].x && c.nodes[handle].y == c.nodes[at].y;
   };
-  for (std::size_t i = 0; i < n; ++i) {
-    Node &a = at(i), &h1 = at(i + 1), &h2 = at(i + 2), &b = at(i + 3);
-    if (a.kind == NodeKind::Off || h1.kind != NodeKind::Off || h2.kind != NodeKind::Off || b.kind != NodeKind::Curve) {
-      continue;
-    }
-    const Point p0{a.x, a.y}, p1{h1.x, h1.y}, p2{h2.x, h2.y}, p3{b.x, b.y};
-    if (!crosses(p0, p1, p2, p3)) continue;
-    h1.x = a.x;
-    h1.y = a.y;
-    h2.x = b.x;
-    h2.y = b.y;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const ContourSegment& before = segs[i];
+    const ContourSegment& after = segs[(i + 1) % segs.size()];
+    Node& node = c.nodes[before.end];
+    if (!node.smooth) continue;
+    const bool laid = (!before.off_curves.empty() && collapsed(before.off_curves.back(), before.end)) ||
+                      (!after.off_curves.empty() && collapsed(after.off_curves.front(), before.end));
+    if (!laid) continue;
+    const BezierSegment& a = before.curve;
+    const BezierSegment& b = after.curve;
+    Point in{}, out{};
+    for (std::size_t k = a.order(); k-- > 0 && length(in) == 0.0;) in = a.end() - a.pts[k];
+    for (std::size_t k = 1; k <= b.order() && length(out) == 0.0; ++k) out = b.pts[k] - b.start();
+    if (length(in) == 0.0 || length(out) == 0.0) continue;
+    if (dot(in, out) < cos_20_degrees * length(in) * length(out)) node.smooth = false;
   }
 }
 
@@ -630,13 +633,10 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
   if (flat_everywhere) drop_flat_sections(out.contours);
   // Whole units here rather than in the compiler, which would round each
   // point alone and bend the smooth nodes; every master keeps its nodes.
-  // The layer's own closed contours come first and are the designer's: only
-  // the strokes' outlines after them are straightened.
-  const auto own = static_cast<std::size_t>(
-      std::count_if(layer.contours.begin(), layer.contours.end(), [](const Contour& c) { return c.closed; }));
-  for (std::size_t i = 0; i < out.contours.size(); ++i) {
-    round_contour_keeping_inside(out.contours[i]);
-    if (i >= own) straighten_hooks(out.contours[i]);
+  for (Contour& c : out.contours) {
+    const Contour exact = c;
+    round_contour_keeping_inside(c);
+    mark_collapsed_corners(exact, c);
   }
   return out;
 }

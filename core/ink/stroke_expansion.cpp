@@ -39,6 +39,9 @@ struct Side {
   std::vector<Cubic> left;
   std::vector<Cubic> right;
   std::vector<bool> straight;
+  // Where a side starts or ends on the corner it makes with a round end,
+  // the side's own end point there, from which the cap is drawn.
+  std::optional<Point> left_start, right_start, left_end, right_end;
 };
 
 Cubic as_cubic(const BezierSegment& s) {
@@ -99,6 +102,70 @@ std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, 
   return out;
 }
 
+// The edge the sweep leaves where the true side of a piece folds back on
+// itself: the side sampled finely, each loop it makes about a fold left
+// out from where it crosses itself, then `side_samples` + 1 points evenly
+// spaced along what is left. None when the side still turns back (a fold
+// that does not cross itself within the piece).
+std::optional<std::vector<Point>> edge_about_fold(const Cubic& spine, const Piece& piece, double rs, double re,
+                                                  double sign, std::optional<Point> from, std::optional<Point> to) {
+  constexpr int fine = 8 * side_samples;
+  const BezierSegment whole = segment_of(spine);
+  std::vector<Point> pts;
+  for (int k = 0; k <= fine; ++k) {
+    const double t = piece.t0 + (piece.t1 - piece.t0) * k / fine;
+    const Point d = derivative_at(whole, t);
+    const double l = length(d);
+    if (l < 1e-9) continue;
+    pts.push_back(point_at(whole, t) + perp(d) * (sign * (rs + (re - rs) * t) / l));
+  }
+  if (pts.size() < 4) return std::nullopt;
+  if (from) pts.front() = *from;
+  if (to) pts.back() = *to;
+  std::vector<Point> kept;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    kept.push_back(pts[i]);
+    // The farthest edge ahead that crosses this one closes the loop.
+    for (std::size_t j = pts.size() - 1; j-- > i + 2;) {
+      const Point a = pts[i], b = pts[i + 1], c = pts[j], d = pts[j + 1];
+      const Point r = b - a, q = d - c;
+      const double den = cross(r, q);
+      if (std::abs(den) < 1e-12) continue;
+      const double u = cross(c - a, q) / den, v = cross(c - a, r) / den;
+      if (u < 0.0 || u > 1.0 || v < 0.0 || v > 1.0) continue;
+      kept.push_back(a + r * u);
+      i = j;
+      break;
+    }
+  }
+  kept.push_back(pts.back());
+  // Points that repeat give no direction; what is left must go forwards.
+  std::vector<Point> path = {kept.front()};
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    if (length(kept[i] - path.back()) > 1e-3) path.push_back(kept[i]);
+  }
+  kept = std::move(path);
+  if (kept.size() < 2) return std::nullopt;
+  double total = 0.0;
+  std::vector<double> run = {0.0};
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    const Point e = kept[i] - kept[i - 1];
+    if (i >= 2 && dot(e, kept[i - 1] - kept[i - 2]) < 0.0) return std::nullopt;
+    total += length(e);
+    run.push_back(total);
+  }
+  if (!(total > 1e-6)) return std::nullopt;
+  std::vector<Point> out;
+  std::size_t at = 0;
+  for (int k = 0; k <= side_samples; ++k) {
+    const double want = total * k / side_samples;
+    while (at + 2 < run.size() && run[at + 1] < want) ++at;
+    const double span = run[at + 1] - run[at];
+    out.push_back(lerp(kept[at], kept[at + 1], span > 0.0 ? std::clamp((want - run[at]) / span, 0.0, 1.0) : 0.0));
+  }
+  return out;
+}
+
 // The handles of a side whose ends are fixed: along the true side's
 // directions at its ends, their lengths those that bring the cubic nearest
 // the true side in the least-squares sense. The first guess (the spine's
@@ -155,6 +222,10 @@ double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
   return std::fmax(off(ours, truth), off(truth, ours));
 }
 
+// A stretch of a side shorter than this (in units) is one that whole units
+// could bend back on itself.
+constexpr double shortest_stretch = 6.0;
+
 // A stretch of one segment's side that the outline draws, in the
 // segment's parameter. Where the side folds back on itself (the nib wider
 // than the spine's own curve), the fold is left out and the stretches on
@@ -163,6 +234,12 @@ struct Stretch {
   double t0 = 0.0, t1 = 1.0;
   std::optional<Point> from, to;  // on the fold's corner, where a stretch starts or ends there
   bool bridge = false;            // straight from `from` to `to`, across a fold inside the ink
+  // The segment whose side the stretch follows, when not its own: a
+  // segment whose side is all inside the ink draws a part of a neighbour's.
+  std::optional<std::size_t> along;
+  // Slight folds kept in the stretch, from crossing to crossing: no piece
+  // ends inside one, so that the piece about it follows the sweep's edge.
+  std::vector<std::pair<double, double>> kept;
 };
 using SideStretches = std::vector<std::vector<Stretch>>;  // one list per segment of a section
 
@@ -192,7 +269,26 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
   guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
   out.side = guess;
   if (line) return out;
-  if (folds || truth.size() < 2) return out;
+  if (folds) {
+    // A fold kept in the piece (a slight one, or one whose cut would leave
+    // a side of a few units): the cubic follows the sweep's edge about it,
+    // smooth where it is smooth, rather than the side's loop, which would
+    // hook it back on itself.
+    const std::optional<std::vector<Point>> edge = edge_about_fold(whole, piece, rs, re, sign, from, to);
+    if (!edge) return out;
+    const Point e0 = (*edge)[1] - (*edge)[0], e1 = (*edge)[side_samples] - (*edge)[side_samples - 1];
+    const double third = length(guess[3] - guess[0]) / 3.0;
+    if (!(length(guess[1] - guess[0]) > 1e-9) || dot(guess[1] - guess[0], e0) <= 0.0) {
+      guess[1] = guess[0] + unit(e0) * third;
+    }
+    if (!(length(guess[3] - guess[2]) > 1e-9) || dot(guess[3] - guess[2], e1) <= 0.0) {
+      guess[2] = guess[3] - unit(e1) * third;
+    }
+    out.side = fit_side(guess, *edge);
+    if (measure) out.error = side_error(out.side, *edge);
+    return out;
+  }
+  if (truth.size() < 2) return out;
   out.side = fit_side(guess, truth);
   if (measure) out.error = side_error(out.side, truth);
   return out;
@@ -235,16 +331,72 @@ std::optional<std::vector<int>> share_pieces(const std::vector<Stretch>& stretch
 
 const std::vector<Stretch> whole_segment = {Stretch{}};
 
-// The pieces of one side of one segment, `running` the normal carried from
+// The spine of a section as the folds are looked for on it: its segments
+// as cubics, with the radii at their ends.
+struct SectionSpine {
+  std::vector<BezierSegment> curves;
+  std::vector<double> rs, re;
+  std::vector<bool> straight;
+  bool round_start = false, round_end = false;  // an open section's ends drawn as half discs
+};
+
+// Where the side of a stretch of segment `seg` nearly folds (the nib almost
+// as wide as the spine's own curve, so that the side turns hard there on a
+// few units), its pieces may end on the tightest turn, which a cubic from
+// either side follows closely: their ends in the segment's parameter, evenly
+// spaced on both sides of it, and which piece starts on the turn. None
+// without such a turn inside the stretch.
+struct TurnBounds {
+  std::vector<double> bounds;
+  std::size_t at = 0;
+};
+std::optional<TurnBounds> bounds_on_turn(const SectionSpine& sp, std::size_t seg, const Stretch& st, int count,
+                                         double sign) {
+  if (count < 2 || sp.straight[seg]) return std::nullopt;
+  const BezierSegment& c = sp.curves[seg];
+  auto bend = [&](double t) {
+    const Point d = derivative_at(c, t);
+    const double l = length(d);
+    const double r = sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t;
+    return l < 1e-9 ? 0.0 : sign * r * cross(d, second_derivative_at(c, t)) / (l * l * l);
+  };
+  constexpr int steps = 64;
+  double peak = st.t0, most = -std::numeric_limits<double>::infinity();
+  for (int k = 1; k < steps; ++k) {
+    const double t = st.t0 + (st.t1 - st.t0) * k / steps;
+    if (const double b = bend(t); b > most) {
+      most = b;
+      peak = t;
+    }
+  }
+  double lo = std::fmax(peak - (st.t1 - st.t0) / steps, st.t0), hi = std::fmin(peak + (st.t1 - st.t0) / steps, st.t1);
+  for (int it = 0; it < 50; ++it) {
+    const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+    if (bend(a) > bend(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  peak = 0.5 * (lo + hi);
+  most = bend(peak);
+  // A turn at least half as tight as a fold's, and tighter than at the
+  // stretch's ends: a peak of the bend inside it.
+  constexpr double hard = 0.5, above_ends = 0.1;
+  if (!(most >= hard) || !(most >= std::fmax(bend(st.t0), bend(st.t1)) + above_ends)) return std::nullopt;
+  const int before = std::clamp(static_cast<int>(std::lround(count * (peak - st.t0) / (st.t1 - st.t0))), 1, count - 1);
+  TurnBounds out;
+  out.at = static_cast<std::size_t>(before);
+  for (int i = 0; i < before; ++i) out.bounds.push_back(st.t0 + (peak - st.t0) * i / before);
+  for (int i = 0; i < count - before; ++i) out.bounds.push_back(peak + (st.t1 - peak) * i / (count - before));
+  out.bounds.push_back(st.t1);
+  return out;
+}
+
+// The pieces of one side of segment `s`, `running` the normal carried from
 // the segment before.
-std::vector<SidePiece> segment_side(const BezierSegment& curve, double rs, double re, int n, Point& running,
-                                    bool measure, double sign, const std::vector<Stretch>* given) {
-  const bool line = curve.kind == SegmentKind::Line;
-  const BezierSegment whole =
-      line ? BezierSegment::cubic(curve.pts[0], lerp(curve.pts[0], curve.pts[1], 1.0 / 3.0),
-                                  lerp(curve.pts[0], curve.pts[1], 2.0 / 3.0), curve.pts[1])
-           : to_cubic(curve);
-  const Cubic spine = as_cubic(whole);
+std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n, Point& running, bool measure,
+                                    double sign, const std::vector<Stretch>* given) {
   std::optional<std::vector<int>> shares = given ? share_pieces(*given, n) : std::nullopt;
   const std::vector<Stretch>& stretches = shares ? *given : whole_segment;
   if (!shares) shares = std::vector<int>{n};
@@ -252,33 +404,82 @@ std::vector<SidePiece> segment_side(const BezierSegment& curve, double rs, doubl
   for (std::size_t k = 0; k < stretches.size(); ++k) {
     const Stretch& st = stretches[k];
     const int count = (*shares)[k];
-    for (int i = 0; i < count; ++i) {
-      if (st.bridge) {
+    if (st.bridge) {
+      for (int i = 0; i < count; ++i) {
         const Point a = lerp(*st.from, *st.to, static_cast<double>(i) / count);
         const Point b = lerp(*st.from, *st.to, static_cast<double>(i + 1) / count);
-        out.push_back({{a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b}, 0.0});
-        continue;
+        // A short straight piece keeps its handles on its ends, where whole
+        // units cannot turn them back on each other.
+        const bool short_piece = length(b - a) < shortest_stretch;
+        out.push_back({{a, short_piece ? a : lerp(a, b, 1.0 / 3.0), short_piece ? b : lerp(a, b, 2.0 / 3.0), b},
+                       0.0});
       }
-      const double t0 = st.t0 + (st.t1 - st.t0) * i / count;
-      const double t1 = i + 1 == count ? st.t1 : st.t0 + (st.t1 - st.t0) * (i + 1) / count;
-      const Piece piece = piece_between(whole, t0, t1);
-      const Point n0 = start_normal(piece.spine, running);
-      const Point n1 = end_normal(piece.spine, n0);
-      running = n1;
-      out.push_back(offset_side(spine, piece, n0, n1, rs, re, line, measure, sign,
-                                i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
+      continue;
+    }
+    const std::size_t of = st.along.value_or(s);
+    const BezierSegment& whole = sp.curves[of];
+    auto pieces = [&](const std::vector<double>& bounds, Point& normal, bool errors) {
+      std::vector<SidePiece> made;
+      for (int i = 0; i < count; ++i) {
+        const Piece piece =
+            piece_between(whole, bounds[static_cast<std::size_t>(i)], bounds[static_cast<std::size_t>(i) + 1]);
+        const Point n0 = start_normal(piece.spine, normal);
+        const Point n1 = end_normal(piece.spine, n0);
+        normal = n1;
+        made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.rs[of], sp.re[of], sp.straight[of], errors,
+                                   sign, i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
+      }
+      return made;
+    };
+    // Piece ends that fall in a slight fold kept whole move out of it, to
+    // the nearer side.
+    auto clear_of_folds = [&](std::vector<double>& bounds) {
+      const double pad = 0.02 * (st.t1 - st.t0);
+      for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+        for (const auto& [a, b] : st.kept) {
+          if (!(bounds[i] > a - pad && bounds[i] < b + pad)) continue;
+          const double moved = bounds[i] - (a - pad) < (b + pad) - bounds[i] ? a - pad : b + pad;
+          if (moved > bounds[i - 1] + pad && moved < bounds[i + 1] - pad) bounds[i] = moved;
+        }
+      }
+    };
+    std::vector<double> even;
+    for (int i = 0; i < count; ++i) even.push_back(st.t0 + (st.t1 - st.t0) * i / count);
+    even.push_back(st.t1);
+    clear_of_folds(even);
+    std::optional<TurnBounds> turn = bounds_on_turn(sp, of, st, count, sign);
+    if (turn) clear_of_folds(turn->bounds);
+    if (!turn) {
+      for (SidePiece& p : pieces(even, running, measure)) out.push_back(p);
+      continue;
+    }
+    // The pieces that keep nearer the true side.
+    auto worst = [](const std::vector<SidePiece>& v) {
+      double w = 0.0;
+      for (const SidePiece& p : v) w = std::fmax(w, p.error);
+      return w;
+    };
+    Point normal_even = running, normal_turn = running;
+    std::vector<SidePiece> a = pieces(even, normal_even, true), b = pieces(turn->bounds, normal_turn, true);
+    // On the turn the handles may be too short for whole units: laid on
+    // their node, they leave the curve turning there by what the far
+    // handles say, which must then be a corner, never a kink.
+    const Cubic& into = b[turn->at - 1].side;
+    const Cubic& onward = b[turn->at].side;
+    constexpr double handle_kept = 2.0;
+    const bool held = length(into[3] - into[2]) >= handle_kept && length(onward[1] - onward[0]) >= handle_kept;
+    const Point in = into[3] - into[1], on = onward[2] - onward[0];
+    const bool corner =
+        length(in) > 1e-9 && length(on) > 1e-9 && dot(in, on) < cos_25_degrees * length(in) * length(on);
+    const bool take_turn = (held || corner) && worst(b) < worst(a);
+    running = take_turn ? normal_turn : normal_even;
+    for (SidePiece& p : take_turn ? b : a) {
+      if (!measure) p.error = 0.0;
+      out.push_back(p);
     }
   }
   return out;
 }
-
-// The spine of a section as the folds are looked for on it: its segments
-// as cubics, with the radii at their ends.
-struct SectionSpine {
-  std::vector<BezierSegment> curves;
-  std::vector<double> rs, re;
-  std::vector<bool> straight;
-};
 
 constexpr int fold_samples = 64;
 
@@ -421,8 +622,9 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
   };
   constexpr double least = 1e-4;  // of a segment's parameter, for a stretch to stay
   // A stretch left shorter than a few units would be a piece that whole
-  // units bend back on itself: such a fold stays as it is.
-  constexpr double shortest = 6.0;
+  // units bend back on itself: such a fold stays as it is, unless the
+  // stretch lies between two corners, where it is drawn straight.
+  constexpr double shortest = shortest_stretch;
   auto long_enough = [&](std::size_t seg, double t0, double t1, const std::optional<Point>& from,
                          const std::optional<Point>& to) {
     const Point a = from ? *from : side_at(sp, seg, t0, sign), b = to ? *to : side_at(sp, seg, t1, sign);
@@ -438,40 +640,256 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
       for (std::size_t q = 0; q < list.size(); ++q) {
         if (list[q].bridge) continue;
         if (!(list[q].t0 + least < ta && tb + least < list[q].t1)) continue;
-        if (!long_enough(sa, list[q].t0, ta, list[q].from, at_a) ||
-            !long_enough(sa, tb, list[q].t1, at_b, list[q].to)) {
-          return false;
-        }
+        const bool short_before = !long_enough(sa, list[q].t0, ta, list[q].from, at_a);
+        const bool short_after = !long_enough(sa, tb, list[q].t1, at_b, list[q].to);
+        if ((short_before && !list[q].from) || (short_after && !list[q].to)) return false;
         Stretch after = list[q];
         after.t0 = tb;
         after.from = at_b;
+        after.bridge = short_after;
         list[q].t1 = ta;
         list[q].to = at_a;
+        list[q].bridge = short_before;
         std::vector<Stretch> added;
-        if (bridge) added.push_back(Stretch{ta, tb, at_a, at_b, true});
+        if (bridge) added.push_back(Stretch{ta, tb, at_a, at_b, true, std::nullopt, {}});
         added.push_back(after);
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(q) + 1, added.begin(), added.end());
         return true;
       }
       return false;
     }
-    if (sb != sa + 1) return false;
+    if (sb <= sa) return false;
+    // The segments between, whose sides the corner leaves out whole, must
+    // be curves that no fold has cut yet: their pieces follow a neighbour.
+    const std::size_t between = sb - sa - 1;
+    for (std::size_t m = sa + 1; m < sb; ++m) {
+      const std::vector<Stretch>& list = out[m];
+      if (bridge || sp.straight[m] || list.size() != 1 || list[0].from || list[0].to || list[0].along) return false;
+    }
     Stretch& before = out[sa].back();
     Stretch& after = out[sb].front();
     if (before.bridge || after.bridge || !(before.t0 + least < ta && tb + least < after.t1)) return false;
-    if (!long_enough(sa, before.t0, ta, before.from, at_a) ||
-        !long_enough(sb, tb, after.t1, at_b, after.to)) {
+    const bool short_before = !long_enough(sa, before.t0, ta, before.from, at_a);
+    const bool short_after = !long_enough(sb, tb, after.t1, at_b, after.to);
+    if ((short_before && !before.from) || (short_after && !after.to)) return false;
+    // The longer stretch about the corner lends the segments between equal
+    // parts of its own, each long enough to stay a curve.
+    const double before_length = length(at_a - (before.from ? *before.from : side_at(sp, sa, before.t0, sign)));
+    const double after_length = length((after.to ? *after.to : side_at(sp, sb, after.t1, sign)) - at_b);
+    const bool lend_after = after_length >= before_length;
+    if (between > 0 && (lend_after ? short_after : short_before)) return false;
+    if (between > 0 && (lend_after ? after_length : before_length) < shortest * static_cast<double>(between + 1)) {
       return false;
     }
     before.t1 = ta;
     before.to = at_a;
+    before.bridge = short_before;
     after.t0 = tb;
     after.from = at_b;
+    after.bridge = short_after;
+    if (between > 0 && lend_after) {
+      const double step = (after.t1 - tb) / static_cast<double>(between + 1);
+      for (std::size_t i = 0; i < between; ++i) {
+        out[sa + 1 + i] = {Stretch{tb + step * static_cast<double>(i), tb + step * static_cast<double>(i + 1),
+                                   i == 0 ? std::optional<Point>(at_b) : std::nullopt, std::nullopt, false, sb, {}}};
+      }
+      after.t0 = tb + step * static_cast<double>(between);
+      after.from.reset();
+    } else if (between > 0) {
+      const double step = (ta - before.t0) / static_cast<double>(between + 1);
+      for (std::size_t i = 0; i < between; ++i) {
+        out[sa + 1 + i] = {Stretch{before.t0 + step * static_cast<double>(i + 1),
+                                   before.t0 + step * static_cast<double>(i + 2), std::nullopt,
+                                   i + 1 == between ? std::optional<Point>(at_a) : std::nullopt, false, sa, {}}};
+      }
+      before.t1 = before.t0 + step;
+      before.to.reset();
+    }
     if (bridge) {
       const Point mid = lerp(at_a, at_b, 0.5);
-      if (ta < 1.0 - least) out[sa].push_back(Stretch{ta, 1.0, at_a, mid, true});
-      if (tb > least) out[sb].insert(out[sb].begin(), Stretch{0.0, tb, mid, at_b, true});
+      if (ta < 1.0 - least) out[sa].push_back(Stretch{ta, 1.0, at_a, mid, true, std::nullopt, {}});
+      if (tb > least) out[sb].insert(out[sb].begin(), Stretch{0.0, tb, mid, at_b, true, std::nullopt, {}});
     }
+    return true;
+  };
+  // Where a side folds back near a round end, the part before the fold may
+  // lie in the end's disc, crossed not by the side after the fold but by
+  // the cap: the side then starts (or ends) where it leaves the disc, on
+  // the corner it makes with the cap, as the sweep's edge does.
+  auto corner_turn = [&](std::size_t seg, double t, Point centre) {
+    const Point along = heading(seg, t), radial = side_at(sp, seg, t, sign) - centre;
+    const Point round = perp(radial);
+    const double c = std::abs(dot(along, round)) / (length(along) * length(round));
+    return std::acos(std::clamp(c, -1.0, 1.0));
+  };
+  auto start_direction = [&] {
+    const BezierSegment& c = sp.curves.front();
+    const Point d = derivative_at(c, 0.0);
+    return length(d) > 1e-9 ? d : c.end() - c.start();
+  };
+  auto end_direction = [&] {
+    const BezierSegment& c = sp.curves.back();
+    const Point d = derivative_at(c, 1.0);
+    return length(d) > 1e-9 ? d : c.end() - c.start();
+  };
+  // The side may leave the start's disc only past whole segments, all inside
+  // the ink: their pieces then follow the first part of the side that shows.
+  auto into_start_disc = [&](std::size_t fb, std::size_t& next) {
+    if (!sp.round_start) return false;
+    const Point centre = sp.curves.front().start();
+    const double r = sp.rs.front();
+    auto inside = [&](std::size_t q) { return length(samples[q].p - centre) < r; };
+    if (!inside(fb)) return false;
+    std::size_t j = fb + 1;
+    while (j < n && inside(j)) ++j;
+    if (j >= n || samples[j - 1].seg != samples[j].seg) return false;
+    const std::size_t m = samples[j].seg;  // the segment whose side leaves the disc
+    for (std::size_t q = 0; q < m; ++q) {
+      const std::vector<Stretch>& list = out[q];
+      if (sp.straight[q] || list.size() != 1 || list[0].from || list[0].to || list[0].along || list[0].bridge) {
+        return false;
+      }
+    }
+    Stretch& first = out[m].front();
+    if (first.bridge || first.from || first.t0 != 0.0) return false;
+    double lo = samples[j - 1].t, hi = samples[j].t;
+    for (int it = 0; it < 40; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (length(side_at(sp, m, mid, sign) - centre) < r ? lo : hi) = mid;
+    }
+    const Point x = side_at(sp, m, hi, sign);
+    if (dot(x - centre, start_direction()) > 0.0 || corner_turn(m, hi, centre) < 0.3490658503988659) return false;
+    if (!hidden(0, j - 1, x, x) || !(hi + least < first.t1) || !long_enough(m, hi, first.t1, x, first.to)) {
+      return false;
+    }
+    const double shown = length((first.to ? *first.to : side_at(sp, m, first.t1, sign)) - x);
+    if (m > 0 && shown < shortest * static_cast<double>(m + 1)) return false;
+    const double step = (first.t1 - hi) / static_cast<double>(m + 1);
+    for (std::size_t q = 0; q < m; ++q) {
+      out[q] = {Stretch{hi + step * static_cast<double>(q), hi + step * static_cast<double>(q + 1),
+                        q == 0 ? std::optional<Point>(x) : std::nullopt, std::nullopt, false, m, {}}};
+    }
+    first.t0 = hi + step * static_cast<double>(m);
+    if (m == 0) first.from = x;
+    next = std::max(next, j);
+    return true;
+  };
+  auto into_end_disc = [&](std::size_t fa) {
+    if (!sp.round_end) return false;
+    Stretch& last = out.back().back();
+    const std::size_t ls = sp.curves.size() - 1;
+    if (last.bridge || last.to || last.t1 != 1.0) return false;
+    const Point centre = sp.curves.back().end();
+    const double r = sp.re.back();
+    auto inside = [&](std::size_t q) { return length(samples[q].p - centre) < r; };
+    if (!inside(fa)) return false;
+    std::size_t j = fa;
+    while (j > 0 && inside(j)) --j;
+    if (inside(j) || samples[j].seg != ls || samples[j + 1].seg != ls) return false;
+    double lo = samples[j].t, hi = samples[j + 1].t;  // outside at lo, inside at hi
+    for (int it = 0; it < 40; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (length(side_at(sp, ls, mid, sign) - centre) < r ? hi : lo) = mid;
+    }
+    const Point x = side_at(sp, ls, lo, sign);
+    if (dot(x - centre, end_direction()) < 0.0 || corner_turn(ls, lo, centre) < 0.3490658503988659) return false;
+    if (!hidden(j + 1, n - 1, x, x) || !(last.t0 + least < lo) || !long_enough(ls, last.t0, lo, last.from, x)) {
+      return false;
+    }
+    last.t1 = lo;
+    last.to = x;
+    return true;
+  };
+  // A fold whose loop starts a few units from a round end (or ends so): the
+  // few units before it go, and the cap reaches the fold's corner instead.
+  auto cut_by_end = [&](std::size_t sa, double ta, std::size_t sb, double tb, Point corner) {
+    if (sa != sb) return false;
+    if (sp.round_start && sa == 0) {
+      Stretch& first = out.front().front();
+      if (!first.bridge && !first.from && first.t0 == 0.0 && tb + least < first.t1 &&
+          !long_enough(0, 0.0, ta, std::nullopt, corner) && long_enough(0, tb, first.t1, corner, first.to)) {
+        first.t0 = tb;
+        first.from = corner;
+        return true;
+      }
+    }
+    const std::size_t ls = sp.curves.size() - 1;
+    if (sp.round_end && sa == ls) {
+      Stretch& last = out.back().back();
+      if (!last.bridge && !last.to && last.t1 == 1.0 && last.t0 + least < ta &&
+          !long_enough(ls, tb, 1.0, corner, std::nullopt) && long_enough(ls, last.t0, ta, last.from, corner)) {
+        last.t1 = ta;
+        last.to = corner;
+        return true;
+      }
+    }
+    return false;
+  };
+  // Two folds a few units either side of a joint between segments: the
+  // first waits, uncut, for the second, and both are cut with one straight
+  // line between their corners, split on the joint.
+  struct Joint {
+    std::size_t seg;
+    double ta, tb;
+    Point corner;
+  };
+  std::optional<Joint> near_joint;
+  auto cut_about_joint = [&](const std::optional<Joint>& first, std::size_t sa, double ta, std::size_t sb, double tb,
+                             Point corner) {
+    if (sa != sb) return false;
+    // Next to a straight segment the few units go, and the line's side
+    // starts (or ends) on the corner, which lies on it or all but.
+    auto on_line = [&](std::size_t line, Point p) {
+      const Point a = side_at(sp, line, 0.0, sign), b = side_at(sp, line, 1.0, sign);
+      return length(b - a) > 1e-9 && std::abs(cross(b - a, p - a)) / length(b - a) < 0.5;
+    };
+    if (sa + 1 < out.size() && sp.straight[sa + 1]) {
+      Stretch& last = out[sa].back();
+      Stretch& line = out[sa + 1].front();
+      if (!last.bridge && !last.to && last.t1 == 1.0 && last.t0 + least < ta && !line.from && !line.bridge &&
+          line.t0 == 0.0 && long_enough(sa, last.t0, ta, last.from, corner) &&
+          !long_enough(sa, tb, 1.0, corner, std::nullopt) && on_line(sa + 1, corner)) {
+        last.t1 = ta;
+        last.to = corner;
+        line.from = corner;
+        return true;
+      }
+    }
+    if (sa > 0 && sp.straight[sa - 1]) {
+      Stretch& first = out[sa].front();
+      Stretch& line = out[sa - 1].back();
+      if (!first.bridge && !first.from && first.t0 == 0.0 && tb + least < first.t1 && !line.to && !line.bridge &&
+          line.t1 == 1.0 && long_enough(sa, tb, first.t1, corner, first.to) &&
+          !long_enough(sa, 0.0, ta, std::nullopt, corner) && on_line(sa - 1, corner)) {
+        first.t0 = tb;
+        first.from = corner;
+        line.to = corner;
+        return true;
+      }
+    }
+    if (sa + 1 < out.size()) {
+      const Stretch& last = out[sa].back();
+      if (!last.bridge && !last.to && last.t1 == 1.0 && last.t0 + least < ta &&
+          long_enough(sa, last.t0, ta, last.from, corner) && !long_enough(sa, tb, 1.0, corner, std::nullopt) &&
+          !sp.straight[sa + 1]) {
+        near_joint = Joint{sa, ta, tb, corner};
+      }
+    }
+    if (!first || first->seg + 1 != sa) return false;
+    Stretch& last = out[first->seg].back();
+    Stretch& next = out[sa].front();
+    if (last.bridge || last.to || last.t1 != 1.0 || !(last.t0 + least < first->ta)) return false;
+    if (next.bridge || next.from || next.t0 != 0.0 || !(tb + least < next.t1)) return false;
+    if (long_enough(sa, 0.0, ta, std::nullopt, corner) || !long_enough(sa, tb, next.t1, corner, next.to)) return false;
+    if (length(corner - first->corner) >= 2.0 * shortest) return false;
+    const Point mid = lerp(first->corner, corner, 0.5);
+    last.t1 = first->ta;
+    last.to = first->corner;
+    out[first->seg].push_back(Stretch{first->tb, 1.0, first->corner, mid, true, std::nullopt, {}});
+    next.t0 = tb;
+    next.from = corner;
+    out[sa].insert(out[sa].begin(), Stretch{0.0, ta, mid, corner, true, std::nullopt, {}});
+    near_joint.reset();
     return true;
   };
   std::size_t k = 0;
@@ -482,6 +900,8 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     }
     std::size_t fa = k, fb = k;
     while (fb + 1 < n && samples[fb + 1].fold) ++fb;
+    const std::optional<Joint> before_joint = near_joint;
+    near_joint.reset();
     std::optional<Cut> cut;
     for (;;) {
       cut = crossing(fa, fb);
@@ -519,9 +939,21 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
       const Point in = heading(sa, ta), onward = heading(sb, tb);
       const double turn = std::acos(std::clamp(dot(in, onward) / (length(in) * length(onward)), -1.0, 1.0));
       // A slight corner (under 20°) is drawn smooth, within its small error.
-      if (turn < 0.3490658503988659) continue;
-      if (hidden(cut->i + 1, cut->j, corner, corner) && cut_out(sa, ta, corner, sb, tb, corner, false)) continue;
+      if (turn < 0.3490658503988659) {
+        if (sa == sb) {
+          for (Stretch& st : out[sa]) {
+            if (!st.bridge && st.t0 < ta && tb < st.t1) st.kept.emplace_back(ta, tb);
+          }
+        }
+        continue;
+      }
+      if (hidden(cut->i + 1, cut->j, corner, corner) &&
+          (cut_out(sa, ta, corner, sb, tb, corner, false) || cut_by_end(sa, ta, sb, tb, corner) ||
+           cut_about_joint(before_joint, sa, ta, sb, tb, corner))) {
+        continue;
+      }
     }
+    if (into_start_disc(fb, k) || into_end_disc(fa)) continue;
     // The bridge leaves the side where it starts to bend hard towards the
     // fold (half the radius of the spine's own curve), where a curve still
     // follows it closely, and comes back to it where it stops; a fold that
@@ -545,8 +977,20 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
   return out;
 }
 
+bool is_loop(const Contour& section) {
+  const Node* last = nullptr;
+  for (const Node& n : section.nodes) {
+    if (n.kind != NodeKind::Off) last = &n;
+  }
+  return last && !section.nodes.empty() && length(pos(section.nodes.front()) - pos(*last)) < 2.0;
+}
+
 SectionSpine section_spine(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush) {
   SectionSpine sp;
+  if (!segs.empty() && !is_loop(section)) {
+    sp.round_start = !section.nodes[segs.front().start].cap;
+    sp.round_end = !section.nodes[segs.back().end].cap;
+  }
   for (const ContourSegment& seg : segs) {
     const BezierSegment& c = seg.curve;
     sp.curves.push_back(c.kind == SegmentKind::Line
@@ -562,16 +1006,16 @@ SectionSpine section_spine(const Contour& section, const std::vector<ContourSegm
 
 // The fewest pieces whose sides all lie within the tolerance, and no fewer
 // than the stretches of either side.
-int side_count(const BezierSegment& curve, double rs, double re, const std::vector<Stretch>& left,
+int side_count(const SectionSpine& sp, std::size_t s, const std::vector<Stretch>& left,
                const std::vector<Stretch>& right) {
-  if (curve.kind == SegmentKind::Line) return 1;
+  if (sp.straight[s]) return 1;
   const int least = static_cast<int>(std::max(left.size(), right.size()));
   for (int n = std::max(least, 1); n < max_side_pieces; ++n) {
     bool within = true;
     for (int side = 0; side < 2 && within; ++side) {
       Point running{0, 1};
       for (const SidePiece& p :
-           segment_side(curve, rs, re, n, running, true, side == 0 ? 1.0 : -1.0, side == 0 ? &left : &right)) {
+           segment_side(sp, s, n, running, true, side == 0 ? 1.0 : -1.0, side == 0 ? &left : &right)) {
         within = within && p.error <= side_tolerance;
       }
     }
@@ -587,28 +1031,70 @@ Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs
   const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
   Point running_left{0, 1}, running_right{0, 1};
   for (std::size_t s = 0; s < segs.size(); ++s) {
-    const ContourSegment& seg = segs[s];
-    const double rs = sp.rs[s], re = sp.re[s];
-    const bool line = seg.curve.kind == SegmentKind::Line;
-    const int n = line ? 1
-                       : std::clamp(counts ? counts[s] : side_count(seg.curve, rs, re, left[s], right[s]), 1,
-                                    2 * max_side_pieces);
-    for (const SidePiece& p : segment_side(seg.curve, rs, re, n, running_left, false, 1.0, &left[s])) {
+    const bool line = sp.straight[s];
+    const int n =
+        line ? 1 : std::clamp(counts ? counts[s] : side_count(sp, s, left[s], right[s]), 1, 2 * max_side_pieces);
+    for (const SidePiece& p : segment_side(sp, s, n, running_left, false, 1.0, &left[s])) {
       out.left.push_back(p.side);
       out.straight.push_back(line);
     }
-    for (const SidePiece& p : segment_side(seg.curve, rs, re, n, running_right, false, -1.0, &right[s])) {
+    for (const SidePiece& p : segment_side(sp, s, n, running_right, false, -1.0, &right[s])) {
       out.right.push_back(p.side);
     }
   }
+  // Only a corner on a round end starts the first stretch or ends the last.
+  const Cubic first = as_cubic(sp.curves.front()), last = as_cubic(sp.curves.back());
+  const Point n0 = start_normal(first, Point{0, 1}), n1 = end_normal(last, start_normal(last, Point{0, 1}));
+  if (left.front().front().from) out.left_start = first[0] + sp.rs.front() * n0;
+  if (right.front().front().from) out.right_start = first[0] - sp.rs.front() * n0;
+  if (left.back().back().to) out.left_end = last[3] + sp.re.back() * n1;
+  if (right.back().back().to) out.right_end = last[3] - sp.re.back() * n1;
   return out;
 }
 
-void round_cap(OutlinePath& path, Point p, Point u, Point a, Point b, double r) {
+// The parameter of the point of a cubic nearest p.
+double nearest_param(const BezierSegment& c, Point p) {
+  constexpr int steps = 64;
+  double best = 0.0, best_d = std::numeric_limits<double>::infinity();
+  for (int k = 0; k <= steps; ++k) {
+    const double t = static_cast<double>(k) / steps;
+    const double d = length(point_at(c, t) - p);
+    if (d < best_d) {
+      best_d = d;
+      best = t;
+    }
+  }
+  double lo = std::fmax(best - 1.0 / steps, 0.0), hi = std::fmin(best + 1.0 / steps, 1.0);
+  for (int it = 0; it < 60; ++it) {
+    const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+    if (length(point_at(c, a) - p) < length(point_at(c, b) - p)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+// Half a disc from a to b about p, as two cubics. Where a side meets the
+// cap on a corner short of a (`from`) or of b (`to`), the cap starts or
+// ends there: the part of its cubic from that corner on.
+void round_cap(OutlinePath& path, Point p, Point u, Point a, Point b, double r, std::optional<Point> from = {},
+               std::optional<Point> to = {}) {
   const double k = 0.5523 * r;
   const Point tip = p + r * u;
-  path.cubic_to(a + k * u, tip + (a - p) * (k / r), tip);
-  path.cubic_to(tip + (b - p) * (k / r), b + k * u, b);
+  BezierSegment first = BezierSegment::cubic(a, a + k * u, tip + (a - p) * (k / r), tip);
+  BezierSegment second = BezierSegment::cubic(tip, tip + (b - p) * (k / r), b + k * u, b);
+  if (from) {
+    first = subsegment(first, nearest_param(first, *from), 1.0);
+    first.pts[0] = *from;
+  }
+  if (to) {
+    second = subsegment(second, 0.0, nearest_param(second, *to));
+    second.pts[3] = *to;
+  }
+  path.cubic_to(first.pts[1], first.pts[2], first.pts[3]);
+  path.cubic_to(second.pts[1], second.pts[2], second.pts[3]);
 }
 
 // The cut at one end, when its cap is present and steep enough: the normal m.
@@ -625,8 +1111,9 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
                               const Brush& brush) {
   const Node& end_node = section.nodes[segs.back().end];
   const Node& start_node = section.nodes[segs.front().start];
-  const Point l = sides.left.back()[3], r = sides.right.back()[3];
-  const Point l0 = sides.left.front()[0], r0 = sides.right.front()[0];
+  const Point l = sides.left_end.value_or(sides.left.back()[3]), r = sides.right_end.value_or(sides.right.back()[3]);
+  const Point l0 = sides.left_start.value_or(sides.left.front()[0]);
+  const Point r0 = sides.right_start.value_or(sides.right.front()[0]);
   const Point e = pos(end_node), s = pos(start_node);
   const Point ue = unit(perp(r - l));
   const Point d = r0 - l0;
@@ -657,7 +1144,9 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
     path.line_to((*end_cut)[1]);
     path.line_to(sides.right.back()[3]);
   } else {
-    round_cap(path, e, ue, l, r, stroke_radius(brush, end_node.w));
+    round_cap(path, e, ue, l, r, stroke_radius(brush, end_node.w),
+              sides.left_end ? std::optional<Point>(sides.left.back()[3]) : std::nullopt,
+              sides.right_end ? std::optional<Point>(sides.right.back()[3]) : std::nullopt);
   }
   for (std::size_t i = sides.right.size(); i-- > 0;) {
     const Cubic& c = sides.right[i];
@@ -672,7 +1161,9 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
     path.line_to((*start_cut)[0]);
     path.line_to(sides.left.front()[0]);
   } else {
-    round_cap(path, s, us, r0, l0, stroke_radius(brush, start_node.w));
+    round_cap(path, s, us, r0, l0, stroke_radius(brush, start_node.w),
+              sides.right_start ? std::optional<Point>(sides.right.front()[0]) : std::nullopt,
+              sides.left_start ? std::optional<Point>(sides.left.front()[0]) : std::nullopt);
   }
   path.close();
   return path;
@@ -690,14 +1181,6 @@ void ring(OutlinePath& path, const std::vector<Cubic>& side, const std::vector<b
     }
   }
   path.close();
-}
-
-bool is_loop(const Contour& section) {
-  const Node* last = nullptr;
-  for (const Node& n : section.nodes) {
-    if (n.kind != NodeKind::Off) last = &n;
-  }
-  return last && !section.nodes.empty() && length(pos(section.nodes.front()) - pos(*last)) < 2.0;
 }
 
 double contour_area(const Contour& c) {
@@ -807,7 +1290,7 @@ SideCounts stroke_side_counts(const Layer& layer) {
     const SectionSpine sp = section_spine(stroke, segs, brush);
     const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
     for (std::size_t s = 0; s < segs.size(); ++s) {
-      counts.push_back(side_count(segs[s].curve, sp.rs[s], sp.re[s], left[s], right[s]));
+      counts.push_back(side_count(sp, s, left[s], right[s]));
     }
   }
   return out;

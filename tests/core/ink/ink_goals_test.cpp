@@ -301,6 +301,34 @@ std::optional<Point> hook(const Contour& c) {
   return std::nullopt;
 }
 
+// Where a node marked smooth turns by 20° or more (a corner), judged on the
+// contour's own control points: the tangents from the nearest distinct
+// point on either side. None when every corner is marked a corner.
+std::optional<Point> smooth_corner(const Contour& c) {
+  const std::vector<ContourSegment> segs = contour_segments(c);
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const BezierSegment& a = segs[i].curve;
+    const BezierSegment& b = segs[(i + 1) % segs.size()].curve;
+    if (!c.nodes[segs[i].end].smooth) continue;
+    Point in{}, out{};
+    for (std::size_t k = a.order(); k-- > 0;) {
+      if (length(a.end() - a.pts[k]) > 1e-9) {
+        in = a.end() - a.pts[k];
+        break;
+      }
+    }
+    for (std::size_t k = 1; k <= b.order(); ++k) {
+      if (length(b.pts[k] - b.start()) > 1e-9) {
+        out = b.pts[k] - b.start();
+        break;
+      }
+    }
+    if (length(in) < 1e-9 || length(out) < 1e-9) continue;
+    if (dot(in, out) < std::cos(20.0 * 3.14159265358979323846 / 180.0) * length(in) * length(out)) return a.end();
+  }
+  return std::nullopt;
+}
+
 // A font of several masters is built from the plain expansion of each
 // master, its sections left overlapping: what it fills must meet the same
 // goals, in every master, and the masters must stay compatible.
@@ -408,6 +436,9 @@ TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
         if (const std::optional<Point> at = hook(c)) {
           ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
         }
+        if (const std::optional<Point> at = smooth_corner(c)) {
+          ADD_FAILURE() << "a corner is marked smooth at (" << at->x << ", " << at->y << ")";
+        }
         for (const Node& n : c.nodes) kinds.push_back(n.kind);
         kinds.push_back(NodeKind::Move);
       }
@@ -431,9 +462,6 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
     std::size_t preset;
     const char* spine;
     double bold = 1.6;  // the bold master's width over the light one's
-    // Known misses: a fold kept whole under a heavy nib still crosses itself
-    // or hooks, and the light loop of Plume biseautée hooks at its top.
-    bool kept_fold = false;
   };
   const Case rows[] = {
       {4, "S"},
@@ -447,19 +475,30 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
       {1, "arc"},
       {1, "loop"},
       {1, "circle"},
-      {4, "loop", 1.6, true},
-      {4, "loop", 2.2, true},
-      {4, "loop", 3.0, true},
+      {4, "loop", 1.6},
+      {4, "loop", 2.2},
+      {4, "loop", 3.0},
       {3, "loop", 2.2},
-      {2, "S", 2.2, true},
-      {3, "S", 3.0, true},
-      {4, "S", 3.0, true},
+      {2, "S", 2.2},
+      {3, "S", 3.0},
+      {4, "S", 3.0},
       {2, "loop", 3.0},
       {0, "n arch", 3.0},
-      {2, "n arch", 3.0, true},
-      {4, "n arch", 3.0, true},
+      {2, "n arch", 3.0},
+      {4, "n arch", 3.0},
       {5, "loop", 3.0},
       {3, "circle", 3.0},
+      // Sides that nearly fold, and a slight corner where the sweep's edge
+      // turns by less than 20°.
+      {0, "S", 3.0},
+      {5, "S", 3.0},
+      {5, "arc", 3.0},
+      // Folds a few units from a round end or from a joint, on either side
+      // of it; a counter closed by the start's cap and the stem alone.
+      {4, "S", 2.2},
+      {4, "n arch", 2.2},
+      {5, "n arch", 2.2},
+      {5, "n arch", 3.0},
   };
   for (const Case& row : rows) {
     Brush light = default_brushes()[row.preset];
@@ -499,15 +538,16 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
       std::vector<NodeKind> kinds;
       for (const Contour& c : got) {
         // A stroke that loops draws an outline that crosses itself by right.
-        if (!row.kept_fold && sp->name != "loop") {
+        if (sp->name != "loop") {
           if (const std::optional<Point> at = self_crossing(c)) {
             ADD_FAILURE() << "the outline crosses itself at (" << at->x << ", " << at->y << ")";
           }
         }
-        if (!row.kept_fold) {
-          if (const std::optional<Point> at = hook(c)) {
-            ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
-          }
+        if (const std::optional<Point> at = hook(c)) {
+          ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
+        }
+        if (const std::optional<Point> at = smooth_corner(c)) {
+          ADD_FAILURE() << "a corner is marked smooth at (" << at->x << ", " << at->y << ")";
         }
         for (const Node& n : c.nodes) {
           kinds.push_back(n.kind);
