@@ -307,24 +307,9 @@ std::optional<Point> hook(const Contour& c) {
 std::optional<Point> smooth_corner(const Contour& c) {
   const std::vector<ContourSegment> segs = contour_segments(c);
   for (std::size_t i = 0; i < segs.size(); ++i) {
-    const BezierSegment& a = segs[i].curve;
-    const BezierSegment& b = segs[(i + 1) % segs.size()].curve;
     if (!c.nodes[segs[i].end].smooth) continue;
-    Point in{}, out{};
-    for (std::size_t k = a.order(); k-- > 0;) {
-      if (length(a.end() - a.pts[k]) > 1e-9) {
-        in = a.end() - a.pts[k];
-        break;
-      }
-    }
-    for (std::size_t k = 1; k <= b.order(); ++k) {
-      if (length(b.pts[k] - b.start()) > 1e-9) {
-        out = b.pts[k] - b.start();
-        break;
-      }
-    }
-    if (length(in) < 1e-9 || length(out) < 1e-9) continue;
-    if (dot(in, out) < std::cos(20.0 * 3.14159265358979323846 / 180.0) * length(in) * length(out)) return a.end();
+    const std::optional<double> turn = test::turn_between(segs[i].curve, segs[(i + 1) % segs.size()].curve);
+    if (turn && *turn > 20.0) return segs[i].curve.end();
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,8 +142,29 @@ struct OutlineFigures {
   double worst_kink = 0.0;  // degrees, the largest turn under 20° at a node
 };
 
-inline OutlineFigures measure_outline(const std::vector<Contour>& contours) {
+// The turn in degrees at the node where `a` ends and `b` starts, between the
+// tangents from the nearest distinct control point on either side; none
+// where a side has no length.
+inline std::optional<double> turn_between(const BezierSegment& a, const BezierSegment& b) {
   constexpr double deg = 180.0 / 3.14159265358979323846;
+  Point in{}, out{};
+  for (std::size_t k = a.order(); k-- > 0;) {
+    if (length(a.end() - a.pts[k]) > 1e-9) {
+      in = a.end() - a.pts[k];
+      break;
+    }
+  }
+  for (std::size_t k = 1; k <= b.order(); ++k) {
+    if (length(b.pts[k] - b.start()) > 1e-9) {
+      out = b.pts[k] - b.start();
+      break;
+    }
+  }
+  if (length(in) < 1e-9 || length(out) < 1e-9) return std::nullopt;
+  return std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+}
+
+inline OutlineFigures measure_outline(const std::vector<Contour>& contours) {
   OutlineFigures f;
   for (const Contour& c : contours) {
     const std::vector<ContourSegment> segs = contour_segments(c);
@@ -150,25 +172,8 @@ inline OutlineFigures measure_outline(const std::vector<Contour>& contours) {
     for (const ContourSegment& s : segs) f.curves += s.curve.kind != SegmentKind::Line;
     f.on_curve += static_cast<int>(segs.size());
     for (std::size_t i = 0; i < segs.size(); ++i) {
-      const BezierSegment& a = segs[i].curve;
-      const BezierSegment& b = segs[(i + 1) % segs.size()].curve;
-      // Tangents from the nearest distinct control point.
-      Point in{}, out{};
-      for (std::size_t k = a.order(); k-- > 0;) {
-        if (length(a.end() - a.pts[k]) > 1e-9) {
-          in = a.end() - a.pts[k];
-          break;
-        }
-      }
-      for (std::size_t k = 1; k <= b.order(); ++k) {
-        if (length(b.pts[k] - b.start()) > 1e-9) {
-          out = b.pts[k] - b.start();
-          break;
-        }
-      }
-      if (length(in) < 1e-9 || length(out) < 1e-9) continue;
-      const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
-      if (turn < 20.0) f.worst_kink = std::max(f.worst_kink, turn);
+      const std::optional<double> turn = turn_between(segs[i].curve, segs[(i + 1) % segs.size()].curve);
+      if (turn && *turn < 20.0) f.worst_kink = std::max(f.worst_kink, *turn);
     }
   }
   return f;

@@ -511,11 +511,20 @@ TEST(CleanPolygon, DensePolylineDoesNotDrift) {
   EXPECT_LT(worst, 1.5);
 }
 
+// The turn in degrees at node i, between the tangents from its handles or,
+// without one, from the neighbouring node.
+double turn_at(const std::vector<EditNode>& nodes, std::size_t i) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  const EditNode& n = nodes[i];
+  const Point in = n.at() - (n.handle_in ? *n.handle_in : nodes[(i + nodes.size() - 1) % nodes.size()].at());
+  const Point out = (n.handle_out ? *n.handle_out : nodes[(i + 1) % nodes.size()].at()) - n.at();
+  return std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+}
+
 // Rounding the union of two slanted, off-grid circles to whole units: plain
 // rounding bends their smooth nodes by degrees; every node that was smooth
 // stays within a quarter degree, and the outline within a unit and a half.
 TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
-  constexpr double deg = 180.0 / 3.14159265358979323846;
   const Point c1{0.37, 0.71}, c2{131.2, 40.13};
   const double r = 100.3;
   OutlinePath a = circle(c1, r);
@@ -534,9 +543,7 @@ TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
   int smooth = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const EditNode& n = nodes[i];
-    const Point in = n.at() - (n.handle_in ? *n.handle_in : nodes[(i + nodes.size() - 1) % nodes.size()].at());
-    const Point out = (n.handle_out ? *n.handle_out : nodes[(i + 1) % nodes.size()].at()) - n.at();
-    const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+    const double turn = turn_at(nodes, i);
     if (turn > 20.0) continue;  // where the circles cross
     ++smooth;
     EXPECT_LE(turn, 0.25) << n.x << ", " << n.y;
@@ -554,7 +561,6 @@ TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
 // piece stays a curve and the node smooth, and the outline stays on the
 // two shapes it unites.
 TEST(FinishUnionContours, ACurveCutShortKeepsItsNodeSmooth) {
-  constexpr double deg = 180.0 / 3.14159265358979323846;
   const double r = 100.0;
   for (double cut : {5.0, 8.0, 13.0}) {
     SCOPED_TRACE(cut);
@@ -570,9 +576,7 @@ TEST(FinishUnionContours, ACurveCutShortKeepsItsNodeSmooth) {
     bool top = false;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       const EditNode& n = nodes[i];
-      const Point in = n.at() - (n.handle_in ? *n.handle_in : nodes[(i + nodes.size() - 1) % nodes.size()].at());
-      const Point out = (n.handle_out ? *n.handle_out : nodes[(i + 1) % nodes.size()].at()) - n.at();
-      const double turn = std::acos(std::clamp(dot(in, out) / (length(in) * length(out)), -1.0, 1.0)) * deg;
+      const double turn = turn_at(nodes, i);
       top = top || n.at() == Point{0, 100};
       if (turn < 20.0) {
         EXPECT_LE(turn, 0.5) << n.x << ", " << n.y;
