@@ -764,7 +764,9 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
       if (!(h > 1e-6) || h >= want || whole_units_follow(dir, h)) continue;
       const BezierSegment& side = at_a ? before : after;
       const double given = at_a ? ea : eb;
-      const double most = std::min((chord(side) - 6.0) / 3.0, 30.0);
+      // A short curved side may turn to a whole direction only past a
+      // third of its length: it may give up to half of it, less a unit.
+      const double most = std::min(chord(side) / 2.0 - 1.0, 30.0);
       if (!(most > given)) continue;
       int tries = 0;
       for (const double cut : whole_tangent_cuts(side, at_a, given, most, h + 1.0)) {
