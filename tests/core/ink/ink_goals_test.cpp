@@ -212,11 +212,6 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
       "Build:Pinceau/X melt 1.0", "Display:Pinceau/T melt 0.5",
       "Display:Pinceau/X melt 1.0",
   };
-
-
-
-
-
   const std::string mode = GetParam() == Pieces::Build ? "Build:" : "Display:";
   for (const Brush& preset : default_brushes()) {
     for (const test::Drawing& d : test::junction_drawings()) {
