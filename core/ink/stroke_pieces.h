@@ -47,9 +47,9 @@ struct StrokePieces {
   std::size_t work = 0;
   // A round nib without taper, or one whose taper hides in its ends or
   // leaves short flanks on a spine of one straight run: along a straight
-  // spine its sides are exact
-  // lines, and its ends arcs that leave them along themselves, so the fit
-  // keeps such sides as lines instead of bending them into the ends.
+  // spine its sides are exact lines, and its ends arcs that leave them
+  // along themselves, so the fit keeps such sides as lines instead of
+  // bending them into the ends.
   bool straight_sides = false;
 };
 

@@ -309,6 +309,22 @@ std::optional<Point> smooth_corner(const Contour& c) {
   return std::nullopt;
 }
 
+// Fails where the contour crosses itself (when `must_not_cross`), hooks, or
+// marks a corner smooth.
+void expect_drawn_as_a_designer_would(const Contour& c, bool must_not_cross) {
+  if (must_not_cross) {
+    if (const std::optional<Point> at = self_crossing(c)) {
+      ADD_FAILURE() << "the outline crosses itself at (" << at->x << ", " << at->y << ")";
+    }
+  }
+  if (const std::optional<Point> at = hook(c)) {
+    ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
+  }
+  if (const std::optional<Point> at = smooth_corner(c)) {
+    ADD_FAILURE() << "a corner is marked smooth at (" << at->x << ", " << at->y << ")";
+  }
+}
+
 // A font of several masters is built from the plain expansion of each
 // master, its sections left overlapping: what it fills must meet the same
 // goals, in every master, and the masters must stay compatible.
@@ -410,15 +426,7 @@ TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
         for (const ContourSegment& s : contour_segments(c)) {
           EXPECT_GT(length(s.curve.end() - s.curve.start()), 0.0) << "a segment of no length";
         }
-        if (const std::optional<Point> at = self_crossing(c)) {
-          ADD_FAILURE() << "the outline crosses itself at (" << at->x << ", " << at->y << ")";
-        }
-        if (const std::optional<Point> at = hook(c)) {
-          ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
-        }
-        if (const std::optional<Point> at = smooth_corner(c)) {
-          ADD_FAILURE() << "a corner is marked smooth at (" << at->x << ", " << at->y << ")";
-        }
+        expect_drawn_as_a_designer_would(c, true);
         for (const Node& n : c.nodes) kinds.push_back(n.kind);
         kinds.push_back(NodeKind::Move);
       }
@@ -518,17 +526,7 @@ TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
       std::vector<NodeKind> kinds;
       for (const Contour& c : got) {
         // A stroke that loops draws an outline that crosses itself by right.
-        if (sp->name != "loop") {
-          if (const std::optional<Point> at = self_crossing(c)) {
-            ADD_FAILURE() << "the outline crosses itself at (" << at->x << ", " << at->y << ")";
-          }
-        }
-        if (const std::optional<Point> at = hook(c)) {
-          ADD_FAILURE() << "the outline hooks at (" << at->x << ", " << at->y << ")";
-        }
-        if (const std::optional<Point> at = smooth_corner(c)) {
-          ADD_FAILURE() << "a corner is marked smooth at (" << at->x << ", " << at->y << ")";
-        }
+        expect_drawn_as_a_designer_would(c, sp->name != "loop");
         for (const Node& n : c.nodes) {
           kinds.push_back(n.kind);
           EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
