@@ -432,24 +432,10 @@ void goal_table() {
   // draws them (round, without taper), light and bold (1.6 times, and
   // heavier): nibs wider than the spine's curve, whose inner side folds
   // back on itself, and the narrow Crayon, whose round caps have short
-  // handles. The rows of the test InkGoals.TwoMastersOfTheOtherPresets….
+  // handles. The rows of the test InkGoals/TwoMastersOfTheOtherPresets.
   std::printf("goal table (two masters of the other presets):\n");
   met = rows = 0;
-  struct Wide {
-    std::size_t preset;
-    const char* spine;
-    double bold = 1.6;
-  };
-  const Wide wide[] = {
-      {4, "S"},           {3, "loop"},        {2, "S"},           {2, "loop"},        {3, "S"},
-      {3, "arc"},         {4, "n arch"},      {1, "S"},           {1, "arc"},         {1, "loop"},
-      {1, "circle"},      {4, "loop"},        {4, "loop", 2.2},   {4, "loop", 3.0},   {3, "loop", 2.2},
-      {2, "S", 2.2},      {3, "S", 3.0},      {4, "S", 3.0},      {2, "loop", 3.0},   {0, "n arch", 3.0},
-      {2, "n arch", 3.0}, {4, "n arch", 3.0}, {5, "loop", 3.0},   {3, "circle", 3.0}, {0, "S", 3.0},
-      {5, "S", 3.0},      {5, "arc", 3.0},    {4, "S", 2.2},      {4, "n arch", 2.2}, {5, "n arch", 2.2},
-      {5, "n arch", 3.0},
-  };
-  for (const Wide& row : wide) {
+  for (const tv::test::TwoMasterRow& row : tv::test::two_master_rows()) {
     const char* spine_name = row.spine;
     tv::Brush b = tv::default_brushes()[row.preset];
     b.nib = tv::Nib::Round;

@@ -1,11 +1,13 @@
 #include "exact_sweep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <span>
 
 #include "core/geom/bezier.h"
 #include "core/model/contour_path.h"
@@ -67,21 +69,23 @@ Scene transposed(const Scene& s) {
   return t;
 }
 
+// In place: the sweep merges millions of lines, and under the sanitizers
+// every allocation costs as much as the merge itself.
 void merge(Line& line) {
   std::sort(line.begin(), line.end());
-  Line out;
+  std::size_t kept = 0;
   for (const Interval& iv : line) {
     if (!(iv.second > iv.first)) continue;
-    if (!out.empty() && iv.first <= out.back().second) {
-      out.back().second = std::max(out.back().second, iv.second);
+    if (kept > 0 && iv.first <= line[kept - 1].second) {
+      line[kept - 1].second = std::max(line[kept - 1].second, iv.second);
     } else {
-      out.push_back(iv);
+      line[kept++] = iv;
     }
   }
-  line = std::move(out);
+  line.resize(kept);
 }
 
-void convex_span(const std::vector<Point>& poly, double y, double& lo, double& hi) {
+void convex_span(std::span<const Point> poly, double y, double& lo, double& hi) {
   for (std::size_t i = 0; i < poly.size(); ++i) {
     const Point a = poly[i];
     const Point b = poly[(i + 1) % poly.size()];
@@ -131,7 +135,8 @@ std::optional<Interval> span_of(const DiscHull& d, double y) {
     const double q = std::sqrt(std::max(0.0, 1.0 - k * k));
     const Point np = u * k + n * q;
     const Point nm = u * k - n * q;
-    convex_span({d.c0 + np * d.r0, d.c1 + np * d.r1, d.c1 + nm * d.r1, d.c0 + nm * d.r0}, y, lo, hi);
+    const std::array<Point, 4> hull{d.c0 + np * d.r0, d.c1 + np * d.r1, d.c1 + nm * d.r1, d.c0 + nm * d.r0};
+    convex_span(hull, y, lo, hi);
   }
   apply_clips(d.clips, y, lo, hi);
   if (!(hi > lo)) return std::nullopt;
@@ -200,12 +205,23 @@ ScanSet scan(const Scene& sc, double h) {
   ScanSet s;
   s.h = h;
   s.origin = h / 2.0;
+  // The hulls of a dense stroke overlap line after line: merging the lines
+  // they touched every few hulls keeps each line a few intervals long
+  // instead of thousands (the union is the same whenever it is taken).
+  long touched_lo = 0, touched_hi = 0;
+  int hulls = 0;  // added since the last merge
   auto add = [&](double y0, double y1, auto span) {
     const long a = line_at_or_above(s, y0), b = line_at_or_below(s, y1);
     if (b < a) return;
     reserve_lines(s, a, b);
     for (long i = a; i <= b; ++i) {
       if (auto iv = span(line_pos(s, i))) line_ref(s, i).push_back(*iv);
+    }
+    touched_lo = hulls == 0 ? a : std::min(touched_lo, a);
+    touched_hi = hulls == 0 ? b : std::max(touched_hi, b);
+    if (++hulls == 64) {
+      for (long i = touched_lo; i <= touched_hi; ++i) merge(line_ref(s, i));
+      hulls = 0;
     }
   };
   for (const DiscHull& d : sc.discs) {

@@ -4,6 +4,7 @@
 // the exact nib, so that each row judges the fit and its rounding alone.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -444,100 +445,69 @@ TEST(InkGoals, DenseStrokesOfTwoMastersAreTheCurvesOfTheirSpines) {
 // ink where the fold hides in the ink (the loop of Plume biseautée at 1.6
 // times, whose eye the sweep fills, had one at its cusp); where the nib is
 // narrow (Crayon, a radius of 17) the round caps' short handles must still
-// meet their sides smoothly on whole units.
-TEST(InkGoals, TwoMastersOfTheOtherPresetsMeetEveryGoal) {
-  struct Case {
-    std::size_t preset;
-    const char* spine;
-    double bold = 1.6;  // the bold master's width over the light one's
-  };
-  const Case rows[] = {
-      {4, "S"},
-      {3, "loop"},
-      {2, "S"},
-      {2, "loop"},
-      {3, "S"},
-      {3, "arc"},
-      {4, "n arch"},
-      {1, "S"},
-      {1, "arc"},
-      {1, "loop"},
-      {1, "circle"},
-      {4, "loop", 1.6},
-      {4, "loop", 2.2},
-      {4, "loop", 3.0},
-      {3, "loop", 2.2},
-      {2, "S", 2.2},
-      {3, "S", 3.0},
-      {4, "S", 3.0},
-      {2, "loop", 3.0},
-      {0, "n arch", 3.0},
-      {2, "n arch", 3.0},
-      {4, "n arch", 3.0},
-      {5, "loop", 3.0},
-      {3, "circle", 3.0},
-      // Sides that nearly fold, and a slight corner where the sweep's edge
-      // turns by less than 20°.
-      {0, "S", 3.0},
-      {5, "S", 3.0},
-      {5, "arc", 3.0},
-      // Folds a few units from a round end or from a joint, on either side
-      // of it; a counter closed by the start's cap and the stem alone.
-      {4, "S", 2.2},
-      {4, "n arch", 2.2},
-      {5, "n arch", 2.2},
-      {5, "n arch", 3.0},
-  };
-  for (const Case& row : rows) {
-    Brush light = default_brushes()[row.preset];
-    light.nib = Nib::Round;
-    light.taper = 0.0;
-    Brush bold = light;
-    bold.min *= row.bold;
-    bold.max *= row.bold;
-    const test::Spine* sp = nullptr;
-    const std::vector<test::Spine> spines = test::ordinary_spines();
-    for (const test::Spine& s : spines) {
-      if (s.name == row.spine) sp = &s;
-    }
-    ASSERT_NE(sp, nullptr);
-    Glyph g;
-    g.name = "x";
-    g.layers["light"] = test::inked({sp->stroke}, light);
-    g.layers["bold"] = test::inked({sp->stroke}, bold);
-    std::vector<std::vector<NodeKind>> shapes;
-    for (const char* master : {"light", "bold"}) {
-      SCOPED_TRACE(light.name + " / " + sp->name + " / " + master + " / bold " + std::to_string(row.bold));
-      const Layer& layer = g.layers.at(master);
-      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
-      const test::OutlineFigures f = test::measure_outline(got);
-      Point where{};
-      const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5), &where);
-      const double limit = std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0);
-      const int allowed = 2 * sp->designer_nodes(*layer.ink);
-      std::printf("%-16s %-6s %-5s %.1f× nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink "
-                  "%5.2f°\n",
-                  light.name.c_str(), master, sp->name.c_str(), row.bold, f.on_curve, allowed, f.curves, off, limit,
-                  where.x, where.y, f.worst_kink);
-      EXPECT_LE(f.on_curve, allowed);
-      EXPECT_GT(f.curves, 0);
-      EXPECT_LE(off, limit);
-      EXPECT_LE(f.worst_kink, 0.5);
-      std::vector<NodeKind> kinds;
-      for (const Contour& c : got) {
-        // A stroke that loops draws an outline that crosses itself by right.
-        expect_drawn_as_a_designer_would(c, sp->name != "loop");
-        for (const Node& n : c.nodes) {
-          kinds.push_back(n.kind);
-          EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
-        }
-        kinds.push_back(NodeKind::Move);
-      }
-      shapes.push_back(std::move(kinds));
-    }
-    EXPECT_EQ(shapes[0], shapes[1]) << "the masters are not compatible";
+// meet their sides smoothly on whole units. One test a row, so that the
+// test's shards share the rows.
+class TwoMastersOfTheOtherPresets : public ::testing::TestWithParam<test::TwoMasterRow> {};
+
+TEST_P(TwoMastersOfTheOtherPresets, MeetEveryGoal) {
+  const test::TwoMasterRow& row = GetParam();
+  Brush light = default_brushes()[row.preset];
+  light.nib = Nib::Round;
+  light.taper = 0.0;
+  Brush bold = light;
+  bold.min *= row.bold;
+  bold.max *= row.bold;
+  const test::Spine* sp = nullptr;
+  const std::vector<test::Spine> spines = test::ordinary_spines();
+  for (const test::Spine& s : spines) {
+    if (s.name == row.spine) sp = &s;
   }
+  ASSERT_NE(sp, nullptr);
+  Glyph g;
+  g.name = "x";
+  g.layers["light"] = test::inked({sp->stroke}, light);
+  g.layers["bold"] = test::inked({sp->stroke}, bold);
+  std::vector<std::vector<NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(light.name + " / " + sp->name + " / " + master + " / bold " + std::to_string(row.bold));
+    const Layer& layer = g.layers.at(master);
+    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+    const test::OutlineFigures f = test::measure_outline(got);
+    Point where{};
+    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5), &where);
+    const double limit = std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0);
+    const int allowed = 2 * sp->designer_nodes(*layer.ink);
+    std::printf("%-16s %-6s %-5s %.1f× nodes %3d (max %3d) curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink "
+                "%5.2f°\n",
+                light.name.c_str(), master, sp->name.c_str(), row.bold, f.on_curve, allowed, f.curves, off, limit,
+                where.x, where.y, f.worst_kink);
+    EXPECT_LE(f.on_curve, allowed);
+    EXPECT_GT(f.curves, 0);
+    EXPECT_LE(off, limit);
+    EXPECT_LE(f.worst_kink, 0.5);
+    std::vector<NodeKind> kinds;
+    for (const Contour& c : got) {
+      // A stroke that loops draws an outline that crosses itself by right.
+      expect_drawn_as_a_designer_would(c, sp->name != "loop");
+      for (const Node& n : c.nodes) {
+        kinds.push_back(n.kind);
+        EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
+      }
+      kinds.push_back(NodeKind::Move);
+    }
+    shapes.push_back(std::move(kinds));
+  }
+  EXPECT_EQ(shapes[0], shapes[1]) << "the masters are not compatible";
 }
+
+INSTANTIATE_TEST_SUITE_P(InkGoals, TwoMastersOfTheOtherPresets, ::testing::ValuesIn(test::two_master_rows()),
+                         [](const ::testing::TestParamInfo<test::TwoMasterRow>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char* c = info.param.spine; *c; ++c) {
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           }
+                           return name;
+                         });
 
 TEST(InkGoals, EveryPresetKeepsCurvesOnEverySpine) {
   for (const Brush& b : default_brushes()) {

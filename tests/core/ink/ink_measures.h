@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,59 @@ inline std::vector<Drawing> junction_drawings() {
   out.push_back({"light n", {n_light_stem(), n_light_arch()}, 0.0, 16, 3});
   out.push_back({"bold n", {n_bold_stem(), n_bold_arch()}, 0.0, 16, 3});
   return out;
+}
+
+// Fonts of two masters of the other presets, drawn as the expansion draws
+// them (round, without taper): the preset, the spine, and the bold master's
+// width over the light one's.
+struct TwoMasterRow {
+  std::size_t preset;
+  const char* spine;
+  double bold = 1.6;
+};
+
+inline void PrintTo(const TwoMasterRow& r, std::ostream* os) {
+  *os << "preset " << r.preset << ", " << r.spine << ", bold " << r.bold << "×";
+}
+
+inline std::vector<TwoMasterRow> two_master_rows() {
+  return {
+      {4, "S"},
+      {3, "loop"},
+      {2, "S"},
+      {2, "loop"},
+      {3, "S"},
+      {3, "arc"},
+      {4, "n arch"},
+      {1, "S"},
+      {1, "arc"},
+      {1, "loop"},
+      {1, "circle"},
+      {4, "loop", 1.6},
+      {4, "loop", 2.2},
+      {4, "loop", 3.0},
+      {3, "loop", 2.2},
+      {2, "S", 2.2},
+      {3, "S", 3.0},
+      {4, "S", 3.0},
+      {2, "loop", 3.0},
+      {0, "n arch", 3.0},
+      {2, "n arch", 3.0},
+      {4, "n arch", 3.0},
+      {5, "loop", 3.0},
+      {3, "circle", 3.0},
+      // Sides that nearly fold, and a slight corner where the sweep's edge
+      // turns by less than 20°.
+      {0, "S", 3.0},
+      {5, "S", 3.0},
+      {5, "arc", 3.0},
+      // Folds a few units from a round end or from a joint, on either side
+      // of it; a counter closed by the start's cap and the stem alone.
+      {4, "S", 2.2},
+      {4, "n arch", 2.2},
+      {5, "n arch", 2.2},
+      {5, "n arch", 3.0},
+  };
 }
 
 // A tapered end is a round end on a narrow neck, which meets the flanks in
