@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/geom/bezier.h"
-#include "core/geom/path.h"
 
 namespace tv {
 namespace {
@@ -34,29 +33,21 @@ int crossing(const BezierSegment& s, double t0, double t1, Point p) {
 }  // namespace
 
 int winding_number(const OutlinePath& path, Point p) {
-  // Subpaths left open are closed by their straight line home.
-  OutlinePath closed;
-  closed.elements.reserve(path.elements.size() + 4);
-  bool open = false;
-  for (const PathElement& e : path.elements) {
-    if (e.verb == PathVerb::Move && open) closed.close();
-    closed.elements.push_back(e);
-    if (e.verb == PathVerb::Move) open = true;
-    if (e.verb == PathVerb::Close) open = false;
-  }
-  if (open) closed.close();
+  // Segment by segment as the path is read: this runs once for every point
+  // a merge or a test asks about, and a copy of the path each time cost more
+  // than the crossings.
   int w = 0;
-  for (const BezierSegment& s : path_segments(closed)) {
+  auto add = [&](const BezierSegment& s) {
     double ymin = s.pts[0].y, ymax = s.pts[0].y, xmax = s.pts[0].x;
     for (std::size_t i = 1; i <= s.order(); ++i) {
       ymin = std::min(ymin, s.pts[i].y);
       ymax = std::max(ymax, s.pts[i].y);
       xmax = std::max(xmax, s.pts[i].x);
     }
-    if (p.y < ymin || p.y > ymax || xmax <= p.x) continue;
+    if (p.y < ymin || p.y > ymax || xmax <= p.x) return;
     if (s.kind == SegmentKind::Line) {
       w += crossing(s, 0.0, 1.0, p);
-      continue;
+      return;
     }
     double prev = 0.0;
     for (double t : extrema_params(s)) {
@@ -64,7 +55,41 @@ int winding_number(const OutlinePath& path, Point p) {
       prev = t;
     }
     w += crossing(s, prev, 1.0, p);
+  };
+  // Subpaths left open are closed by their straight line home.
+  Point current{};
+  Point start{};
+  bool open = false;
+  auto close = [&] {
+    if (current != start) add(BezierSegment::line(current, start));
+    current = start;
+    open = false;
+  };
+  for (const PathElement& e : path.elements) {
+    switch (e.verb) {
+      case PathVerb::Move:
+        if (open) close();
+        current = start = e.pts[0];
+        open = true;
+        break;
+      case PathVerb::Line:
+        add(BezierSegment::line(current, e.pts[0]));
+        current = e.pts[0];
+        break;
+      case PathVerb::Quad:
+        add(BezierSegment::quad(current, e.pts[0], e.pts[1]));
+        current = e.pts[1];
+        break;
+      case PathVerb::Cubic:
+        add(BezierSegment::cubic(current, e.pts[0], e.pts[1], e.pts[2]));
+        current = e.pts[2];
+        break;
+      case PathVerb::Close:
+        close();
+        break;
+    }
   }
+  if (open) close();
   return w;
 }
 
