@@ -19,8 +19,8 @@
 // (at most twice a designer's), curves, arcs a ring of a circle (4), distance
 // to the sweep (at most half the accuracy and 2 units, and where it is
 // reached), the worst turn at a smooth node (0.5°) and the time (5 ms);
-// then strokes drawn together (melted junctions, the sample's "n"), for
-// display and for the build.
+// then strokes drawn together (melted junctions, the sample's "n") and one
+// tapered stroke melted at every 10°, for display and for the build.
 //
 //   bench_ink [font.ttf | source.tarvenel …]
 //
@@ -403,26 +403,49 @@ void goal_table() {
   // tapered tips lie in the melt, and the sample's "n" at both weights.
   std::printf("goal table (strokes drawn together, one master):\n");
   met = rows = 0;
+  auto drawing_row = [&](bool build, const tv::Brush& b, const tv::test::Drawing& d) {
+    const tv::Layer layer = tv::test::drawn(d, b);
+    tv::stroke_cache_clear();
+    const auto start = Clock::now();
+    const tv::Layer got = build ? tv::ink_layer(layer) : tv::ink_layer_full(layer, false);
+    const double ms = ms_since(start);
+    const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
+    tv::Point where{};
+    const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
+    const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
+    const int allowed = 2 * tv::test::designer_count(d, b);
+    const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5;
+    met += ok;
+    ++rows;
+    std::printf("  %-7s %-16s %-10s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
+                "  (farthest at %.0f, %.0f)\n",
+                build ? "build" : "display", b.name.c_str(), d.name.c_str(), f.on_curve, allowed, f.curves, off,
+                limit, f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
+  };
   for (const bool build : {false, true}) {
     for (const tv::Brush& b : tv::default_brushes()) {
-      for (const tv::test::Drawing& d : tv::test::junction_drawings()) {
-        const tv::Layer layer = tv::test::drawn(d, b);
-        tv::stroke_cache_clear();
-        const auto start = Clock::now();
-        const tv::Layer got = build ? tv::ink_layer(layer) : tv::ink_layer_full(layer, false);
-        const double ms = ms_since(start);
-        const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
-        tv::Point where{};
-        const double off = tv::test::hausdorff_to_ink(got.contours, tv::test::exact_layer_ink(layer, 0.5), &where);
-        const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
-        const int allowed = 2 * tv::test::designer_count(d, b);
-        const bool ok = f.curves > 0 && f.on_curve <= allowed && off <= limit && f.worst_kink <= 0.5;
-        met += ok;
-        ++rows;
-        std::printf("  %-7s %-16s %-10s nodes %3d (≤ %2d) curves %3d  off %5.2f (≤ %4.2f)  kink %5.2f°  %6.2f ms  %s"
-                    "  (farthest at %.0f, %.0f)\n",
-                    build ? "build" : "display", b.name.c_str(), d.name.c_str(), f.on_curve, allowed,
-                    f.curves, off, limit, f.worst_kink, ms, ok ? "met" : "missed", where.x, where.y);
+      for (const tv::test::Drawing& d : tv::test::junction_drawings()) drawing_row(build, b, d);
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // One straight stroke of a tapered brush, melted, every 10° about its
+  // middle: the melt rounds the corners where each tip's neck meets its
+  // flanks, which no stroke crosses.
+  std::printf("goal table (one stroke melted, every 10°, one master):\n");
+  met = rows = 0;
+  for (const bool build : {false, true}) {
+    for (const tv::Brush& b : tv::default_brushes()) {
+      if (!(b.taper > 0.0)) continue;
+      for (double melt : {0.3, 0.5, 1.0}) {
+        for (int degrees = 0; degrees <= 180; degrees += 10) {
+          const double a = degrees * 3.14159265358979323846 / 180.0;
+          const double dx = std::round(220.0 * std::cos(a)), dy = std::round(220.0 * std::sin(a));
+          char name[32];
+          std::snprintf(name, sizeof name, "%d° m%.1f", degrees, melt);
+          // Two round ends of three nodes; the melt adds two at each tip.
+          drawing_row(build, b, {name, {tv::test::line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy)}, melt, 6, 2});
+        }
       }
     }
   }
