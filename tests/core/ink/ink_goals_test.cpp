@@ -209,7 +209,7 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
   const std::set<std::string> missed = {
-      "Build:Pinceau/X melt 1.0", "Display:Pinceau/T melt 0.5",
+      "Build:Pinceau/X melt 1.0",
       "Display:Pinceau/X melt 1.0",
   };
   const std::string mode = GetParam() == Pieces::Build ? "Build:" : "Display:";
