@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <limits>
 #include <utility>
@@ -467,6 +468,18 @@ void round_contour_keeping_inside(Contour& contour) {
   contour = edit_nodes_to_contour(outwards, true);
 }
 
+namespace {
+
+// The shortest whole vector along a whole vector `v`.
+std::optional<Point> whole_step_of(Point v) {
+  const long x = std::lround(v.x), y = std::lround(v.y);
+  const long g = std::gcd(std::labs(x), std::labs(y));
+  if (g == 0) return std::nullopt;
+  return Point{static_cast<double>(x / g), static_cast<double>(y / g)};
+}
+
+}  // namespace
+
 void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
   const std::size_t n = nodes.size();
   if (n == 0) return;
@@ -534,6 +547,14 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       a.y = b.y = snapped(0.5 * (xa.y + xb.y), b.x < a.x);
     }
   }
+  // Straight sides turned into flat curves at a node: the node, whether
+  // the side arrives at it, and the whole handle it meets the node with.
+  struct Flattened {
+    std::size_t node;
+    bool comes_in;
+    Point handle;
+  };
+  std::vector<Flattened> flattened;
   for (std::size_t k = 0; k < n; ++k) {
     EditNode& e = nodes[k];
     const EditNode& x = exact[k];
@@ -592,6 +613,23 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
         const auto [lo, hi] = grown(l_in, nodes[(k + n - 1) % n].at());
         const Point h = in_line(-line, lo, hi, l_in);
         if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach) e.handle_in = h;
+      }
+      // A short handle cannot lie in line with a long side at an odd angle
+      // (a flank along (-239, -215) met by a handle of 3 units): the side
+      // becomes a flat curve that meets the node along the handle, bending
+      // a fraction of a unit near its end where the node would kink. Its
+      // handles are set once every node is rounded.
+      const Point handle = e.handle_out ? *e.handle_out - at : at - *e.handle_in;
+      const double turn = turn_between(line, handle);
+      constexpr double kinked = 0.5 * 3.14159265358979323846 / 180.0;
+      constexpr double most_turn = 5.0 * 3.14159265358979323846 / 180.0;
+      if (turn > kinked && turn <= most_turn && length(line) >= 40.0) {
+        if (const std::optional<Point> step = whole_step_of(handle)) {
+          // The curve strays 4/9 of its handle's offset from the side.
+          const double most = std::min(length(line) / 3.0, 0.3 / (4.0 / 9.0 * std::sin(turn)));
+          const double steps = std::floor(most / length(*step));
+          if (steps >= 1.0) flattened.push_back({k, !x.handle_in, *step * steps});
+        }
       }
       continue;
     }
@@ -679,6 +717,50 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
           }
         }
       }
+    }
+  }
+  // The node's own handle first, then the far node's where the side's far
+  // end is not a flattened node itself.
+  for (const Flattened& f : flattened) {
+    EditNode& e = nodes[f.node];
+    (f.comes_in ? e.handle_in : e.handle_out) = f.comes_in ? e.at() - f.handle : e.at() + f.handle;
+  }
+  for (const Flattened& f : flattened) {
+    const std::size_t k = f.comes_in ? (f.node + n - 1) % n : (f.node + 1) % n;  // the side's far node
+    EditNode& far = nodes[k];
+    std::optional<Point>& far_side = f.comes_in ? far.handle_out : far.handle_in;
+    if (far_side) continue;
+    const Point into = nodes[f.node].at() - far.at();  // from the far node into the side
+    // In line with the far node's other handle where it is smooth (and
+    // that lies along the side), else a third of the way along.
+    const std::optional<Point> other = f.comes_in ? far.handle_in : far.handle_out;
+    if (smooth[k] && other) {
+      const Point out = far.at() - *other;
+      const std::optional<Point> fs = whole_step_of(out);
+      if (fs && turn_between(out, into) <= 3.14159265358979323846 / 180.0) {
+        const double m = std::floor(length(into) / 3.0 / length(*fs));
+        if (m >= 1.0) far_side = far.at() + *fs * m;
+      }
+    }
+    if (!far_side) {
+      // The whole point about a third of the way along nearest the side.
+      const double l = length(into);
+      const Point d = into * (1.0 / l);
+      Point best = rounded(far.at() + into * (1.0 / 3.0));
+      double best_off = std::abs(cross(best - far.at(), d));
+      for (double t = 0.25 * l; t <= 0.4 * l && best_off > 1e-9; t += 0.5) {
+        const Point q = far.at() + d * t;
+        for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
+          for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
+            const double o = std::abs(cross(Point{cx, cy} - far.at(), d));
+            if (o < best_off) {
+              best_off = o;
+              best = {cx, cy};
+            }
+          }
+        }
+      }
+      far_side = best;
     }
   }
 }

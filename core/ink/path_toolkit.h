@@ -57,6 +57,8 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
 // chosen so that a node whose handles were in line (or in line with a
 // straight neighbour) keeps them in line, and a straight segment that was
 // nearly upright or level becomes exactly so; the node may move by a unit.
+// A long straight segment whose direction no short handle of its smooth
+// neighbour can follow becomes a flat curve, a third of a unit off at most.
 void round_nodes_keeping_smooth(std::vector<EditNode>& nodes);
 
 // The closed contour with its nodes and handles rounded so, without ink.

@@ -345,6 +345,32 @@ std::optional<Point> whole_vector(Point dir, double most) {
   return std::nullopt;
 }
 
+// The shortest whole steps whose multiples hold a handle about `h` long
+// (within what rounding lets such a handle slide) in a direction within 3°
+// of `dir` (a unit vector), nearest in direction first.
+std::vector<Point> whole_directions_near(Point dir, double h) {
+  constexpr double most_turn = 3.0 * 3.14159265358979323846 / 180.0;
+  const double spread = std::min(0.1 * h + 1.0, 3.0);
+  const int reach = static_cast<int>(h + spread);
+  std::vector<std::pair<double, Point>> found;
+  for (int x = -reach; x <= reach; ++x) {
+    for (int y = -reach; y <= reach; ++y) {
+      if ((x == 0 && y == 0) || std::gcd(x, y) != 1) continue;
+      const Point p{static_cast<double>(x), static_cast<double>(y)};
+      const double unit = length(p);
+      if (dot(p, dir) <= 0.0 || unit > h + spread) continue;
+      const double k = std::max(1.0, std::round(h / unit));
+      if (std::abs(k * unit - h) > spread) continue;
+      const double turn = std::abs(std::atan2(cross(dir, p), dot(dir, p)));
+      if (turn <= most_turn) found.emplace_back(turn, p);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Point> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
 // The angle between two directions, in radians.
 double turn_of(Point a, Point b) {
   return std::abs(std::atan2(cross(a, b), dot(a, b)));
@@ -581,6 +607,77 @@ std::optional<std::vector<BezierSegment>> notch_on_whole_steps(std::vector<Marke
   return std::vector<BezierSegment>{chosen->first.curve, chosen->second.curve};
 }
 
+// The side turned at its node (its end when `at_end`, else its start) to
+// meet it along `d` (a unit vector, the way the outline runs), the handle
+// there a whole number of `unit` long, its far node and tangent kept: the
+// handle lengths that keep it nearest where it ran (`pts`, along it),
+// searched from its own. None when it strays more than `most` from them.
+std::optional<BezierSegment> side_turned(const BezierSegment& side, bool at_end, Point d, double unit,
+                                         const std::vector<Point>& pts, double most) {
+  const BezierSegment c = to_cubic(side);
+  const Point far = at_end ? c.start() : c.end(), node = at_end ? c.end() : c.start();
+  const Point far_dir = at_end ? leaving(c) : arriving(c) * -1.0;  // from the far node into the side
+  const Point into = at_end ? d * -1.0 : d;                            // from the node into the side
+  const double chord = length(node - far);
+  double fa = length((at_end ? c.pts[1] : c.pts[2]) - far);
+  double na = length((at_end ? c.pts[2] : c.pts[1]) - node);
+  // A straight side has no handles of its own: a flat cubic's are a third of it.
+  if (side.kind == SegmentKind::Line || !(fa > 1e-6) || !(na > 1e-6)) fa = na = chord / 3.0;
+  auto make = [&](double f, int k) {
+    const Point hf = far + far_dir * f, hn = node + into * (k * unit);
+    return at_end ? BezierSegment::cubic(far, hf, hn, node) : BezierSegment::cubic(node, hn, hf, far);
+  };
+  int k = std::max(1, static_cast<int>(std::lround(na / unit)));
+  double best = off_both_ways(make(fa, k), pts, 1e9);
+  for (double step = std::max(8.0, chord / 8.0); step >= 0.5; step *= 0.5) {
+    const int dk = std::max(1, static_cast<int>(std::lround(step / unit)));
+    for (bool better = true; better;) {
+      better = false;
+      const std::pair<double, int> tries[] = {{fa + step, k}, {fa - step, k}, {fa, k + dk}, {fa, k - dk}};
+      for (const auto& [f, kk] : tries) {
+        if (!(f > 0.05 * chord) || kk < 1 || kk * unit > chord) continue;
+        const double o = off_both_ways(make(f, kk), pts, best);
+        if (o < best - 1e-9) {
+          best = o;
+          fa = f;
+          k = kk;
+          better = true;
+        }
+      }
+    }
+  }
+  if (best > most) return std::nullopt;
+  return make(fa, k);
+}
+
+// Whether rounding to whole units keeps the node where `in` ends and
+// `out` starts within a quarter degree of smooth, as it would in its
+// contour: the two segments are rounded with their far nodes alone.
+bool smooth_once_rounded(const BezierSegment& in, const BezierSegment& out) {
+  const BezierSegment p = to_cubic(in), q = to_cubic(out);
+  std::vector<EditNode> nodes(3);
+  nodes[0].x = p.start().x;
+  nodes[0].y = p.start().y;
+  nodes[1].x = p.end().x;
+  nodes[1].y = p.end().y;
+  nodes[2].x = q.end().x;
+  nodes[2].y = q.end().y;
+  if (in.kind != SegmentKind::Line) {
+    nodes[0].handle_out = p.pts[1];
+    nodes[1].handle_in = p.pts[2];
+  }
+  if (out.kind != SegmentKind::Line) {
+    nodes[1].handle_out = q.pts[1];
+    nodes[2].handle_in = q.pts[2];
+  }
+  round_nodes_keeping_smooth(nodes);
+  const Point at = nodes[1].at();
+  const Point a = nodes[1].handle_in ? *nodes[1].handle_in : nodes[0].at();
+  const Point b = nodes[1].handle_out ? *nodes[1].handle_out : nodes[2].at();
+  if (!(length(at - a) > 1e-9) || !(length(b - at) > 1e-9)) return false;
+  return turn_of(at - a, b - at) <= 0.25 * 3.14159265358979323846 / 180.0;
+}
+
 // The distances from the side's end (its end when `at_end`, else its
 // start), between `from` and `to` units as the crow flies, at which the
 // side's tangent points along a whole vector at most `most_step` long,
@@ -669,8 +766,11 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     // A turn past 150°: a node at the tip, as a round end is drawn.
     return {subsegment(circle, 0.0, 0.5), subsegment(circle, 0.5, 1.0)};
   }
-  auto fit_with = [&](double ea, double eb, double& off, BezierSegment& new_before, BezierSegment& new_after)
-      -> std::optional<BezierSegment> {
+  // The arc's own tangent at an end may be turned (turn_a, turn_b) from
+  // its side's; `used` gets the points it was fitted to.
+  std::optional<Point> turn_a, turn_b;
+  auto fit_with = [&](double ea, double eb, double& off, BezierSegment& new_before, BezierSegment& new_after,
+                      std::vector<Point>* used = nullptr) -> std::optional<BezierSegment> {
     std::vector<Point> pts;
     new_before = before;
     new_after = after;
@@ -691,8 +791,9 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     pts.insert(pts.end(), pre.begin(), pre.end());
     pts.insert(pts.end(), run.begin() + 1, run.end());
     pts.insert(pts.end(), post.begin(), post.end());
-    return fitted_fillet(new_before.end(), ea > 0.0 ? arriving(new_before) : ta, new_after.start(),
-                         eb > 0.0 ? leaving(new_after) : tb, pts, off);
+    if (used) *used = pts;
+    return fitted_fillet(new_before.end(), turn_a ? *turn_a : ea > 0.0 ? arriving(new_before) : ta,
+                         new_after.start(), turn_b ? *turn_b : eb > 0.0 ? leaving(new_after) : tb, pts, off);
   };
   constexpr double want = 12.0;  // units of handle that whole units keep in line
   constexpr double step = 4.0;
@@ -783,6 +884,69 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
         (at_a ? ea : eb) = cut;
         nb = tb_before;
         na = tb_after;
+        break;
+      }
+    }
+  }
+  // Where no whole point lies in line with the side at the arc's short
+  // handle (a flank at -133.2° met by a handle of 9.5 units: the nearest in
+  // line are 20 units out), the node turns to a direction near it that
+  // whole units hold at that length ((-7, -7), 1.8° off), the side refitted
+  // to arrive along it: a long side bends a fraction of a unit along its
+  // length, where the node would kink by degrees.
+  if (tip && ia != ib) {
+    // As far as rounding moves a node.
+    constexpr double side_bend = 0.5;
+    double turned_unit[2] = {1.0, 1.0};  // the whole step of each turned end
+    for (int end = 0; end < 2; ++end) {
+      const bool at_a = end == 0;
+      if (at_a ? corner_a : corner_b) continue;
+      const double h = at_a ? length(chosen->pts[1] - chosen->pts[0]) : length(chosen->pts[3] - chosen->pts[2]);
+      const Point dir = at_a ? leaving(*chosen) : arriving(*chosen);
+      if (!(h > 1e-6) || whole_units_follow(dir, h)) continue;
+      const BezierSegment side = at_a ? nb : na;
+      if (chord(side) < 3.0 * want) continue;  // a short side's handle is short too
+      // Rounding may still find a pair in line, moving the node a unit.
+      if (at_a ? smooth_once_rounded(side, *chosen) : smooth_once_rounded(*chosen, side)) continue;
+      std::vector<Point> side_pts;
+      for (int i = 0; i <= 32; ++i) side_pts.push_back(point_at(side, i / 32.0));
+      int tries = 0;
+      for (const Point p : whole_directions_near(dir, h)) {
+        if (++tries > 4) break;
+        const double unit = length(p);
+        const Point d = p * (1.0 / unit);
+        // The side on whole steps of the new direction at the node.
+        const std::optional<BezierSegment> refit = side_turned(side, at_a, d, unit, side_pts, side_bend);
+        if (!refit) continue;
+        // The arc leaving (or meeting) the node along it, its handles at
+        // turned ends a whole number of steps.
+        const std::optional<Point> keep_a = turn_a, keep_b = turn_b;
+        const double keep_unit = turned_unit[end];
+        (at_a ? turn_a : turn_b) = d;
+        turned_unit[end] = unit;
+        double o = 0.0;
+        std::vector<Point> pts;
+        BezierSegment tb_before = before, tb_after = after;
+        std::optional<BezierSegment> f = fit_with(ea, eb, o, tb_before, tb_after, &pts);
+        if (f) {
+          if (turn_a) {
+            const double l = std::max(1.0, std::round(length(f->pts[1] - f->pts[0]) / turned_unit[0]));
+            f->pts[1] = f->pts[0] + *turn_a * (l * turned_unit[0]);
+          }
+          if (turn_b) {
+            const double l = std::max(1.0, std::round(length(f->pts[3] - f->pts[2]) / turned_unit[1]));
+            f->pts[2] = f->pts[3] - *turn_b * (l * turned_unit[1]);
+          }
+        }
+        const double limit = std::max(follow, 0.5);
+        if (!f || off_both_ways(*f, pts, limit) > limit) {
+          turn_a = keep_a;
+          turn_b = keep_b;
+          turned_unit[end] = keep_unit;
+          continue;
+        }
+        chosen = f;
+        (at_a ? nb : na) = *refit;
         break;
       }
     }

@@ -210,7 +210,7 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   // Rows that do not meet the goals yet, left out by name (their figures
   // are printed by bench/ink).
   const std::set<std::string> missed = {
-      "Build:Pinceau/X melt 1.0", "Display:Pinceau/T melt 0.5",
+      "Build:Pinceau/X melt 1.0",
       "Display:Pinceau/X melt 1.0",
   };
   const std::string mode = GetParam() == Pieces::Build ? "Build:" : "Display:";
@@ -236,6 +236,38 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
       EXPECT_LE(off, limit);
       EXPECT_LE(f.worst_kink, 0.5);
     }
+  }
+}
+
+// A tapered straight stroke at an odd angle: each flank is a line whose
+// direction whole units hold only with a long vector ((10, 9) at 42°),
+// while the tip's round end meets it with a handle of a few units. The
+// flank may bend a fraction of a unit near the tip, but the node stays
+// smooth, and the outline within the goals against the exact sweep.
+TEST_P(InkGoalsOnNibPieces, TaperedStrokesAtOddAnglesKeepTheirTipsSmooth) {
+  struct Case {
+    std::string brush;
+    double degrees;  // the stroke's direction
+  };
+  const Case cases[] = {{"Crayon", 3},         {"Crayon", 15},        {"Crayon", 57},        {"Crayon", 69},
+                        {"Crayon", 87},        {"Crayon", 123},       {"Crayon", 177},       {"Pointe souple", 3},
+                        {"Pointe souple", 42}, {"Pointe souple", 57}, {"Pointe souple", 69}, {"Pointe souple", 123}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brush + " at " + std::to_string(static_cast<int>(c.degrees)) + "°");
+    std::optional<Brush> b;
+    for (const Brush& preset : default_brushes()) {
+      if (preset.name == c.brush) b = preset;
+    }
+    ASSERT_TRUE(b && b->taper > 0.0);
+    const double a = c.degrees * 3.14159265358979323846 / 180.0;
+    const test::Spine sp{"tapered line",
+                         test::line_stroke(std::round(300 - 200 * std::cos(a)), std::round(300 - 200 * std::sin(a)),
+                                           std::round(300 + 200 * std::cos(a)), std::round(300 + 200 * std::sin(a))),
+                         [](const Brush&) { return 6; }};
+    const Row r = judge(*b, sp, true, GetParam());
+    EXPECT_LE(r.figures.on_curve, r.allowed);
+    EXPECT_LE(r.off, r.limit);
+    EXPECT_LE(r.figures.worst_kink, 0.5);
   }
 }
 

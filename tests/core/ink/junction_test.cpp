@@ -307,6 +307,41 @@ TEST(Melt, JunctionsKeepCurvesAndFewNodes) {
   }
 }
 
+// A tapered stroke's tips, melted: the arc that fills the corner between
+// the narrow neck and a flank leaves the flank with a handle of about 10
+// units, and at these angles no whole vector that short lies in line with
+// the flank (level strokes: the flank runs at -133.2°, whose nearest whole
+// step is 20 units long). The node stays smooth on whole units, and the
+// outline within half the accuracy of the exact sweep closed by the melt.
+TEST(Melt, ATaperedTipAtAnOddAngleMeetsItsFlankSmoothly) {
+  struct Case {
+    double degrees;  // the stroke's direction
+    double melt;
+  };
+  const Case cases[] = {{0, 0.5}, {45, 0.5}, {90, 0.5}, {132, 0.5}, {48, 0.3}, {132, 0.3}, {132, 1.0}};
+  const Brush b = default_brushes()[2];  // "Pinceau", tapered over 90 units
+  ASSERT_GT(b.taper, 0.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.degrees)) + "°, melt " + std::to_string(c.melt).substr(0, 3));
+    const double a = c.degrees * 3.14159265358979323846 / 180.0;
+    const Point from{std::round(300 - 200 * std::cos(a)), std::round(300 - 200 * std::sin(a))};
+    const Point to{std::round(300 + 200 * std::cos(a)), std::round(300 + 200 * std::sin(a))};
+    // A straight stroke's six nodes, two more at each melted tip.
+    const test::Drawing d{"line", {test::line_stroke(from.x, from.y, to.x, to.y)}, c.melt, 6, 2};
+    const Layer layer = test::drawn(d, b);
+    const std::vector<Contour> got = ink_layer_full(layer, false).contours;
+    ASSERT_EQ(got.size(), 1u);
+    const test::OutlineFigures f = test::measure_outline(got);
+    EXPECT_LE(f.worst_kink, 0.5);
+    EXPECT_LE(f.on_curve, 2 * test::designer_count(d, b));
+    for (const Node& n : got[0].nodes) {
+      EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
+    }
+    const double limit = std::min(test::accuracy_of(b) / 2.0, 2.0);
+    EXPECT_LE(test::hausdorff_to_ink(got, test::exact_layer_ink(layer, 0.5)), limit);
+  }
+}
+
 // The sample's "n" as the canvas and the built font of two masters hold it:
 // the sections of its strokes, tangent-continuous at every smooth node.
 TEST(Melt, SampleNIsSmoothAtBothMasters) {

@@ -556,6 +556,46 @@ TEST(FinishUnionContours, RoundingKeepsSmoothNodesSmooth) {
   }
 }
 
+// A short curve leaving a long straight side smoothly, with a handle of 3
+// units: no whole point that near lies within a quarter degree of a side
+// along (239, 215) (the nearest is (10, 9), 13 units out), and (2, 2) turns
+// by 3°. The side becomes a flat curve meeting the node along the handle:
+// smooth, on whole units, and within a third of a unit of where it ran.
+TEST(RoundContour, ALongSideBendsRatherThanKinkAtAShortHandle) {
+  const Point sides[] = {{239, 215}, {215, 239}, {-239, 215}, {321, 170}, {97, 310}};
+  for (const Point side : sides) {
+    SCOPED_TRACE("side (" + std::to_string(side.x) + ", " + std::to_string(side.y) + ")");
+    const Point u = side * (1.0 / length(side)), nu{-u.y, u.x};
+    const Point a{0, 0}, b = side, c = b + u * 10.0 + nu * 8.0;
+    const Point h2 = c - (u + nu) * (3.0 / length(u + nu));
+    Contour k;
+    k.closed = true;
+    k.nodes = {on(a.x, a.y), on(b.x, b.y), off(b.x + 3.0 * u.x, b.y + 3.0 * u.y), off(h2.x, h2.y),
+               on(c.x, c.y, NodeKind::Curve)};
+    round_contour_keeping_smooth(k);
+    expect_integer_nodes(k);
+    const std::vector<EditNode> nodes = contour_to_edit_nodes(k);
+    ASSERT_EQ(nodes.size(), 3u);
+    std::size_t at_b = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (length(nodes[i].at() - b) < length(nodes[at_b].at() - b)) at_b = i;
+    }
+    ASSERT_LE(length(nodes[at_b].at() - b), 1.0);
+    EXPECT_LE(turn_at(nodes, at_b), 0.5);
+    // The side's ends are whole already: it stays on the exact line.
+    int found = 0;
+    for (const ContourSegment& s : contour_segments(k)) {
+      if (s.curve.start() != a || s.curve.end() != b) continue;
+      ++found;
+      for (int i = 0; i <= 64; ++i) {
+        const Point p = point_at(s.curve, i / 64.0);
+        EXPECT_LE(std::abs(cross(p - a, u)), 1.0 / 3.0) << "at " << p.x << ", " << p.y;
+      }
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
 // A union that cuts a curve a few units past a smooth node leaves a flat
 // piece of it, which made straight would turn the node by degrees: the
 // piece stays a curve and the node smooth, and the outline stays on the
