@@ -618,12 +618,16 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
       // (a flank along (-239, -215) met by a handle of 3 units): the side
       // becomes a flat curve that meets the node along the handle, bending
       // a fraction of a unit near its end where the node would kink. Its
-      // handles are set once every node is rounded.
+      // handles are set once every node is rounded. Only a node that was
+      // smooth before rounding: a designer's own soft corner of a few
+      // degrees, whole already, keeps its corner and its line.
       const Point handle = e.handle_out ? *e.handle_out - at : at - *e.handle_in;
       const double turn = turn_between(line, handle);
       constexpr double kinked = 0.5 * 3.14159265358979323846 / 180.0;
       constexpr double most_turn = 5.0 * 3.14159265358979323846 / 180.0;
-      if (turn > kinked && turn <= most_turn && length(line) >= 40.0) {
+      const double turn_before =
+          turn_between(x.at() - before(exact, k), after(exact, k) - x.at());
+      if (turn > kinked && turn <= most_turn && turn_before <= kinked && length(line) >= 40.0) {
         if (const std::optional<Point> step = whole_step_of(handle)) {
           // The curve strays 4/9 of its handle's offset from the side.
           const double most = std::min(length(line) / 3.0, 0.3 / (4.0 / 9.0 * std::sin(turn)));

@@ -596,6 +596,24 @@ TEST(RoundContour, ALongSideBendsRatherThanKinkAtAShortHandle) {
   }
 }
 
+// A designer's soft corner, whole already: a long side at an odd angle met
+// by a handle 3° off it (a closed contour drawn beside the strokes of an
+// inked layer, united with them). Rounding changes nothing: the side stays
+// a line and the corner a corner.
+TEST(RoundContour, ADesignersSoftCornerOnWholeUnitsStaysAsDrawn) {
+  Contour k;
+  k.closed = true;
+  k.nodes = {on(0, 0), on(239, 215), off(269, 245), off(300, 300), on(320, 340, NodeKind::Curve), on(0, 340)};
+  const Contour drawn = k;
+  round_contour_keeping_smooth(k);
+  ASSERT_EQ(k.nodes.size(), drawn.nodes.size());
+  for (std::size_t i = 0; i < k.nodes.size(); ++i) {
+    EXPECT_EQ(k.nodes[i].x, drawn.nodes[i].x) << "node " << i;
+    EXPECT_EQ(k.nodes[i].y, drawn.nodes[i].y) << "node " << i;
+    EXPECT_EQ(k.nodes[i].kind, drawn.nodes[i].kind) << "node " << i;
+  }
+}
+
 // A union that cuts a curve a few units past a smooth node leaves a flat
 // piece of it, which made straight would turn the node by degrees: the
 // piece stays a curve and the node smooth, and the outline stays on the
