@@ -226,36 +226,48 @@ std::optional<BezierSegment> fitted_fillet(Point a, Point ta, Point b, Point tb,
   return best;
 }
 
-// Whether whole units can hold a handle of about length h in line with
-// `dir` (a unit vector) within a quarter degree: level, upright and
-// diagonal sides always can, a side at an odd angle only with a long handle.
-bool whole_units_follow(Point dir, double h) {
+// The shortest whole vector within a quarter degree of `dir` (a unit
+// vector), pointing its way, up to `most` long; none when there is none.
+std::optional<Point> whole_vector(Point dir, double most) {
   constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
-  const double most = h + 1.0;
+  const bool x_major = std::abs(dir.x) >= std::abs(dir.y);
   const double major = std::max(std::abs(dir.x), std::abs(dir.y));
-  if (!(major > 1e-12)) return false;
+  if (!(major > 1e-12)) return std::nullopt;
   const double ratio = std::min(std::abs(dir.x), std::abs(dir.y)) / major;
   for (int k = 1; k <= static_cast<int>(most); ++k) {
     const double minor = std::round(k * ratio);
     if (std::hypot(k, minor) > most) break;
-    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) <= quarter_degree) return true;
+    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) > quarter_degree) continue;
+    const Point v = x_major ? Point{static_cast<double>(k), minor} : Point{minor, static_cast<double>(k)};
+    return Point{std::copysign(v.x, dir.x), std::copysign(v.y, dir.y)};
   }
-  return false;
+  return std::nullopt;
 }
+
+// Whether whole units can hold a handle of about length h in line with
+// `dir` (a unit vector) within a quarter degree: level, upright and
+// diagonal sides always can, a side at an odd angle only with a long handle.
+bool whole_units_follow(Point dir, double h) { return whole_vector(dir, h + 1.0).has_value(); }
 
 // The length of the shortest whole-unit vector within a quarter degree of
 // `dir` (a unit vector), up to `most`; 0 when there is none.
 double shortest_whole_step(Point dir, double most) {
-  constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
-  const double major = std::max(std::abs(dir.x), std::abs(dir.y));
-  if (!(major > 1e-12)) return 0.0;
-  const double ratio = std::min(std::abs(dir.x), std::abs(dir.y)) / major;
-  for (int k = 1; k <= static_cast<int>(most); ++k) {
-    const double minor = std::round(k * ratio);
-    if (std::hypot(k, minor) > most) break;
-    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) <= quarter_degree) return std::hypot(k, minor);
+  const std::optional<Point> v = whole_vector(dir, most);
+  return v ? length(*v) : 0.0;
+}
+
+// Every whole vector that is no multiple of a shorter one, at most `most`
+// long, by x then y.
+std::vector<Point> primitive_whole_vectors(double most) {
+  std::vector<Point> out;
+  const int reach = static_cast<int>(most);
+  for (int x = -reach; x <= reach; ++x) {
+    for (int y = -reach; y <= reach; ++y) {
+      const Point v{static_cast<double>(x), static_cast<double>(y)};
+      if (std::gcd(x, y) == 1 && length(v) <= most) out.push_back(v);
+    }
   }
-  return 0.0;
+  return out;
 }
 
 // The largest distance from the points to the cubic's polyline.
@@ -327,22 +339,10 @@ std::optional<std::vector<BezierSegment>> notch_halves(const BezierSegment& arc,
   return out;
 }
 
-// The shortest whole vector within a quarter degree of `dir` (a unit
-// vector), pointing its way, up to `most` long; none when there is none.
-std::optional<Point> whole_vector(Point dir, double most) {
-  constexpr double quarter_degree = 0.25 * 3.14159265358979323846 / 180.0;
-  const bool x_major = std::abs(dir.x) >= std::abs(dir.y);
-  const double major = std::max(std::abs(dir.x), std::abs(dir.y));
-  if (!(major > 1e-12)) return std::nullopt;
-  const double ratio = std::min(std::abs(dir.x), std::abs(dir.y)) / major;
-  for (int k = 1; k <= static_cast<int>(most); ++k) {
-    const double minor = std::round(k * ratio);
-    if (std::hypot(k, minor) > most) break;
-    if (std::abs(std::atan2(minor, k) - std::atan(ratio)) > quarter_degree) continue;
-    const Point v = x_major ? Point{static_cast<double>(k), minor} : Point{minor, static_cast<double>(k)};
-    return Point{std::copysign(v.x, dir.x), std::copysign(v.y, dir.y)};
-  }
-  return std::nullopt;
+
+// The angle between two directions, in radians.
+double turn_of(Point a, Point b) {
+  return std::abs(std::atan2(cross(a, b), dot(a, b)));
 }
 
 // The shortest whole steps whose multiples hold a handle about `h` long
@@ -351,29 +351,19 @@ std::optional<Point> whole_vector(Point dir, double most) {
 std::vector<Point> whole_directions_near(Point dir, double h) {
   constexpr double most_turn = 3.0 * 3.14159265358979323846 / 180.0;
   const double spread = std::min(0.1 * h + 1.0, 3.0);
-  const int reach = static_cast<int>(h + spread);
   std::vector<std::pair<double, Point>> found;
-  for (int x = -reach; x <= reach; ++x) {
-    for (int y = -reach; y <= reach; ++y) {
-      if ((x == 0 && y == 0) || std::gcd(x, y) != 1) continue;
-      const Point p{static_cast<double>(x), static_cast<double>(y)};
-      const double unit = length(p);
-      if (dot(p, dir) <= 0.0 || unit > h + spread) continue;
-      const double k = std::max(1.0, std::round(h / unit));
-      if (std::abs(k * unit - h) > spread) continue;
-      const double turn = std::abs(std::atan2(cross(dir, p), dot(dir, p)));
-      if (turn <= most_turn) found.emplace_back(turn, p);
-    }
+  for (const Point p : primitive_whole_vectors(h + spread)) {
+    if (dot(p, dir) <= 0.0) continue;
+    const double unit = length(p);
+    const double k = std::max(1.0, std::round(h / unit));
+    if (std::abs(k * unit - h) > spread) continue;
+    const double turn = turn_of(dir, p);
+    if (turn <= most_turn) found.emplace_back(turn, p);
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Point> out;
   for (const auto& f : found) out.push_back(f.second);
   return out;
-}
-
-// The angle between two directions, in radians.
-double turn_of(Point a, Point b) {
-  return std::abs(std::atan2(cross(a, b), dot(a, b)));
 }
 
 // The larger of the two one-sided distances between the cubic and the
@@ -478,12 +468,8 @@ std::optional<std::vector<BezierSegment>> notch_on_whole_steps(std::vector<Marke
     // Short whole steps near the side's direction.
     std::vector<Point> steps;
     const double spread = std::atan(drift / l) + 0.25 * deg;
-    for (int x = -16; x <= 16; ++x) {
-      for (int y = -16; y <= 16; ++y) {
-        const Point v{static_cast<double>(x), static_cast<double>(y)};
-        if ((x == 0 && y == 0) || length(v) > 16.0 || std::gcd(x, y) != 1 || dot(v, u) <= 0.0) continue;
-        if (turn_of(v, u) <= spread) steps.push_back(v);
-      }
+    for (const Point v : primitive_whole_vectors(16.0)) {
+      if (dot(v, u) > 0.0 && turn_of(v, u) <= spread) steps.push_back(v);
     }
     // Nodes near the side, whole points whose line to the far node lies
     // within a fifth of a degree of a step.
@@ -685,13 +671,7 @@ bool smooth_once_rounded(const BezierSegment& in, const BezierSegment& out) {
 std::vector<double> whole_tangent_cuts(const BezierSegment& side, bool at_end, double from, double to,
                                        double most_step) {
   std::vector<double> angles;
-  const int reach = static_cast<int>(most_step);
-  for (int x = -reach; x <= reach; ++x) {
-    for (int y = -reach; y <= reach; ++y) {
-      if ((x == 0 && y == 0) || std::gcd(x, y) != 1 || std::hypot(x, y) > most_step) continue;
-      angles.push_back(std::atan2(y, x));
-    }
-  }
+  for (const Point v : primitive_whole_vectors(most_step)) angles.push_back(std::atan2(v.y, v.x));
   const Point end = at_end ? side.end() : side.start();
   auto param = [&](double k) { return at_end ? 1.0 - k : k; };  // k: parameter distance from the end
   auto angle_at = [&](double k) {
