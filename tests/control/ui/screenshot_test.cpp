@@ -804,16 +804,20 @@ TEST_F(Screenshot, AStopWithAQuestionOpenLeavesNoProcessAndSavesTheReview) {
     std::ifstream in(err_path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  // The box is a fork of the program that stays one: a child the build's
-  // Python starts is a fork only until its exec, and leaves soon.
+  // The box is a fork of the program that stays one (the toolkit's box), or
+  // the dialog tool it runs where the X core fonts are missing: a child the
+  // build's Python starts is a fork only until its exec, and leaves soon.
   auto exe = [](pid_t pid) {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
   };
   auto forks_of = [&](pid_t parent) {
     std::vector<pid_t> found;
-    for (pid_t child : children_of(parent))
-      if (exe(child) == exe(parent) && running(child)) found.push_back(child);
+    for (pid_t child : children_of(parent)) {
+      const std::string name = exe(child).filename().string();
+      const bool box = exe(child) == exe(parent) || name == "zenity" || name == "kdialog";
+      if (box && running(child)) found.push_back(child);
+    }
     return found;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
