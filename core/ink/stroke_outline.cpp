@@ -953,6 +953,34 @@ BezierSegment trimmed(const BezierSegment& s, double cut, bool at_end) {
   return at_end ? subsegment(s, 0.0, *t) : subsegment(s, *t, 1.0);
 }
 
+// A side line that a notch's fillet cut down to a few units (a stroke's side
+// next to the other stroke's melt) may be too short for whole units to hold
+// its direction: (51, 64) cut to 5 units rounds to (3, 4), 1.8° off, and
+// the curve before it, which arrives along the line, meets it with a kink.
+// The piece is lengthened from its old node along its own line to the
+// shortest whole step that holds that direction, by no more than the
+// `given_back` units the fillet took from it (the melted outline runs along
+// the line there), and the fillet starts from its end. `line`'s loose end is
+// its end when `loose_at_end`; `kept` is the old segment at its other end,
+// which must continue it smoothly (a tip's corner is left alone).
+void lengthen_to_whole_step(BezierSegment& line, const BezierSegment& kept, bool loose_at_end, double given_back) {
+  if (line.kind != SegmentKind::Line) return;
+  const Point fixed = loose_at_end ? line.start() : line.end();
+  const Point loose = loose_at_end ? line.end() : line.start();
+  const double l = length(loose - fixed);
+  // The old node: whole units, or the whole step would not stay whole.
+  if (!(l > 1e-9) || l >= 12.0 || fixed.x != std::round(fixed.x) || fixed.y != std::round(fixed.y)) return;
+  const Point dir = (loose - fixed) * (1.0 / l);
+  if (whole_units_follow(dir, l)) return;
+  const Point along = loose_at_end ? arriving(kept) : leaving(kept) * -1.0;
+  if (turn_of(along, dir) > 2.0 * 3.14159265358979323846 / 180.0) return;
+  const std::optional<Point> v = whole_vector(dir, 12.0);
+  if (!v) return;
+  const Point to = fixed + *v * std::ceil(l / length(*v));
+  if (length(to - fixed) - l > given_back) return;
+  line = loose_at_end ? BezierSegment::line(fixed, to) : BezierSegment::line(to, fixed);
+}
+
 std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Point, Point>>& old_lines,
                                 double slide) {
   std::vector<MarkedSegment> segs;
@@ -977,6 +1005,11 @@ std::optional<Contour> filleted(const Contour& c, const std::vector<std::pair<Po
     if (!segs[i].kept) continue;
     if (!segs[(i + 1) % n].kept) segs[i].curve = trimmed(segs[i].curve, slide, true);
     if (!segs[(i + n - 1) % n].kept) segs[i].curve = trimmed(segs[i].curve, slide, false);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool new_before = !segs[(i + n - 1) % n].kept, new_after = !segs[(i + 1) % n].kept;
+    if (!segs[i].kept || new_before == new_after) continue;
+    lengthen_to_whole_step(segs[i].curve, segs[new_after ? (i + n - 1) % n : (i + 1) % n].curve, new_after, slide);
   }
   std::size_t first = n;
   for (std::size_t i = 0; i < n; ++i) {

@@ -207,16 +207,16 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
     Patience() { set_silhouette_fit_seam({&fit_curves, std::chrono::seconds(60)}); }
     ~Patience() { set_silhouette_fit_seam({}); }
   } patience;
-  // Rows that do not meet the goals yet, left out by name (their figures
-  // are printed by bench/ink).
-  const std::set<std::string> missed = {
+  // Rows whose distance to the sweep misses the goal yet, named (bench/ink
+  // prints their figures); their nodes, curves and turns are still judged.
+  const std::set<std::string> far_off = {
       "Build:Pinceau/X melt 1.0",
       "Display:Pinceau/X melt 1.0",
   };
   const std::string mode = GetParam() == Pieces::Build ? "Build:" : "Display:";
   for (const Brush& preset : default_brushes()) {
     for (const test::Drawing& d : test::junction_drawings()) {
-      if (missed.count(mode + preset.name + "/" + d.name) != 0) continue;
+      const bool judge_off = far_off.count(mode + preset.name + "/" + d.name) == 0;
       SCOPED_TRACE(preset.name + "/" + d.name);
       const Layer layer = test::drawn(d, preset);
       stroke_cache_clear();
@@ -233,7 +233,9 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
                   f.worst_kink);
       EXPECT_GT(f.curves, 0);
       EXPECT_LE(f.on_curve, allowed);
-      EXPECT_LE(off, limit);
+      if (judge_off) {
+        EXPECT_LE(off, limit);
+      }
       EXPECT_LE(f.worst_kink, 0.5);
     }
   }
