@@ -113,13 +113,40 @@ Point handle_on_line(Point from, Point dir, double lo, double hi, double want) {
   return best;
 }
 
+// How far, across itself, the cubic a, b, c, d moves when its handle c
+// moves by dh and its end d by dn, to first order, judged at a quarter, half
+// and three quarters of it. A handle slid along its own direction keeps the
+// curve's end where it was, not its middle: a round end's handle made 4
+// units longer swells it by 1.6 units.
+double bend_across(Point a, Point b, Point c, Point d, Point dh, Point dn) {
+  double most = 0.0;
+  for (double t : {0.25, 0.5, 0.75}) {
+    const double u = 1.0 - t;
+    const Point tangent = (b - a) * (u * u) + (c - b) * (2.0 * t * u) + (d - c) * (t * t);
+    const Point moved = dh * (3.0 * t * t * u) + dn * (t * t * t);
+    const double l = length(tangent);
+    most = std::max(most, l < 1e-9 ? length(moved) : std::abs(cross(moved, tangent)) / l);
+  }
+  return most;
+}
+
+// As far across itself as rounding lets a curve bend when a handle is set
+// in line: about what rounding a node moves it.
+constexpr double bend_limit = 0.5;
+// A handle slid along itself to lie in line may bend its curve about as far
+// as rounding a point moves it diagonally, never by units.
+constexpr double slide_bend_limit = 0.75;
+
 // Whether the node `at`, whose segment on one side leaves along `was` and
 // will leave along `now`, keeps its tangent: a corner (turning by 10° or
 // more on `other`, the far side's handle or neighbour) has none to keep; a
 // smooth node keeps it when the turn stays within half a degree, or when its
 // handle (`handle`, set here) can be put on the new line at a whole point,
-// moving at most 1.5 units across its own direction.
-bool stays_smooth(std::optional<Point>& handle, Point other, Point at, Point was, Point now) {
+// moving at most 1.5 units across its own direction. `curve`, when given,
+// is the far node and far handle of the handle's curve, which may then bend
+// by no more than `slide_bend_limit`.
+bool stays_smooth(std::optional<Point>& handle, Point other, Point at, Point was, Point now,
+                  std::optional<std::pair<Point, Point>> curve = std::nullopt) {
   constexpr double deg = 3.14159265358979323846 / 180.0;
   const Point side = other - at;
   if (length(side) < 1e-9) return true;
@@ -130,6 +157,9 @@ bool stays_smooth(std::optional<Point>& handle, Point other, Point at, Point was
   const double spread = std::min(0.1 * l + 1.0, 3.0);
   const Point h = handle_on_line(at, -1.0 * now, std::max(l - spread, 0.5), l + spread, l);
   if (std::abs(cross(h - *handle, side)) / l > 1.5 || turn_between(h - at, -1.0 * now) > 0.5 * deg) return false;
+  if (curve && bend_across(curve->first, curve->second, *handle, at, h - *handle, Point{0, 0}) > slide_bend_limit) {
+    return false;
+  }
   handle = h;
   return true;
 }
@@ -227,7 +257,7 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
   return run(jitter_path(a, 0.13), jitter_path(b, 0.57), op);
 }
 
-int clean_polygon(Contour& contour, bool keep_smooth_curves) {
+int clean_polygon(Contour& contour, bool keep_smooth_curves, bool keep_middles) {
   std::vector<EditNode> nodes = contour_to_edit_nodes(contour);
   const bool closed = contour.closed;
 
@@ -271,8 +301,18 @@ int clean_polygon(Contour& contour, bool keep_smooth_curves) {
       std::optional<Point> a_in = a.handle_in, b_out = b.handle_out;
       const Point a_from = a_in ? *a_in : has_before ? nodes[(i + n - 2) % n].at() : p0;
       const Point b_to = b_out ? *b_out : has_after ? nodes[(i + 1) % n].at() : p3;
-      const bool a_keeps = h > degenerate && stays_smooth(a_in, a_from, p0, out_was, g);
-      const bool b_keeps = h > degenerate && stays_smooth(b_out, b_to, p3, in_was, -1.0 * g);
+      // The far end of the curve each of those handles belongs to.
+      std::optional<std::pair<Point, Point>> a_curve, b_curve;
+      if (keep_middles && a_in && has_before) {
+        const EditNode& f = nodes[(i + n - 2) % n];
+        a_curve = std::pair{f.at(), f.handle_out.value_or(f.at())};
+      }
+      if (keep_middles && b_out && has_after) {
+        const EditNode& f = nodes[(i + 1) % n];
+        b_curve = std::pair{f.at(), f.handle_in.value_or(f.at())};
+      }
+      const bool a_keeps = h > degenerate && stays_smooth(a_in, a_from, p0, out_was, g, a_curve);
+      const bool b_keeps = h > degenerate && stays_smooth(b_out, b_to, p3, in_was, -1.0 * g, b_curve);
       // A flat curve whose handles cross hooks back on itself (a piece a
       // few units long whose handles rounding moved past each other): it
       // goes straight, the node keeping what turn it can.
@@ -443,9 +483,9 @@ void round_outwards(std::vector<EditNode>& nodes, double orientation) {
 
 }  // namespace
 
-void round_contour_keeping_smooth(Contour& contour) {
+void round_contour_keeping_smooth(Contour& contour, bool keep_middles) {
   std::vector<EditNode> edit = contour_to_edit_nodes(contour);
-  round_nodes_keeping_smooth(edit);
+  round_nodes_keeping_smooth(edit, keep_middles);
   contour = edit_nodes_to_contour(edit, true);
 }
 
@@ -480,29 +520,15 @@ std::optional<Point> whole_step_of(Point v) {
 
 }  // namespace
 
-void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
+void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles) {
   const std::size_t n = nodes.size();
   if (n == 0) return;
   constexpr double smooth_turn = 10.0 * 3.14159265358979323846 / 180.0;
   // A handle set in line may slide along its own direction, which keeps the
-  // curve's shape, but move at most this far across it: a real font's soft
-  // corner of 3° on a long handle must stay a corner, not be bent by units.
+  // curve's end (not its middle: see bend_across), but move at most this far
+  // across it: a real font's soft corner of 3° on a long handle must stay a
+  // corner, not be bent by units.
   constexpr double handle_reach = 1.5;
-  constexpr double bend_limit = 0.5;
-  // How far, across itself, the cubic a, b, c, d moves when its handle c
-  // moves by dh and its end d by dn (to first order; sliding along the
-  // curve changes nothing one sees).
-  auto bend = [](Point a, Point b, Point c, Point d, Point dh, Point dn) {
-    double most = 0.0;
-    for (double t : {0.25, 0.5, 0.75}) {
-      const double u = 1.0 - t;
-      const Point tangent = (b - a) * (u * u) + (c - b) * (2.0 * t * u) + (d - c) * (t * t);
-      const Point moved = dh * (3.0 * t * t * u) + dn * (t * t * t);
-      const double l = length(tangent);
-      most = std::max(most, l < 1e-9 ? length(moved) : std::abs(cross(moved, tangent)) / l);
-    }
-    return most;
-  };
   auto across = [](Point moved, Point exact, Point node) {
     const Point d = exact - node;
     const double l = length(d);
@@ -605,14 +631,27 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
         }
         return best ? *best : handle_on_line(at, dir, lo, hi, want);
       };
+      // Set in line, the handle may not swell or flatten its curve.
+      auto swells = [&](Point h, Point exact_h, std::size_t far) {
+        if (!keep_middles) return false;
+        const EditNode& xf = exact[far];
+        const std::optional<Point>& far_h = far == (k + 1) % n ? xf.handle_in : xf.handle_out;
+        return bend_across(xf.at(), far_h.value_or(xf.at()), exact_h, x.at(), h - exact_h - (at - x.at()),
+                           at - x.at()) > slide_bend_limit;
+      };
       if (e.handle_out) {
         const auto [lo, hi] = grown(l_out, nodes[(k + 1) % n].at());
         const Point h = in_line(line, lo, hi, l_out);
-        if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach) e.handle_out = h;
+        if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach && !swells(h, *x.handle_out, (k + 1) % n)) {
+          e.handle_out = h;
+        }
       } else {
         const auto [lo, hi] = grown(l_in, nodes[(k + n - 1) % n].at());
         const Point h = in_line(-line, lo, hi, l_in);
-        if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach) e.handle_in = h;
+        if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach &&
+            !swells(h, *x.handle_in, (k + n - 1) % n)) {
+          e.handle_in = h;
+        }
       }
       // A short handle cannot lie in line with a long side at an odd angle
       // (a flank along (-239, -215) met by a handle of 3 units): the side
@@ -694,10 +733,12 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes) {
               // The long handle is judged first: the short one is sought
               // only for a long one that passes.
               auto bends_in = [&](Point in) {
-                return bend(prev_at, before_prev, exact_in, x.at(), in - exact_in, node - x.at()) > bend_limit;
+                return bend_across(prev_at, before_prev, exact_in, x.at(), in - exact_in, node - x.at()) >
+                       bend_limit;
               };
               auto bends_out = [&](Point out) {
-                return bend(next_at, after_next, exact_out, x.at(), out - exact_out, node - x.at()) > bend_limit;
+                return bend_across(next_at, after_next, exact_out, x.at(), out - exact_out, node - x.at()) >
+                       bend_limit;
               };
               if (out_longer ? across(far, exact_out, at) > handle_reach || bends_out(far)
                              : across(far, exact_in, at) > handle_reach || bends_in(far)) {

@@ -59,10 +59,16 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
 // nearly upright or level becomes exactly so; the node may move by a unit.
 // A long straight segment whose direction no short handle of its smooth
 // neighbour can follow becomes a flat curve, a third of a unit off at most.
-void round_nodes_keeping_smooth(std::vector<EditNode>& nodes);
+// `keep_middles`: a handle is set in line with a straight neighbour only
+// where sliding it along itself leaves its curve within ¾ unit, as a
+// melted outline needs (a round end's handle 4 units longer swelled it by
+// 1.6). Off by default: the masters of a font are rounded by this code too,
+// and a check on one master's shape alone could give it nodes the others
+// lack.
+void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles = false);
 
 // The closed contour with its nodes and handles rounded so, without ink.
-void round_contour_keeping_smooth(Contour& contour);
+void round_contour_keeping_smooth(Contour& contour, bool keep_middles = false);
 
 // The same for the ink of a stroke, whose nib is never thinner than a unit:
 // a contour that rounding would leave without an inside (a unit-wide stroke
@@ -75,7 +81,9 @@ void round_contour_keeping_inside(Contour& contour);
 // neighbours. Returns how many on-curve nodes went. A smooth node next to a
 // segment made straight gets its other handle set in line where that moves
 // it little; `keep_smooth_curves` keeps the flat curve where it cannot.
-int clean_polygon(Contour& contour, bool keep_smooth_curves = false);
+// `keep_middles`: only where its curve stays within ¾ unit, as for
+// round_nodes_keeping_smooth.
+int clean_polygon(Contour& contour, bool keep_smooth_curves = false, bool keep_middles = false);
 
 // Closed contours run counter-clockwise (y up) at even nesting depth and
 // clockwise at odd depth; the list is then sorted stably by decreasing

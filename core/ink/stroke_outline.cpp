@@ -717,8 +717,8 @@ std::vector<double> whole_tangent_cuts(const BezierSegment& side, bool at_end, d
 std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::size_t ib, std::size_t start,
                                       std::size_t count, std::size_t ia) {
   const std::size_t n = segs.size();
-  const BezierSegment before = segs[ib].curve, after = segs[ia].curve;
-  const Point a = before.end(), b = after.start();
+  BezierSegment before = segs[ib].curve, after = segs[ia].curve;
+  Point a = before.end(), b = after.start();
   Point ta = arriving(before), tb = leaving(after);
   if (!(length(b - a) > 1e-6)) return {};
   std::vector<Point> run = {a};
@@ -737,10 +737,45 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     return at_end ? tb : ta;
   };
   constexpr double corner_cos = 0.75;  // about 40°
-  const bool corner_b = dot(run_heading(true), tb) < corner_cos;
+  bool corner_b = dot(run_heading(true), tb) < corner_cos;
   const bool corner_a = dot(run_heading(false), ta) < corner_cos;
   if (corner_b) tb = run_heading(true);
   if (corner_a) ta = run_heading(false);
+  // A corner of a long straight side stays where it was: the side gets back
+  // the units it gave the arc, which leaves from the corner itself along the
+  // run (a nib's flat end met by the melt: from 4.7 units along the end,
+  // the arc passed 4.8 units inside the melted notch, and with the end's
+  // own direction, 20 units). Here the run's heading is read from where
+  // the side was cut, not from `b`, which lies along the side.
+  constexpr double long_side = 16.0;
+  auto heading_from_cut = [&](bool at_end) -> std::optional<Point> {
+    const Point from = at_end ? run[run.size() - 2] : run[1];
+    for (std::size_t k = 1; k + 1 < run.size(); ++k) {
+      const Point q = at_end ? run[run.size() - 2 - k] : run[k + 1];
+      if (length(q - from) >= 2.0) return (at_end ? from - q : q - from) * (1.0 / length(q - from));
+    }
+    return std::nullopt;
+  };
+  if (before.kind == SegmentKind::Line && length(a - before.start()) >= long_side && run.size() > 3) {
+    const std::optional<Point> h = heading_from_cut(false);
+    if (h && dot(*h, arriving(before)) < corner_cos) {
+      a = run[1];
+      before = BezierSegment::line(before.start(), a);
+      run.erase(run.begin());
+      ta = *h;
+    }
+  }
+  if (after.kind == SegmentKind::Line && length(after.end() - b) >= long_side && run.size() > 3) {
+    const std::optional<Point> h = heading_from_cut(true);
+    if (h && dot(*h, leaving(after)) < corner_cos) {
+      b = run[run.size() - 2];
+      after = BezierSegment::line(b, after.end());
+      run.pop_back();
+      tb = *h;
+      corner_b = true;
+    }
+  }
+  if (!(length(b - a) > 1e-6)) return {};
   const BezierSegment circle = fillet(a, ta, b, tb);
   if (dot(ta, tb) < -0.87) {
     // A turn past 150°: a node at the tip, as a round end is drawn.
@@ -1106,8 +1141,8 @@ bool melt_outline(std::vector<Contour>& contours, double radius) {
         break;
       }
       Contour k = *f;
-      round_contour_keeping_smooth(k);
-      clean_polygon(k, true);
+      round_contour_keeping_smooth(k, true);
+      clean_polygon(k, true, true);
       out.push_back(std::move(k));
     }
   }

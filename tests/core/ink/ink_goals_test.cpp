@@ -241,6 +241,45 @@ TEST_P(InkGoalsOnNibPieces, JunctionsAndTheSampleNMeetEveryGoal) {
   }
 }
 
+// An X whose strokes cross at other angles than the table's, melted. Where
+// the melt cuts a side short, rounding once slid a round end's handle along
+// itself to lie in line with it, swelling the end by up to 2 units past the
+// sweep (Feutre at 33°: 2.25 off). Where the melt bridges two flat nib ends,
+// the arc once left from a few units along each end, with the end's own
+// direction, and filled the notch 20 units past the melt's disc (Marqueur
+// plat at full melt).
+TEST_P(InkGoalsOnNibPieces, MeltedCrossingsAtOtherAnglesKeepTheirEnds) {
+  struct Patience {
+    Patience() { set_silhouette_fit_seam({&fit_curves, std::chrono::seconds(60)}); }
+    ~Patience() { set_silhouette_fit_seam({}); }
+  } patience;
+  struct Case {
+    std::size_t preset;
+    double melt;
+    double degrees;  // the first stroke's direction; the second is its mirror
+  };
+  const Case cases[] = {{0, 0.5, 33}, {0, 0.5, 72}, {4, 0.3, 20}, {5, 0.3, 46}, {5, 1.0, 33}, {4, 0.5, 85}};
+  for (const Case& c : cases) {
+    const Brush preset = default_brushes()[c.preset];
+    SCOPED_TRACE(preset.name + " at " + std::to_string(static_cast<int>(c.degrees)) + "°");
+    const double a = c.degrees * 3.14159265358979323846 / 180.0;
+    const double dx = std::round(250 * std::cos(a)), dy = std::round(250 * std::sin(a));
+    const test::Drawing d{"X",
+                          {test::line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy),
+                           test::line_stroke(300 + dx, 300 - dy, 300 - dx, 300 + dy)},
+                          c.melt, 20, 4};
+    const Layer layer = test::drawn(d, preset);
+    stroke_cache_clear();
+    const std::vector<Contour> got =
+        GetParam() == Pieces::Build ? ink_layer(layer).contours : ink_layer_full(layer, false).contours;
+    const test::OutlineFigures f = test::measure_outline(got);
+    const double off = test::hausdorff_to_ink(got, test::exact_layer_ink(layer, 0.5));
+    EXPECT_LE(f.on_curve, 2 * test::designer_count(d, preset));
+    EXPECT_LE(off, std::min(test::accuracy_of(preset) / 2.0, 2.0));
+    EXPECT_LE(f.worst_kink, 0.5);
+  }
+}
+
 // A tapered straight stroke at an odd angle: each flank is a line whose
 // direction whole units hold only with a long vector ((10, 9) at 42°),
 // while the tip's round end meets it with a handle of a few units. The

@@ -614,6 +614,39 @@ TEST(RoundContour, ADesignersSoftCornerOnWholeUnitsStaysAsDrawn) {
   }
 }
 
+// A melted side cut short at a fractional point, then a round end of
+// radius 36 leaving the side smoothly along (24, -25): rounding moves the
+// side's start and turns it a hair, and the only whole handle within a
+// quarter degree of it is 4 units longer, which swells the end by 1.6
+// units. Keeping the curve's middle, the handle stays where it was and the
+// node turns a fraction of a degree.
+TEST(RoundContour, AMeltedRoundEndKeepsItsSwellWhenItsSideTurnsAHair) {
+  Contour k;
+  k.closed = true;
+  k.nodes = {on(313.118, 233.442), on(449, 93), off(473, 68), off(515, 90), on(509, 126, NodeKind::Curve)};
+  const BezierSegment end = BezierSegment::cubic({449, 93}, {473, 68}, {515, 90}, {509, 126});
+  round_contour_keeping_smooth(k, true);
+  expect_integer_nodes(k);
+  const std::vector<EditNode> nodes = contour_to_edit_nodes(k);
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_LE(turn_at(nodes, 1), 0.5);
+  int found = 0;
+  for (const ContourSegment& s : contour_segments(k)) {
+    if (s.curve.kind == SegmentKind::Line) continue;
+    ++found;
+    // Both ends are whole already: the rounded end lies on the exact one.
+    double worst = 0.0;
+    for (int i = 0; i <= 64; ++i) {
+      const Point p = point_at(s.curve, i / 64.0);
+      double nearest = 1e9;
+      for (int j = 0; j <= 512; ++j) nearest = std::min(nearest, length(point_at(end, j / 512.0) - p));
+      worst = std::max(worst, nearest);
+    }
+    EXPECT_LE(worst, 0.75);
+  }
+  EXPECT_EQ(found, 1);
+}
+
 // A union that cuts a curve a few units past a smooth node leaves a flat
 // piece of it, which made straight would turn the node by degrees: the
 // piece stays a curve and the node smooth, and the outline stays on the
