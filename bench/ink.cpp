@@ -19,8 +19,9 @@
 // (at most twice a designer's), curves, arcs a ring of a circle (4), distance
 // to the sweep (at most half the accuracy and 2 units, and where it is
 // reached), the worst turn at a smooth node (0.5°) and the time (5 ms);
-// then strokes drawn together (melted junctions, the sample's "n") and one
-// tapered stroke melted at every 10°, for display and for the build.
+// then strokes drawn together (melted junctions, the sample's "n"), one
+// tapered stroke melted at every 10° and an X melted at other angles, for
+// display and for the build.
 //
 //   bench_ink [font.ttf | source.tarvenel …]
 //
@@ -445,6 +446,30 @@ void goal_table() {
           std::snprintf(name, sizeof name, "%d° m%.1f", degrees, melt);
           // Two round ends of three nodes; the melt adds two at each tip.
           drawing_row(build, b, {name, {tv::test::line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy)}, melt, 6, 2});
+        }
+      }
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // An X whose two strokes cross at other angles than the table's, every
+  // preset melted: the notches narrow as the strokes near upright, and the
+  // nib ends of the broad presets meet at the sides.
+  std::printf("goal table (an X at other angles, melted, one master):\n");
+  met = rows = 0;
+  for (const bool build : {false, true}) {
+    for (const tv::Brush& b : tv::default_brushes()) {
+      for (double melt : {0.3, 0.5, 1.0}) {
+        for (int degrees = 20; degrees <= 85; degrees += 13) {
+          const double a = degrees * 3.14159265358979323846 / 180.0;
+          const double dx = std::round(250.0 * std::cos(a)), dy = std::round(250.0 * std::sin(a));
+          char name[32];
+          std::snprintf(name, sizeof name, "X %d° m%.1f", degrees, melt);
+          drawing_row(build, b,
+                      {name,
+                       {tv::test::line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy),
+                        tv::test::line_stroke(300 + dx, 300 - dy, 300 - dx, 300 + dy)},
+                       melt, 20, 4});
         }
       }
     }
