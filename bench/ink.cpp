@@ -430,51 +430,40 @@ void goal_table() {
   }
   std::printf("  %d of %d rows meet every goal\n", met, rows);
 
-  // One straight stroke of a tapered brush, melted, every 10° about its
-  // middle: the melt rounds the corners where each tip's neck meets its
-  // flanks, which no stroke crosses.
-  std::printf("goal table (one stroke melted, every 10°, one master):\n");
-  met = rows = 0;
-  for (const bool build : {false, true}) {
-    for (const tv::Brush& b : tv::default_brushes()) {
-      if (!(b.taper > 0.0)) continue;
-      for (double melt : {0.3, 0.5, 1.0}) {
-        for (int degrees = 0; degrees <= 180; degrees += 10) {
-          const double a = degrees * 3.14159265358979323846 / 180.0;
-          const double dx = std::round(220.0 * std::cos(a)), dy = std::round(220.0 * std::sin(a));
-          char name[32];
-          std::snprintf(name, sizeof name, "%d° m%.1f", degrees, melt);
-          // Two round ends of three nodes; the melt adds two at each tip.
-          drawing_row(build, b, {name, {tv::test::line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy)}, melt, 6, 2});
+  // A drawing of each brush (of the tapered ones alone when asked) at every
+  // melt and at each of the directions from `from` to `to` degrees.
+  auto angle_table = [&](const char* title, int from, int to, int step, bool tapered_only, auto drawing) {
+    std::printf("goal table (%s):\n", title);
+    met = rows = 0;
+    for (const bool build : {false, true}) {
+      for (const tv::Brush& b : tv::default_brushes()) {
+        if (tapered_only && !(b.taper > 0.0)) continue;
+        for (double melt : {0.3, 0.5, 1.0}) {
+          for (int degrees = from; degrees <= to; degrees += step) drawing_row(build, b, drawing(degrees, melt));
         }
       }
     }
-  }
-  std::printf("  %d of %d rows meet every goal\n", met, rows);
-
+    std::printf("  %d of %d rows meet every goal\n", met, rows);
+  };
+  // One straight stroke of a tapered brush, melted, every 10° about its
+  // middle: the melt rounds the corners where each tip's neck meets its
+  // flanks, which no stroke crosses. Two round ends of three nodes; the
+  // melt adds two at each tip.
+  angle_table("one stroke melted, every 10°, one master", 0, 180, 10, true, [](int degrees, double melt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%d° m%.1f", degrees, melt);
+    return tv::test::Drawing{name, {tv::test::line_at(degrees, 220.0)}, melt, 6, 2};
+  });
   // An X whose two strokes cross at other angles than the table's, every
   // preset melted: the notches narrow as the strokes near upright, and the
   // nib ends of the broad presets meet at the sides.
-  std::printf("goal table (an X at other angles, melted, one master):\n");
-  met = rows = 0;
-  for (const bool build : {false, true}) {
-    for (const tv::Brush& b : tv::default_brushes()) {
-      for (double melt : {0.3, 0.5, 1.0}) {
-        for (int degrees = 20; degrees <= 85; degrees += 13) {
-          const double a = degrees * 3.14159265358979323846 / 180.0;
-          const double dx = std::round(250.0 * std::cos(a)), dy = std::round(250.0 * std::sin(a));
-          char name[32];
-          std::snprintf(name, sizeof name, "X %d° m%.1f", degrees, melt);
-          drawing_row(build, b,
-                      {name,
-                       {tv::test::line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy),
-                        tv::test::line_stroke(300 + dx, 300 - dy, 300 - dx, 300 + dy)},
-                       melt, 20, 4});
-        }
-      }
-    }
-  }
-  std::printf("  %d of %d rows meet every goal\n", met, rows);
+  angle_table("an X at other angles, melted, one master", 20, 85, 13, false, [](int degrees, double melt) {
+    tv::test::Drawing d = tv::test::crossing_at(degrees, melt);
+    char name[32];
+    std::snprintf(name, sizeof name, "X %d° m%.1f", degrees, melt);
+    d.name = name;
+    return d;
+  });
 
   // Fonts of two masters of the other presets, drawn as the expansion
   // draws them (round, without taper), light and bold (1.6 times, and

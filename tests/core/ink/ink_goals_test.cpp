@@ -262,12 +262,7 @@ TEST_P(InkGoalsOnNibPieces, MeltedCrossingsAtOtherAnglesKeepTheirEnds) {
   for (const Case& c : cases) {
     const Brush preset = default_brushes()[c.preset];
     SCOPED_TRACE(preset.name + " at " + std::to_string(static_cast<int>(c.degrees)) + "°");
-    const double a = c.degrees * 3.14159265358979323846 / 180.0;
-    const double dx = std::round(250 * std::cos(a)), dy = std::round(250 * std::sin(a));
-    const test::Drawing d{"X",
-                          {test::line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy),
-                           test::line_stroke(300 + dx, 300 - dy, 300 - dx, 300 + dy)},
-                          c.melt, 20, 4};
+    const test::Drawing d = test::crossing_at(c.degrees, c.melt);
     const Layer layer = test::drawn(d, preset);
     stroke_cache_clear();
     const std::vector<Contour> got =

@@ -108,6 +108,23 @@ inline std::vector<Drawing> junction_drawings() {
   return out;
 }
 
+// A straight stroke through (300, 300) along `degrees`, `half` units either
+// side, its ends on whole units.
+inline Contour line_at(double degrees, double half) {
+  const double a = degrees * 3.14159265358979323846 / 180.0;
+  const double dx = std::round(half * std::cos(a)), dy = std::round(half * std::sin(a));
+  return line_stroke(300 - dx, 300 - dy, 300 + dx, 300 + dy);
+}
+
+// An X of two strokes 500 units long crossing at (300, 300), the first
+// along `degrees` and the second its mirror, melted by `melt`.
+inline Drawing crossing_at(double degrees, double melt) {
+  const Contour first = line_at(degrees, 250.0);
+  const Node& a = first.nodes.front();
+  const Node& b = first.nodes.back();
+  return {"X", {first, line_stroke(b.x, a.y, a.x, b.y)}, melt, 20, 4};
+}
+
 // Fonts of two masters of the other presets, drawn as the expansion draws
 // them (round, without taper): the preset, the spine, and the bold master's
 // width over the light one's.
