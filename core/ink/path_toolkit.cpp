@@ -632,24 +632,26 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles)
         return best ? *best : handle_on_line(at, dir, lo, hi, want);
       };
       // Set in line, the handle may not swell or flatten its curve.
-      auto swells = [&](Point h, Point exact_h, std::size_t far) {
+      // `far`: the curve's other node, its handle toward this one `far_h`.
+      auto swells = [&](Point h, Point exact_h, Point far, std::optional<Point> far_h) {
         if (!keep_middles) return false;
-        const EditNode& xf = exact[far];
-        const std::optional<Point>& far_h = far == (k + 1) % n ? xf.handle_in : xf.handle_out;
-        return bend_across(xf.at(), far_h.value_or(xf.at()), exact_h, x.at(), h - exact_h - (at - x.at()),
-                           at - x.at()) > slide_bend_limit;
+        return bend_across(far, far_h.value_or(far), exact_h, x.at(), h - exact_h - (at - x.at()), at - x.at()) >
+               slide_bend_limit;
       };
       if (e.handle_out) {
         const auto [lo, hi] = grown(l_out, nodes[(k + 1) % n].at());
         const Point h = in_line(line, lo, hi, l_out);
-        if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach && !swells(h, *x.handle_out, (k + 1) % n)) {
+        const EditNode& xf = exact[(k + 1) % n];
+        if (across(h, *x.handle_out + (at - x.at()), at) <= handle_reach &&
+            !swells(h, *x.handle_out, xf.at(), xf.handle_in)) {
           e.handle_out = h;
         }
       } else {
         const auto [lo, hi] = grown(l_in, nodes[(k + n - 1) % n].at());
         const Point h = in_line(-line, lo, hi, l_in);
+        const EditNode& xf = exact[(k + n - 1) % n];
         if (across(h, *x.handle_in + (at - x.at()), at) <= handle_reach &&
-            !swells(h, *x.handle_in, (k + n - 1) % n)) {
+            !swells(h, *x.handle_in, xf.at(), xf.handle_out)) {
           e.handle_in = h;
         }
       }

@@ -727,46 +727,39 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   run.push_back(b);
   // A melt keeps the convex corners of the outline: where the run meets the
   // old segment at a corner (the point of a narrow tip), the arc arrives
-  // along the run, not along the segment, and the corner stays.
-  auto run_heading = [&](bool at_end) {
-    const Point from = at_end ? b : run[1];
-    for (std::size_t k = 1; k < run.size(); ++k) {
-      const Point q = at_end ? run[run.size() - 1 - k] : run[std::min(k + 1, run.size() - 1)];
-      if (length(q - from) >= 2.0) return (at_end ? from - q : q - from) * (1.0 / length(q - from));
-    }
-    return at_end ? tb : ta;
-  };
-  constexpr double corner_cos = 0.75;  // about 40°
-  bool corner_b = dot(run_heading(true), tb) < corner_cos;
-  const bool corner_a = dot(run_heading(false), ta) < corner_cos;
-  if (corner_b) tb = run_heading(true);
-  if (corner_a) ta = run_heading(false);
-  // A corner of a long straight side stays where it was: the side gets back
-  // the units it gave the arc, which leaves from the corner itself along the
-  // run (a nib's flat end met by the melt: from 4.7 units along the end,
-  // the arc passed 4.8 units inside the melted notch, and with the end's
-  // own direction, 20 units). Here the run's heading is read from where
-  // the side was cut, not from `b`, which lies along the side.
-  constexpr double long_side = 16.0;
-  auto heading_from_cut = [&](bool at_end) -> std::optional<Point> {
-    const Point from = at_end ? run[run.size() - 2] : run[1];
-    for (std::size_t k = 1; k + 1 < run.size(); ++k) {
-      const Point q = at_end ? run[run.size() - 2 - k] : run[k + 1];
+  // along the run, not along the segment, and the corner stays. The run's
+  // heading at its end is read from `b` or, `from_cut`, from where the side
+  // was cut (`b` lies `slide` units along the side); at its start, always
+  // from where the side was cut. None when the run is too short to tell.
+  auto heading = [&](bool at_end, bool from_cut) -> std::optional<Point> {
+    const std::size_t skip = at_end && from_cut ? 1 : 0;
+    const Point from = at_end ? run[run.size() - 1 - skip] : run[1];
+    const std::size_t last = run.size() - 1 - skip;
+    for (std::size_t k = 1; k <= last; ++k) {
+      const Point q = at_end ? run[run.size() - 1 - skip - k] : run[std::min(k + 1, run.size() - 1)];
       if (length(q - from) >= 2.0) return (at_end ? from - q : q - from) * (1.0 / length(q - from));
     }
     return std::nullopt;
   };
-  if (before.kind == SegmentKind::Line && length(a - before.start()) >= long_side && run.size() > 3) {
-    const std::optional<Point> h = heading_from_cut(false);
-    if (h && dot(*h, arriving(before)) < corner_cos) {
-      a = run[1];
-      before = BezierSegment::line(before.start(), a);
-      run.erase(run.begin());
-      ta = *h;
-    }
+  constexpr double corner_cos = 0.75;  // about 40°
+  const Point run_b = heading(true, false).value_or(tb), run_a = heading(false, false).value_or(ta);
+  bool corner_b = dot(run_b, tb) < corner_cos;
+  const bool corner_a = dot(run_a, ta) < corner_cos;
+  if (corner_b) tb = run_b;
+  if (corner_a) ta = run_a;
+  // A corner of a long straight side stays where it was: the side gets back
+  // the units it gave the arc, which leaves from the corner itself along the
+  // run (a nib's flat end met by the melt: from 4.7 units along the end,
+  // the arc passed 4.8 units inside the melted notch, and with the end's
+  // own direction, 20 units).
+  constexpr double long_side = 16.0;
+  if (corner_a && before.kind == SegmentKind::Line && length(a - before.start()) >= long_side && run.size() > 3) {
+    a = run[1];
+    before = BezierSegment::line(before.start(), a);
+    run.erase(run.begin());
   }
   if (after.kind == SegmentKind::Line && length(after.end() - b) >= long_side && run.size() > 3) {
-    const std::optional<Point> h = heading_from_cut(true);
+    const std::optional<Point> h = heading(true, true);
     if (h && dot(*h, leaving(after)) < corner_cos) {
       b = run[run.size() - 2];
       after = BezierSegment::line(b, after.end());
