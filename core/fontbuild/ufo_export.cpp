@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -100,7 +101,9 @@ std::string unicode_lower(std::string_view text) {
   return out;
 }
 
-void win_metrics(const Font& font, const Master& master, PlistDict& info) {
+// How far the exported glyphs reach below and above the baseline at one
+// master, marks placed on their anchors included.
+std::pair<double, double> vertical_extent(const Font& font, const Master& master) {
   double ymin = 0.0;
   double ymax = 0.0;
   std::optional<double> highest_top;
@@ -130,6 +133,19 @@ void win_metrics(const Font& font, const Master& master, PlistDict& info) {
   }
   if (mark_height > 0.0 && highest_top) ymax = std::max(ymax, *highest_top + mark_height);
   if (mark_depth > 0.0 && lowest_bottom) ymin = std::min(ymin, *lowest_bottom - mark_depth);
+  return {ymin, ymax};
+}
+
+void win_metrics(const Font& font, const Master& master, PlistDict& info) {
+  // A variable font has one pair of win metrics for every instance: they
+  // hold the ink of every master, not only the default one's.
+  double ymin = 0.0;
+  double ymax = 0.0;
+  for (const Master& m : font.masters) {
+    const auto [low, high] = vertical_extent(font, m);
+    ymin = std::min(ymin, low);
+    ymax = std::max(ymax, high);
+  }
   // Both are 16-bit in the font: a glyph reaching farther is clipped there
   // rather than failing the build.
   const std::int64_t most = 65535;

@@ -201,9 +201,15 @@ std::vector<StrokeSample> resample_samples(std::span<const StrokeSample> samples
     }
     carried = d - (e - step);
   }
+  // The stroke's end is inked where it is drawn: a last sample close to it
+  // gives way to it rather than leave the end short.
   const StrokeSample& last = samples.back();
   const StrokeSample& emitted = out.back();
-  if (std::hypot(last.x - emitted.x, last.y - emitted.y) > 0.25 * step) out.push_back(last);
+  if (std::hypot(last.x - emitted.x, last.y - emitted.y) > 0.25 * step || out.size() == 1) {
+    out.push_back(last);
+  } else {
+    out.back() = last;
+  }
   return out;
 }
 
@@ -519,8 +525,12 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
 OutlinePath cut_rectangles(std::span<const StrokeCap> cuts) {
   OutlinePath rects;
   for (const StrokeCap& c : cuts) {
-    const Point a = c.at - c.along * c.half_length;
-    const Point b = c.at + c.along * c.half_length;
+    // Every rectangle runs counter-clockwise, so that where two overlap
+    // (cuts leaning towards each other) they still cover under the
+    // non-zero rule rather than cancel.
+    const Point along = cross(c.along, c.outward) >= 0.0 ? c.along : -c.along;
+    const Point a = c.at - along * c.half_length;
+    const Point b = c.at + along * c.half_length;
     rects.move_to(a);
     rects.line_to(b);
     rects.line_to(b + c.outward * c.depth);

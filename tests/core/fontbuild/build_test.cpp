@@ -274,6 +274,63 @@ TEST(CompileFont, WinMetricsHoldTheInkOfEveryGlyph) {
   }
 }
 
+// A variable font has one pair of win metrics for all its instances: they
+// hold the ink of the bold master, which reaches farther than the default
+// one's, read back at every master.
+TEST(CompileFont, WinMetricsHoldTheInkOfEveryMaster) {
+  Font f = test::small_font(2);
+  const double reach[][2] = {{100, 600}, {-314, 914}};  // Feutre: 36 units past each end
+  int at = 0;
+  for (const Master& m : f.masters) {
+    Layer& layer = f.glyphs[0].layers.at(m.id);
+    layer.ink = default_brushes()[0];
+    Contour stroke;
+    stroke.closed = false;
+    Node n;
+    n.kind = NodeKind::Move;
+    n.x = 250;
+    n.y = reach[at][0];
+    stroke.nodes.push_back(n);
+    n.kind = NodeKind::Line;
+    n.y = reach[at][1];
+    stroke.nodes.push_back(n);
+    layer.contours = {stroke};
+    ++at;
+  }
+  const BuildResult r = compile_font(f);
+  ASSERT_TRUE(r.ok()) << r.message();
+  test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "built.ttf";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(r.value().data()), static_cast<std::streamsize>(r.value().size()));
+  std::string out;
+  ASSERT_EQ(test::run_python("-c",
+                             "\"import sys; from fontTools.ttLib import TTFont; "
+                             "from fontTools.varLib.instancer import instantiateVariableFont as at; "
+                             "f = TTFont(sys.argv[1]); print(f['OS/2'].usWinAscent, f['OS/2'].usWinDescent); "
+                             "[print(max(g.yMax for g in gs), min(g.yMin for g in gs)) for i in "
+                             "[at(TTFont(sys.argv[1]), {'wght': w}) for w in (400, 700)] "
+                             "for gs in [[i['glyf'][n] for n in i.getGlyphOrder() if i['glyf'][n].numberOfContours]]]\" '" +
+                                 file.string() + "'",
+                             &out),
+            0)
+      << out;
+  long ascent = 0, descent = 0, top[2] = {}, bottom[2] = {};
+  ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld %ld %ld", &ascent, &descent, &top[0], &bottom[0], &top[1],
+                        &bottom[1]),
+            6)
+      << out;
+  EXPECT_NEAR(top[1], 950, 1) << out;
+  EXPECT_NEAR(bottom[1], -350, 1) << out;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "regular" : "bold");
+    EXPECT_GE(ascent, top[i]);
+    EXPECT_GE(descent, -bottom[i]);
+  }
+  EXPECT_LE(ascent, std::max(top[0], top[1]) + 1);
+  EXPECT_LE(descent, -std::min(bottom[0], bottom[1]) + 1);
+}
+
 TEST(BuildFontBinary, NoExportedGlyphTouchesNothing) {
   Font f = test::small_font(1);
   for (Glyph& g : f.glyphs) g.export_ = false;

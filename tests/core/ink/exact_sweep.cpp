@@ -725,8 +725,10 @@ double hausdorff_of_fill_to_ink(const std::vector<Contour>& outline, const Exact
   return hausdorff_of_points(edge, border_of(ink), where);
 }
 
-double mismatch_area(const std::vector<Contour>& outline, const ExactInk& ink) {
-  const auto rings = rings_of(outline, 0.1);
+namespace {
+
+// The rows of `s` from the first of the ink or of the rings to the last.
+std::pair<long, long> rows_spanned(const std::vector<std::vector<Point>>& rings, const ScanSet& s) {
   double y0 = inf, y1 = -inf;
   for (const auto& ring : rings) {
     for (Point p : ring) {
@@ -734,12 +736,28 @@ double mismatch_area(const std::vector<Contour>& outline, const ExactInk& ink) {
       y1 = std::max(y1, p.y);
     }
   }
-  const ScanSet& s = ink.rows;
   long a = s.first, b = s.first + static_cast<long>(s.lines.size()) - 1;
   if (!rings.empty()) {
     a = std::min(a, line_at_or_above(s, y0));
     b = std::max(b, line_at_or_below(s, y1));
   }
+  return {a, b};
+}
+
+}  // namespace
+
+double fill_area(const std::vector<Contour>& outline, const ExactInk& ink) {
+  const auto rings = rings_of(outline, 0.1);
+  const auto [a, b] = rows_spanned(rings, ink.rows);
+  double filled = 0.0;
+  for (long i = a; i <= b; ++i) filled += line_length(fill_line(rings, line_pos(ink.rows, i)));
+  return filled * ink.rows.h;
+}
+
+double mismatch_area(const std::vector<Contour>& outline, const ExactInk& ink) {
+  const auto rings = rings_of(outline, 0.1);
+  const ScanSet& s = ink.rows;
+  const auto [a, b] = rows_spanned(rings, s);
   double diff = 0.0;
   const Line none;
   for (long i = a; i <= b; ++i) {

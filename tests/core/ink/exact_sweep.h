@@ -69,6 +69,10 @@ double mismatch_area(const std::vector<Contour>& outline, const ExactInk& ink);
 // The ink's area, measured on its rows.
 double ink_area(const ExactInk& ink);
 
+// The area the outline fills (non-zero rule: overlaps count once), measured
+// on the ink's rows and beyond them as far as the outline reaches.
+double fill_area(const std::vector<Contour>& outline, const ExactInk& ink);
+
 // Whether p is inside the ink (on its nearest row).
 bool ink_covers(const ExactInk& ink, Point p);
 

@@ -4,11 +4,15 @@
 // and in a font of two. Each is judged against the exact sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/geom/arc_length.h"
+#include "core/geom/path.h"
 #include "core/ink/ink.h"
 #include "core/ink/stroke_cache.h"
 #include "core/model/contour_path.h"
@@ -123,6 +127,120 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
         // Half a unit either side at most, all along.
         EXPECT_NEAR(a, swept, length + 10.0);
         for (const Contour& c : got) EXPECT_GT(std::abs(test::area(c)), 2.0) << "a contour of no area";
+        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
+      }
+    }
+  }
+}
+
+// A straight stroke of `count` nodes evenly spread over a length a few units
+// past a whole number of the brush's steps: the end lies within a quarter
+// step of the last step's sample.
+Contour dense_line_past_steps(int count, const Brush& b) {
+  const double step = test::step_of(b);
+  const double length = std::round(2.0 * (count - 1) / step) * step + 3.0;
+  std::vector<Node> n;
+  for (int i = 0; i < count; ++i) {
+    n.push_back(node(100 + length * i / (count - 1), 300, i == 0 ? NodeKind::Move : NodeKind::Line));
+  }
+  return open_contour(std::move(n));
+}
+
+TEST(StrokeExtremes, AStrokeOfManySamplesReachesItsLastNode) {
+  const Brush feutre = default_brushes()[0];
+  const double limit = std::min(test::accuracy_of(feutre) / 2.0, 2.0);
+  for (int count : {2100, 5000}) {
+    SCOPED_TRACE(std::to_string(count) + " nodes");
+    const Contour stroke = dense_line_past_steps(count, feutre);
+    const Layer layer = test::inked({stroke}, feutre);
+    const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
+    stroke_cache_clear();
+    const std::pair<const char*, std::vector<Contour>> made[] = {
+        {"display", ink_layer_full(layer, false).contours},
+        {"one master", ink_layer(layer).contours},
+    };
+    for (const auto& [what, got] : made) {
+      SCOPED_TRACE(what);
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), limit);
+      // The round end is the nib's half circle about the last node.
+      double right = -1e9;
+      for (const Contour& c : got) {
+        OutlinePath path;
+        append_contour_path(c, path);
+        if (const std::optional<Box> box = path_bounds(path)) right = std::max(right, box->x1);
+      }
+      EXPECT_NEAR(right, stroke.nodes.back().x + 0.5 * feutre.max, limit);
+    }
+  }
+}
+
+// Cut ends that lean towards each other on a stroke shorter than its nib
+// is wide: the ink past either cut line goes, as the sweep cuts it, for a
+// round nib and for the broad ones, on the canvas and in a font of one
+// master.
+TEST(StrokeExtremes, CutsThatLeanTogetherBothCut) {
+  for (const Brush& b : {default_brushes()[0], default_brushes()[4], default_brushes()[5]}) {
+    for (auto [start, end] : {std::pair{150.0, 30.0}, std::pair{30.0, 150.0}}) {
+      SCOPED_TRACE(b.name + ", cuts " + std::to_string(start) + "° and " + std::to_string(end) + "°");
+      const Contour stroke =
+          open_contour({node(270, 300, NodeKind::Move, {}, start), node(330, 300, NodeKind::Line, {}, end)});
+      const Layer layer = test::inked({stroke}, b);
+      const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
+      const double limit = std::max(std::min(test::accuracy_of(b) / 2.0, 2.0), 1.0);
+      stroke_cache_clear();
+      const std::pair<const char*, std::vector<Contour>> made[] = {
+          {"display", ink_layer_full(layer, false).contours},
+          {"one master", ink_layer(layer).contours},
+      };
+      for (const auto& [what, got] : made) {
+        SCOPED_TRACE(what);
+        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), limit);
+        EXPECT_LE(test::mismatch_area(got, ink), 0.02 * test::ink_area(ink));
+      }
+    }
+  }
+}
+
+// A width of a unit or less draws a band a unit wide in every path, filling
+// what the sweep of a unit-wide nib fills: a dot; a diagonal, not a wedge
+// narrowing to nothing at its start; a line crossing an S, the crossing
+// not joining the two sides of either band; the S itself, in two masters
+// not pinched at its nodes.
+TEST(StrokeExtremes, WidthsOfAUnitOrLessFillTheirSweep) {
+  struct Drawing {
+    const char* name;
+    std::vector<Contour> strokes;
+  };
+  const Drawing drawings[] = {
+      {"dot", {open_contour({node(300, 300, NodeKind::Move)})}},
+      {"diagonal", {test::line_stroke(100, 100, 400, 350)}},
+      {"line crossing an S", {test::s_stroke(), test::line_stroke(40, 250, 460, 450)}},
+      {"S", {test::s_stroke()}},
+  };
+  for (double width : {0.5, 1.0, 0.0, -5.0}) {
+    Brush b = default_brushes()[0];
+    b.min = b.max = width;
+    for (const Drawing& d : drawings) {
+      const Layer layer = test::inked(d.strokes, b);
+      const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
+      const double swept = test::ink_area(ink);
+      Glyph g;
+      g.name = "x";
+      g.layers["a"] = layer;
+      g.layers["b"] = layer;
+      stroke_cache_clear();
+      const std::pair<const char*, std::vector<Contour>> made[] = {
+          {"display", ink_layer_full(layer, false).contours},
+          {"one master", ink_layer(layer).contours},
+          {"two masters", ink_layer_for_font(g, g.layers.at("a"), 2).contours},
+      };
+      for (const auto& [what, got] : made) {
+        SCOPED_TRACE(std::string(what) + ", width " + std::to_string(width) + ", " + d.name);
+        if (got.empty()) {
+          ADD_FAILURE() << "nothing drawn";
+          continue;
+        }
+        EXPECT_NEAR(test::fill_area(got, ink), swept, 0.25 * swept);
         EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
       }
     }
