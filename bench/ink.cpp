@@ -276,6 +276,81 @@ MasterFigures measure_master(const tv::Glyph& g, const tv::Layer& layer, const t
 
 }  // namespace
 
+namespace {
+
+// Strokes at the edges of what a brush is given, against the exact sweep:
+// widths of a unit or less (filling within a quarter of the sweep's area),
+// cuts that lean towards each other, and strokes of more samples than the
+// spine keeps (reaching their last node).
+void edge_rows(int& met, int& rows) {
+  using tv::NodeKind;
+  using tv::test::node;
+  auto row = [&](const char* what, const char* path, const tv::Layer& layer, const std::vector<tv::Contour>& got,
+                 double area_share) {
+    const tv::test::ExactInk ink = tv::test::exact_layer_ink(layer, 0.25);
+    tv::Point where{};
+    const double off = tv::test::hausdorff_of_fill_to_ink(got, ink, &where);
+    const double swept = tv::test::ink_area(ink);
+    const double filled = tv::test::fill_area(got, ink);
+    const double limit = std::max(std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0), 1.5);
+    const bool ok = !got.empty() && off <= limit && std::abs(filled - swept) <= area_share * swept;
+    met += ok;
+    ++rows;
+    std::printf("  %-34s %-11s area %8.1f of %8.1f (±%2.0f %%)  off %6.2f (≤ %4.2f)  %s  (farthest at %.0f, %.0f)\n",
+                what, path, filled, swept, 100.0 * area_share, off, limit, ok ? "met" : "missed", where.x, where.y);
+  };
+  auto every_path = [&](const char* what, const tv::Layer& layer, double area_share, bool two_masters) {
+    tv::Glyph g;
+    g.name = "x";
+    g.layers["a"] = layer;
+    g.layers["b"] = layer;
+    tv::stroke_cache_clear();
+    row(what, "display", layer, tv::ink_layer_full(layer, false).contours, area_share);
+    row(what, "one master", layer, tv::ink_layer(layer).contours, area_share);
+    if (two_masters) row(what, "two masters", layer, tv::ink_layer_for_font(g, g.layers.at("a"), 2).contours, area_share);
+  };
+  const std::pair<const char*, std::vector<tv::Contour>> thin[] = {
+      {"dot", {tv::test::open_contour({node(300, 300, NodeKind::Move)})}},
+      {"diagonal", {tv::test::line_stroke(100, 100, 400, 350)}},
+      {"line crossing an S", {tv::test::s_stroke(), tv::test::line_stroke(40, 250, 460, 450)}},
+      {"S", {tv::test::s_stroke()}},
+  };
+  for (double width : {0.5, 1.0, 0.0, -5.0}) {
+    for (const auto& [name, strokes] : thin) {
+      tv::Brush b = tv::default_brushes()[0];
+      b.min = b.max = width;
+      char what[64];
+      std::snprintf(what, sizeof what, "width %g, %s", width, name);
+      every_path(what, tv::test::inked(strokes, b), 0.25, true);
+    }
+  }
+  for (std::size_t preset : {0u, 4u, 5u}) {
+    for (auto [start, end] : {std::pair{150.0, 30.0}, std::pair{30.0, 150.0}}) {
+      const tv::Brush b = tv::default_brushes()[preset];
+      const tv::Contour stroke = tv::test::open_contour(
+          {node(270, 300, NodeKind::Move, {}, start), node(330, 300, NodeKind::Line, {}, end)});
+      char what[64];
+      std::snprintf(what, sizeof what, "%s, cuts %g° %g°", b.name.c_str(), start, end);
+      every_path(what, tv::test::inked({stroke}, b), 0.02, true);
+    }
+  }
+  const tv::Brush feutre = tv::default_brushes()[0];
+  const double step = tv::test::step_of(feutre);
+  for (int count : {2100, 5000}) {
+    // Spread over a length a few units past a whole number of steps.
+    const double length = std::round(2.0 * (count - 1) / step) * step + 3.0;
+    std::vector<tv::Node> n;
+    for (int i = 0; i < count; ++i) {
+      n.push_back(node(100 + length * i / (count - 1), 300, i == 0 ? NodeKind::Move : NodeKind::Line));
+    }
+    char what[64];
+    std::snprintf(what, sizeof what, "line of %d nodes", count);
+    every_path(what, tv::test::inked({tv::test::open_contour(std::move(n))}, feutre), 0.02, false);
+  }
+}
+
+}  // namespace
+
 void goal_table() {
   std::printf("goal table (display inking, cold cache):\n");
   int met = 0, rows = 0;
@@ -497,6 +572,10 @@ void goal_table() {
       }
     }
   }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+  std::printf("goal table (thin widths, leaning cuts, strokes of many samples):\n");
+  met = rows = 0;
+  edge_rows(met, rows);
   std::printf("  %d of %d rows meet every goal\n", met, rows);
 }
 

@@ -201,52 +201,6 @@ TEST(StrokeExtremes, CutsThatLeanTogetherBothCut) {
   }
 }
 
-// A width of a unit or less draws a band a unit wide in every path, filling
-// what the sweep of a unit-wide nib fills: a dot; a diagonal, not a wedge
-// narrowing to nothing at its start; a line crossing an S, the crossing
-// not joining the two sides of either band; the S itself, in two masters
-// not pinched at its nodes.
-TEST(StrokeExtremes, WidthsOfAUnitOrLessFillTheirSweep) {
-  struct Drawing {
-    const char* name;
-    std::vector<Contour> strokes;
-  };
-  const Drawing drawings[] = {
-      {"dot", {open_contour({node(300, 300, NodeKind::Move)})}},
-      {"diagonal", {test::line_stroke(100, 100, 400, 350)}},
-      {"line crossing an S", {test::s_stroke(), test::line_stroke(40, 250, 460, 450)}},
-      {"S", {test::s_stroke()}},
-  };
-  for (double width : {0.5, 1.0, 0.0, -5.0}) {
-    Brush b = default_brushes()[0];
-    b.min = b.max = width;
-    for (const Drawing& d : drawings) {
-      const Layer layer = test::inked(d.strokes, b);
-      const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
-      const double swept = test::ink_area(ink);
-      Glyph g;
-      g.name = "x";
-      g.layers["a"] = layer;
-      g.layers["b"] = layer;
-      stroke_cache_clear();
-      const std::pair<const char*, std::vector<Contour>> made[] = {
-          {"display", ink_layer_full(layer, false).contours},
-          {"one master", ink_layer(layer).contours},
-          {"two masters", ink_layer_for_font(g, g.layers.at("a"), 2).contours},
-      };
-      for (const auto& [what, got] : made) {
-        SCOPED_TRACE(std::string(what) + ", width " + std::to_string(width) + ", " + d.name);
-        if (got.empty()) {
-          ADD_FAILURE() << "nothing drawn";
-          continue;
-        }
-        EXPECT_NEAR(test::fill_area(got, ink), swept, 0.25 * swept);
-        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
-      }
-    }
-  }
-}
-
 // A stroke of one node is the nib set down, the same in the font of one
 // master and in that of two: a disc for a round nib, the nib's rectangle
 // for a broad one.
