@@ -217,6 +217,14 @@ TEST(CompileFont, OpenContoursAreBuiltAsTheCanvasFillsThem) {
   }
 }
 
+// The built font as a file in `dir`, for fontTools to read.
+std::filesystem::path written(const test::TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+  const std::filesystem::path file = dir.path() / "built.ttf";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return file;
+}
+
 // The win metrics come from the ink the font holds: a brush far wider than
 // the nib can be, and one whose width at a node of pressure 0 exceeds its
 // full width, both reach past their spines otherwise than by `max`/2.
@@ -251,9 +259,7 @@ TEST(CompileFont, WinMetricsHoldTheInkOfEveryGlyph) {
       const BuildResult r = compile_font(f);
       ASSERT_TRUE(r.ok()) << r.message();
       test::TempDir dir;
-      const std::filesystem::path file = dir.path() / "built.ttf";
-      std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(r.value().data()), static_cast<std::streamsize>(r.value().size()));
+      const std::filesystem::path file = written(dir, r.value());
       std::string out;
       ASSERT_EQ(test::run_python("-c",
                                  "\"import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
@@ -300,9 +306,7 @@ TEST(CompileFont, WinMetricsHoldTheInkOfEveryMaster) {
   const BuildResult r = compile_font(f);
   ASSERT_TRUE(r.ok()) << r.message();
   test::TempDir dir;
-  const std::filesystem::path file = dir.path() / "built.ttf";
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(r.value().data()), static_cast<std::streamsize>(r.value().size()));
+  const std::filesystem::path file = written(dir, r.value());
   std::string out;
   ASSERT_EQ(test::run_python("-c",
                              "\"import sys; from fontTools.ttLib import TTFont; "

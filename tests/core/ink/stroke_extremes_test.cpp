@@ -133,6 +133,15 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
   }
 }
 
+// The layer's ink on the canvas and in a font of one master, from a cold cache.
+std::vector<std::pair<const char*, std::vector<Contour>>> one_master_inks(const Layer& layer) {
+  stroke_cache_clear();
+  std::vector<std::pair<const char*, std::vector<Contour>>> out;
+  out.emplace_back("display", ink_layer_full(layer, false).contours);
+  out.emplace_back("one master", ink_layer(layer).contours);
+  return out;
+}
+
 // A straight stroke of `count` nodes evenly spread over a length a few units
 // past a whole number of the brush's steps: the end lies within a quarter
 // step of the last step's sample.
@@ -154,12 +163,7 @@ TEST(StrokeExtremes, AStrokeOfManySamplesReachesItsLastNode) {
     const Contour stroke = dense_line_past_steps(count, feutre);
     const Layer layer = test::inked({stroke}, feutre);
     const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
-    stroke_cache_clear();
-    const std::pair<const char*, std::vector<Contour>> made[] = {
-        {"display", ink_layer_full(layer, false).contours},
-        {"one master", ink_layer(layer).contours},
-    };
-    for (const auto& [what, got] : made) {
+    for (const auto& [what, got] : one_master_inks(layer)) {
       SCOPED_TRACE(what);
       EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), limit);
       // The round end is the nib's half circle about the last node.
@@ -187,12 +191,7 @@ TEST(StrokeExtremes, CutsThatLeanTogetherBothCut) {
       const Layer layer = test::inked({stroke}, b);
       const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
       const double limit = std::max(std::min(test::accuracy_of(b) / 2.0, 2.0), 1.0);
-      stroke_cache_clear();
-      const std::pair<const char*, std::vector<Contour>> made[] = {
-          {"display", ink_layer_full(layer, false).contours},
-          {"one master", ink_layer(layer).contours},
-      };
-      for (const auto& [what, got] : made) {
+      for (const auto& [what, got] : one_master_inks(layer)) {
         SCOPED_TRACE(what);
         EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), limit);
         EXPECT_LE(test::mismatch_area(got, ink), 0.02 * test::ink_area(ink));
