@@ -142,12 +142,12 @@ std::vector<std::pair<const char*, std::vector<Contour>>> one_master_inks(const 
   return out;
 }
 
-// A straight stroke of `count` nodes evenly spread over a length a few units
-// past a whole number of the brush's steps: the end lies within a quarter
-// step of the last step's sample.
-Contour dense_line_past_steps(int count, const Brush& b) {
+// A straight stroke of `count` nodes evenly spread over a length `past`
+// units beyond a whole number of the brush's steps (about two units a node):
+// with 3 the end lies within a quarter step of the last step's sample.
+Contour dense_line_past_steps(int count, const Brush& b, double past, double nodes_apart = 2.0) {
   const double step = test::step_of(b);
-  const double length = std::round(2.0 * (count - 1) / step) * step + 3.0;
+  const double length = std::round(nodes_apart * (count - 1) / step) * step + past;
   std::vector<Node> n;
   for (int i = 0; i < count; ++i) {
     n.push_back(node(100 + length * i / (count - 1), 300, i == 0 ? NodeKind::Move : NodeKind::Line));
@@ -158,9 +158,15 @@ Contour dense_line_past_steps(int count, const Brush& b) {
 TEST(StrokeExtremes, AStrokeOfManySamplesReachesItsLastNode) {
   const Brush feutre = default_brushes()[0];
   const double limit = std::min(test::accuracy_of(feutre) / 2.0, 2.0);
-  for (int count : {2100, 5000}) {
-    SCOPED_TRACE(std::to_string(count) + " nodes");
-    const Contour stroke = dense_line_past_steps(count, feutre);
+  struct Case {
+    int count;
+    double past, apart;
+  };
+  // A tablet's dwell: thousands of nodes within a few units.
+  const Case cases[] = {{2100, 3.0, 2.0}, {5000, 3.0, 2.0}, {2100, 12.0, 2.0}, {2100, 4.0, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " nodes, " + std::to_string(c.past) + " past the steps");
+    const Contour stroke = dense_line_past_steps(c.count, feutre, c.past, c.apart);
     const Layer layer = test::inked({stroke}, feutre);
     const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
     for (const auto& [what, got] : one_master_inks(layer)) {
