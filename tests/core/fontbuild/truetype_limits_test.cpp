@@ -112,6 +112,13 @@ TEST(TrueTypeLimits, RefusedNamingTheGlyphWhereTheCompilerStops) {
          layer_of(f, "f_b").components.assign(33, Component{"b", identity_xform});
        },
        "bound_glyph(f_b, truetype_placed_points(66000))"},
+      // Components among contours are drawn into the glyph: its own limit.
+      {"contours beside components placing 34,000 points",
+       [](Font& f) {
+         layer_of(f, "b").contours = {zigzag(2000)};
+         layer_of(f, "f_b").components.assign(17, Component{"b", identity_xform});
+       },
+       "bound_glyph(f_b, truetype_points(34004))"},
       // Each point is stored as its step from the one before, in a signed word.
       {"a step of 32,767 units", [](Font& f) { layer_of(f, "a").contours = {test::rectangle(0, -16000, 100, 16767)}; },
        nullptr},
