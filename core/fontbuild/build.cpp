@@ -196,6 +196,42 @@ bool is_opentype_tag(std::string_view tag) {
   return true;
 }
 
+// The compiler names a missing include in English, by the file that names
+// it: for the font's own text a UFO it never wrote. Said instead in the
+// interface language, with the path it looked for. Any other text is kept.
+std::string readable_compiler_message(const std::string& text, const Font& font, const fs::path& folder) {
+  constexpr std::string_view kind = "IncludedFeaNotFound: ";
+  constexpr std::string_view phrase = ": The following feature file should be included but cannot be found: ";
+  const std::size_t start = text.find(kind);
+  if (start == std::string::npos) return text;
+  const std::string_view rest = std::string_view(text).substr(start + kind.size());
+  const std::size_t cut = rest.find(phrase);
+  if (cut == std::string_view::npos) return text;
+  // The place is "file:line:column"; the file may hold colons of its own.
+  const std::string_view place = rest.substr(0, cut);
+  const std::size_t column = place.rfind(':');
+  if (column == std::string_view::npos || column == 0) return text;
+  const std::size_t line = place.rfind(':', column - 1);
+  if (line == std::string_view::npos) return text;
+  const fs::path file(place.substr(0, line));
+  const std::string_view name = rest.substr(cut + phrase.size());
+
+  const fs::path ufo = file.parent_path();
+  const bool own_text = file.filename() == "features.fea" && ufo.extension() == ".ufo" &&
+                        (ufo.parent_path() == folder || ufo.parent_path() == font.feature_include_folder);
+  const std::string where =
+      own_text ? message(MessageKey::build_font_features)
+               : message(MessageKey::build_feature_file_line,
+                         {message_value(file.string()), place.substr(line + 1, column - line - 1)});
+  // Relative names are looked for in the include folder, nested includes too.
+  const fs::path named(name);
+  const fs::path looked = named.is_absolute() || font.feature_include_folder.empty()
+                              ? named
+                              : font.feature_include_folder / named;
+  return message(MessageKey::build_include_missing,
+                 {where, message_value(std::string(name)), message_value(looked.string())});
+}
+
 // The family as the compiler takes it in memory; for a static font the
 // glyphs the compiler would convert and compile alone come compiled.
 ExportedFamily family_for_compiler(const Font& font) {
@@ -234,6 +270,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   } else {
     result = compile_source(*source);
   }
+  if (!result) result = Failure{readable_compiler_message(result.message(), font, *folder)};
   release_build_folder(*folder);
   if (!result) return Failure{with_source_glyph_names(result.message(), font)};
   return result;

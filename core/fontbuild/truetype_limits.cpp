@@ -4,9 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "core/base/font_numbers.h"
 #include "core/base/message.h"
+#include "core/fontbuild/quadratic_outlines.h"
+#include "core/fontbuild/ufo_export.h"
+#include "core/geom/cu2qu.h"
 #include "core/model/layer_outline.h"
 
 namespace tv {
@@ -14,8 +19,15 @@ namespace {
 
 constexpr double max_coordinate = 32767.0;
 constexpr double min_coordinate = -32768.0;
-constexpr std::size_t max_points = 32767;
+// The compiler stores the last point's index and the number of contours in
+// signed 16-bit words: 32,768 points fit, 32,767 contours.
+constexpr std::size_t max_points = 32768;
 constexpr std::size_t max_contours = 32767;
+// The maximum profile counts a composite's placed points in an unsigned word.
+constexpr std::size_t max_composite_points = 65535;
+// Each point is stored as its step from the one before, in a signed word.
+constexpr double max_step = 32767.0;
+constexpr double min_step = -32768.0;
 constexpr std::size_t max_components = 65535;
 constexpr std::size_t max_glyphs = 65535;  // with ".notdef", which the compiler adds
 
@@ -69,15 +81,140 @@ class Cycles {
   std::vector<State> state_;
 };
 
-std::optional<std::string> layer_fault(const Font& font, const Layer& layer, const std::string& key) {
+// At most as many points as the conversion gives the layer's own contours:
+// a curve becomes at most max_quadratic_pieces controls and its end.
+std::size_t most_points(const Layer& layer) {
+  std::size_t n = 0;
+  for (const Contour& c : layer.contours) {
+    for (const Node& node : c.nodes) n += node.kind == NodeKind::Curve ? max_quadratic_pieces + 1 : 1;
+  }
+  return n;
+}
+
+// One contour of every source of a variable font converted with one number
+// of pieces per curve, as the compiler converts them, taken at source
+// `self`; what cannot be converted together is converted alone.
+std::optional<UfoContour> converted_with_sources(const std::vector<std::vector<UfoContour>>& sources,
+                                                 std::size_t self, std::size_t i, double error) {
+  std::vector<std::vector<CubicCurve>> curves;
+  for (const std::vector<UfoContour>& source : sources) {
+    std::optional<std::vector<CubicCurve>> c;
+    if (i < source.size()) c = contour_curves(source[i]);
+    if (!c || (!curves.empty() && c->size() != curves.front().size())) {
+      return quadratic_contour(sources[self][i], error);
+    }
+    curves.push_back(std::move(*c));
+  }
+  const std::vector<double> errors(sources.size(), error);
+  std::vector<std::vector<Point>> splines;
+  std::vector<CubicCurve> same(sources.size());
+  for (std::size_t k = 0; k < curves[self].size(); ++k) {
+    for (std::size_t s = 0; s < curves.size(); ++s) same[s] = curves[s][k];
+    std::optional<std::vector<std::vector<Point>>> all = cubics_to_quadratics(same, errors);
+    if (!all) return std::nullopt;
+    splines.push_back(std::move((*all)[self]));
+  }
+  std::size_t next = 0;
+  return quadratic_contour(sources[self][i], [&](const CubicCurve&) -> std::optional<std::vector<Point>> {
+    if (next >= splines.size()) return std::nullopt;
+    return splines[next++];
+  });
+}
+
+// The points of a glyph as the glyph table stores them, its components'
+// placed points counted, for one layer key. Converting is the costly part:
+// it is done only for the glyphs whose bound may pass a limit.
+class StoredPoints {
+ public:
+  StoredPoints(const Font& font, const std::string& key)
+      : font_(font),
+        key_(key),
+        variable_(!font.axes.empty() && font.masters.size() >= 2),
+        error_(quadratic_error_per_em * font.info.upm),
+        most_(font.glyphs.size()),
+        exact_(font.glyphs.size()) {}
+
+  // The layer's own contours as the compiler stores them: each curve a
+  // quadratic spline, the direction reversed; in a variable font the same
+  // curve of every source with one number of pieces. A contour the
+  // conversion leaves alone keeps its points.
+  std::vector<UfoContour> contours(const Glyph& glyph) const {
+    auto it = glyph.layers.find(key_);
+    if (it == glyph.layers.end()) return {};
+    const std::vector<UfoContour> own = contours_to_ufo(it->second.contours, true);
+    std::vector<std::vector<UfoContour>> sources;
+    std::size_t self = 0;
+    if (variable_ && glyph.layers.size() > 1) {
+      for (const auto& [key, layer] : glyph.layers) {
+        if (key == key_) self = sources.size();
+        sources.push_back(key == key_ ? own : contours_to_ufo(layer.contours, true));
+      }
+    }
+    std::vector<UfoContour> out;
+    out.reserve(own.size());
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      std::optional<UfoContour> q = sources.empty() ? quadratic_contour(own[i], error_)
+                                                    : converted_with_sources(sources, self, i, error_);
+      out.push_back(q ? std::move(*q) : own[i]);
+    }
+    return out;
+  }
+
+  // The glyph's own points and those its components place, converted when
+  // `exact`, else the most the conversion can give.
+  std::size_t points(std::size_t glyph, bool exact) {
+    std::optional<std::size_t>& known = exact ? exact_[glyph] : most_[glyph];
+    if (known) return *known;
+    std::size_t n = 0;
+    const Glyph& g = font_.glyphs[glyph];
+    auto it = g.layers.find(key_);
+    if (it != g.layers.end()) {
+      if (exact) {
+        for (const UfoContour& c : contours(g)) n += c.points.size();
+      } else {
+        n = most_points(it->second);
+      }
+      for (const Component& c : it->second.components) {
+        if (std::optional<std::size_t> base = glyph_index_by_name(font_, c.base)) n += points(*base, exact);
+      }
+    }
+    known = n;
+    return n;
+  }
+
+ private:
+  const Font& font_;
+  std::string key_;
+  bool variable_;
+  double error_;
+  std::vector<std::optional<std::size_t>> most_;
+  std::vector<std::optional<std::size_t>> exact_;
+};
+
+// The first step from one stored point to the next (from the origin for the
+// first) that a signed word cannot hold.
+std::optional<double> step_fault(const std::vector<UfoContour>& contours) {
+  double px = 0, py = 0;
+  for (const UfoContour& c : contours) {
+    for (const UfoPoint& p : c.points) {
+      const double x = ot_round(p.x), y = ot_round(p.y);
+      for (double d : {x - px, y - py}) {
+        if (d < min_step || d > max_step) return d;
+      }
+      px = x, py = y;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> layer_fault(const Font& font, std::size_t index, const Layer& layer,
+                                       const std::string& key, StoredPoints& stored) {
   if (layer.width < 0 || std::round(layer.width) > 65535.0) {
     return message(MessageKey::truetype_advance, {shown(layer.width)});
   }
-  std::size_t points = 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool any = false;
   for (const Contour& c : layer.contours) {
-    points += c.nodes.size();
     for (const Node& n : c.nodes) {
       if (!any) {
         x0 = x1 = n.x;
@@ -91,9 +228,28 @@ std::optional<std::string> layer_fault(const Font& font, const Layer& layer, con
   if (layer.contours.size() > max_contours) {
     return message(MessageKey::truetype_contours, {std::to_string(layer.contours.size())});
   }
-  if (points > max_points) return message(MessageKey::truetype_points, {std::to_string(points)});
+  // Components among contours are drawn into the glyph's own outline; a
+  // glyph of components alone keeps them, its placed points counted apart.
+  const bool composite = layer.contours.empty() && !layer.components.empty();
+  const std::size_t limit = composite ? max_composite_points : max_points;
+  if (stored.points(index, false) > limit) {
+    const std::size_t points = stored.points(index, true);
+    if (points > limit) {
+      return message(composite ? MessageKey::truetype_placed_points : MessageKey::truetype_points,
+                     {std::to_string(points)});
+    }
+  }
   if (any) {
     if (std::optional<double> v = outside(x0, y0, x1, y1)) return message(MessageKey::truetype_coordinate, {shown(*v)});
+    // The conversion's controls stay within the nodes' box widened by its
+    // size on each side, so no step can pass three sizes of the box that
+    // holds the nodes and the origin, from which the first step is taken.
+    const double size = std::max(std::max(x1, 0.0) - std::min(x0, 0.0), std::max(y1, 0.0) - std::min(y0, 0.0));
+    if (3 * size + 8 > max_step) {
+      if (std::optional<double> d = step_fault(stored.contours(font.glyphs[index]))) {
+        return message(MessageKey::truetype_step, {shown(*d)});
+      }
+    }
   }
   if (layer.components.size() > max_components) {
     return message(MessageKey::truetype_components, {std::to_string(layer.components.size())});
@@ -144,10 +300,13 @@ std::optional<std::string> truetype_limits_fault(const Font& font) {
       }
     }
   }
-  for (const Glyph& g : font.glyphs) {
+  std::map<std::string, StoredPoints> stored;
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+    const Glyph& g = font.glyphs[i];
     if (!g.export_) continue;
     for (const auto& [key, layer] : g.layers) {
-      if (std::optional<std::string> fault = layer_fault(font, layer, key)) return named(g, *fault);
+      StoredPoints& at = stored.try_emplace(key, font, key).first->second;
+      if (std::optional<std::string> fault = layer_fault(font, i, layer, key, at)) return named(g, *fault);
     }
   }
   return std::nullopt;

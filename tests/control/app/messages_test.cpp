@@ -163,6 +163,27 @@ TEST(MessageCatalogue, BuildPastTrueTypeLimitsNamesTheGlyphInEachLanguage) {
             "glyph \"Eacute\": coordinate 40000 beyond what a TrueType font holds (±32,767)");
 }
 
+// The compiler's own text names a UFO that does not exist, in English only.
+TEST(MessageCatalogue, AMissingIncludeIsSaidInEachLanguage) {
+  const fs::path folder = fs::temp_directory_path() / ("tv-missing-include-" + std::to_string(::getpid()));
+  Font f = default_font();
+  Glyph g = new_glyph("a", 0x61);
+  Layer layer;
+  layer.width = 600;
+  g.layers.emplace(f.masters.front().id, layer);
+  f.glyphs.push_back(g);
+  f.features = "include(kern.fea);\n";
+  f.feature_include_folder = folder;
+  rebuild_glyph_index(f);
+  const BuildResult r = compile_font(f);
+  ASSERT_FALSE(r.ok());
+  const std::string path = (folder / "kern.fea").string();
+  EXPECT_EQ(word(r.message(), false),
+            "les features de la fonte : le fichier « kern.fea » que nomme include() est introuvable (" + path + ")");
+  EXPECT_EQ(word(r.message(), true),
+            "the font's features: the file \"kern.fea\" that include() names is not found (" + path + ")");
+}
+
 TEST(MessageCatalogue, FailingOpensReadInEachLanguageWithNoWordOfTheOther) {
   const fs::path dir = scratch();
   fs::permissions(dir, fs::perms::all);  // a child that is not root reaches in

@@ -370,6 +370,36 @@ TEST(BuildFontBinary, FeatureErrorsBecomeTheMessageAndTheFolderGoes) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// The compiler names a missing include by a UFO it never wrote, in English:
+// the build says which include, named where, and the path looked for.
+TEST(BuildFontBinary, AMissingIncludeIsNamedWithTheFileThatNamesIt) {
+  test::TempDir dir;
+  const fs::path d = dir.path();
+  std::ofstream(d / "nested.fea") << "# looked for beside the source too\n\ninclude(sub/gone.fea);\n";
+  struct Case {
+    const char* features;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"include(missing.fea);\n",
+       "build_include_missing(build_font_features, missing.fea, " + (d / "missing.fea").string() + ")"},
+      {"feature liga {\n  sub f b by f_b;\n} liga;\ninclude(nested.fea);\n",
+       "build_include_missing(build_feature_file_line(" + (d / "nested.fea").string() + ", 3), sub/gone.fea, " +
+           (d / "sub/gone.fea").string() + ")"},
+      {"include(/nowhere/at/all.fea);\n", "build_include_missing(build_font_features, /nowhere/at/all.fea, /nowhere/at/all.fea)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.features);
+    Font f = test::small_font(1);
+    f.features = c.features;
+    f.feature_include_folder = d;
+    const BuildResult r = build_font_binary(f);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(message_outline(r.message()), c.refusal);
+  }
+  EXPECT_TRUE(leftovers().empty());
+}
+
 // The compiler keeps the feature text of a failed build in a temporary file
 // for inspection; nothing of it may stay behind.
 TEST(BuildFontBinary, AFeatureErrorLeavesNoFileBehind) {
