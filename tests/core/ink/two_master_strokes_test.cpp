@@ -2,11 +2,10 @@
 // masters must keep the same nodes, and each must fill what the exact sweep
 // of its own nib fills. Straight strokes whose rounding bends a side in one
 // master only, a tablet's jittered stroke, a doubled node at a corner,
-// pressure that jumps, and dense strokes whose pressure varies.
+// and dense strokes whose pressure varies.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -122,43 +121,13 @@ TEST(TwoMasterStrokes, StraightStrokesKeepTheSameNodesInBothMasters) {
   for (const Case& c : cases) expect_two_masters_on_their_sweeps(c);
 }
 
-// A tablet's stroke: 1,000 nodes about 2.5 units apart along a wave, each
-// moved by up to 0.15 unit. It was drawn with as many nodes as given, in 55
-// contours, with smooth nodes turning back and segments of no length, 8 to
-// 113 units off the sweep.
-Contour tablet_stroke(int count, double spacing, double jitter, double (*pressure)(double)) {
-  std::vector<Node> nodes;
-  std::uint32_t seed = 12345u;
-  auto noise = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24)) * 2.0 - 1.0;
-  };
-  auto wave = [](double x) { return Point{x, 400.0 + 150.0 * std::sin((x - 100.0) / 250.0)}; };
-  double x = 100.0;
-  Point last = wave(x);
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) {
-      // The next point `spacing` along the wave, by small steps.
-      double run = 0.0;
-      while (run < spacing) {
-        x += 0.05;
-        const Point p = wave(x);
-        run += length(p - last);
-        last = p;
-      }
-    }
-    const double along = static_cast<double>(i) / (count - 1);
-    nodes.push_back(test::node(last.x + jitter * noise(), last.y + jitter * noise(),
-                               i == 0 ? NodeKind::Move : NodeKind::Line,
-                               pressure ? std::optional<double>(pressure(along)) : std::nullopt));
-  }
-  return test::open_contour(std::move(nodes));
-}
-
+// A tablet's stroke, 1,000 nodes 2.5 units apart moved by up to 0.15 unit,
+// was drawn with as many nodes as given, in 55 contours, with smooth nodes
+// turning back and segments of no length, 8 to 113 units off the sweep.
 TEST(TwoMasterStrokes, ATabletStrokeIsThinnedToTheCurvesOfItsSpine) {
   // The wave turns five times: a designer draws each side with a node at
   // every turn and every inflection, and the two round ends.
-  const Case c{"tablet stroke", tablet_stroke(1000, 2.5, 0.15, nullptr), plain(0), 1.6, 60};
+  const Case c{"tablet stroke", test::tablet_stroke(1000, 2.5, 0.15, nullptr), plain(0), 1.6, 60};
   expect_two_masters_on_their_sweeps(c);
 }
 
@@ -176,7 +145,7 @@ TEST(TwoMasterStrokes, ADoubledNodeAtACornerKeepsTheCorner) {
 // follows the dropped ones.
 TEST(TwoMasterStrokes, ADenseStrokeKeepsItsPressureWhenThinned) {
   const Case c{"dense, pressure varying",
-               tablet_stroke(400, 2.5, 0.0, [](double t) { return 0.5 + 0.5 * std::sin(6.0 * pi * t); }), plain(0),
+               test::tablet_stroke(400, 2.5, 0.0, [](double t) { return 0.5 + 0.5 * std::sin(6.0 * pi * t); }), plain(0),
                1.6, 48};
   expect_two_masters_on_their_sweeps(c);
 }

@@ -41,32 +41,6 @@ Brush plain(std::size_t preset) {
   return b;
 }
 
-// A stroke of `count` nodes `spacing` apart along a wave, each moved by up
-// to `jitter`, as a tablet gives them.
-Contour wave_stroke(int count, double spacing, double jitter) {
-  std::vector<Node> nodes;
-  std::uint32_t seed = 12345u;
-  auto noise = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24)) * 2.0 - 1.0;
-  };
-  auto wave = [](double x) { return Point{x, 400.0 + 150.0 * std::sin((x - 100.0) / 250.0)}; };
-  double x = 100.0;
-  Point last = wave(x);
-  for (int i = 0; i < count; ++i) {
-    double run = 0.0;
-    while (i > 0 && run < spacing) {
-      x += 0.05;
-      const Point p = wave(x);
-      run += length(p - last);
-      last = p;
-    }
-    nodes.push_back(test::node(last.x + jitter * noise(), last.y + jitter * noise(),
-                               i == 0 ? NodeKind::Move : NodeKind::Line));
-  }
-  return test::open_contour(std::move(nodes));
-}
-
 std::vector<Row> rows() {
   std::vector<Row> out;
   const Brush crayon = default_brushes()[1];
@@ -98,7 +72,7 @@ std::vector<Row> rows() {
   }
   out.push_back({"sine", {test::open_contour(std::move(sine))}, default_brushes()[0]});
   out.push_back({"arc", {test::open_contour(std::move(arc))}, default_brushes()[0]});
-  out.push_back({"tablet", {wave_stroke(1000, 2.5, 0.15)}, default_brushes()[0]});
+  out.push_back({"tablet", {test::tablet_stroke(1000, 2.5, 0.15, nullptr)}, default_brushes()[0]});
   out.push_back({"apex",
                  {test::open_contour({test::node(100, 100, NodeKind::Move), test::node(300, 300, NodeKind::Line),
                                       test::node(300, 300, NodeKind::Line), test::node(500, 100, NodeKind::Line)})},
@@ -149,7 +123,7 @@ TEST(InkedVariableBuild, EveryTwoMasterRowBuildsOneVariableFont) {
       if (built->glyph_names[k] == g.name) id = k;
     }
     ASSERT_NE(id, 0u) << g.name;
-    for (const auto& [master, wght] : {std::pair{"m01", 100.0}, std::pair{"m02", 900.0}}) {
+    for (const auto& [master, wght] : {std::pair{"m01", 100.0f}, std::pair{"m02", 900.0f}}) {
       const Box want = bounds_of(ink_for_export(g, g.layers.at(master)).contours);
       const std::optional<Box> got = path_bounds(draw_compiled_glyph(*built, id, {{"wght", wght}}));
       ASSERT_TRUE(got) << g.name;
