@@ -517,12 +517,6 @@ void goal_table() {
     double bold;
     int most_nodes;
   };
-  auto plain = [](std::size_t preset) {
-    tv::Brush b = tv::default_brushes()[preset];
-    b.nib = tv::Nib::Round;
-    b.taper = 0.0;
-    return b;
-  };
   std::vector<Pair> pairs;
   pairs.push_back({"Crayon (120,140)-(560,380)", tv::test::line_stroke(120, 140, 560, 380), tv::default_brushes()[1],
                    1.5, 8});
@@ -536,21 +530,21 @@ void goal_table() {
   const tv::Contour v = tv::test::open_contour({tv::test::node(100, 600, tv::NodeKind::Move),
                                                 tv::test::node(300, 100, tv::NodeKind::Line),
                                                 tv::test::node(500, 600, tv::NodeKind::Line)});
-  for (std::size_t preset : {1u, 2u, 3u}) pairs.push_back({tv::default_brushes()[preset].name + " V", v, plain(preset), 1.5, 24});
-  pairs.push_back({"tablet, 1,000 nodes", tv::test::tablet_stroke(1000, 2.5, 0.15, nullptr), plain(0), 1.6, 60});
+  for (std::size_t preset : {1u, 2u, 3u}) pairs.push_back({tv::default_brushes()[preset].name + " V", v, tv::test::round_without_taper(preset), 1.5, 24});
+  pairs.push_back({"tablet, 1,000 nodes", tv::test::tablet_stroke(1000, 2.5, 0.15, nullptr), tv::test::round_without_taper(0), 1.6, 60});
   const tv::Contour apex = tv::test::open_contour(
       {tv::test::node(100, 100, tv::NodeKind::Move), tv::test::node(300, 300, tv::NodeKind::Line),
        tv::test::node(300, 300, tv::NodeKind::Line), tv::test::node(500, 100, tv::NodeKind::Line)});
-  pairs.push_back({"doubled apex", apex, plain(0), 1.6, 20});
+  pairs.push_back({"doubled apex", apex, tv::test::round_without_taper(0), 1.6, 20});
   std::vector<tv::Node> jumps;
   for (int i = 0; i <= 24; ++i) {
     jumps.push_back(tv::test::node(100 + 15 * i, 300, i == 0 ? tv::NodeKind::Move : tv::NodeKind::Line,
                                    i % 2 == 0 ? 0.0 : 1.0));
   }
-  pairs.push_back({"pressure 0/1 every 15", tv::test::open_contour(std::move(jumps)), plain(2), 1.6, 0});
+  pairs.push_back({"pressure 0/1 every 15", tv::test::open_contour(std::move(jumps)), tv::test::round_without_taper(2), 1.6, 0});
   pairs.push_back({"dense, pressure varying",
                    tv::test::tablet_stroke(400, 2.5, 0.0, [](double t) { return 0.5 + 0.5 * std::sin(6.0 * pi * t); }),
-                   plain(0), 1.6, 48});
+                   tv::test::round_without_taper(0), 1.6, 48});
   for (const Pair& row : pairs) {
     tv::Brush heavy = row.light;
     heavy.min *= row.bold;
@@ -621,7 +615,7 @@ void goal_table() {
   for (const tv::test::Spine& sp : tv::test::ordinary_spines()) add_glyph(sp.stroke, tv::default_brushes()[0], 1.6);
   for (const tv::test::TwoMasterRow& row : tv::test::two_master_rows()) {
     for (const tv::test::Spine& sp : tv::test::ordinary_spines()) {
-      if (sp.name == row.spine) add_glyph(sp.stroke, plain(row.preset), row.bold);
+      if (sp.name == row.spine) add_glyph(sp.stroke, tv::test::round_without_taper(row.preset), row.bold);
     }
   }
   add_glyph(tv::test::open_contour(arc301), tv::default_brushes()[0], 1.6);

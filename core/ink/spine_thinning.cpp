@@ -41,10 +41,11 @@ class RunFitter {
   RunFitter(std::vector<const Contour*> strokes, std::vector<Brush> brushes)
       : strokes_(std::move(strokes)), brushes_(std::move(brushes)) {
     // The outline of a stroke is fitted within a share of its nib's
-    // accuracy: its spine may stray a quarter of it (a unit at most), so
+    // accuracy: its spine may stray a quarter of it (¾ unit at most: more
+    // leaves cubics so long that rounding their sides kinks them), so
     // that a tablet's jitter is smoothed away, not followed. The narrowest
     // master sets it for all.
-    tolerance_ = 1.0;
+    tolerance_ = 0.75;
     for (const Brush& b : brushes_) {
       const double step = std::clamp(std::max(b.min, b.max) / 3.0, 5.0, 50.0);
       const double accuracy = silhouette_accuracy(step, std::max(std::min(b.min, b.max), 1.0));

@@ -198,6 +198,15 @@ inline Layer drawn(const Drawing& d, Brush b) {
 // nodes a ring in the node limit, not doubled).
 inline int tip_segments(const Brush& b, const Spine& sp) { return sp.name == "circle" && b.taper > 0 ? 2 : 0; }
 
+// A preset as the expansion of a font of several masters draws it: a round
+// nib without taper.
+inline Brush round_without_taper(std::size_t preset) {
+  Brush b = default_brushes()[preset];
+  b.nib = Nib::Round;
+  b.taper = 0.0;
+  return b;
+}
+
 // A tablet's stroke: `count` nodes `spacing` units apart along a wave that
 // turns three times, each moved by up to `jitter` (the same moves at every
 // call), with the pressure `pressure` gives along it (none: no pressure).

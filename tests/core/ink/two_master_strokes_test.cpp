@@ -32,13 +32,6 @@ struct Case {
   double limit = 0.0;
 };
 
-Brush plain(std::size_t preset) {
-  Brush b = default_brushes()[preset];
-  b.nib = Nib::Round;
-  b.taper = 0.0;
-  return b;
-}
-
 // A node marked smooth whose sides turn by more than 20°, judged on the
 // control points: none when every smooth node is smooth.
 bool smooth_node_turns(const Contour& c) {
@@ -116,7 +109,7 @@ TEST(TwoMasterStrokes, StraightStrokesKeepTheSameNodesInBothMasters) {
   const Contour v = test::open_contour(
       {test::node(100, 600, NodeKind::Move), test::node(300, 100, NodeKind::Line), test::node(500, 600, NodeKind::Line)});
   for (std::size_t preset : {1u, 2u, 3u}) {
-    cases.push_back({default_brushes()[preset].name + " V", v, plain(preset), 1.5, 24});
+    cases.push_back({default_brushes()[preset].name + " V", v, test::round_without_taper(preset), 1.5, 24});
   }
   for (const Case& c : cases) expect_two_masters_on_their_sweeps(c);
 }
@@ -127,7 +120,7 @@ TEST(TwoMasterStrokes, StraightStrokesKeepTheSameNodesInBothMasters) {
 TEST(TwoMasterStrokes, ATabletStrokeIsThinnedToTheCurvesOfItsSpine) {
   // The wave turns five times: a designer draws each side with a node at
   // every turn and every inflection, and the two round ends.
-  const Case c{"tablet stroke", test::tablet_stroke(1000, 2.5, 0.15, nullptr), plain(0), 1.6, 60};
+  const Case c{"tablet stroke", test::tablet_stroke(1000, 2.5, 0.15, nullptr), test::round_without_taper(0), 1.6, 60};
   expect_two_masters_on_their_sweeps(c);
 }
 
@@ -137,7 +130,7 @@ TEST(TwoMasterStrokes, ATabletStrokeIsThinnedToTheCurvesOfItsSpine) {
 TEST(TwoMasterStrokes, ADoubledNodeAtACornerKeepsTheCorner) {
   const Contour v = test::open_contour({test::node(100, 100, NodeKind::Move), test::node(300, 300, NodeKind::Line),
                                         test::node(300, 300, NodeKind::Line), test::node(500, 100, NodeKind::Line)});
-  for (std::size_t preset : {0u, 2u}) expect_two_masters_on_their_sweeps({"doubled apex", v, plain(preset), 1.6, 20});
+  for (std::size_t preset : {0u, 2u}) expect_two_masters_on_their_sweeps({"doubled apex", v, test::round_without_taper(preset), 1.6, 20});
 }
 
 // A dense stroke whose pressure swells and thins along it keeps that
@@ -145,7 +138,7 @@ TEST(TwoMasterStrokes, ADoubledNodeAtACornerKeepsTheCorner) {
 // follows the dropped ones.
 TEST(TwoMasterStrokes, ADenseStrokeKeepsItsPressureWhenThinned) {
   const Case c{"dense, pressure varying",
-               test::tablet_stroke(400, 2.5, 0.0, [](double t) { return 0.5 + 0.5 * std::sin(6.0 * pi * t); }), plain(0),
+               test::tablet_stroke(400, 2.5, 0.0, [](double t) { return 0.5 + 0.5 * std::sin(6.0 * pi * t); }), test::round_without_taper(0),
                1.6, 48};
   expect_two_masters_on_their_sweeps(c);
 }

@@ -34,13 +34,6 @@ struct Row {
   double bold = 1.6;
 };
 
-Brush plain(std::size_t preset) {
-  Brush b = default_brushes()[preset];
-  b.nib = Nib::Round;
-  b.taper = 0.0;
-  return b;
-}
-
 std::vector<Row> rows() {
   std::vector<Row> out;
   const Brush crayon = default_brushes()[1];
@@ -58,7 +51,7 @@ std::vector<Row> rows() {
   for (const test::Spine& sp : test::ordinary_spines()) out.push_back({"feutre", {sp.stroke}, default_brushes()[0], 1.6});
   for (const test::TwoMasterRow& r : test::two_master_rows()) {
     for (const test::Spine& sp : test::ordinary_spines()) {
-      if (sp.name == r.spine) out.push_back({"preset", {sp.stroke}, plain(r.preset), r.bold});
+      if (sp.name == r.spine) out.push_back({"preset", {sp.stroke}, test::round_without_taper(r.preset), r.bold});
     }
   }
   std::vector<Node> sine, arc;
