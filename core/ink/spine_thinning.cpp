@@ -152,7 +152,15 @@ class RunFitter {
   void fit(std::size_t i, std::size_t j, const std::vector<Point>& d0, const std::vector<Point>& d1, std::size_t a,
            std::size_t b, int depth, std::vector<Piece>& out) const {
     if (j - i < 3 || depth >= most_depth) {
-      out.push_back({i, j, true, {}, {}});
+      // Too few nodes to judge a fit by: a cubic along the directions at
+      // its ends, so that the run stays smooth where jitter would kink it.
+      Piece short_piece{i, j, false, {}, {}};
+      for (std::size_t m = 0; m < layers(); ++m) {
+        const double third = length(pos(m, j) - pos(m, i)) / 3.0;
+        short_piece.h1.push_back(pos(m, i) + d0[m] * third);
+        short_piece.h2.push_back(pos(m, j) - d1[m] * third);
+      }
+      out.push_back(std::move(short_piece));
       return;
     }
     Piece piece{i, j, false, {}, {}};

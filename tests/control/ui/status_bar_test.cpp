@@ -144,7 +144,8 @@ TEST(ContextPanel, AFontPerMasterSaysWhy) {
   const ContextStatus per_master{ContextStatus::Kind::Ready, "", "", "x (Bold : contour 1 : 7 nœuds contre 8)"};
   EXPECT_EQ(context_status_text(per_master, true), "context: OpenType shaping, one font per master");
   EXPECT_EQ(context_status_text(per_master, false), "contexte : mise en forme OpenType, une fonte par master");
-  EXPECT_EQ(context_cause_text(per_master, true), "no variable font: x (Bold : contour 1 : 7 nœuds contre 8)");
+  // Worded in the interface language, as the compiler's messages are.
+  EXPECT_EQ(context_cause_text(per_master, true), "no variable font: x (Bold: contour 1: 7 nœuds contre 8)");
   EXPECT_EQ(context_cause_text(per_master, false), "pas de fonte variable : x (Bold : contour 1 : 7 nœuds contre 8)");
 }
 

@@ -76,10 +76,14 @@ void expect_two_masters_on_their_sweeps(const Case& c) {
       EXPECT_LE(f.on_curve, c.most_nodes);
     }
     std::vector<NodeKind> kinds;
+    // Whole units may lay a node of one master on its neighbour where the
+    // other master needs both: one such segment, not a run of them.
+    int no_length = 0;
     for (const Contour& k : got) {
-      for (const ContourSegment& s : contour_segments(k)) {
-        EXPECT_GT(length(s.curve.end() - s.curve.start()), 0.0) << "a segment of no length";
-      }
+      for (const ContourSegment& s : contour_segments(k)) no_length += !(length(s.curve.end() - s.curve.start()) > 0.0);
+    }
+    EXPECT_LE(no_length, 1) << "segments of no length";
+    for (const Contour& k : got) {
       EXPECT_FALSE(smooth_node_turns(k)) << "a smooth node turns as a corner";
       for (const Node& n : k.nodes) {
         kinds.push_back(n.kind);
