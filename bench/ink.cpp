@@ -44,6 +44,7 @@
 
 #include "core/base/parallel.h"
 #include "core/compiled/compiled_font.h"
+#include "core/fontbuild/build.h"
 #include "core/geom/bezier.h"
 #include "core/ink/ink.h"
 #include "core/ink/path_toolkit.h"
@@ -577,6 +578,133 @@ void goal_table() {
   met = rows = 0;
   edge_rows(met, rows);
   std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // Strokes of two masters whose ink once differed between the masters or
+  // left the sweep: straight Crayon strokes at angles where rounding bent a
+  // side in one master only, a V of other presets, a tablet's jittered
+  // stroke, a doubled node at a corner, pressure that jumps from none to
+  // full every 15 units, and a dense stroke whose pressure varies. Each
+  // master against the sweep of the round nib without taper that the
+  // expansion draws, both masters with the same nodes; then every
+  // two-master row of these tables built as one variable font.
+  std::printf("goal table (two masters: same nodes, on the sweep):\n");
+  met = rows = 0;
+  struct Pair {
+    std::string name;
+    tv::Contour stroke;
+    tv::Brush light;
+    double bold;
+    int most_nodes;
+  };
+  std::vector<Pair> pairs;
+  pairs.push_back({"Crayon (120,140)-(560,380)", tv::test::line_stroke(120, 140, 560, 380), tv::default_brushes()[1],
+                   1.5, 8});
+  for (int degrees : {25, 35, 55, 65, 115, 125, 145, 155}) {
+    for (double bold : {1.5, 1.4}) {
+      char name[40];
+      std::snprintf(name, sizeof name, "Crayon %d° ×%.1f", degrees, bold);
+      pairs.push_back({name, tv::test::line_at(degrees, 220.0), tv::default_brushes()[1], bold, 8});
+    }
+  }
+  const tv::Contour v = tv::test::open_contour({tv::test::node(100, 600, tv::NodeKind::Move),
+                                                tv::test::node(300, 100, tv::NodeKind::Line),
+                                                tv::test::node(500, 600, tv::NodeKind::Line)});
+  for (std::size_t preset : {1u, 2u, 3u}) pairs.push_back({tv::default_brushes()[preset].name + " V", v, tv::test::round_without_taper(preset), 1.5, 24});
+  pairs.push_back({"tablet, 1,000 nodes", tv::test::tablet_stroke(1000, 2.5, 0.15, nullptr), tv::test::round_without_taper(0), 1.6, 60});
+  const tv::Contour apex = tv::test::open_contour(
+      {tv::test::node(100, 100, tv::NodeKind::Move), tv::test::node(300, 300, tv::NodeKind::Line),
+       tv::test::node(300, 300, tv::NodeKind::Line), tv::test::node(500, 100, tv::NodeKind::Line)});
+  pairs.push_back({"doubled apex", apex, tv::test::round_without_taper(0), 1.6, 20});
+  std::vector<tv::Node> jumps;
+  for (int i = 0; i <= 24; ++i) {
+    jumps.push_back(tv::test::node(100 + 15 * i, 300, i == 0 ? tv::NodeKind::Move : tv::NodeKind::Line,
+                                   i % 2 == 0 ? 0.0 : 1.0));
+  }
+  pairs.push_back({"pressure 0/1 every 15", tv::test::open_contour(std::move(jumps)), tv::test::round_without_taper(2), 1.6, 0});
+  pairs.push_back({"dense, pressure varying",
+                   tv::test::tablet_stroke(400, 2.5, 0.0, [](double t) { return 0.5 + 0.5 * std::sin(6.0 * pi * t); }),
+                   tv::test::round_without_taper(0), 1.6, 48});
+  for (const Pair& row : pairs) {
+    tv::Brush heavy = row.light;
+    heavy.min *= row.bold;
+    heavy.max *= row.bold;
+    tv::Glyph g;
+    g.layers["light"] = tv::test::inked({row.stroke}, row.light);
+    g.layers["bold"] = tv::test::inked({row.stroke}, heavy);
+    std::vector<std::vector<tv::NodeKind>> shapes;
+    for (const char* master : {"light", "bold"}) {
+      const tv::Layer& layer = g.layers.at(master);
+      const auto start = Clock::now();
+      const tv::Layer got = tv::ink_layer_for_font(g, layer, 2);
+      const double ms = ms_since(start);
+      tv::Layer swept = layer;
+      swept.ink->nib = tv::Nib::Round;
+      swept.ink->taper = 0.0;
+      tv::Point where{};
+      const double off = tv::test::hausdorff_of_fill_to_ink(got.contours, tv::test::exact_layer_ink(swept, 0.5), &where);
+      const double limit = std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0);
+      const tv::test::OutlineFigures f = tv::test::measure_outline(got.contours);
+      std::vector<tv::NodeKind> kinds;
+      for (const tv::Contour& c : got.contours) {
+        for (const tv::Node& n : c.nodes) kinds.push_back(n.kind);
+        kinds.push_back(tv::NodeKind::Move);
+      }
+      shapes.push_back(std::move(kinds));
+      const bool same = shapes.size() < 2 || shapes[0] == shapes[1];
+      const bool ok = same && off <= limit && f.worst_kink <= 0.5 && (row.most_nodes == 0 || f.on_curve <= row.most_nodes);
+      met += ok;
+      ++rows;
+      std::printf("  %-26s %-5s contours %2zu nodes %4d (≤ %2d) curves %3d  off %6.2f (≤ %4.2f)  kink %5.2f°  %7.2f ms"
+                  "  %s%s  (farthest at %.0f, %.0f)\n",
+                  row.name.c_str(), master, got.contours.size(), f.on_curve, row.most_nodes, f.curves, off, limit,
+                  f.worst_kink, ms, ok ? "met" : "missed", same ? "" : ", the masters differ", where.x, where.y);
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+
+  // Every two-master row above, one glyph each, built as one variable font.
+  tv::Font font;
+  font.info.family = "Encre";
+  font.masters.clear();
+  font.axes.push_back({});
+  font.axes.back().tag = "wght";
+  font.axes.back().name = "Weight";
+  font.axes.back().min = 100;
+  font.axes.back().default_value = 100;
+  font.axes.back().max = 900;
+  for (const char* id : {"light", "bold"}) {
+    tv::Master m;
+    m.id = id;
+    m.name = id;
+    m.location["wght"] = std::string_view(id) == "light" ? 100 : 900;
+    font.masters.push_back(m);
+  }
+  auto add_glyph = [&](const tv::Contour& stroke, const tv::Brush& light, double bold) {
+    tv::Brush heavy = light;
+    heavy.min *= bold;
+    heavy.max *= bold;
+    tv::Glyph g;
+    g.name = "g" + std::to_string(font.glyphs.size());
+    g.export_ = true;
+    g.layers["light"] = tv::test::inked({stroke}, light);
+    g.layers["bold"] = tv::test::inked({stroke}, heavy);
+    font.glyphs.push_back(std::move(g));
+  };
+  for (const Pair& row : pairs) add_glyph(row.stroke, row.light, row.bold);
+  for (const tv::test::Spine& sp : tv::test::ordinary_spines()) add_glyph(sp.stroke, tv::default_brushes()[0], 1.6);
+  for (const tv::test::TwoMasterRow& row : tv::test::two_master_rows()) {
+    for (const tv::test::Spine& sp : tv::test::ordinary_spines()) {
+      if (sp.name == row.spine) add_glyph(sp.stroke, tv::test::round_without_taper(row.preset), row.bold);
+    }
+  }
+  add_glyph(tv::test::open_contour(arc301), tv::default_brushes()[0], 1.6);
+  add_glyph(tv::test::open_contour(sine512), tv::default_brushes()[0], 1.6);
+  tv::rebuild_glyph_index(font);
+  const auto start = Clock::now();
+  const tv::BuildResult built = tv::compile_font(font);
+  std::printf("goal table (every two-master row, %zu glyphs, built as one variable font): %s in %.0f ms%s%s\n",
+              font.glyphs.size(), built.ok() ? "built" : "refused", ms_since(start), built.ok() ? "" : ": ",
+              built.ok() ? "" : built.message().c_str());
 }
 
 int main(int argc, char** argv) {

@@ -22,6 +22,9 @@ struct VariableContextFont {
 };
 struct PerMasterContextFont {
   std::vector<std::optional<CompiledFont>> fonts;
+  // Why the masters were not built as one variable font, when it was
+  // tried: the build's refusal, shown beside the status.
+  std::string why = {};
 };
 using ContextFont = std::variant<VariableContextFont, PerMasterContextFont>;
 
@@ -46,6 +49,8 @@ struct ContextStatus {
   enum class Kind { Compiling, Ready, Failed } kind = Kind::Compiling;
   std::string message;  // Failed only
   std::string cause = {};  // Failed only: the compiler's last message
+  // Ready with a font per master: why the variable build was refused.
+  std::string why_per_master = {};
 
   bool operator==(const ContextStatus&) const = default;
 };

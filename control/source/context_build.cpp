@@ -8,7 +8,6 @@
 #include "core/base/message.h"
 #include "core/fontbuild/build.h"
 #include "core/fontbuild/compiled_names.h"
-#include "core/fontbuild/interpolation.h"
 #include "core/compiled/compiled_font.h"
 
 namespace tv {
@@ -16,32 +15,41 @@ namespace {
 
 std::string no_context_font() { return message(MessageKey::build_context_failed); }
 
-std::optional<ContextFont> variable_attempt(const Font& model) {
+// `why` receives the refusal of a variable build that was tried: the
+// masters that do not interpolate, by glyph, or the compiler's words.
+std::optional<ContextFont> variable_attempt(const Font& model, std::string& why) {
   if (model.axes.empty() || model.masters.size() < 2) return std::nullopt;
-  if (!find_incompatible_glyphs(model).empty()) return std::nullopt;
   BuildResult bytes = compile_font(model);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    why = bytes.message();
+    return std::nullopt;
+  }
   Result<CompiledFont> font = load_compiled_font(std::move(bytes).value());
-  if (!font) return std::nullopt;
+  if (!font) {
+    why = font.message();
+    return std::nullopt;
+  }
   restore_source_glyph_names(font->glyph_names, model);
   return ContextFont{VariableContextFont{std::move(font).value()}};
 }
 
 // An exception in the variable attempt (out of memory in the compiler, say)
 // is one more failure of it: the masters may still build one by one.
-std::optional<ContextFont> guarded_variable_attempt(const Font& model) {
+std::optional<ContextFont> guarded_variable_attempt(const Font& model, std::string& why) {
   try {
-    return variable_attempt(model);
+    return variable_attempt(model, why);
   } catch (...) {
     return std::nullopt;
   }
 }
 
 ContextState build_outcome(const ContextBuildInput& input) {
-  if (std::optional<ContextFont> variable = guarded_variable_attempt(input.model)) {
+  std::string why;
+  if (std::optional<ContextFont> variable = guarded_variable_attempt(input.model, why)) {
     return ContextReady{std::make_shared<const ContextFont>(std::move(*variable))};
   }
   PerMasterContextFont per_master;
+  per_master.why = std::move(why);
   bool any = false;
   std::string cause;  // the last failure's own words, for the user
   for (std::size_t i = 0; i < input.master_count && i < input.model.masters.size(); ++i) {

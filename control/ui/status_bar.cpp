@@ -112,6 +112,9 @@ std::string context_status_text(const ContextStatus& status, bool english) {
     case ContextStatus::Kind::Compiling:
       return std::string(tr(english, "contexte : compilation en cours…", "context: compiling…"));
     case ContextStatus::Kind::Ready:
+      if (!status.why_per_master.empty())
+        return std::string(tr(english, "contexte : mise en forme OpenType, une fonte par master",
+                              "context: OpenType shaping, one font per master"));
       return std::string(tr(english, "contexte : mise en forme OpenType", "context: OpenType shaping"));
     case ContextStatus::Kind::Failed:
       if (status.message.empty())
@@ -124,6 +127,9 @@ std::string context_status_text(const ContextStatus& status, bool english) {
 }
 
 std::string context_cause_text(const ContextStatus& status, bool english) {
+  if (status.kind == ContextStatus::Kind::Ready && !status.why_per_master.empty())
+    return std::string(tr(english, "pas de fonte variable : ", "no variable font: ")) +
+           word(status.why_per_master, english);
   if (status.kind != ContextStatus::Kind::Failed || status.cause.empty()) return {};
   return std::string(tr(english, "dernier message du compilateur : ", "the compiler's last message: ")) +
          word(status.cause, english);

@@ -37,7 +37,8 @@ std::string upm_text(double units_per_em);
 
 // The Font page's lines under the family heading.
 std::string context_status_text(const ContextStatus& status, bool english);
-// Why the build failed in the compiler's own words; empty without one.
+// Why the build failed in the compiler's own words, or why a font per
+// master stands for the variable font; empty without either.
 std::string context_cause_text(const ContextStatus& status, bool english);
 std::string context_counts_text(const FontSession& session, bool joins_mode, bool english);
 

@@ -288,7 +288,22 @@ BuildResult compile_font(const Font& font, BuildRoute route) {
   if (!font.axes.empty() && font.masters.size() >= 2) {
     std::vector<Incompatibility> list = find_incompatible_glyphs(font);
     if (!list.empty()) return Failure{incompatibility_message(list)};
-    return build_font_binary(font, route);
+    // Strokes become outlines only here: spines that match may still ink
+    // into outlines that do not, which the compiler would refuse without
+    // naming the glyph. The inked copy is checked, then built as it is.
+    Font outlines = font;
+    bool inked = false;
+    for (std::size_t i = 0; i < outlines.glyphs.size(); ++i) {
+      for (auto& [key, layer] : outlines.glyphs[i].layers) {
+        if (!layer.ink) continue;
+        layer = ink_for_export(font.glyphs[i], font.glyphs[i].layers.at(key));
+        inked = true;
+      }
+    }
+    if (!inked) return build_font_binary(font, route);
+    list = find_incompatible_glyphs(outlines);
+    if (!list.empty()) return Failure{incompatibility_message(list)};
+    return build_font_binary(outlines, route);
   }
   Font copy = single_master_font(font, font.masters.front().id);
   return build_font_binary(copy, route);

@@ -623,19 +623,37 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
   Layer out = expand_with_dots(layer, corners, counts, broad);
   const std::size_t here = flat_count(out.contours);
   bool flat_everywhere = true;  // a section flat in one master only must stay
+  std::vector<std::vector<Contour>> theirs;
   for (const auto& [name, other] : masters) {
     if (!other.ink || &other == &layer) continue;
-    const Layer mine = expand_with_dots(other, corners, counts, broad);
-    flat_everywhere = flat_everywhere && flat_count(mine.contours) == here &&
-                      mine.contours.size() == out.contours.size();
-    if (!flat_everywhere) break;
+    theirs.push_back(expand_with_dots(other, corners, counts, broad).contours);
+    flat_everywhere = flat_everywhere && flat_count(theirs.back()) == here && theirs.back().size() == out.contours.size();
   }
-  if (flat_everywhere) drop_flat_sections(out.contours);
+  if (flat_everywhere) {
+    drop_flat_sections(out.contours);
+    for (std::vector<Contour>& t : theirs) drop_flat_sections(t);
+  }
+  // Rounding may bend a straight side into a flat curve where whole units
+  // cannot hold it in line with its smooth neighbour: a side bent in one
+  // master is a curve in every master, so that they keep the same nodes.
+  std::vector<std::vector<std::size_t>> bends;
+  for (const Contour& c : out.contours) bends.push_back(contour_rounding_bends(c));
+  for (const std::vector<Contour>& t : theirs) {
+    if (t.size() != out.contours.size()) continue;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i].nodes.size() != out.contours[i].nodes.size()) continue;
+      const std::vector<std::size_t> more = contour_rounding_bends(t[i]);
+      std::vector<std::size_t> both;
+      std::set_union(bends[i].begin(), bends[i].end(), more.begin(), more.end(), std::back_inserter(both));
+      bends[i] = std::move(both);
+    }
+  }
   // Whole units here rather than in the compiler, which would round each
   // point alone and bend the smooth nodes; every master keeps its nodes.
-  for (Contour& c : out.contours) {
+  for (std::size_t i = 0; i < out.contours.size(); ++i) {
+    Contour& c = out.contours[i];
     const Contour exact = c;
-    round_contour_keeping_inside(c);
+    round_contour_keeping_inside(c, &bends[i]);
     mark_collapsed_corners(exact, c);
   }
   return out;

@@ -481,17 +481,23 @@ void round_outwards(std::vector<EditNode>& nodes, double orientation) {
   }
 }
 
+void bend_straight_sides(std::vector<EditNode>& nodes, const std::vector<std::size_t>* bends);
+
 }  // namespace
 
-void round_contour_keeping_smooth(Contour& contour, bool keep_middles) {
+void round_contour_keeping_smooth(Contour& contour, bool keep_middles, const std::vector<std::size_t>* bends) {
   std::vector<EditNode> edit = contour_to_edit_nodes(contour);
-  round_nodes_keeping_smooth(edit, keep_middles);
+  round_nodes_keeping_smooth(edit, keep_middles, bends);
   contour = edit_nodes_to_contour(edit, true);
 }
 
-void round_contour_keeping_inside(Contour& contour) {
+std::vector<std::size_t> contour_rounding_bends(const Contour& contour) {
+  return sides_rounding_bends(contour_to_edit_nodes(contour));
+}
+
+void round_contour_keeping_inside(Contour& contour, const std::vector<std::size_t>* bends) {
   const Contour given = contour;
-  round_contour_keeping_smooth(contour);
+  round_contour_keeping_smooth(contour, false, bends);
   // A contour a unit or so thin, such as the ink of the thinnest nib, may
   // lose its inside to rounding (its sides on one line once cleaned): it is
   // rounded outwards instead.
@@ -505,6 +511,7 @@ void round_contour_keeping_inside(Contour& contour) {
   if (on_curve_count(probe) >= 3 && std::abs(signed_area_of(probe)) >= 0.5 * std::abs(before)) return;
   std::vector<EditNode> outwards = contour_to_edit_nodes(given);
   round_outwards(outwards, before > 0.0 ? 1.0 : -1.0);
+  bend_straight_sides(outwards, bends);
   contour = edit_nodes_to_contour(outwards, true);
 }
 
@@ -520,7 +527,68 @@ std::optional<Point> whole_step_of(Point v) {
 
 }  // namespace
 
-void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles) {
+namespace {
+
+// The whole point about a third of the way from `from` to `to` nearest the
+// line between them.
+Point whole_point_near_third(Point from, Point to) {
+  const Point into = to - from;
+  const double l = length(into);
+  Point best = rounded(from + into * (1.0 / 3.0));
+  if (!(l > 1e-9)) return best;
+  const Point d = into * (1.0 / l);
+  double best_off = std::abs(cross(best - from, d));
+  for (double t = 0.25 * l; t <= 0.4 * l && best_off > 1e-9; t += 0.5) {
+    const Point q = from + d * t;
+    for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
+      for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
+        const double o = std::abs(cross(Point{cx, cy} - from, d));
+        if (o < best_off) {
+          best_off = o;
+          best = {cx, cy};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// Every side of `bends` still straight becomes a curve along its own line,
+// so that it has the nodes it has in the masters that bend it.
+void bend_straight_sides(std::vector<EditNode>& nodes, const std::vector<std::size_t>* bends) {
+  const std::size_t n = nodes.size();
+  if (!bends || n < 2) return;
+  for (std::size_t s : *bends) {
+    if (s >= n) continue;
+    EditNode& a = nodes[s];
+    EditNode& b = nodes[(s + 1) % n];
+    if (a.handle_out || b.handle_in) continue;
+    a.handle_out = whole_point_near_third(a.at(), b.at());
+    b.handle_in = whole_point_near_third(b.at(), a.at());
+  }
+}
+
+void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vector<std::size_t>* bends,
+                 std::vector<std::size_t>* wanted);
+
+}  // namespace
+
+void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles,
+                                const std::vector<std::size_t>* bends) {
+  round_nodes(nodes, keep_middles, bends, nullptr);
+}
+
+std::vector<std::size_t> sides_rounding_bends(const std::vector<EditNode>& nodes) {
+  std::vector<EditNode> copy = nodes;
+  std::vector<std::size_t> out;
+  round_nodes(copy, false, nullptr, &out);
+  return out;
+}
+
+namespace {
+
+void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vector<std::size_t>* bends,
+                 std::vector<std::size_t>* wanted) {
   const std::size_t n = nodes.size();
   if (n == 0) return;
   constexpr double smooth_turn = 10.0 * 3.14159265358979323846 / 180.0;
@@ -789,28 +857,18 @@ void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles)
         if (m >= 1.0) far_side = far.at() + *fs * m;
       }
     }
-    if (!far_side) {
-      // The whole point about a third of the way along nearest the side.
-      const double l = length(into);
-      const Point d = into * (1.0 / l);
-      Point best = rounded(far.at() + into * (1.0 / 3.0));
-      double best_off = std::abs(cross(best - far.at(), d));
-      for (double t = 0.25 * l; t <= 0.4 * l && best_off > 1e-9; t += 0.5) {
-        const Point q = far.at() + d * t;
-        for (double cx : {std::floor(q.x), std::ceil(q.x)}) {
-          for (double cy : {std::floor(q.y), std::ceil(q.y)}) {
-            const double o = std::abs(cross(Point{cx, cy} - far.at(), d));
-            if (o < best_off) {
-              best_off = o;
-              best = {cx, cy};
-            }
-          }
-        }
-      }
-      far_side = best;
-    }
+    // The whole point about a third of the way along nearest the side.
+    if (!far_side) far_side = whole_point_near_third(far.at(), nodes[f.node].at());
   }
+  if (wanted) {
+    for (const Flattened& f : flattened) wanted->push_back(f.comes_in ? (f.node + n - 1) % n : f.node);
+    std::sort(wanted->begin(), wanted->end());
+    wanted->erase(std::unique(wanted->begin(), wanted->end()), wanted->end());
+  }
+  bend_straight_sides(nodes, bends);
 }
+
+}  // namespace
 
 namespace {
 

@@ -4,6 +4,7 @@
 // direction and order of contours, sliver removal, and robust union and
 // difference. Free functions; lists of contours are edited in place.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -65,16 +66,32 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
 // 1.6). Off by default: the masters of a font are rounded by this code too,
 // and a check on one master's shape alone could give it nodes the others
 // lack.
-void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles = false);
+//
+// `bends`, when given, names the straight sides (by the index of the node
+// they leave) that become curves: the masters of a font round apart, and a
+// side bent in one must be a curve in all, so the caller bends the sides
+// any master wants (see sides_rounding_bends). A side this contour would
+// keep straight is then a curve along its own line.
+void round_nodes_keeping_smooth(std::vector<EditNode>& nodes, bool keep_middles = false,
+                                const std::vector<std::size_t>* bends = nullptr);
+
+// The straight sides, in ascending order, that round_nodes_keeping_smooth
+// alone would turn into flat curves.
+std::vector<std::size_t> sides_rounding_bends(const std::vector<EditNode>& nodes);
 
 // The closed contour with its nodes and handles rounded so, without ink.
-void round_contour_keeping_smooth(Contour& contour, bool keep_middles = false);
+void round_contour_keeping_smooth(Contour& contour, bool keep_middles = false,
+                                  const std::vector<std::size_t>* bends = nullptr);
 
 // The same for the ink of a stroke, whose nib is never thinner than a unit:
 // a contour that rounding would leave without an inside (a unit-wide stroke
 // whose sides fall on one line) has every node and handle moved to the
-// nearest whole point outside it instead, so that it is still drawn.
-void round_contour_keeping_inside(Contour& contour);
+// nearest whole point outside it instead, so that it is still drawn. The
+// sides in `bends` are curves either way.
+void round_contour_keeping_inside(Contour& contour, const std::vector<std::size_t>* bends = nullptr);
+
+// What round_contour_keeping_inside bends of the contour, by its edit nodes.
+std::vector<std::size_t> contour_rounding_bends(const Contour& contour);
 
 // Drops handles that point backwards or lie flat on their chord, then nodes
 // that sit on top of their predecessor or on a straight line through their

@@ -7,6 +7,7 @@
 
 #include "core/geom/bezier.h"
 #include "core/ink/ink_bounds.h"
+#include "core/ink/silhouette_fit.h"
 #include "core/ink/stroke_expansion.h"
 #include "core/model/contour.h"
 
@@ -38,7 +39,20 @@ struct Piece {
 class RunFitter {
  public:
   RunFitter(std::vector<const Contour*> strokes, std::vector<Brush> brushes)
-      : strokes_(std::move(strokes)), brushes_(std::move(brushes)) {}
+      : strokes_(std::move(strokes)), brushes_(std::move(brushes)) {
+    // The outline of a stroke is fitted within a share of its nib's
+    // accuracy: its spine may stray a quarter of it (¾ unit at most: more
+    // leaves cubics so long that rounding their sides kinks them), so
+    // that a tablet's jitter is smoothed away, not followed. The narrowest
+    // master sets it for all.
+    tolerance_ = 0.75;
+    for (const Brush& b : brushes_) {
+      const double step = std::clamp(std::max(b.min, b.max) / 3.0, 5.0, 50.0);
+      const double accuracy = silhouette_accuracy(step, std::max(std::min(b.min, b.max), 1.0));
+      if (accuracy > 0.0) tolerance_ = std::min(tolerance_, accuracy / 4.0);
+    }
+    tolerance_ = std::max(tolerance_, spine_thinning_tolerance);
+  }
 
   std::size_t layers() const { return strokes_.size(); }
   Point pos(std::size_t m, std::size_t k) const { return at(strokes_[m]->nodes[k]); }
@@ -62,6 +76,36 @@ class RunFitter {
   // it (side -1) or through it (side 0), read within [a, b].
   Point direction(std::size_t m, std::size_t k, std::size_t a, std::size_t b, int side) const {
     const Point here = pos(m, k);
+    // A parabola through the node fitted by least squares to the nodes
+    // within reach (by length along the run): jitter averages out, and the
+    // curve's own bend does not tilt the direction as a chord would.
+    const double window = std::max(tangent_reach, 12.0 * tolerance_);
+    double s2 = 0, s3 = 0, s4 = 0;
+    Point sd{0, 0}, s2d{0, 0};
+    int used = 0;
+    for (int step : {1, -1}) {
+      if ((side > 0 && step < 0) || (side < 0 && step > 0)) continue;
+      double run = 0.0;
+      for (std::size_t j = k; step > 0 ? j < b : j > a;) {
+        const std::size_t i = step > 0 ? j + 1 : j - 1;
+        run += length(pos(m, i) - pos(m, j));
+        if (run > window) break;
+        const double t = step > 0 ? run : -run;
+        const Point d = pos(m, i) - here;
+        s2 += t * t;
+        s3 += t * t * t;
+        s4 += t * t * t * t;
+        sd = sd + d * t;
+        s2d = s2d + d * (t * t);
+        ++used;
+        j = i;
+      }
+    }
+    const double det = s2 * s4 - s3 * s3;
+    if (used >= 3 && det > 1e-12 * s4 * s4) {
+      const Point tangent = (sd * s4 - s2d * s3) * (1.0 / det);
+      if (length(tangent) > 1e-9) return unit(tangent);
+    }
     auto reach = [&](int step) {
       std::size_t j = k;
       while ((step > 0 ? j < b : j > a)) {
@@ -108,7 +152,15 @@ class RunFitter {
   void fit(std::size_t i, std::size_t j, const std::vector<Point>& d0, const std::vector<Point>& d1, std::size_t a,
            std::size_t b, int depth, std::vector<Piece>& out) const {
     if (j - i < 3 || depth >= most_depth) {
-      out.push_back({i, j, true, {}, {}});
+      // Too few nodes to judge a fit by: a cubic along the directions at
+      // its ends, so that the run stays smooth where jitter would kink it.
+      Piece short_piece{i, j, false, {}, {}};
+      for (std::size_t m = 0; m < layers(); ++m) {
+        const double third = length(pos(m, j) - pos(m, i)) / 3.0;
+        short_piece.h1.push_back(pos(m, i) + d0[m] * third);
+        short_piece.h2.push_back(pos(m, j) - d1[m] * third);
+      }
+      out.push_back(std::move(short_piece));
       return;
     }
     Piece piece{i, j, false, {}, {}};
@@ -149,7 +201,7 @@ class RunFitter {
       piece.h1.push_back(h1);
       piece.h2.push_back(h2);
     }
-    if (worst <= spine_thinning_tolerance) {
+    if (worst <= tolerance_) {
       out.push_back(std::move(piece));
       return;
     }
@@ -162,6 +214,7 @@ class RunFitter {
 
   std::vector<const Contour*> strokes_;
   std::vector<Brush> brushes_;
+  double tolerance_ = spine_thinning_tolerance;
 };
 
 bool short_line(const RunFitter& f, const std::vector<Node>& nodes, std::size_t k) {

@@ -1203,11 +1203,18 @@ CornerList find_stroke_corners(const Contour& stroke) {
   if (segs.size() < 2) return out;
   for (std::size_t i = 0; i + 1 < segs.size(); ++i) {
     const Point a = incoming(segs[i].curve);
-    const Point b = outgoing(segs[i + 1].curve);
+    // A doubled node leaves a segment of no length between the two sides
+    // of its corner: the corner is read across it.
+    std::size_t next = i + 1;
+    while (next + 1 < segs.size() && length(outgoing(segs[next].curve)) < 1e-9) ++next;
+    const Point b = outgoing(segs[next].curve);
     const double la = length(a), lb = length(b);
     if (la < 1e-9 || lb < 1e-9) continue;
     const double cosine = std::clamp(dot(a, b) / (la * lb), -1.0, 1.0);
-    if (cosine < cos_25_degrees) out.push_back(segs[i].end);
+    if (!(cosine < cos_25_degrees)) continue;
+    out.push_back(segs[i].end);
+    // Cut past the doubled node too: each side is a section of its own.
+    if (next > i + 1) out.push_back(segs[next].start);
   }
   return out;
 }

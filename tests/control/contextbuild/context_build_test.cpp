@@ -103,8 +103,9 @@ TEST(BuildContextFont, IncompatibleOrAxisLessFamiliesBuildPerMaster) {
     const char* what;
     Font font;
     std::size_t entries;
+    const char* why;  // what the reason for a font per master names; none when nothing was refused
   };
-  const Case cases[] = {{"incompatible", broken, 3}, {"one master", single, 1}};
+  const Case cases[] = {{"incompatible", broken, 3, "a ("}, {"one master", single, 1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ContextBuildInput input{c.font, make_context_state(ContextCompiling{}), c.font.masters.size()};
@@ -115,6 +116,12 @@ TEST(BuildContextFont, IncompatibleOrAxisLessFamiliesBuildPerMaster) {
     const auto* per = std::get_if<PerMasterContextFont>(font);
     ASSERT_NE(per, nullptr);
     ASSERT_EQ(per->fonts.size(), c.entries);
+    // The window says why it did not get one variable font.
+    if (c.why) {
+      EXPECT_NE(per->why.find(c.why), std::string::npos) << per->why;
+    } else {
+      EXPECT_EQ(per->why, "");
+    }
     for (const auto& entry : per->fonts) {
       ASSERT_TRUE(entry.has_value());
       EXPECT_TRUE(entry->axes.empty());

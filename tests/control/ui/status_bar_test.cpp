@@ -139,6 +139,16 @@ TEST(ContextPanel, TheCompilersLastMessageHasALineOfItsOwn) {
   EXPECT_EQ(context_cause_text({ContextStatus::Kind::Ready, "", "x"}, true), "");
 }
 
+// A font per master instead of the variable one is said, with the refusal.
+TEST(ContextPanel, AFontPerMasterSaysWhy) {
+  const ContextStatus per_master{ContextStatus::Kind::Ready, "", "", "x (Bold : contour 1 : 7 nœuds contre 8)"};
+  EXPECT_EQ(context_status_text(per_master, true), "context: OpenType shaping, one font per master");
+  EXPECT_EQ(context_status_text(per_master, false), "contexte : mise en forme OpenType, une fonte par master");
+  // Worded in the interface language, as the compiler's messages are.
+  EXPECT_EQ(context_cause_text(per_master, true), "no variable font: x (Bold: contour 1: 7 nœuds contre 8)");
+  EXPECT_EQ(context_cause_text(per_master, false), "pas de fonte variable : x (Bold : contour 1 : 7 nœuds contre 8)");
+}
+
 // The session's build, waited for with a bound.
 ContextStatus settled(const FontSession& s) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

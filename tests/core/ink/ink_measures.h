@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -196,6 +197,47 @@ inline Layer drawn(const Drawing& d, Brush b) {
 // two flanks, so a taper allows two more segments a ring (and two more
 // nodes a ring in the node limit, not doubled).
 inline int tip_segments(const Brush& b, const Spine& sp) { return sp.name == "circle" && b.taper > 0 ? 2 : 0; }
+
+// A preset as the expansion of a font of several masters draws it: a round
+// nib without taper.
+inline Brush round_without_taper(std::size_t preset) {
+  Brush b = default_brushes()[preset];
+  b.nib = Nib::Round;
+  b.taper = 0.0;
+  return b;
+}
+
+// A tablet's stroke: `count` nodes `spacing` units apart along a wave that
+// turns three times, each moved by up to `jitter` (the same moves at every
+// call), with the pressure `pressure` gives along it (none: no pressure).
+inline Contour tablet_stroke(int count, double spacing, double jitter, double (*pressure)(double)) {
+  std::vector<Node> nodes;
+  std::uint32_t seed = 12345u;
+  auto noise = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24)) * 2.0 - 1.0;
+  };
+  auto wave = [](double x) { return Point{x, 400.0 + 150.0 * std::sin((x - 100.0) / 250.0)}; };
+  double x = 100.0;
+  Point last = wave(x);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) {
+      // The next point `spacing` along the wave, by small steps.
+      double run = 0.0;
+      while (run < spacing) {
+        x += 0.05;
+        const Point p = wave(x);
+        run += length(p - last);
+        last = p;
+      }
+    }
+    const double along = static_cast<double>(i) / (count - 1);
+    nodes.push_back(node(last.x + jitter * noise(), last.y + jitter * noise(),
+                               i == 0 ? NodeKind::Move : NodeKind::Line,
+                               pressure ? std::optional<double>(pressure(along)) : std::nullopt));
+  }
+  return open_contour(std::move(nodes));
+}
 
 // A brush's sampling step and minimum thickness, as its nib pieces define them.
 inline double step_of(const Brush& b) { return std::clamp(std::max(b.min, b.max) / 3.0, 5.0, 50.0); }
