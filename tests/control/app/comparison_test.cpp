@@ -218,6 +218,7 @@ TEST(Comparison, DeletingAPassUnderAnotherSpellingOfTheDataFolderKeepsTheOthersC
       write_file(review_file, text);
     }
     ::setenv("TARVENEL_CONTROL_DATA", (root.path() / "d").c_str(), 1);
+    fs::current_path("/");  // another folder: a relative path of the old run names nothing here
     FakeAppContext ctx;
     auto app = open(ctx, root.path() / "work" / "TestFont.ufo");
     ASSERT_TRUE(app->source);
@@ -234,7 +235,7 @@ TEST(Comparison, DeletingAPassUnderAnotherSpellingOfTheDataFolderKeepsTheOthersC
       EXPECT_TRUE(fs::exists(p)) << p;
     }
     EXPECT_TRUE(app->compare_source) << app->compare_error;  // pass 2 still has its previous version
-    for (const std::string& p : app->review.paths) EXPECT_TRUE(fs::path(p).is_absolute()) << p;
+    EXPECT_EQ(app->review.paths, std::vector<std::string>{(root.path() / "work" / "TestFont.ufo").string()});
     fs::current_path(was);
   }
 }
