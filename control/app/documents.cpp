@@ -36,6 +36,46 @@ std::string joined(const std::vector<std::string>& texts, std::string_view betwe
   return out;
 }
 
+// A path stored relative by an older version, made absolute: a snapshot
+// (".../versions/<copy>/...") lies in the versions folder of the data folder
+// where its review was found, whatever folder the older run worked in.
+std::string absolute_stored_path(const std::string& text) {
+  namespace fs = std::filesystem;
+  const fs::path path(text);
+  if (path.is_absolute() || text.empty()) return text;
+  std::vector<fs::path> parts(path.begin(), path.end());
+  for (std::size_t i = parts.size(); i-- > 0;) {
+    if (parts[i] != "versions" || i + 1 >= parts.size()) continue;
+    fs::path rebased = data_dir_location() / "versions";
+    for (std::size_t k = i + 1; k < parts.size(); ++k) rebased /= parts[k];
+    return path_text(rebased.lexically_normal());
+  }
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return ec ? text : path_text(absolute.lexically_normal());
+}
+
+// Brings the paths of a review read from disk to the absolute form this
+// version stores: the sources as the document was opened now.
+void make_stored_paths_absolute(Review& review, const std::vector<std::filesystem::path>& sources) {
+  for (Pass& pass : review.passes)
+    for (std::string& p : pass.before) p = absolute_stored_path(p);
+  const bool relative = std::any_of(review.paths.begin(), review.paths.end(), [](const std::string& p) {
+    return !std::filesystem::path(p).is_absolute();
+  });
+  if (!relative) return;
+  if (review.paths.size() == sources.size()) {
+    review.paths.clear();
+    std::error_code ec;
+    for (const std::filesystem::path& p : sources) {
+      const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+      review.paths.push_back(path_text(ec ? p : absolute.lexically_normal()));
+    }
+  } else {
+    for (std::string& p : review.paths) p = absolute_stored_path(p);
+  }
+}
+
 // The document key, the review file and the review of the session in the
 // current mode.
 void load_document_review(App& app, const FontSession& session) {
@@ -57,8 +97,17 @@ void load_document_review(App& app, const FontSession& session) {
     std::cerr << tr(app.lang, "revue illisible laissée en place : ", "unreadable review left in place: ")
               << path_text(file) << '\n';
   if (!review) {
-    review = new_review(session.family, paths);
+    // Absolute, so that the review names its sources from any folder.
+    std::vector<std::filesystem::path> absolute;
+    std::error_code ec;
+    for (const std::filesystem::path& p : paths) {
+      const std::filesystem::path a = std::filesystem::absolute(p, ec);
+      absolute.push_back(ec ? p : a.lexically_normal());
+    }
+    review = new_review(session.family, absolute);
     review->hidden = hidden_masters_of_new_review(session.masters);
+  } else {
+    make_stored_paths_absolute(*review, paths);
   }
   review->family = session.family;
   app.review = std::move(*review);
@@ -205,11 +254,13 @@ void start_review_save(App& app) {
   app.last_save_time = app.frame_time;
 }
 
-void collect_review_saves(App& app) {
-  if (!app.review_writer) return;
+bool collect_review_saves(App& app) {
+  if (!app.review_writer) return false;
   // A later save that succeeded wrote what an earlier failed one held.
   bool unsaved = false;
+  bool waited = false;
   for (ReviewSaveOutcome& outcome : app.review_writer->take_outcomes()) {
+    waited = waited || outcome.waited;
     if (!outcome.newer_kept.empty())
       set_long_notice(app, std::string(tr(app.lang, "Revue d'une version plus récente gardée sous",
                                           "Review from a newer version kept as")) +
@@ -217,10 +268,17 @@ void collect_review_saves(App& app) {
     if (outcome.saved.ok()) {
       unsaved = false;
       app.save_failure.reset();
-      if (!outcome.other_kept.empty())
-        notify(app, std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
-                                   "Review changed by another instance, its version kept as")) +
-                        " " + path_text(outcome.other_kept));
+      if (!outcome.other_kept.empty()) {
+        const std::string text =
+            std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
+                           "Review changed by another instance, its version kept as")) +
+            " " + path_text(outcome.other_kept);
+        // A dialog once per other instance; its later copies in the notice.
+        if (outcome.other_first)
+          notify(app, text);
+        else
+          set_notice(app, text);
+      }
       continue;
     }
     // The change stays unsaved: the next save time tries again, and the
@@ -235,12 +293,13 @@ void collect_review_saves(App& app) {
                         std::string(sep(app.lang)) + message);
   }
   if (unsaved) app.review_changed = true;
+  return waited;
 }
 
-void finish_review_saves(App& app) {
-  if (!app.review_writer) return;
+bool finish_review_saves(App& app) {
+  if (!app.review_writer) return false;
   app.review_writer->wait_idle();
-  collect_review_saves(app);
+  return collect_review_saves(app);
 }
 
 void persist_review(App& app) {
@@ -250,9 +309,11 @@ void persist_review(App& app) {
   finish_review_saves(app);
 }
 
-bool keep_review_before_replacing(App& app) {
-  persist_review(app);
-  if (!app.save_failure || !app.review_changed) return true;
+namespace {
+
+// Writes the review in memory beside its file (else in the temporary
+// folder) under a name the store never reads; where it went.
+std::optional<std::filesystem::path> write_rescue_copy(const App& app) {
   namespace fs = std::filesystem;
   const std::string text = review_to_json(app.review);
   const fs::path review_file(app.review_file);
@@ -261,13 +322,45 @@ bool keep_review_before_replacing(App& app) {
   std::vector<fs::path> places = {review_file.parent_path() / name};
   std::error_code ec;
   if (const fs::path tmp = fs::temp_directory_path(ec); !ec) places.push_back(tmp / name);
-  for (const fs::path& place : places) {
-    if (!write_whole_file(place, text).ok()) continue;
+  for (const fs::path& place : places)
+    if (write_whole_file(place, text).ok()) return place;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool keep_review_before_replacing(App& app) {
+  // The saves queued behind the one under way hold older states than the
+  // review in memory, which is saved in their place: each would wait for
+  // another instance's lock again.
+  if (app.review_writer && !app.review_file.empty()) {
+    WithdrawnSaves withdrawn = app.review_writer->withdraw_waiting(app.review_file);
+    if (withdrawn.any) {
+      app.review_changed = true;
+      if (withdrawn.start && !app.review_start) app.review_start = std::move(withdrawn.start);
+    }
+  }
+  const bool waited = finish_review_saves(app);
+  // Another instance held the folder: the next save may wait as long, and a
+  // stop's grace may end during it. The copy comes first.
+  std::optional<std::filesystem::path> rescue;
+  if (app.review_changed && (waited || app.save_failure) && may_write_data(app) &&
+      !app.review_file.empty())
+    rescue = write_rescue_copy(app);
+  start_review_save(app);
+  finish_review_saves(app);
+  if (!app.save_failure || !app.review_changed) {
+    std::error_code ignored;
+    if (rescue) std::filesystem::remove(*rescue, ignored);  // the review file holds it all
+    return true;
+  }
+  if (!rescue) rescue = write_rescue_copy(app);
+  if (rescue) {
     notify(app, std::string(tr(app.lang, "Revue non enregistrée", "Review not saved")) +
                     std::string(sep(app.lang)) + *app.save_failure + "\n" +
                     std::string(tr(app.lang, "Copie de secours de la revue :",
                                    "Rescue copy of the review:")) +
-                    " " + path_text(place));
+                    " " + path_text(*rescue));
     app.review_changed = false;
     app.save_failure.reset();
     return true;

@@ -37,14 +37,17 @@ void persist_review(App& app);
 // on a later frame.
 void start_review_save(App& app);
 // Handles the saves the writer finished since the last call, in their
-// order: as persist_review does.
-void collect_review_saves(App& app);
+// order: as persist_review does. Whether one of them waited for another
+// instance's lock.
+bool collect_review_saves(App& app);
 // Waits for every save handed to the writer, then collects them.
-void finish_review_saves(App& app);
+bool finish_review_saves(App& app);
 // Before the review in memory gives way to another (another document, the
 // other mode, closing): saves it once more; when that fails too, writes a
 // rescue copy beside the review file (else in the temporary folder) under a
-// name the store never reads, and says where. False when not even the copy
+// name the store never reads, and says where. When another instance's lock
+// held a save up, the copy is written before the save is tried again, so
+// that a stop ending the wait loses nothing. False when not even the copy
 // could be written: the caller must then keep the review.
 bool keep_review_before_replacing(App& app);
 // A failure for the user: the notice, and an error dialog (standard error

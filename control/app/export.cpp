@@ -161,6 +161,7 @@ void export_review(App& app) {
   // The kept copy and its marker are what a crash in the dialog leaves for
   // the next start; failing to write them must not stop the export.
   fs::path marker;
+  fs::path kept_copy;
   if (may_write_data(app)) {
     // The marker names the copy in full: the next start may run elsewhere.
     std::error_code abs_ec;
@@ -168,7 +169,10 @@ void export_review(App& app) {
     if (abs_ec) folder = exports_dir();
     const fs::path kept = folder / name;
     marker = folder / (std::string(kExportMarkerPrefix) + std::to_string(::getpid()));
-    if (write_whole_file(kept, *text).ok()) write_whole_file(marker, path_text(kept));
+    if (write_whole_file(kept, *text).ok()) {
+      kept_copy = kept;
+      write_whole_file(marker, path_text(kept));
+    }
     prune_exports(folder, kExportsKept);
   }
 
@@ -181,8 +185,13 @@ void export_review(App& app) {
     return;
   }
   if (!choice.failed) return;  // cancelled: the copy stays in exports
-  const fs::path target = free_name(fallback_folder(), name);
-  const Status written = write_whole_file(target, *text);
+  const fs::path folder = fallback_folder();
+  // The kept copy already is the export there (a stop signal ending the
+  // dialog lands here too): not a second one beside it.
+  std::error_code same_ec;
+  const bool kept_there = !kept_copy.empty() && fs::equivalent(folder, kept_copy.parent_path(), same_ec);
+  const fs::path target = kept_there ? kept_copy : free_name(folder, name);
+  const Status written = kept_there ? ok_status() : write_whole_file(target, *text);
   if (written.ok())
     set_long_notice(app, std::string(tr(en,
                                         "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue "

@@ -25,11 +25,21 @@ void remember_position(App& app) {
   if (pass && row) pass->pos = *row_name(app, *row);
 }
 
+// One form for every spelling of a path ("d/versions/x", "/home/u/d/./x",
+// through a link): the same file gives the same form.
+std::filesystem::path same_file_form(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path form = std::filesystem::weakly_canonical(path, ec);
+  if (ec) form = std::filesystem::absolute(path, ec);
+  if (ec) form = path;
+  return form.lexically_normal();
+}
+
 // Whether any of the pass's previous-version paths lies in `folder`.
 bool uses_folder(const Pass& pass, const std::filesystem::path& folder) {
+  const std::filesystem::path inside = same_file_form(folder);
   for (const std::string& p : pass.before)
-    if (path_within(std::filesystem::path(p).lexically_normal(), folder.lexically_normal()))
-      return true;
+    if (path_within(same_file_form(p), inside)) return true;
   return false;
 }
 
@@ -45,12 +55,12 @@ bool snapshot_in_use(const App& app, const std::filesystem::path& folder, const 
 std::vector<std::filesystem::path> own_snapshots(const App& app, const Pass& pass) {
   namespace fs = std::filesystem;
   const fs::path first = snapshot_folder(app.document_key, 1);
-  const fs::path versions = first.parent_path().lexically_normal();
+  const fs::path versions = same_file_form(first.parent_path());
   std::string own_prefix = first.filename().string();  // "<hash>-passe1" less its number
   own_prefix.pop_back();
   std::vector<fs::path> found;
   for (const std::string& p : pass.before) {
-    const fs::path inside = fs::path(p).lexically_normal().lexically_relative(versions);
+    const fs::path inside = same_file_form(p).lexically_relative(versions);
     if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") continue;
     const fs::path folder = versions / *inside.begin();
     if (!inside.begin()->string().starts_with(own_prefix)) continue;

@@ -9,6 +9,7 @@
 #include "control/main/seams.h"
 #include "control/main/window_size.h"
 #include "control/review/settings.h"
+#include "control/review/store.h"
 #include "control/source/path_text.h"
 #include "core/fontbuild/compiler.h"
 
@@ -54,6 +55,7 @@ Status run_program(const std::vector<std::string>& args, const ProgramParts& par
     return ok_status();
   }
   CliOptions& options = parse.options;
+  settle_data_dir();  // before anything names a path inside it
   if (options.report_path)
     return parts.run_links_report(options.font_paths, *options.report_path, cli_english(options));
 

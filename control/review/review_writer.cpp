@@ -58,6 +58,26 @@ void ReviewWriter::wait_idle() {
   idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });
 }
 
+WithdrawnSaves ReviewWriter::withdraw_waiting(const std::filesystem::path& path) {
+  WithdrawnSaves withdrawn;
+  std::deque<Job> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+      if (it->path != path) {
+        ++it;
+        continue;
+      }
+      withdrawn.any = true;
+      if (it->start && !withdrawn.start) withdrawn.start = std::move(it->start);
+      taken.push_back(std::move(*it));
+      it = waiting_.erase(it);
+    }
+    if (waiting_.empty() && !writing_) idle_.notify_all();
+  }
+  return withdrawn;  // `taken` is freed here, outside the lock
+}
+
 bool ReviewWriter::busy() {
   std::lock_guard<std::mutex> lock(mutex_);
   return !waiting_.empty() || writing_ || !outcomes_.empty();
@@ -99,7 +119,11 @@ ReviewSaveOutcome ReviewWriter::write(Job& job) {
     newer_original_.reset();
   }
   outcome.saved = save_review(job.review, job.path, &saves_);
-  if (outcome.saved.ok()) outcome.other_kept = saves_.other_kept;
+  outcome.waited = saves_.waited;
+  if (outcome.saved.ok()) {
+    outcome.other_kept = saves_.other_kept;
+    outcome.other_first = saves_.other_first;
+  }
   return outcome;
 }
 

@@ -38,6 +38,18 @@ struct ReviewSaveOutcome {
   std::filesystem::path newer_kept;
   // Where another instance's version went (ReviewSaves::other_kept).
   std::filesystem::path other_kept;
+  // The first copy kept of that instance's versions of this file this run.
+  bool other_first = false;
+  // The save waited for another instance's lock on the folder.
+  bool waited = false;
+};
+
+// The saves of one file taken back before they began.
+struct WithdrawnSaves {
+  bool any = false;
+  // What the first of them carried of the file's reading, for the save
+  // that takes their place.
+  std::optional<ReviewFileStart> start;
 };
 
 class ReviewWriter {
@@ -55,6 +67,9 @@ class ReviewWriter {
   std::vector<ReviewSaveOutcome> take_outcomes();
   // Returns once every save handed over is written.
   void wait_idle();
+  // Takes back the saves of `path` not begun yet: the caller saves a newer
+  // state in their place.
+  WithdrawnSaves withdraw_waiting(const std::filesystem::path& path);
   // A save waits, is being written, or has an outcome not yet taken.
   bool busy();
 

@@ -221,6 +221,7 @@ Settings load_settings() {
 
 void save_settings(const Settings& settings) {
   const fs::path path = settings_path();
+  remove_stale_temporaries(path);
   (void)write_through_temporary(path, settings_to_json(settings));  // silent by design
 }
 

@@ -167,11 +167,31 @@ std::optional<fs::path> keep_aside(const fs::path& path) {
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
+namespace {
+
+// `path` made absolute against the working directory, "." and ".." gone.
+fs::path absolute_form(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path.empty() ? fs::path(".") : path, ec);
+  if (ec) return path;
+  fs::path normal = absolute.lexically_normal();
+  if (normal.filename().empty() && normal != normal.root_path()) normal = normal.parent_path();
+  return normal;
+}
+
+}  // namespace
+
 fs::path data_dir_location() {
   if (auto given = env("TARVENEL_CONTROL_DATA"); given && is_valid_utf8(*given)) {
-    return *given;  // as given; empty means the working directory
+    return absolute_form(*given);  // empty means the working directory
   }
-  return data_home() / "Tarvenel Control";
+  return absolute_form(data_home() / "Tarvenel Control");
+}
+
+void settle_data_dir() {
+  const auto given = env("TARVENEL_CONTROL_DATA");
+  if (!given || !is_valid_utf8(*given)) return;
+  ::setenv("TARVENEL_CONTROL_DATA", absolute_form(*given).c_str(), 1);
 }
 
 fs::path data_dir() {
@@ -183,6 +203,7 @@ fs::path data_dir() {
 fs::path exports_dir() {
   fs::path dir = data_dir() / "exports";
   create_folder(dir);
+  remove_stale_temporaries_in(dir);
   return dir;
 }
 
@@ -323,8 +344,6 @@ Result<fs::path> keep_original_aside(const fs::path& path, std::string_view byte
 
 namespace {
 
-// How long a save waits for another instance's save of the same folder.
-constexpr auto kLockWait = std::chrono::seconds(5);
 
 // An exclusive lock on a folder for the life of the object, taken within
 // kLockWait. Where the folder cannot be locked at all (a file system without
@@ -334,10 +353,16 @@ class FolderLock {
   explicit FolderLock(const fs::path& folder) {
     fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;  // the save fails on its own
-    const auto give_up = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const StoreSeams& seams = store_seams();
+    const auto lock = seams.lock ? seams.lock : ::flock;
+    const auto give_up = std::chrono::steady_clock::now() + seams.lock_wait;
+    while (lock(fd_, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       if (error == EINTR) continue;
+      if (error == EWOULDBLOCK && !waited_) {
+        waited_ = true;
+        if (seams.on_wait) seams.on_wait();
+      }
       if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
         busy_ = error == EWOULDBLOCK;
         ::close(fd_);
@@ -354,10 +379,12 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
   bool busy() const { return busy_; }
   bool held() const { return fd_ >= 0; }
+  bool waited() const { return waited_; }
 
  private:
   int fd_ = -1;
   bool busy_ = false;
+  bool waited_ = false;
 };
 
 // The signature a review file carries, empty when none.
@@ -392,8 +419,9 @@ int keep_other_version(const fs::path& path, const StoredVersion& other, ReviewS
   // A version signed as ours that is not what we wrote came from a writer
   // that signs nothing, or from a copy of a file: no copy of its own known.
   const bool signed_by_other = !other.writer.empty() && other.writer != saves.signature;
+  const std::pair<fs::path, std::string> whose{path, signed_by_other ? other.writer : std::string()};
   if (signed_by_other) {
-    const auto kept = saves.kept_by_writer.find(other.writer);
+    const auto kept = saves.kept_by_writer.find(whose);
     if (kept != saves.kept_by_writer.end()) {
       target = kept->second;
       return replace_through_temporary(target, other.bytes);
@@ -409,9 +437,58 @@ int keep_other_version(const fs::path& path, const StoredVersion& other, ReviewS
     if (error != EEXIST) ::unlink(target.c_str());
     return error;
   }
-  if (signed_by_other) saves.kept_by_writer[other.writer] = target;
+  if (signed_by_other) saves.kept_by_writer[whose] = target;
   saves.other_kept = target;
+  // Without signatures every colliding save makes a copy: the reviewer is
+  // told of the first one of each file.
+  saves.other_first = saves.told.insert(whose).second;
   return 0;
+}
+
+// Puts `tmp` in the place of `path` without a lock: the two are swapped, so
+// that the version replaced comes out under `tmp` whoever wrote it last,
+// and is kept aside unless it is this writer's own last one (or ours
+// again). Where a swap is not possible the file is moved aside before the
+// new one is linked in, which fails rather than replace a version that came
+// in meanwhile. 0, or the system's reason.
+int replace_keeping(const fs::path& path, const fs::path& tmp, std::uint64_t text_hash,
+                    ReviewSaves& saves) {
+  auto keep_if_other = [&](const fs::path& out) -> int {
+    const std::optional<StoredVersion> version = stored_version(out);
+    int error = 0;
+    if (version) {
+      const std::uint64_t hash = fnv1a64(version->bytes);
+      fs::path target;
+      if (hash != saves.seen && hash != text_hash) error = keep_other_version(path, *version, saves, target);
+    }
+    if (error == 0) ::unlink(out.c_str());
+    return error;
+  };
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0)
+    return keep_if_other(tmp);
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return errno;
+  for (int tries = 0; tries < 100; ++tries) {
+    const fs::path out = temporary_name(path);
+    if (::rename(path.c_str(), out.c_str()) == 0) {
+      if (const int error = keep_if_other(out); error != 0) {
+        ::rename(out.c_str(), path.c_str());  // back, unless another came in
+        return error;
+      }
+    } else if (errno != ENOENT) {
+      return errno;
+    }
+    if (::link(tmp.c_str(), path.c_str()) == 0) {
+      ::unlink(tmp.c_str());
+      return 0;
+    }
+    if (errno == EEXIST) continue;  // another writer's version: out with it too
+    // No hard links (FAT): a rename that replaces nothing.
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EEXIST) continue;
+    if (::rename(tmp.c_str(), path.c_str()) == 0) return 0;
+    return errno;
+  }
+  return EBUSY;
 }
 
 }  // namespace
@@ -432,14 +509,14 @@ Status save_review(const Review& review, const fs::path& path, ReviewSaves* save
   const std::uint64_t text_hash = fnv1a64(text);
   if (!saves) return write_through_temporary(path, text);
   saves->other_kept.clear();
+  saves->other_first = false;
   // Another instance's save never lands between the check and the rename:
   // both happen under the folder's lock, which its saves take too.
   const FolderLock lock(path.parent_path());
+  saves->waited = lock.waited();
   if (lock.busy()) return Failure{system_error(path, EBUSY)};
-  // Without a lock, a version that came in after the check is seen by the
-  // comparison just before the rename and checked again in turn.
-  constexpr int kChecks = 3;
-  for (int check = 1;; ++check) {
+  std::optional<std::uint64_t> kept_hash;
+  if (lock.held()) {
     const std::optional<StoredVersion> found = stored_version(path);
     const std::optional<std::uint64_t> found_hash =
         found ? std::optional<std::uint64_t>(fnv1a64(found->bytes)) : std::nullopt;
@@ -448,40 +525,42 @@ Status save_review(const Review& review, const fs::path& path, ReviewSaves* save
       if (const int error = keep_other_version(path, *found, *saves, target); error != 0)
         return Failure{system_error(target, error)};
     }
-    fs::path tmp = temporary_name(path);
-    int error = write_new_file(tmp, text, &saves->signature);
-    for (int tries = 0; error == EEXIST && tries < 100; ++tries) {
-      tmp = temporary_name(path);
-      error = write_new_file(tmp, text, &saves->signature);
-    }
-    if (error != 0) {
-      if (error != EEXIST) ::unlink(tmp.c_str());
-      return Failure{system_error(path, error)};
-    }
-    if (saves->before_rename) saves->before_rename();
-    if (!lock.held() && check < kChecks) {
-      const std::optional<StoredVersion> now = stored_version(path);
-      const std::optional<std::uint64_t> now_hash =
-          now ? std::optional<std::uint64_t>(fnv1a64(now->bytes)) : std::nullopt;
-      if (now_hash != found_hash) {
-        ::unlink(tmp.c_str());
-        saves->seen = found_hash;  // what was kept aside, or ours
-        continue;
-      }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-      error = errno;
-      ::unlink(tmp.c_str());
-      return Failure{system_error(path, error)};
-    }
-    saves->seen = text_hash;
-    return ok_status();
   }
+  fs::path tmp = temporary_name(path);
+  int error = write_new_file(tmp, text, &saves->signature);
+  for (int tries = 0; error == EEXIST && tries < 100; ++tries) {
+    tmp = temporary_name(path);
+    error = write_new_file(tmp, text, &saves->signature);
+  }
+  if (error != 0) {
+    if (error != EEXIST) ::unlink(tmp.c_str());
+    return Failure{system_error(path, error)};
+  }
+  if (saves->before_rename) saves->before_rename();
+  if (lock.held()) {
+    if (::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+  } else {
+    error = replace_keeping(path, tmp, text_hash, *saves);
+  }
+  if (error != 0) {
+    ::unlink(tmp.c_str());
+    return Failure{system_error(path, error)};
+  }
+  saves->seen = text_hash;
+  return ok_status();
 }
 
-void remove_stale_temporaries(const fs::path& path) {
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  const std::string prefix = path.filename().native() + ".tmp-";
+StoreSeams& store_seams() {
+  static StoreSeams seams;
+  return seams;
+}
+
+namespace {
+
+// Removes the temporaries of ended processes in `folder` whose names begin
+// with `prefix`: <prefix...>.tmp-<pid>-<count>, digits only.
+void remove_stale_temporaries_named(const fs::path& folder, const std::string& prefix) {
+  constexpr std::string_view kMark = ".tmp-";
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return;
@@ -489,8 +568,9 @@ void remove_stale_temporaries(const fs::path& path) {
   for (const fs::directory_entry& e : it) {
     const std::string name = e.path().filename().native();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    // <pid>-<count>, digits only.
-    const std::string rest = name.substr(prefix.size());
+    const std::size_t mark = name.rfind(kMark);
+    if (mark == std::string::npos || mark == 0 || mark + 1 < prefix.size()) continue;
+    const std::string rest = name.substr(mark + kMark.size());
     const std::size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
     if (rest.find_first_not_of("0123456789-") != std::string::npos ||
@@ -503,6 +583,19 @@ void remove_stale_temporaries(const fs::path& path) {
     stale.push_back(e.path());
   }
   for (const fs::path& p : stale) ::unlink(p.c_str());
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const fs::path& path) {
+  // The file's own (<name>.tmp-…) and those of the copies kept beside it
+  // (<name>.autre-instance-<date>.tmp-…, <name>.sauvetage-<date>.tmp-…).
+  remove_stale_temporaries_named(path.parent_path().empty() ? fs::path(".") : path.parent_path(),
+                                 path.filename().native() + ".");
+}
+
+void remove_stale_temporaries_in(const fs::path& folder) {
+  remove_stale_temporaries_named(folder, std::string());
 }
 
 namespace {

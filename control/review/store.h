@@ -2,11 +2,13 @@
 // Where the system keeps what it writes (settings, reviews, snapshots,
 // exports) and how a document's review file is named, read and saved.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +22,12 @@ namespace tv {
 // TARVENEL_CONTROL_DATA when set, else "Tarvenel Control" in the user's data
 // home. Computed at every call, so a change of the environment counts.
 std::filesystem::path data_dir();
-// Where data_dir() is, without creating anything.
+// Where data_dir() is, without creating anything; always absolute, so that
+// the paths stored in reviews name the same files from any folder.
 std::filesystem::path data_dir_location();
+// Makes TARVENEL_CONTROL_DATA absolute in the environment, once at start:
+// a folder given as "d" stays the folder it named then.
+void settle_data_dir();
 
 // data_dir()/exports, created if missing (a failure is ignored): exported
 // reviews and the markers of exports in progress.
@@ -74,13 +80,23 @@ struct ReviewSaves {
   // <name>.autre-instance-<timestamp> beside it, when a new copy was made;
   // empty when none was, or when that writer's copy was brought up to date.
   std::filesystem::path other_kept;
+  // Out: other_kept is the first copy this run of that writer's versions of
+  // this file (of an unsigned writer: the first unsigned one), the one worth
+  // telling the reviewer about.
+  bool other_first = false;
+  // Out: the save found the folder locked by another instance and waited.
+  bool waited = false;
   // The signature written with each save (an extended attribute of the
   // file, where the file system keeps them).
   std::string signature = this_run_signature();
-  // The copy kept of each other signed writer: one file per other instance
-  // and run, replaced by that writer's later versions. A version without a
-  // signature gets a copy of its own.
-  std::map<std::string, std::filesystem::path> kept_by_writer{};
+  // The copy kept of each other signed writer's versions of each review
+  // file (one ReviewSaves serves every file a window writes): one file per
+  // review file, other instance and run, replaced by that writer's later
+  // versions of that file. A version without a signature gets a copy of its
+  // own.
+  std::map<std::pair<std::filesystem::path, std::string>, std::filesystem::path> kept_by_writer{};
+  // The review files and writers already told of (other_first).
+  std::set<std::pair<std::filesystem::path, std::string>> told{};
   // For tests of two writers: run after the check for another writer's
   // version and before the rename that replaces the file.
   std::function<void()> before_rename{};
@@ -115,14 +131,28 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view text
 // (see ReviewSaves); when that copy cannot be written nothing is saved. The
 // check and the rename hold a lock on the review's folder, which other
 // instances' saves wait for (a few seconds at most, then the save fails as
-// busy), and the file is compared again just before the rename where the
-// folder cannot be locked.
+// busy). Where the folder cannot be locked, the new file is swapped with the
+// one it replaces, and what came out is kept aside unless it is this
+// writer's own last version, so that a save landing at the last moment is
+// never lost.
 Status save_review(const Review& review, const std::filesystem::path& path,
                    ReviewSaves* saves = nullptr);
 
 // Removes the temporary files <name>.tmp-<process>-<count> that a process
-// no longer running left beside `path` (killed during a save).
+// no longer running left beside `path` (killed during a save), and those of
+// the copies kept beside it (<name>.<why>-<date>.tmp-<process>-<count>).
 void remove_stale_temporaries(const std::filesystem::path& path);
+// The same for every file of `folder` (the exports).
+void remove_stale_temporaries_in(const std::filesystem::path& folder);
+
+// For tests: the call that locks a folder (flock), how long a save waits for
+// another instance's lock, and a call made when a save starts waiting.
+struct StoreSeams {
+  int (*lock)(int fd, int operation) = nullptr;
+  std::chrono::milliseconds lock_wait{5000};
+  std::function<void()> on_wait{};
+};
+StoreSeams& store_seams();
 
 // Writes the whole text to a temporary file of its own beside `path`
 // (<path>.tmp-<process>-<count>, created exclusively), synced to the disk,

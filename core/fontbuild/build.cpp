@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -11,7 +12,9 @@
 #include <string_view>
 #include <system_error>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +85,10 @@ constexpr std::string_view kFolderPrefix = "tarvenel-build-";
 // removal and the making of a folder one after the other.
 struct FoldersInUse {
   std::timed_mutex lock;
-  std::set<fs::path> folders;
+  // Each with a descriptor holding a lock on it, which tells a sweep from a
+  // process in another PID namespace (a container sharing TMPDIR), where the
+  // id means nothing, that the folder is in use.
+  std::map<fs::path, int> folders;
   bool closed = false;  // the process is ending
 };
 FoldersInUse& folders_in_use() {
@@ -120,6 +126,11 @@ void remove_stale_build_folders(const fs::path& root) {
     // only when no process of that id runs: a live one may be building.
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
     if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (locked) continue;  // a live build of a process we cannot see
     stale.push_back(it->path());
   }
   for (const fs::path& folder : stale) remove_quietly(folder);
@@ -131,7 +142,10 @@ void remove_build_folders_in_use() {
   std::unique_lock<std::timed_mutex> held(in_use.lock, std::chrono::milliseconds(200));
   if (!held) return;
   in_use.closed = true;
-  for (const fs::path& folder : in_use.folders) remove_quietly(folder);
+  for (const auto& [folder, fd] : in_use.folders) {
+    remove_quietly(folder);
+    if (fd >= 0) ::close(fd);
+  }
   in_use.folders.clear();
 }
 
@@ -146,7 +160,12 @@ Result<fs::path> make_build_folder(const fs::path& root) {
     std::uint32_t n = build_counter.fetch_add(1);
     fs::path folder = root / (prefix + std::to_string(n));
     if (::mkdir(folder.c_str(), 0700) == 0) {
-      in_use.folders.insert(folder);
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);  // no locks here: the process id alone tells
+        fd = -1;
+      }
+      in_use.folders.emplace(folder, fd);
       return folder;
     }
     if (errno != EEXIST) {
@@ -163,7 +182,10 @@ void release_build_folder(const fs::path& folder) {
   remove_quietly(folder);
   FoldersInUse& in_use = folders_in_use();
   std::lock_guard<std::timed_mutex> held(in_use.lock);
-  in_use.folders.erase(folder);
+  if (const auto it = in_use.folders.find(folder); it != in_use.folders.end()) {
+    if (it->second >= 0) ::close(it->second);
+    in_use.folders.erase(it);
+  }
 }
 
 }  // namespace

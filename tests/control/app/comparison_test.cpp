@@ -185,6 +185,61 @@ TEST(Comparison, DeletedPassRemovesItsSnapshotOnly) {
   for (const std::string& p : app->review.passes[2].before) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
+// A review made with the data folder given as "d" (relative), opened again
+// with the folder spelled from the root: "Delete this pass" on pass 3
+// keeps the copy pass 2 compares with. Also for a review whose paths an
+// older version stored relative, as the folder was given.
+TEST(Comparison, DeletingAPassUnderAnotherSpellingOfTheDataFolderKeepsTheOthersCopy) {
+  for (const bool stored_relative : {false, true}) {
+    SCOPED_TRACE(stored_relative ? "paths stored relative" : "paths stored by this version");
+    TempDataDir root;
+    const fs::path was = fs::current_path();
+    fs::current_path(root.path());
+    copy_tree(kDefconUfo, root.path() / "work" / "TestFont.ufo");
+    ::setenv("TARVENEL_CONTROL_DATA", "d", 1);
+    std::string review_file;
+    {
+      FakeAppContext ctx;
+      auto app = open(ctx, "work/TestFont.ufo");
+      ASSERT_TRUE(app->source);
+      second_pass(*app, {"A", "B"});
+      set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
+      new_pass(*app);
+      ASSERT_EQ(app->review.passes.size(), 3u);
+      persist_review(*app);
+      review_file = app->review_file;
+    }
+    if (stored_relative) {
+      std::string text = file_text(review_file);
+      for (const auto& [from, to] : {std::pair{(root.path() / "d").string() + "/", std::string("d/")},
+                                     std::pair{(root.path() / "work").string() + "/", std::string("work/")}})
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+      ASSERT_NE(text.find("\"d/versions/"), std::string::npos);
+      write_file(review_file, text);
+    }
+    ::setenv("TARVENEL_CONTROL_DATA", (root.path() / "d").c_str(), 1);
+    fs::current_path("/");  // another folder: a relative path of the old run names nothing here
+    FakeAppContext ctx;
+    auto app = open(ctx, root.path() / "work" / "TestFont.ufo");
+    ASSERT_TRUE(app->source);
+    ASSERT_EQ(app->review.current, 2u);
+    const fs::path second = snapshot_folder(app->document_key, 2);
+    ctx.log->yes_no.push_back(true);
+    confirm_delete_pass(*app);
+    ASSERT_EQ(app->review.current, 1u);
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_FALSE(fs::exists(snapshot_folder(app->document_key, 3)));
+    ASSERT_FALSE(app->review.passes[1].before.empty());
+    for (const std::string& p : app->review.passes[1].before) {
+      EXPECT_TRUE(fs::path(p).is_absolute()) << p;
+      EXPECT_TRUE(fs::exists(p)) << p;
+    }
+    EXPECT_TRUE(app->compare_source) << app->compare_error;  // pass 2 still has its previous version
+    EXPECT_EQ(app->review.paths, std::vector<std::string>{(root.path() / "work" / "TestFont.ufo").string()});
+    fs::current_path(was);
+  }
+}
+
 // A pass whose previous version was replaced by another ("Compare with…")
 // still takes its copy of the sources with it when it is deleted; the copy
 // another pass compares with stays.

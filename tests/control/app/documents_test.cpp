@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -413,6 +417,65 @@ TEST(ReplacingAReview, AFailedSaveLeavesARescueCopy) {
     EXPECT_EQ(parse_review_text(text.str()).value().passes[0].st.size(), 1u);
   }
   ::unsetenv("TMPDIR");
+}
+
+// The files of the folder holding a review with `rows` statuses.
+std::vector<fs::path> reviews_with(const fs::path& folder, std::size_t rows) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::ifstream in(e.path());
+    std::ostringstream text;
+    text << in.rdbuf();
+    Result<Review> r = parse_review_text(text.str());
+    if (r.ok() && !r.value().passes.empty() && r.value().passes[0].st.size() == rows) found.push_back(e.path());
+  }
+  return found;
+}
+
+// Another instance, stopped (SIGSTOP) in the middle of its save, holds the
+// lock on the reviews folder. The window approved five rows, two saves of
+// them under way or waiting, and closes as a stop signal makes it: it waits
+// for the lock once, and before it waits a second time a rescue copy holds
+// all five, so that a stop's grace ending in that wait loses nothing.
+TEST(ReplacingAReview, AStopWhileAnotherInstanceHoldsTheLockLosesNothing) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla_copy(data)});
+  ASSERT_TRUE(app->source);
+  const fs::path folder = fs::path(app->review_file).parent_path();
+  fs::create_directories(folder);
+  StoreSeams& seams = store_seams();
+  const StoreSeams kept = seams;
+  seams.lock_wait = std::chrono::milliseconds(200);
+  std::vector<bool> rescued_at_wait;
+  seams.on_wait = [&] { rescued_at_wait.push_back(!reviews_with(folder, 5).empty()); };
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    ::raise(SIGSTOP);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, WUNTRACED), other);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  for (std::size_t i = 0; i < 5; ++i) {
+    set_entry(*app, app->list[i], std::string(kStatusOk), std::string());
+    if (i == 2 || i == 4) start_review_save(*app);  // the first waits, the second queues
+  }
+  EXPECT_TRUE(keep_review_before_replacing(*app));
+  ::kill(other, SIGKILL);
+  waitpid(other, &status, 0);
+  seams = kept;
+  ASSERT_GE(rescued_at_wait.size(), 1u);
+  for (std::size_t w = 1; w < rescued_at_wait.size(); ++w)
+    EXPECT_TRUE(rescued_at_wait[w]) << "wait " << w + 1 << " began with no copy of the five rows";
+  const std::vector<fs::path> holding = reviews_with(folder, 5);
+  ASSERT_EQ(holding.size(), 1u);
+  EXPECT_NE(holding[0].filename().string().find(".sauvetage-"), std::string::npos) << holding[0];
+  EXPECT_FALSE(app->review_changed);
 }
 
 TEST(CloseDocument, SavesAndKeepsTheReview) {

@@ -141,6 +141,29 @@ TEST(Export, SavedWhereChosenOrInDocumentsWhenNoDialogOpens) {
   ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// No documents folder: an export whose dialog ends without an answer (it
+// could not open, or a stop signal closed it) is the copy kept in exports,
+// once.
+TEST(Export, WithoutADocumentsFolderTheExportIsWrittenOnce) {
+  TempDataDir data;
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home ? home : "";
+  ::setenv("HOME", (data.path() / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (data.path() / "config").c_str(), 1);
+  auto log = std::make_shared<DialogLog>();
+  auto app = app_abc(data, log);
+  log->saves.push_back(SaveChoice{std::nullopt, true});
+  export_review(*app);
+  std::vector<std::string> exported;
+  for (const auto& e : fs::directory_iterator(data.path() / "exports"))
+    if (e.path().extension() == ".json") exported.push_back(e.path().filename().string());
+  EXPECT_EQ(exported, std::vector<std::string>{log->proposed_names.back()});
+  EXPECT_EQ(app->notice, "The save window could not open. Review exported to " +
+                             (data.path() / "exports" / log->proposed_names.back()).string());
+  ::setenv("HOME", saved_home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
 // With no save dialog, the export goes to the desktop's documents folder
 // as user-dirs.dirs names it (a German desktop's "$HOME/Dokumente"), else
 // to ~/Documents; a setting that names no usable folder counts as none.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -458,6 +460,29 @@ TEST(LoadReview, RemovesTheTemporaryFilesOfEndedProcesses) {
   EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"r.json", live, other, odd}));
 }
 
+// The copies kept aside and the rescue copies are written through
+// temporaries too, and so are the settings: a kill leaves theirs, which go
+// as well.
+TEST(LoadReview, RemovesTheTemporaryFilesOfEveryFileTheStoreWrites) {
+  TempDataDir tmp;
+  const fs::path revues = tmp.path() / "revues";
+  fs::create_directories(revues);
+  const fs::path path = revues / "r.json";
+  ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+  const std::string dead = std::to_string(dead_pid());
+  const std::string live = "r.json.autre-instance-2026-01-02T03-04-05Z.tmp-" + std::to_string(::getpid()) + "-2";
+  for (const std::string& name :
+       {"r.json.autre-instance-2026-01-02T03-04-05Z.tmp-" + dead + "-7",
+        "r.json.sauvetage-2026-01-02T03-04-05Z.tmp-" + dead + "-1", "autre.json.tmp-" + dead + "-1", live})
+    write_bytes(revues / name, "{");
+  ASSERT_TRUE(load_review(path));
+  EXPECT_EQ(folder_names(revues), (std::set<std::string>{"r.json", "autre.json.tmp-" + dead + "-1", live}));
+
+  write_bytes(tmp.path() / ("settings.json.tmp-" + dead + "-4"), "{");
+  save_settings(default_settings());
+  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"revues", "settings.json"}));
+}
+
 // Two instances on one review: the second save finds the first one's bytes
 // where it read its own, keeps them under a name of their own and says so.
 TEST(SaveReview, NoticesAnotherInstancesSaveAndKeepsBoth) {
@@ -599,6 +624,149 @@ TEST(SaveReview, OneCopyIsKeptPerOtherInstanceAndRun) {
   EXPECT_EQ(positions.size(), 5u);
   EXPECT_EQ(positions[again_saves.other_kept.filename().string()], "C6");
   EXPECT_EQ(positions["r.json"], "A6");
+}
+
+// One window writes the glyph review and the joins review of a font through
+// one ReviewSaves. Another instance's versions of each file are kept in a
+// copy of that file's own: B's glyph review is never replaced by its joins
+// review, and A is told once of each file.
+TEST(SaveReview, TheCopiesOfAnotherInstanceArePerReviewFile) {
+  TempDataDir tmp;
+  const fs::path glyphs = tmp.path() / "f-glyphes.json";
+  const fs::path joins = tmp.path() / "f-liaisons.json";
+  if (::setxattr(tmp.path().c_str(), "user.tarvenel.test", "1", 1, 0) != 0 && errno == ENOTSUP)
+    GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+  struct Instance {
+    ReviewSaves saves;
+    Review glyphs, joins;
+  };
+  auto started = [&](const std::string& name) {
+    Instance i;
+    i.saves.signature = name;
+    i.glyphs = new_review("F", {"/f.ufo"});
+    i.joins = new_review("F", {"/f.ufo"});
+    return i;
+  };
+  Instance a = started("A"), b = started("B");
+  // Each switch of mode starts the next file from what was read of it.
+  auto save = [](Instance& i, Review& r, const fs::path& path, const char* pos, bool switched) {
+    if (switched) i.saves.seen.reset();  // both files were missing when read
+    r.passes[0].pos = pos;
+    Status saved = save_review(r, path, &i.saves);
+    EXPECT_TRUE(saved.ok()) << saved.message();
+  };
+  save(b, b.glyphs, glyphs, "B: two glyphs approved", true);
+  save(b, b.joins, joins, "B: a pair flagged", true);
+  save(a, a.glyphs, glyphs, "A: a glyph approved", true);
+  const fs::path told_for_glyphs = a.saves.other_kept;
+  EXPECT_TRUE(a.saves.other_first);
+  save(a, a.joins, joins, "A: a pair flagged", true);
+  EXPECT_TRUE(a.saves.other_first);
+  ASSERT_FALSE(told_for_glyphs.empty());
+  std::map<std::string, std::string> positions = stored_positions(tmp.path());
+  EXPECT_EQ(positions[told_for_glyphs.filename().string()], "B: two glyphs approved");
+  std::multiset<std::string> everything;
+  for (const auto& [name, pos] : positions) everything.insert(pos);
+  EXPECT_EQ(everything, (std::multiset<std::string>{"A: a glyph approved", "A: a pair flagged",
+                                                     "B: two glyphs approved", "B: a pair flagged"}));
+  // B's later glyph version goes to the glyph copy, and is not told again.
+  save(b, b.glyphs, glyphs, "B: three glyphs approved", false);
+  b.saves.seen = fnv1a64(read_bytes(glyphs));  // B read A's version back
+  save(a, a.glyphs, glyphs, "A: two glyphs approved", false);
+  EXPECT_TRUE(a.saves.other_kept.empty());  // brought up to date
+  EXPECT_FALSE(a.saves.other_first);
+  EXPECT_EQ(stored_positions(tmp.path())[told_for_glyphs.filename().string()], "B: three glyphs approved");
+}
+
+// Another instance in the middle of its save holds the lock on the review's
+// folder (not on the file: a save replaces the file by another, and the lock
+// would stay with the old one). A save waits for it, then fails as busy
+// and leaves the file as it was; once the lock is free it goes through.
+TEST(SaveReview, WaitsForTheLockOnTheFolderAndFailsAsBusy) {
+  TempDataDir tmp;
+  const fs::path path = tmp.path() / "r.json";
+  ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+  const std::string before = read_bytes(path);
+  StoreSeams& seams = store_seams();
+  const StoreSeams kept = seams;
+  seams.lock_wait = std::chrono::milliseconds(50);
+  int waits = 0;
+  seams.on_wait = [&] { ++waits; };
+  const int other = ::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ReviewSaves saves;
+  saves.seen = fnv1a64(before);
+  Review r = new_review("F", {"/f.ufo"});
+  r.passes[0].pos = "mine";
+  const Status busy = save_review(r, path, &saves);
+  EXPECT_FALSE(busy.ok());
+  EXPECT_EQ(message_outline(busy.message()), path.string() + " : system_busy");
+  EXPECT_TRUE(saves.waited);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(read_bytes(path), before);
+  ::close(other);
+  EXPECT_TRUE(save_review(r, path, &saves).ok());
+  EXPECT_FALSE(saves.waited);
+  EXPECT_EQ(load_review(path), r);
+  seams = kept;
+}
+
+int no_lock(int, int) {
+  errno = ENOLCK;
+  return -1;
+}
+
+// A network share without a lock daemon: flock fails. Three writers save in
+// turn, and while each is about to put its file in place the two others
+// save theirs: every writer's last version stays, in the file or in a copy.
+// Then the same three at once, on threads of their own.
+TEST(SaveReview, WithoutALockNoWritersLastVersionIsLost) {
+  StoreSeams& seams = store_seams();
+  const StoreSeams kept = seams;
+  seams.lock = no_lock;
+  for (const bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "at once" : "in turn, the others within each save");
+    TempDataDir tmp;
+    const fs::path path = tmp.path() / "r.json";
+    ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+    std::vector<std::pair<Review, ReviewSaves>> writers;
+    for (const char* name : {"A", "B", "C"}) writers.push_back(instance(path, name));
+    std::vector<std::string> last(3);
+    auto save = [&](std::size_t w, int round) {
+      auto& [review, saves] = writers[w];
+      review.passes[0].pos = saves.signature + std::to_string(round);
+      Status saved = save_review(review, path, &saves);
+      EXPECT_TRUE(saved.ok()) << saved.message();
+      last[w] = *review.passes[0].pos;
+    };
+    const int rounds = threads ? 20 : 4;
+    if (threads) {
+      std::vector<std::thread> running;
+      for (std::size_t w = 0; w < 3; ++w)
+        running.emplace_back([&, w] {
+          for (int round = 1; round <= rounds; ++round) save(w, round);
+        });
+      for (std::thread& t : running) t.join();
+    } else {
+      int inner = 100;
+      for (int round = 1; round <= rounds; ++round)
+        for (std::size_t w = 0; w < 3; ++w) {
+          writers[w].second.before_rename = [&, w] {
+            for (std::size_t o = 1; o < 3; ++o) save((w + o) % 3, ++inner);
+          };
+          save(w, round);
+          writers[w].second.before_rename = nullptr;
+        }
+    }
+    std::set<std::string> stored;
+    for (const auto& [name, pos] : stored_positions(tmp.path())) {
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+      stored.insert(pos);
+    }
+    for (const std::string& pos : last) EXPECT_TRUE(stored.count(pos)) << pos << " is lost";
+  }
+  seams = kept;
 }
 
 }  // namespace

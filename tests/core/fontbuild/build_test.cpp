@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -595,6 +597,33 @@ TEST(RemoveStaleBuildFolders, RemovesOnlyTheFoldersOfEndedProcesses) {
   for (const std::string& name : kept) EXPECT_TRUE(fs::is_directory(root / name)) << name;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_directory(target));
+  fs::remove_all(root);
+}
+
+// A container sharing TMPDIR builds under ids this process cannot see: an
+// id that has ended here may be running there. Its folder, locked while in
+// use as every build's folder is, stays; once let go of, it goes.
+TEST(RemoveStaleBuildFolders, KeepsAFolderInUseUnderAnIdOfAnotherNamespace) {
+  const fs::path root = BuildRoot::path() / "namespaces";
+  fs::create_directories(root);
+  const fs::path theirs = root / ("tarvenel-build-" + std::to_string(ended_process()) + "-1");
+  fs::create_directories(theirs / "Font.ufo");
+  const int held = ::open(theirs.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH | LOCK_NB), 0);
+  remove_stale_build_folders(root);
+  EXPECT_TRUE(fs::is_directory(theirs / "Font.ufo"));
+  ::close(held);
+  remove_stale_build_folders(root);
+  EXPECT_FALSE(fs::exists(theirs));
+
+  // This process's own folders are held so while they are in use.
+  Result<fs::path> mine = make_build_folder(root);
+  ASSERT_TRUE(mine.ok());
+  const int probe = ::open(mine->c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  ::close(probe);
   fs::remove_all(root);
 }
 
