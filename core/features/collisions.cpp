@@ -20,11 +20,10 @@ constexpr std::string_view special_languages[] = {"TRK", "AZE", "CRT", "KAZ", "T
 // whole file.
 bool usable_glyph(const Font& font, std::string_view name) {
   if (!is_feature_glyph_name(name)) return false;
-  if (!glyph_index_by_name(font, name)) return false;
-  // The export skips a name that any glyph not exported has, whichever
-  // copy comes first.
-  return std::none_of(font.glyphs.begin(), font.glyphs.end(),
-                      [&](const Glyph& g) { return !g.export_ && g.name == name; });
+  // Of a name given twice the export writes an exported copy when there is
+  // one.
+  return std::any_of(font.glyphs.begin(), font.glyphs.end(),
+                     [&](const Glyph& g) { return g.export_ && g.name == name; });
 }
 
 std::size_t part_count(std::string_view name) {
@@ -33,6 +32,39 @@ std::size_t part_count(std::string_view name) {
 
 std::string ligature_rule(const Fix& fix) {
   return "        sub " + fix.first + " " + fix.second + " by " + fix.first + "_" + fix.second + ";";
+}
+
+// The letters a ligature stands for, where its parts are ligatures of other
+// fixes themselves: f_f + i is f f i when f + f is a fix too.
+void spell_out(const std::map<std::string, const Fix*>& made, const std::string& name, int depth,
+               std::vector<std::string>& out) {
+  auto it = made.find(name);
+  if (it == made.end() || depth > 8) {
+    out.push_back(name);
+    return;
+  }
+  spell_out(made, it->second->first, depth + 1, out);
+  spell_out(made, it->second->second, depth + 1, out);
+}
+
+// Each fix's rule, and beside it the rule from its letters when a part is
+// another fix's ligature: in one lookup "f f" would otherwise take the
+// letters of "f f i" before "f_f i" could ever match them. Rules given
+// twice are written once.
+std::vector<std::string> ligature_rules(const std::vector<const Fix*>& fixes,
+                                        const std::map<std::string, const Fix*>& made) {
+  std::vector<std::string> rules;
+  auto add = [&](std::string rule) {
+    if (std::find(rules.begin(), rules.end(), rule) == rules.end()) rules.push_back(std::move(rule));
+  };
+  for (const Fix* fix : fixes) {
+    add(ligature_rule(*fix));
+    std::vector<std::string> letters;
+    spell_out(made, fix->first, 1, letters);
+    spell_out(made, fix->second, 1, letters);
+    if (letters.size() > 2) add("        sub " + join_texts(letters, " ") + " by " + fix->first + "_" + fix->second + ";");
+  }
+  return rules;
 }
 
 }  // namespace
@@ -110,8 +142,14 @@ std::string generate_collisions_block(const Font& font, std::string_view existin
     });
     lines.push_back("");
     lines.push_back("feature liga {");
+    std::map<std::string, const Fix*> made;  // ligature name to its fix
+    std::vector<const Fix*> all;
+    for (const Fix& fix : ligatures) {
+      made.emplace(fix.first + "_" + fix.second, &fix);
+      all.push_back(&fix);
+    }
     lines.push_back("    lookup liga_collisions {");
-    for (const Fix& fix : ligatures) lines.push_back(ligature_rule(fix));
+    for (std::string& rule : ligature_rules(all, made)) lines.push_back(std::move(rule));
     lines.push_back("    } liga_collisions;");
     if (special) {
       lines.push_back("    # i et ı sont deux lettres dans ces langues : pas de ligature avec i");
@@ -121,7 +159,7 @@ std::string generate_collisions_block(const Font& font, std::string_view existin
       }
       if (!dotless.empty()) {
         lines.push_back("    lookup liga_collisions_dotless {");
-        for (const Fix* fix : dotless) lines.push_back(ligature_rule(*fix));
+        for (std::string& rule : ligature_rules(dotless, made)) lines.push_back(std::move(rule));
         lines.push_back("    } liga_collisions_dotless;");
       }
       lines.push_back("    script latn;");

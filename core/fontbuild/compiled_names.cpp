@@ -9,6 +9,7 @@
 
 #include "core/base/utf8.h"
 #include "core/fontbuild/ufo_export.h"
+#include "core/ufo/plist.h"
 
 namespace tv {
 
@@ -220,7 +221,35 @@ void rename_glyphs(Font& font, const std::map<std::string, std::string>& names) 
   rebuild_glyph_index(font);
 }
 
+namespace {
+
+// Production name → source name, when every master's source names its
+// production glyphs ("public.postscriptNames"): the compiler then writes
+// those, as the designer's build does.
+std::unordered_map<std::string, std::string> production_names_back(const Font& source) {
+  std::unordered_map<std::string, std::string> back;
+  const ufo::PlistDict* names = nullptr;
+  Result<ufo::PlistValue> first = Failure{""};
+  for (std::size_t i = 0; i < source.masters.size(); ++i) {
+    if (source.masters[i].lib.find("public.postscriptNames") == std::string::npos) return {};
+    if (i == 0) first = ufo::parse_plist(source.masters[i].lib);
+  }
+  if (!first.ok() || !first->dict()) return {};
+  const ufo::PlistValue* v = first->dict()->find("public.postscriptNames");
+  if (!v || !(names = v->dict())) return {};
+  for (const ufo::PlistEntry& e : names->entries) {
+    if (e.value.string() && !e.value.string()->empty()) back.emplace(*e.value.string(), e.key);
+  }
+  return back;
+}
+
+}  // namespace
+
 void restore_source_glyph_names(std::vector<std::string>& compiled, const Font& source) {
+  const std::unordered_map<std::string, std::string> production = production_names_back(source);
+  for (std::string& name : compiled) {
+    if (auto it = production.find(name); it != production.end()) name = it->second;
+  }
   const std::map<std::string, std::string> names = compiled_glyph_names(source);
   if (names.empty()) return;
   const SourceNames back(names);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include <unicode/locid.h>
@@ -24,6 +25,7 @@
 #include "core/model/design_space.h"
 #include "core/model/contour_path.h"
 #include "core/model/layer_outline.h"
+#include "core/ufo/carried_lib.h"
 #include "core/ufo/ufo_writer.h"
 
 namespace tv {
@@ -207,6 +209,28 @@ bool kerning_side_ok(const Font& font, const std::string& side) {
     return group_has_font_glyph(font, side);
   }
   return glyph_index_by_name(font, side).has_value();
+}
+
+// Which glyphs of the font a master's UFO holds: those of accepted names
+// with a layer there, one glyph per name, the first exported copy of a name
+// given twice (else its first): the other copy would put the name among
+// the glyphs left out and take the exported one with it.
+std::vector<bool> written_copies(const Font& font, const std::string& master_id) {
+  std::vector<bool> written(font.glyphs.size(), false);
+  std::unordered_map<std::string_view, std::size_t> chosen;
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+    const Glyph& g = font.glyphs[i];
+    if (!ufo_accepts_name(g.name) || !g.layers.count(master_id)) continue;
+    auto [it, fresh] = chosen.emplace(g.name, i);
+    if (fresh) {
+      written[i] = true;
+    } else if (g.export_ && !font.glyphs[it->second].export_) {
+      written[it->second] = false;
+      written[i] = true;
+      it->second = i;
+    }
+  }
+  return written;
 }
 
 Layer inked(const Font& font, const Glyph& glyph, const Layer& layer) {
@@ -639,6 +663,7 @@ UfoGlyph glyph_to_ufo(const Glyph& glyph, const Layer& layer, bool for_compilati
     g.lib.set("com.zelkaroon.tarvenel.widthKey", text_value(*layer.width_key));
     g.lib.set("com.schriftgestaltung.Glyphs.glyph.widthMetricsKey", text_value(*layer.width_key));
   }
+  merge_carried_lib(g.lib, layer.lib);
   return g;
 }
 
@@ -662,10 +687,11 @@ UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilati
   // The source's own classes, so that a spacing accent with a "_top"
   // anchor keeps its advance instead of becoming a mark.
   PlistDict categories;
-  for (const Glyph& g : font.glyphs) {
-    if (!ufo_accepts_name(g.name)) continue;
+  const std::vector<bool> written = written_copies(font, master.id);
+  for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+    const Glyph& g = font.glyphs[gi];
+    if (!written[gi]) continue;
     auto it = g.layers.find(master.id);
-    if (it == g.layers.end()) continue;
     const Layer& layer = it->second;
     main_layer.glyphs.push_back(glyph_to_ufo(g, inked(font, g, layer), for_compilation));
     // A static font's quadratic sources go to the compiler as drawn; the
@@ -704,6 +730,9 @@ UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilati
                              categories.entries.end());
     ufo.lib.set("public.openTypeCategories", PlistValue{std::move(categories)});
   }
+  // The source's filters, variation sequences, production names...: each
+  // master its own source's.
+  merge_carried_lib(ufo.lib, master.lib);
 
   for (const auto& [name, members] : font.groups) {
     if (!ufo_accepts_name(name)) continue;

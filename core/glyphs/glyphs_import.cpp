@@ -265,10 +265,14 @@ namespace {
 // ("_top" beside "top"), unless the layer has an anchor of that name
 // already (or its ligature forms, "top_1"). Master layers only, each key
 // apart; a cycle of components stops where it closes.
+// The anchors a glyph's components are attached to by name, by layer key,
+// one entry per component (empty for none); by the font's glyph positions.
+using ComponentAnchors = std::vector<std::map<std::string, std::vector<std::string>>>;
+
 class AnchorPropagation {
  public:
-  AnchorPropagation(Font& font, const std::string& key)
-      : font_(font), key_(key), state_(font.glyphs.size(), State::Todo) {}
+  AnchorPropagation(Font& font, const std::string& key, const ComponentAnchors& attached)
+      : font_(font), key_(key), attached_(attached), state_(font.glyphs.size(), State::Todo) {}
 
   void run() {
     for (std::size_t i = 0; i < font_.glyphs.size(); ++i) glyph(i);
@@ -298,18 +302,25 @@ class AnchorPropagation {
     struct Part {
       const Component* component;
       const Layer* base;  // none when the base has no layer here
+      std::string_view anchor;  // the base anchor it is attached to by name
     };
+    const std::vector<std::string>* named = nullptr;
+    if (i < attached_.size()) {
+      if (auto it = attached_[i].find(key_); it != attached_[i].end()) named = &it->second;
+    }
     std::vector<Part> bases;
     std::vector<Part> marks;
     std::vector<std::string> names;
-    for (const Component& c : layer->components) {
+    for (std::size_t k = 0; k < layer->components.size(); ++k) {
+      const Component& c = layer->components[k];
       const std::optional<std::size_t> at = glyph_index_by_name(font_, c.base);
       if (!at) continue;
       glyph(*at);
       const Layer* base = layer_of(*at);
       const bool mark = base && std::any_of(base->anchors.begin(), base->anchors.end(),
                                             [](const Anchor& a) { return a.name.starts_with('_'); });
-      (mark ? marks : bases).push_back(Part{&c, base});
+      const std::string_view anchor = named && k < named->size() ? std::string_view((*named)[k]) : "";
+      (mark ? marks : bases).push_back(Part{&c, base, anchor});
       if (!mark && base) {
         for (const Anchor& a : base->anchors) {
           if (std::find(names.begin(), names.end(), a.name) == names.end()) names.push_back(a.name);
@@ -340,7 +351,14 @@ class AnchorPropagation {
       }
     }
     for (const Part& p : marks) {
+      // A mark attached to a named anchor moves that one, onto each of its
+      // own anchors in turn, the last staying, as the designer's build does.
+      auto chosen = p.anchor.empty() ? added.end() : added.find(std::string(p.anchor));
       for (const Anchor& a : p.base->anchors) {
+        if (chosen != added.end()) {
+          chosen->second = placed(*p.component, a);
+          continue;
+        }
         auto it = added.find(a.name);
         if (it == added.end()) continue;
         const std::string attach = "_" + a.name;
@@ -356,6 +374,7 @@ class AnchorPropagation {
 
   Font& font_;
   const std::string& key_;
+  const ComponentAnchors& attached_;
   std::vector<State> state_;
 };
 
@@ -469,7 +488,24 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
 
   rebuild_glyph_index(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
-  for (const Master& m : font.masters) AnchorPropagation(font, m.id).run();
+  ComponentAnchors attached(font.glyphs.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    for (const GlyphsLayer& l : sources[i]->layers) {
+      if (l.associated_master_id) continue;
+      auto id = new_ids.find(l.layer_id);
+      if (id == new_ids.end()) continue;
+      std::vector<std::string> names;
+      bool any = false;
+      for (const GlyphsShape& shape : l.shapes) {
+        if (const auto* c = std::get_if<GlyphsComponent>(&shape)) {
+          names.push_back(c->anchor);
+          any = any || !c->anchor.empty();
+        }
+      }
+      if (any) attached[i][id->second] = std::move(names);
+    }
+  }
+  for (const Master& m : font.masters) AnchorPropagation(font, m.id, attached).run();
   // The classes come from the default master, as the variable build takes
   // its positioning from it.
   const std::string& default_id = font.masters.front().id;

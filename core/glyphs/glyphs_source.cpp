@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numbers>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/file_read.h"
@@ -158,11 +159,17 @@ class SourceReader {
     }
   }
 
-  // Keeps the first glyph of each name.
+  // Keeps the first glyph of each name, or the first exported one: a copy
+  // left out of the build must not take the exported glyph's place.
   void add_glyph(PlistNode node) {
     std::optional<GlyphsGlyph> g = read_glyph(node);
-    if (!g || !names_.insert(g->name).second) return;
-    out_.glyphs.push_back(std::move(*g));
+    if (!g) return;
+    auto [it, fresh] = names_.emplace(g->name, out_.glyphs.size());
+    if (fresh) {
+      out_.glyphs.push_back(std::move(*g));
+    } else if (g->export_ && !out_.glyphs[it->second].export_) {
+      out_.glyphs[it->second] = std::move(*g);
+    }
   }
 
  private:
@@ -304,11 +311,13 @@ class SourceReader {
       out_.masters.push_back(std::move(master));
     }
     // The default master: the "Variable Font Origin" parameter names it by
-    // id (or, in older files, by name); otherwise, as the designer's build
+    // id (or, in older files, by name, as "Variation Font Origin" does); otherwise, as the designer's build
     // takes it, the master named by the words all masters' names share
     // ("Regular" when they share none), or so named once "Regular" is
     // left out of its name; otherwise the first.
     auto origin = out_.custom_parameters.find("Variable Font Origin");
+    // Glyphs 2 called it "Variation Font Origin".
+    if (origin == out_.custom_parameters.end()) origin = out_.custom_parameters.find("Variation Font Origin");
     if (origin != out_.custom_parameters.end()) {
       for (bool by_name : {false, true}) {
         auto it = std::find_if(out_.masters.begin(), out_.masters.end(), [&](const GlyphsMaster& m) {
@@ -420,16 +429,10 @@ class SourceReader {
     }
   }
 
-  // Prefixes, then classes, then features, each in file order, wrapped so
-  // that the joined text is a feature file.
+  // Classes, then prefixes, then features, each in file order, wrapped so
+  // that the joined text is a feature file: a prefix may use a class, as
+  // the designer's tools order them.
   void read_features(PlistNode root) {
-    PlistNode prefixes = root.get("featurePrefixes");
-    for (std::size_t i = 0; i < prefixes.size(); ++i) {
-      PlistNode p = prefixes.item(i);
-      std::string_view code = p.get("code").text();
-      if (trim(code).empty()) continue;
-      out_.features.push_back(GlyphsFeatureSnippet{std::string(code), flag(p.get("disabled"), false)});
-    }
     PlistNode classes = root.get("classes");
     for (std::size_t i = 0; i < classes.size(); ++i) {
       PlistNode c = classes.item(i);
@@ -437,6 +440,13 @@ class SourceReader {
       if (name.empty()) continue;
       std::string text = "@" + std::string(name) + " = [" + std::string(c.get("code").text()) + "];";
       out_.features.push_back(GlyphsFeatureSnippet{std::move(text), flag(c.get("disabled"), false)});
+    }
+    PlistNode prefixes = root.get("featurePrefixes");
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+      PlistNode p = prefixes.item(i);
+      std::string_view code = p.get("code").text();
+      if (trim(code).empty()) continue;
+      out_.features.push_back(GlyphsFeatureSnippet{std::string(code), flag(p.get("disabled"), false)});
     }
     PlistNode features = root.get("features");
     for (std::size_t i = 0; i < features.size(); ++i) {
@@ -529,6 +539,7 @@ class SourceReader {
         PlistNode c = components.item(i);
         GlyphsComponent comp;
         comp.name = std::string(c.get("name").text());
+        comp.anchor = std::string(c.get("anchor").text());
         if (std::optional<std::vector<double>> t = braced_numbers(c.get("transform").text()); t && t->size() == 6) {
           std::copy(t->begin(), t->end(), comp.transform.begin());
         }
@@ -564,6 +575,7 @@ class SourceReader {
   static GlyphsComponent v3_component(PlistNode s) {
     GlyphsComponent comp;
     comp.name = std::string(s.get("ref").text());
+    comp.anchor = std::string(s.get("anchor").text());
     double angle = s.get("angle").number_or(0.0);
     std::vector<double> scale = number_list(s.get("scale"));
     std::vector<double> slant = number_list(s.get("slant"));
@@ -668,7 +680,7 @@ class SourceReader {
   bool v3_ = false;
   PlistNode axes_parameter_;
   std::vector<std::string> order_parameter_;
-  std::unordered_set<std::string> names_;
+  std::unordered_map<std::string, std::size_t> names_;  // position in out_.glyphs
 };
 
 // `keep` holds the document: the reader keeps nodes of it until the end.

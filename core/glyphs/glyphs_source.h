@@ -69,6 +69,9 @@ struct GlyphsComponent {
   std::string name;
   // [a, b, c, d, tx, ty]: (x, y) goes to (a·x + c·y + tx, b·x + d·y + ty).
   std::array<double, 6> transform{1, 0, 0, 1, 0, 0};
+  // The base's anchor a mark is attached to when the designer chose one
+  // ("topleft", "top_2"); empty for the mark's own attachment ("top").
+  std::string anchor;
 };
 
 using GlyphsShape = std::variant<GlyphsPath, GlyphsComponent>;

@@ -55,6 +55,9 @@ struct Layer {
   std::vector<Note> notes;
   std::optional<ScanImage> image;
   KeptQuadratics source_quadratics;  // when the source drew it in quadratics
+  // The source glyph lib's keys for the compiler, as a property-list
+  // document (core/ufo/carried_lib.h); empty for none.
+  std::string lib;
 
   bool operator==(const Layer&) const = default;
 };

@@ -25,6 +25,9 @@ struct Master {
   double line_gap = 0.0;
   Kerning kerning;
   std::vector<Guide> guides;
+  // What the source UFO's lib says to the compiler beyond the model, as a
+  // property-list document (core/ufo/carried_lib.h); empty for none.
+  std::string lib;
 
   bool operator==(const Master&) const = default;
 };

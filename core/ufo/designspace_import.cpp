@@ -1,6 +1,7 @@
 #include "core/ufo/designspace_import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -42,6 +43,17 @@ std::string master_id(std::size_t n) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "m%02zu", n);
   return buffer;
+}
+
+// Every axis at its default; a design value read back through the axis map
+// may miss it by a rounding.
+bool is_default_location(const std::vector<Axis>& axes, const Location& location) {
+  for (const Axis& axis : axes) {
+    auto it = location.find(axis.tag);
+    if (it == location.end()) continue;
+    if (!(std::fabs(it->second - axis.default_value) <= 1e-3)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -102,6 +114,7 @@ Result<Font> load_designspace(const fs::path& path) {
     font.axes.push_back(std::move(axis));
   }
 
+  bool default_found = false;
   for (std::size_t i = 0; i < ds.sources.size(); ++i) {
     const DsSource& src = ds.sources[i];
     if (src.layer) continue;
@@ -110,10 +123,16 @@ Result<Font> load_designspace(const fs::path& path) {
     Master m = master_from_ufo(**ufo, master_id(i + 1));
     if (src.stylename) m.name = *src.stylename;
     m.location = location_from_dimensions(ds.axes, src.location);
-    if (font.masters.empty()) {
-      info_from_fontinfo(font, **ufo);
+    if (font.masters.empty()) info_from_fontinfo(font, **ufo);
+    // The compiler takes the features from the default source, and its
+    // includes from beside that source's UFO; the first source stands in
+    // when none lies at the default.
+    const bool at_default = is_default_location(font.axes, m.location);
+    if (font.masters.empty() || (at_default && !default_found)) {
+      font.features = (**ufo).features;
       fs::path file(src.filename);
       font.feature_include_folder = include_folder_of(file.is_absolute() ? file : base / file);
+      default_found = at_default;
     }
     std::string id = m.id;
     font.masters.push_back(std::move(m));

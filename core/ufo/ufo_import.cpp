@@ -12,6 +12,7 @@
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
 #include "core/model/source_quadratics.h"
+#include "core/ufo/carried_lib.h"
 
 namespace tv {
 
@@ -187,6 +188,7 @@ Master master_from_ufo(const UfoFont& ufo, std::string id) {
   m.line_gap = gap ? static_cast<double>(*gap) : 0.0;
   m.kerning = ufo.kerning;
   m.guides.clear();
+  m.lib = carried_font_lib(ufo.lib);
   return m;
 }
 
@@ -211,6 +213,7 @@ Layer layer_from_ufo_glyph(const UfoGlyph& glyph) {
                              "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey");
   layer.width_key = metric_key(glyph.lib, "com.zelkaroon.tarvenel.widthKey",
                                "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey");
+  if (!glyph.lib.empty()) layer.lib = carried_glyph_lib(glyph.lib);
   return layer;
 }
 

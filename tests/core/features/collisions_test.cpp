@@ -1,5 +1,7 @@
 #include "core/features/collisions.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -30,6 +32,9 @@ TEST(CollisionsBlock, TheReviewersFixesBecomeLigaturesAndShortForms) {
       "feature liga {",
       "    lookup liga_collisions {",
       "        sub f_f i by f_f_i;",
+      // "f f" alone in the lookup would take the letters before "f_f i"
+      // could match them.
+      "        sub f f i by f_f_i;",
       "        sub f f by f_f;",
       "        sub f i by f_i;",
       "    } liga_collisions;",
@@ -49,6 +54,47 @@ TEST(CollisionsBlock, TheReviewersFixesBecomeLigaturesAndShortForms) {
   std::string text = generate_collisions_block(f);
   EXPECT_EQ(lines_of(text), expected);
   EXPECT_FALSE(text.ends_with("\n"));
+}
+
+// A ligature of ligatures is also written from its letters, once, in each
+// lookup that holds it.
+TEST(CollisionsBlock, SpellsOutLigaturesOfLigatures) {
+  struct Case {
+    std::vector<std::string> glyphs;
+    std::vector<Fix> fixes;
+    std::vector<std::string> rules;  // of liga_collisions
+  };
+  const std::vector<Case> cases = {
+      {{"f", "l", "f_f", "f_f_l"}, {lig("f_f", "l"), lig("f", "f")},
+       {"sub f_f l by f_f_l;", "sub f f l by f_f_l;", "sub f f by f_f;"}},
+      // f_f_l + l from f_f + l from f + f; f + f_l gives the same letters.
+      {{"f", "l", "f_f", "f_l", "f_f_l", "f_f_l_l"},
+       {lig("f", "f"), lig("f_f", "l"), lig("f_f_l", "l"), lig("f", "f_l"), lig("f", "l")},
+       {"sub f_f_l l by f_f_l_l;", "sub f f l l by f_f_l_l;", "sub f f_l by f_f_l;", "sub f f l by f_f_l;",
+        "sub f_f l by f_f_l;", "sub f f by f_f;", "sub f l by f_l;"}},
+      // A ligature part that is no fix's ligature stays as it is.
+      {{"f", "l", "f_f", "f_f_l"}, {lig("f_f", "l")}, {"sub f_f l by f_f_l;"}},
+  };
+  for (const Case& c : cases) {
+    Font f = font_of_names(c.glyphs);
+    f.fixes = c.fixes;
+    std::vector<std::string> lines = lines_of(generate_collisions_block(f));
+    auto begin = std::find(lines.begin(), lines.end(), "    lookup liga_collisions {");
+    auto end = std::find(lines.begin(), lines.end(), "    } liga_collisions;");
+    ASSERT_NE(begin, lines.end());
+    std::vector<std::string> rules;
+    for (auto it = begin + 1; it < end; ++it) rules.push_back(it->substr(8));
+    EXPECT_EQ(rules, c.rules);
+  }
+  // The lookup of the languages where i is a letter of its own gets them too.
+  Font f = font_of_names({"f", "i", "l", "f_f", "f_f_l", "f_i"});
+  f.fixes = {lig("f", "f"), lig("f_f", "l"), lig("f", "i")};
+  const std::string text = generate_collisions_block(f);
+  const std::size_t dotless = text.find("lookup liga_collisions_dotless {");
+  ASSERT_NE(dotless, std::string::npos);
+  const std::string lookup = text.substr(dotless, text.find("} liga_collisions_dotless;") - dotless);
+  EXPECT_NE(lookup.find("sub f f l by f_f_l;"), std::string::npos) << lookup;
+  EXPECT_EQ(lookup.find(" i "), std::string::npos) << lookup;
 }
 
 TEST(CollisionsBlock, EdgeCases) {

@@ -20,6 +20,8 @@
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
 #include "core/geom/path.h"
+#include "core/fontbuild/ufo_export.h"
+#include "core/ufo/designspace_import.h"
 #include "support.h"
 
 namespace tv {
@@ -625,6 +627,36 @@ TEST(RemoveStaleBuildFolders, KeepsAFolderInUseUnderAnIdOfAnotherNamespace) {
   EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
   ::close(probe);
   fs::remove_all(root);
+}
+
+// A designspace compiles the features of its default source, whichever
+// source comes first, with their includes taken from beside that source's
+// UFO, not from the folder the program was started in.
+TEST(CompileFont, DesignspaceFeaturesComeFromTheDefaultSourceAndItsFolder) {
+  test::TempDir dir;
+  Font f = test::small_font(2);
+  f.axes[0].default_value = 700;  // the second master, "Bold"
+  f.features.clear();
+  Result<fs::path> written = export_designspace(f, dir.path() / "src", false);
+  ASSERT_TRUE(written.ok()) << written.message();
+  auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p) << text; };
+  write(dir.path() / "src" / "Essai-Regular.ufo" / "features.fea", "");
+  write(dir.path() / "src" / "Essai-Bold.ufo" / "features.fea", "include(kern.fea);\n");
+  write(dir.path() / "src" / "kern.fea", "feature kern { pos a b -100; } kern;\n");
+  fs::create_directories(dir.path() / "elsewhere");
+  write(dir.path() / "elsewhere" / "kern.fea", "feature kern { pos a b -7; } kern;\n");
+
+  const fs::path started = fs::current_path();
+  fs::current_path(dir.path() / "elsewhere");
+  Result<Font> source = load_designspace(*written);
+  BuildResult bytes = source.ok() ? compile_font(*source) : BuildResult(Failure{source.message()});
+  fs::current_path(started);
+  ASSERT_TRUE(bytes.ok()) << bytes.message();
+  Result<CompiledFont> font = load_compiled_font(*bytes);
+  ASSERT_TRUE(font.ok()) << font.message();
+  std::vector<ShapedGlyph> ab = shape_text(*font, "ab", {}, {});
+  ASSERT_EQ(ab.size(), 2u);
+  EXPECT_EQ(ab[0].advance, 600 - 100);  // the Bold "a" is 600 wide
 }
 
 }  // namespace

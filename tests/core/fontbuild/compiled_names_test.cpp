@@ -11,6 +11,7 @@
 #include "core/base/utf8.h"
 #include "core/fontbuild/build.h"
 #include "core/fontbuild/ufo_export.h"
+#include "core/ufo/carried_lib.h"
 #include "core/compiled/compiled_font.h"
 #include "core/compiled/shape.h"
 #include "core/model/design_space.h"
@@ -434,6 +435,31 @@ TEST(AnyGlyphName, AutomaticFeaturesTakeRenamedGlyphs) {
   ASSERT_EQ(shaped.size(), 1u);
   EXPECT_EQ(names.at(shaped[0].glyph_id), "ж.ss01");
   EXPECT_EQ(shaped[0].advance, 650);
+}
+
+
+// A source that names its production glyphs is compiled under those names,
+// as the designer's build does; the program reads them back as the
+// source's, and only when every master's source names them.
+TEST(RestoreSourceGlyphNames, ProductionNamesOfTheSourcesLib) {
+  auto lib_naming = [](std::vector<std::pair<const char*, const char*>> pairs) {
+    ufo::PlistDict names;
+    for (const auto& [glyph, production] : pairs) names.set(glyph, ufo::PlistValue{std::string(production)});
+    ufo::PlistDict lib;
+    lib.set("public.postscriptNames", ufo::PlistValue{names});
+    return carried_font_lib(lib);
+  };
+  Font f = test::small_font(2);
+  f.masters[0].lib = lib_naming({{"a", "uni0061"}, {"f_b", "f_b.liga"}});
+  f.masters[1].lib = lib_naming({{"a", "uni0061"}});
+  std::vector<std::string> names = {".notdef", "uni0061", "b", "f", "f_b.liga"};
+  restore_source_glyph_names(names, f);
+  EXPECT_EQ(names, (std::vector<std::string>{".notdef", "a", "b", "f", "f_b"}));
+
+  f.masters[1].lib.clear();
+  names = {".notdef", "uni0061", "b", "f", "f_b.liga"};
+  restore_source_glyph_names(names, f);
+  EXPECT_EQ(names, (std::vector<std::string>{".notdef", "uni0061", "b", "f", "f_b.liga"}));
 }
 
 }  // namespace

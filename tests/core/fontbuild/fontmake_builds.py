@@ -2,9 +2,11 @@
 """Builds the sources of the comparison with fontmake, as a designer builds
 them from the shell:
     fontmake_builds.py FIXTURES OUT
-Makes the Karla designspace and DejaVu Sans UFO (make_families.py) and a
-Glyphs file from the Accents UFO under OUT, then writes OUT/NAME.ttf for
-each source, or OUT/NAME.error with fontmake's last lines."""
+Makes the Karla designspace and DejaVu Sans UFO (make_families.py), a
+Glyphs file, a UFO whose lib speaks to the compiler and a designspace whose
+default source comes second, all from the Accents UFO, under OUT, then
+writes OUT/NAME.ttf for each source, or OUT/NAME.error with fontmake's last
+lines."""
 import os
 import subprocess
 import sys
@@ -23,6 +25,56 @@ accents = ufoLib2.Font.open(os.path.join(fixtures, "ufo", "Accents.ufo"))
 del accents.lib["public.openTypeCategories"]
 glyphsLib.to_glyphs([accents], minimize_ufo_diffs=False).save(os.path.join(out, "Accents.glyphs"))
 
+# The Accents UFO as a UFO exported from a Glyphs source carries it: its
+# lib asks the compiler to give the composites their components' anchors,
+# maps "a" with U+FE00 to a variant and names the production glyphs.
+lib_keys = ufoLib2.Font.open(os.path.join(fixtures, "ufo", "Accents.ufo"))
+composites = [g.name for g in lib_keys if g.components]
+alt = lib_keys.newGlyph("a.alt")
+alt.width = lib_keys["a"].width
+pen = alt.getPen()
+pen.moveTo((100, 0)), pen.lineTo((500, 0)), pen.lineTo((300, 400)), pen.closePath()
+lib_keys.glyphOrder = lib_keys.glyphOrder + ["a.alt"]
+lib_keys.lib["com.github.googlei18n.ufo2ft.filters"] = [
+    {"name": "propagateAnchors", "pre": True, "include": sorted(composites)}]
+lib_keys.lib["public.unicodeVariationSequences"] = {"FE00": {"0061": "a.alt"}}
+lib_keys.lib["public.postscriptNames"] = {"agrave": "uni00E0", "adieresis": "uni00E4", "a.alt": "a.ss01"}
+lib_keys.save(os.path.join(out, "LibKeys.ufo"), overwrite=True)
+
+# A designspace whose first source is not the default one: only the
+# default's features hold "liga" (and "salt").
+from fontTools.designspaceLib import AxisDescriptor, DesignSpaceDocument, SourceDescriptor
+document = DesignSpaceDocument()
+document.addAxis(AxisDescriptor(tag="wght", name="Weight", minimum=300, default=400, maximum=400))
+for style, weight, features in (("Light", 300, ""),
+                                ("Regular", 400, "feature liga { sub l s by o; } liga;\n"
+                                                 "feature salt { sub a by s; } salt;\n")):
+    master = ufoLib2.Font.open(os.path.join(fixtures, "ufo", "Accents.ufo"))
+    master.info.styleName = style
+    master.features.text = features
+    master.save(os.path.join(out, "Default-" + style + ".ufo"), overwrite=True)
+    document.addSource(SourceDescriptor(filename="Default-" + style + ".ufo", styleName=style,
+                                        location={"Weight": weight}))
+document.write(os.path.join(out, "Default.designspace"))
+
+# Ligatures a reviewer fixed (f + i, f + f, f_f + i), and the same font with
+# the rules the fixes stand for written by hand: "ffi" is f_f_i.
+ligatures = ufoLib2.Font()
+ligatures.info.familyName, ligatures.info.unitsPerEm = "Ligatures", 1000
+for name, width, code in (("space", 250, 0x20), ("f", 300, 0x66), ("i", 200, 0x69), ("f_i", 480, None),
+                          ("f_f", 580, None), ("f_f_i", 760, None)):
+    glyph = ligatures.newGlyph(name)
+    glyph.width = width
+    if code:
+        glyph.unicodes = [code]
+    if name != "space":
+        pen = glyph.getPen()
+        pen.moveTo((20, 0)), pen.lineTo((width - 20, 0)), pen.lineTo((width - 20, 600)), pen.closePath()
+ligatures.glyphOrder = ["space", "f", "i", "f_i", "f_f", "f_f_i"]
+ligatures.save(os.path.join(out, "Ligatures.ufo"), overwrite=True)
+ligatures.features.text = "feature liga {\n  sub f f i by f_f_i;\n  sub f f by f_f;\n  sub f i by f_i;\n} liga;\n"
+ligatures.save(os.path.join(out, "Ligatures-rules.ufo"), overwrite=True)
+
 CASES = {
     "accents": ["-u", os.path.join(fixtures, "ufo", "Accents.ufo"), "-o", "ttf", "--keep-overlaps"],
     "includes": ["-u", os.path.join(fixtures, "ufo", "includes", "sub", "Includes.ufo"), "-o", "ttf",
@@ -31,13 +83,23 @@ CASES = {
     "dejavu": ["-u", os.path.join(out, "DejaVuSans.ufo"), "-o", "ttf", "--keep-overlaps"],
     "unittest": ["-g", os.path.join(fixtures, "glyphslib", "GlyphsUnitTestSans3.glyphs"), "-o", "variable"],
     "accents_glyphs": ["-g", os.path.join(out, "Accents.glyphs"), "-o", "ttf", "--keep-overlaps"],
+    "lib_keys": ["-u", os.path.join(out, "LibKeys.ufo"), "-o", "ttf", "--keep-overlaps"],
+    "attached": ["-g", os.path.join(fixtures, "glyphs", "Attached.glyphs"), "-o", "ttf", "--keep-overlaps"],
+    "ligatures": ["-u", os.path.join(out, "Ligatures-rules.ufo"), "-o", "ttf", "--keep-overlaps"],
+    "default_source": ["-m", os.path.join(out, "Default.designspace"), "-o", "variable", "--keep-overlaps"],
 }
+# Three builds at a time: each spends most of its time starting Python.
+running = []
 for name, args in CASES.items():
     work = os.path.join(out, "work-" + name)
     os.makedirs(work, exist_ok=True)
     target = os.path.join(out, name + ".ttf")
-    run = subprocess.run(["fontmake", *args, "--output-path", target], cwd=work,
-                         capture_output=True, text=True)
-    if run.returncode != 0 or not os.path.exists(target):
-        with open(os.path.join(out, name + ".error"), "w", encoding="utf-8") as f:
-            f.write("\n".join((run.stdout + run.stderr).strip().splitlines()[-5:]))
+    running.append((name, target, subprocess.Popen(["fontmake", *args, "--output-path", target], cwd=work,
+                                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                                   text=True)))
+    while len(running) >= 3 or (running and name == list(CASES)[-1]):
+        name_done, target_done, run = running.pop(0)
+        output = run.communicate()[0]
+        if run.returncode != 0 or not os.path.exists(target_done):
+            with open(os.path.join(out, name_done + ".error"), "w", encoding="utf-8") as f:
+                f.write("\n".join(output.strip().splitlines()[-5:]))

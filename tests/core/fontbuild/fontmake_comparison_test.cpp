@@ -70,7 +70,7 @@ std::vector<std::string> texts_for(const Font& source, const CompiledFont& font)
   }
   for (const char* word : {"Hamburgefonstiv", "Zürich naïve café", "İstanbul ılık", "Ελληνικά Ἀθῆναι",
                            "ΐ ΰ ῗ ῧ", "Москва Київ", "`ls -la` ~/", "To AV Wa", "Ǻǻ Ǿǿ", "ìíîï ÀÁÂÃÄÅ",
-                           "fi fl ffi", "0123456789"}) {
+                           "fi fl ffi", "0123456789", "a\uFE00 a\uFE01", "\u0395\u1F18\u0395"}) {
     texts.push_back(word);
   }
   return texts;
@@ -103,6 +103,17 @@ std::vector<std::vector<AxisSetting>> locations_of(const CompiledFont& font) {
     }
   }
   return out;
+}
+
+// The font a reviewer fixed: f + i, f + f and f_f + i, its generated
+// features made from the fixes.
+Result<Font> load_with_ligature_fixes(const fs::path& path) {
+  Result<Font> font = load_ufo(path);
+  if (!font.ok()) return font;
+  font->fixes = {Fix{"f", "i", FixKind::Ligature}, Fix{"f", "f", FixKind::Ligature},
+                 Fix{"f_f", "i", FixKind::Ligature}};
+  font->auto_features = true;
+  return font;
 }
 
 struct Case {
@@ -178,7 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"karla", "@Karla.designspace", load_designspace},
                       Case{"dejavu", "@DejaVuSans.ufo", load_ufo, true},
                       Case{"unittest", "glyphslib/GlyphsUnitTestSans3.glyphs", load_glyphs_file},
-                      Case{"accents_glyphs", "@Accents.glyphs", load_glyphs_file}),
+                      Case{"accents_glyphs", "@Accents.glyphs", load_glyphs_file},
+                      // Anchors propagated by the lib's filter, a variation
+                      // sequence, production names.
+                      Case{"lib_keys", "@LibKeys.ufo", load_ufo},
+                      // A mark on a named anchor, a prefix using a class.
+                      Case{"attached", "glyphs/Attached.glyphs", load_glyphs_file},
+                      Case{"default_source", "@Default.designspace", load_designspace},
+                      Case{"ligatures", "@Ligatures.ufo", load_with_ligature_fixes}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -225,6 +243,14 @@ TEST(AsFontmakeBuilds, WhatTheContextLineShows) {
   EXPECT_EQ(marked[1].advance, 0);
   EXPECT_EQ(marked[1].offset.x, 0);
   EXPECT_EQ(marked[1].offset.y, 200);
+
+  // The same composite in a UFO whose lib asks the compiler to propagate
+  // its components' anchors, as a UFO exported from a Glyphs source does.
+  std::vector<ShapedGlyph> propagated =
+      shaped_with_ours(FontmakeBuilds::path() / "LibKeys.ufo", load_ufo, "\u00E0\u0308");
+  ASSERT_EQ(propagated.size(), 2u);
+  EXPECT_EQ(propagated[1].offset.x, 0);
+  EXPECT_EQ(propagated[1].offset.y, 200);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/fontbuild/ufo_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "core/ufo/designspace_import.h"
 #include "core/ufo/ufo_font.h"
 #include "core/ufo/ufo_import.h"
+#include "core/ufo/ufo_writer.h"
 #include "support.h"
 
 namespace tv {
@@ -356,6 +358,116 @@ TEST(MasterToUfo, MarkAnchorsRaiseTheWinAscent) {
   f.glyphs.resize(2);
   UfoFont ufo = master_to_ufo(f, f.masters[0], true);
   EXPECT_EQ(ufo.info.find("openTypeOS2WinAscent")->number(), 880);
+}
+
+
+PlistValue text(const char* t) { return PlistValue{std::string(t)}; }
+
+// A UFO of one glyph "a" whose libs speak to the compiler.
+UfoFont ufo_with_libs(const char* style, const char* filter) {
+  UfoFont ufo;
+  ufo.info.set("familyName", text("Libs"));
+  ufo.info.set("styleName", text(style));
+  UfoLayer layer;
+  layer.name = "public.default";
+  layer.directory = "glyphs";
+  UfoGlyph a;
+  a.name = "a";
+  a.width = 500;
+  a.unicodes = {0x61};
+  a.lib.set("public.verticalOrigin", PlistValue{std::int64_t{880}});
+  a.lib.set("com.github.googlei18n.ufo2ft.colorLayerMapping", PlistValue{PlistArray{}});
+  a.lib.set("com.example.editorState", text("folded"));  // no compiler reads it
+  a.lib.set("com.schriftgestaltung.Glyphs.glyph.leftMetricsKey", text("=n"));
+  layer.glyphs.push_back(a);
+  ufo.layers.push_back(std::move(layer));
+  ufo::PlistDict filter_entry;
+  filter_entry.set("name", text(filter));
+  filter_entry.set("pre", PlistValue{true});
+  ufo.lib.set("com.github.googlei18n.ufo2ft.filters", PlistValue{PlistArray{PlistValue{filter_entry}}});
+  ufo::PlistDict sequences, bases;
+  bases.set("0061", text("a"));
+  sequences.set("FE00", PlistValue{bases});
+  ufo.lib.set("public.unicodeVariationSequences", PlistValue{sequences});
+  ufo.lib.set("public.glyphOrder", PlistValue{PlistArray{text("gone"), text("a")}});
+  ufo.lib.set("public.skipExportGlyphs", PlistValue{PlistArray{text("gone")}});
+  return ufo;
+}
+
+// What a source's libs tell the compiler reaches the UFO it is given, each
+// designspace source its own; what the export writes from the model stays
+// the model's.
+TEST(ExportDesignspace, CarriesEachSourcesLibs) {
+  TempDir dir;
+  ASSERT_TRUE(write_ufo(ufo_with_libs("Light", "propagateAnchors"), dir.path() / "Light.ufo").ok());
+  ASSERT_TRUE(write_ufo(ufo_with_libs("Bold", "decomposeTransformedComponents"), dir.path() / "Bold.ufo").ok());
+  ASSERT_TRUE(write_text_file(dir.path() / "Libs.designspace",
+                              "<?xml version='1.0' encoding='UTF-8'?>\n<designspace format=\"4.1\">\n"
+                              "<axes><axis tag=\"wght\" name=\"Weight\" minimum=\"300\" maximum=\"700\" "
+                              "default=\"300\"/></axes>\n<sources>\n"
+                              "<source filename=\"Light.ufo\"><location><dimension name=\"Weight\" "
+                              "xvalue=\"300\"/></location></source>\n"
+                              "<source filename=\"Bold.ufo\"><location><dimension name=\"Weight\" "
+                              "xvalue=\"700\"/></location></source>\n</sources>\n</designspace>\n")
+                  .ok());
+  Result<Font> font = load_designspace(dir.path() / "Libs.designspace");
+  ASSERT_TRUE(font.ok()) << font.message();
+  Result<Font> single = load_ufo(dir.path() / "Bold.ufo");
+  ASSERT_TRUE(single.ok()) << single.message();
+  for (const auto& [source, filters] :
+       {std::pair{&*font, std::vector<const char*>{"propagateAnchors", "decomposeTransformedComponents"}},
+        std::pair{&*single, std::vector<const char*>{"decomposeTransformedComponents"}}}) {
+    ExportedFamily family = export_family(*source, true);
+    ASSERT_EQ(family.ufos.size(), filters.size());
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+      SCOPED_TRACE(filters[i]);
+      const ufo::PlistDict& lib = family.ufos[i].ufo.lib;
+      const PlistValue* f = lib.find("com.github.googlei18n.ufo2ft.filters");
+      ASSERT_TRUE(f && f->array() && f->array()->size() == 1u);
+      EXPECT_EQ(*f->array()->front().dict()->find("name")->string(), filters[i]);
+      const PlistValue* uvs = lib.find("public.unicodeVariationSequences");
+      ASSERT_TRUE(uvs && uvs->dict());
+      EXPECT_EQ(*uvs->dict()->find("FE00")->dict()->find("0061")->string(), "a");
+      EXPECT_EQ(*lib.find("public.glyphOrder"), (PlistValue{PlistArray{text("a")}}));
+      EXPECT_EQ(lib.find("public.skipExportGlyphs"), nullptr);
+
+      const UfoGlyph& a = family.ufos[i].ufo.layers.at(0).glyphs.at(0);
+      EXPECT_EQ(*a.lib.find("public.verticalOrigin"), PlistValue{std::int64_t{880}});
+      EXPECT_NE(a.lib.find("com.github.googlei18n.ufo2ft.colorLayerMapping"), nullptr);
+      EXPECT_EQ(a.lib.find("com.example.editorState"), nullptr);
+      EXPECT_EQ(*a.lib.find("com.zelkaroon.tarvenel.lsbKey"), text("=n"));
+    }
+  }
+}
+
+// Of two glyphs of one name, the exported one is written, whichever comes
+// first; the name is left out only when no copy is exported.
+TEST(MasterToUfo, ARepeatedNameWritesTheExportedCopy) {
+  for (bool exported_first : {false, true}) {
+    SCOPED_TRACE(exported_first);
+    Font f = test::small_font(1);
+    Glyph hidden = f.glyphs[1];  // "b"
+    hidden.export_ = false;
+    hidden.layers["m01"].width = 123;
+    f.glyphs.insert(f.glyphs.begin() + (exported_first ? 2 : 1), hidden);
+    rebuild_glyph_index(f);
+    UfoFont ufo = master_to_ufo(f, f.masters[0], true);
+    std::vector<double> widths;
+    for (const UfoGlyph& g : ufo.layers[0].glyphs) {
+      if (g.name == "b") widths.push_back(g.width);
+    }
+    EXPECT_EQ(widths, std::vector<double>{f.glyphs[exported_first ? 1 : 2].layers.at("m01").width});
+    EXPECT_EQ(ufo.lib.find("public.skipExportGlyphs"), nullptr);
+  }
+  Font f = test::small_font(1);
+  f.glyphs[1].export_ = false;
+  f.glyphs.insert(f.glyphs.begin() + 2, f.glyphs[1]);
+  rebuild_glyph_index(f);
+  UfoFont ufo = master_to_ufo(f, f.masters[0], true);
+  EXPECT_EQ(std::count_if(ufo.layers[0].glyphs.begin(), ufo.layers[0].glyphs.end(),
+                          [](const UfoGlyph& g) { return g.name == "b"; }),
+            1);
+  EXPECT_EQ(*ufo.lib.find("public.skipExportGlyphs"), (PlistValue{PlistArray{text("b")}}));
 }
 
 }  // namespace

@@ -199,9 +199,9 @@ TEST_P(BothGenerations, QuadraticPathRaisedToCubicAndExportFlagKept) {
 TEST_P(BothGenerations, ActiveStaticInstancesAndEnabledFeatures) {
   EXPECT_EQ(font.instances, (std::vector<Instance>{{"Light", {{"wght", 100}}}, {"Regular", {{"wght", 100}}}}));
   EXPECT_EQ(font.features,
+            "@Upper = [A B];\n"  // classes first: a prefix may use them
             "languagesystem DFLT dflt;\n"
             "\n"
-            "@Upper = [A B];\n"
             "feature ss01 {\n"
             "sub A by B;\n"
             "} ss01;");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace tv {
 namespace glyphs_source_test {
@@ -188,6 +189,80 @@ TEST(GlyphsSource, PropertiesKeepTheFontsMainValueFirst) {
   EXPECT_EQ(s.properties.at("familyNames"), (GlyphsLocalized{{"dflt", "Main"}, {"DEU", "Haupt"}}));
   EXPECT_EQ(s.properties.at("designerURL"), (GlyphsLocalized{{"dflt", "https://x"}}));
   EXPECT_EQ(s.custom_parameters.at("vendorID"), "ABCD");
+}
+
+
+// The default master named by Glyphs 2's "Variation Font Origin" (a
+// master's name) as by Glyphs 3's "Variable Font Origin".
+TEST(GlyphsSource, EitherOriginParameterNamesTheDefaultMaster) {
+  for (const char* parameter : {"Variable Font Origin", "Variation Font Origin"}) {
+    SCOPED_TRACE(parameter);
+    GlyphsSource s = parse_ok(v2(std::string("customParameters = ({name = \"") + parameter +
+                                 "\"; value = Bold;});\nfontMaster = ({id = L; weight = Light; weightValue = 300;}, "
+                                 "{id = B; weight = Bold; weightValue = 700;});\n"));
+    ASSERT_EQ(s.masters.size(), 2u);
+    EXPECT_EQ(s.default_master, 1u);
+  }
+}
+
+// A prefix may use a class: the classes come first, as the designer's build
+// writes them.
+TEST(GlyphsSource, ClassesComeBeforePrefixes) {
+  for (bool glyphs3 : {false, true}) {
+    const std::string body =
+        "classes = ({code = \"A B\"; name = Caps;});\n"
+        "featurePrefixes = ({code = \"lookup K { pos @Caps @Caps 50; } K;\"; name = kern;});\n"
+        "features = ({code = \"lookup K;\"; " + std::string(glyphs3 ? "tag" : "name") + " = kern;});\n";
+    GlyphsSource s = parse_ok(glyphs3 ? v3(body) : v2(body));
+    ASSERT_EQ(s.features.size(), 3u);
+    EXPECT_EQ(s.features[0].text, "@Caps = [A B];");
+    EXPECT_EQ(s.features[1].text, "lookup K { pos @Caps @Caps 50; } K;");
+    EXPECT_EQ(s.features[2].text, "feature kern {\nlookup K;\n} kern;");
+  }
+}
+
+// The anchor a mark component is attached to, in both generations.
+TEST(GlyphsSource, ComponentAnchorOfBothGenerations) {
+  const GlyphsSource s2 = parse_ok(v2(
+      "glyphs = ({glyphname = x; layers = ({layerId = M; components = ({anchor = topleft; name = psili; "
+      "transform = \"{1, 0, 0, 1, 10, 0}\";}, {name = E;});});});\n"));
+  const GlyphsSource s3 = parse_ok(v3(
+      "glyphs = ({glyphname = x; layers = ({layerId = M; shapes = ({anchor = top_2; pos = (10,0); ref = acute;}, "
+      "{ref = E;});});});\n"));
+  for (const auto& [source, anchor] : {std::pair{&s2, "topleft"}, std::pair{&s3, "top_2"}}) {
+    ASSERT_EQ(source->glyphs.size(), 1u);
+    const std::vector<GlyphsShape>& shapes = source->glyphs[0].layers.at(0).shapes;
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(std::get<GlyphsComponent>(shapes[0]).anchor, anchor);
+    EXPECT_EQ(std::get<GlyphsComponent>(shapes[0]).transform[4], 10);
+    EXPECT_EQ(std::get<GlyphsComponent>(shapes[1]).anchor, "");
+  }
+}
+
+// Of a name given twice the exported glyph is kept, wherever it stands.
+TEST(GlyphsSource, ARepeatedNameKeepsTheExportedGlyph) {
+  struct Case {
+    const char* glyphs;
+    double width;
+    bool exported;
+  };
+  const Case cases[] = {
+      {"{glyphname = c; export = 0; layers = ({layerId = M; width = 1;});},"
+       "{glyphname = c; layers = ({layerId = M; width = 2;});}", 2, true},
+      {"{glyphname = c; layers = ({layerId = M; width = 1;});},"
+       "{glyphname = c; layers = ({layerId = M; width = 2;});}", 1, true},
+      {"{glyphname = c; export = 0; layers = ({layerId = M; width = 1;});},"
+       "{glyphname = c; export = 0; layers = ({layerId = M; width = 2;});}", 1, false},
+      {"{glyphname = c; layers = ({layerId = M; width = 1;});},"
+       "{glyphname = c; export = 0; layers = ({layerId = M; width = 2;});}", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.glyphs);
+    GlyphsSource s = parse_ok(v3(std::string("glyphs = (") + c.glyphs + ");\n"));
+    ASSERT_EQ(s.glyphs.size(), 1u);
+    EXPECT_EQ(s.glyphs[0].export_, c.exported);
+    EXPECT_EQ(s.glyphs[0].layers.at(0).width, c.width);
+  }
 }
 
 }  // namespace

@@ -46,9 +46,12 @@ Anchors reference(const std::string& file, std::string* log) {
 }
 
 TEST(PropagatedAnchors, AsTheDesignersBuildGivesThem) {
-  for (const char* name : {"GlyphsUnitTestSans.glyphs", "GlyphsUnitTestSans3.glyphs"}) {
+  // Attached.glyphs: a ligature of two bases of one name, a turned and a
+  // mirrored component, and a mark attached to a named anchor.
+  for (const char* name : {"glyphslib/GlyphsUnitTestSans.glyphs", "glyphslib/GlyphsUnitTestSans3.glyphs",
+                           "glyphs/Attached.glyphs"}) {
     SCOPED_TRACE(name);
-    const std::string file = std::string(TV_FIXTURES) + "/glyphslib/" + name;
+    const std::string file = std::string(TV_FIXTURES) + "/" + name;
     std::string log;
     Anchors expected = reference(file, &log);
     ASSERT_FALSE(expected.empty()) << log;
@@ -79,10 +82,11 @@ TEST(PropagatedAnchors, AsTheDesignersBuildGivesThem) {
 
 // The classes come from the default master, with the anchors given.
 // Accents.glyphs was made by glyphsLib from ufo/Accents.ufo, its classes
-// left out: spacing accents, combining marks and composites.
+// left out: spacing accents, combining marks and composites. Attached.glyphs
+// states a mark of the "Spacing Combining" kind.
 TEST(GlyphClasses, AsTheDesignersBuildWritesThem) {
   for (const char* name : {"glyphslib/GlyphsUnitTestSans.glyphs", "glyphslib/GlyphsUnitTestSans3.glyphs",
-                           "glyphs/Accents.glyphs"}) {
+                           "glyphs/Accents.glyphs", "glyphs/Attached.glyphs"}) {
     SCOPED_TRACE(name);
     const std::string file = std::string(TV_FIXTURES) + "/" + name;
     Result<Font> font = load_glyphs_file(file);

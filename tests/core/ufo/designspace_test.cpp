@@ -207,6 +207,45 @@ TEST(LoadDesignspace, RefusesTooManySources) {
       << message_outline(far.message());
 }
 
+
+// The features, and the folder their includes are read from, are the
+// default source's (every axis at its default, however the map reads it
+// back); with no source there, the first source's.
+TEST(LoadDesignspace, FeaturesComeFromTheDefaultSource) {
+  TempDir dir;
+  for (const char* name : {"A", "B", "C"}) {
+    write_ufo(dir.path() / name / (std::string(name) + ".ufo"), {{"a", ""}},
+              {{"features.fea", std::string("# ") + name + "\n"}});
+  }
+  auto source = [](const char* name, const char* weight) {
+    return std::string("<source filename=\"") + name + "/" + name + ".ufo\"><location><dimension name=\"Weight\" "
+           "xvalue=\"" + weight + "\"/></location></source>";
+  };
+  struct Case {
+    std::string sources;
+    const char* features;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {source("A", "100") + source("B", "40") + source("C", "40"), "# B\n", "B"},
+      {source("A", "40") + source("B", "100"), "# A\n", "A"},
+      {source("A", "100") + source("C", "70"), "# A\n", "A"},  // none at the default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sources);
+    write_file(dir.path() / "d.designspace",
+               "<?xml version='1.0' encoding='UTF-8'?>\n<designspace format=\"4.1\">\n"
+               "<axes><axis tag=\"wght\" name=\"Weight\" minimum=\"100\" default=\"400\" maximum=\"900\">"
+               "<map input=\"100\" output=\"10\"/><map input=\"400\" output=\"40\"/>"
+               "<map input=\"900\" output=\"100\"/></axis></axes>\n<sources>\n" + c.sources +
+               "\n</sources>\n</designspace>\n");
+    Result<Font> r = load_designspace(dir.path() / "d.designspace");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->features, c.features);
+    EXPECT_EQ(r->feature_include_folder, std::filesystem::absolute(dir.path() / c.folder).lexically_normal());
+  }
+}
+
 }  // namespace
 }  // namespace designspace_test
 }  // namespace tv

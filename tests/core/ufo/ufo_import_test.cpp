@@ -451,6 +451,31 @@ TEST(LoadUfo, GivesTheFontOfReadingThenImporting) {
   EXPECT_FALSE(self->glyphs[0].layers.at("m01").background.empty());
 }
 
+
+// The lib keys the model holds elsewhere stay out of what the master and
+// the layer keep for the compiler; the others, and the glyph lib's keys of
+// the compiler's namespaces, are kept.
+TEST(LoadUfo, KeepsTheLibKeysTheModelDoesNotHold) {
+  TempDir dir;
+  write_ufo(dir.path() / "L.ufo",
+            {{"a", "<advance width=\"500\"/><lib><dict><key>public.verticalOrigin</key><integer>880</integer>"
+                   "<key>com.example.state</key><string>x</string></dict></lib>"}},
+            {{"lib.plist", plist("<dict><key>com.github.googlei18n.ufo2ft.filters</key><array/>"
+                                 "<key>public.glyphOrder</key><array><string>a</string></array>"
+                                 "<key>public.skipExportGlyphs</key><array/>"
+                                 "<key>public.openTypeCategories</key><dict/></dict>")}});
+  Result<Font> f = load_ufo(dir.path() / "L.ufo");
+  ASSERT_TRUE(f.ok()) << f.message();
+  Result<ufo::PlistValue> lib = ufo::parse_plist(f->masters.at(0).lib);
+  ASSERT_TRUE(lib.ok() && lib->dict()) << f->masters.at(0).lib;
+  EXPECT_EQ(lib->dict()->size(), 1u);
+  EXPECT_NE(lib->dict()->find("com.github.googlei18n.ufo2ft.filters"), nullptr);
+  Result<ufo::PlistValue> glyph_lib = ufo::parse_plist(f->glyphs.at(0).layers.at("m01").lib);
+  ASSERT_TRUE(glyph_lib.ok() && glyph_lib->dict());
+  EXPECT_EQ(glyph_lib->dict()->size(), 1u);
+  EXPECT_NE(glyph_lib->dict()->find("public.verticalOrigin"), nullptr);
+}
+
 }  // namespace
 }  // namespace ufo_import_test
 }  // namespace tv
@@ -500,6 +525,7 @@ TEST(LayerFromUfoGlyph, KeepsTheQuadraticContoursAsRead) {
   EXPECT_EQ(kept_of("a"), nullptr);  // cubic
   EXPECT_EQ(kept_of("q"), nullptr);  // its open contour ends on a control point: dropped
 }
+
 
 }  // namespace
 }  // namespace ufo_import_test
