@@ -13,6 +13,7 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/notice.h"
+#include "control/app/text.h"
 #include "control/links/join_verdicts.h"
 #include "control/review/store.h"
 #include "control/source/path_text.h"
@@ -245,7 +246,8 @@ std::string fix_list_text(const ExportDocument& document, bool english) {
   std::string text;
   for (const ExportItem& item : document.liste_a_corriger) {
     if (!text.empty()) text += '\n';
-    text += item.car + "\t" + item.nom + "\t" +
+    // Read as the list shows it; the exported document keeps the stored name.
+    text += item.car + "\t" + shown_pair_name(item.nom) + "\t" +
             (item.note.empty() ? std::string(tr(english, "sans note", "no note")) : item.note);
   }
   return text;

@@ -185,11 +185,11 @@ bool go_to(App& app, std::string_view text) {
     const bool english = app.lang;
     if (app.review.current == 0)
       set_notice(app, std::string(tr(english, "Introuvable", "Not found")) +
-                          std::string(sep(english)) + std::string(t));
+                          std::string(sep(english)) + shown_pair_name(t));
     else
       set_notice(app, std::string(tr(english, "Pas dans la passe", "Not in pass")) + " " +
                           std::to_string(app.review.current + 1) + std::string(sep(english)) +
-                          std::string(t));
+                          shown_pair_name(t));
     return false;
   }
   const std::size_t p = *found;

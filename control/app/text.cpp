@@ -190,4 +190,19 @@ std::string pair_title(std::string_view first, std::string_view second) {
   return std::string(first) + "\u2190" + std::string(second);
 }
 
+std::string shown_pair_name(std::string_view name) {
+  constexpr std::string_view kArrow = "\u2192";
+  std::size_t pos = 0;
+  if (name.empty()) return std::string(name);
+  next_utf8(name, pos);
+  const std::size_t first_end = pos;
+  if (name.substr(pos, kArrow.size()) != kArrow) return std::string(name);
+  pos += kArrow.size();
+  const std::size_t second_start = pos;
+  if (pos >= name.size()) return std::string(name);
+  next_utf8(name, pos);
+  if (pos != name.size()) return std::string(name);
+  return pair_title(name.substr(0, first_end), name.substr(second_start));
+}
+
 }  // namespace tv

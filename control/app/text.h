@@ -45,5 +45,9 @@ std::string isolate_direction(std::string_view text);
 // visual order, points from the first to the second: "←" where the second
 // is drawn left of the first (two Arabic or Hebrew letters).
 std::string pair_title(std::string_view first, std::string_view second);
+// A pair's stored name ("{first}→{second}", one character each side) as
+// `pair_title` shows it; any other text unchanged. For every place that
+// shows a pair by its name: lists, notices, copied text.
+std::string shown_pair_name(std::string_view name);
 
 }  // namespace tv

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "control/links/join_verdicts.h"
+#include "core/geom/path.h"
+
 namespace tv {
 namespace {
 
@@ -17,6 +20,9 @@ constexpr double kProbeOffset = 0.75;
 // How far along each contour from a crossing the probes look, whatever the
 // flattening: a notch of 30° opens wider than the offset by then.
 constexpr double kProbeReach = 1.5;
+// How much less than the sides' angle the white may open a probe's offset
+// from the crossing before it is the white that is judged.
+constexpr double kNarrowing = 5.0;
 
 bool finite_path(const OutlinePath& path) {
   for (const PathElement& e : path.elements) {
@@ -193,6 +199,40 @@ bool settle(const BezierSegment& a, double& u, const BezierSegment& b, double& v
   return length(point_at(a, u) - point_at(b, v)) < 1e-7;
 }
 
+// Every crossing of two segments: the parts whose control boxes meet are
+// halved until they are small, then settled. A start from a nearby point
+// alone may settle on another crossing of the same two curves. `budget`
+// bounds the halving where the two run along each other.
+void segment_crossings(const BezierSegment& a, double a0, double a1, const BezierSegment& b,
+                       double b0, double b1, int& budget, std::vector<std::pair<double, double>>& out) {
+  if (--budget < 0) return;
+  auto hull = [](const BezierSegment& s) {
+    Box box = point_box(s.pts[0]);
+    for (std::size_t i = 1; i <= s.order(); ++i) box = include(box, s.pts[i]);
+    return box;
+  };
+  const Box ha = hull(subsegment(a, a0, a1)), hb = hull(subsegment(b, b0, b1));
+  if (ha.x0 > hb.x1 || hb.x0 > ha.x1 || ha.y0 > hb.y1 || hb.y0 > ha.y1) return;
+  constexpr double kSmall = 0.05;
+  const bool small_a = std::max(ha.x1 - ha.x0, ha.y1 - ha.y0) < kSmall;
+  const bool small_b = std::max(hb.x1 - hb.x0, hb.y1 - hb.y0) < kSmall;
+  if (small_a && small_b) {
+    double u = (a0 + a1) / 2, v = (b0 + b1) / 2;
+    if (!settle(a, u, b, v)) return;
+    const Point p = point_at(a, u);
+    for (const auto& [ou, ov] : out)
+      if (length(point_at(a, ou) - p) < 1e-6) return;
+    out.emplace_back(u, v);
+    return;
+  }
+  const double am = (a0 + a1) / 2, bm = (b0 + b1) / 2;
+  for (const auto& [x0, x1] : {std::pair{a0, small_a ? a1 : am}, std::pair{small_a ? a1 : am, a1}}) {
+    if (!(x1 > x0)) continue;
+    for (const auto& [y0, y1] : {std::pair{b0, small_b ? b1 : bm}, std::pair{small_b ? b1 : bm, b1}})
+      if (y1 > y0) segment_crossings(a, x0, x1, b, y0, y1, budget, out);
+  }
+}
+
 // Where the two source curves really cross near the crossing `flat` of
 // their flattened edges, tried on the crossed edges' segments and on the
 // segments either side of them, since a flattened crossing near a node may
@@ -224,6 +264,23 @@ std::optional<TrueCrossing> true_crossing(const Contour& c1, std::size_t edge1, 
       if (!(length(p - flat) <= reach)) continue;
       if (!best || length(p - flat) < length(best->point - flat))
         best = TrueCrossing{p, a, b, u, v};
+    }
+  if (best) return best;
+  // The starts settled elsewhere or nowhere: the crossings of each pair of
+  // segments, found whole.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const SegmentRun& a = runs1[i];
+      const SegmentRun& b = runs2[j];
+      std::vector<std::pair<double, double>> found;
+      int budget = 4096;
+      segment_crossings(c1.segment(a), 0.0, 1.0, c2.segment(b), 0.0, 1.0, budget, found);
+      for (const auto& [u, v] : found) {
+        const Point p = point_at(c1.segment(a), u);
+        if (!(length(p - flat) <= reach)) continue;
+        if (!best || length(p - flat) < length(best->point - flat))
+          best = TrueCrossing{p, a, b, u, v};
+      }
     }
   return best;
 }
@@ -343,6 +400,17 @@ Point leaving_direction(const Contour& c, const SegmentRun& run, double u, bool 
   return (u <= kAtNode ? c.tangent(run_before(c.origins, run), 1.0) : c.tangent(run, u)) * -1.0;
 }
 
+// Inside `ink`, or on its outline: a side running along the other letter's
+// straight edge is buried in it, though the winding reads 0 there.
+bool in_or_on(Point p, const FlatOutline& ink) {
+  constexpr double kOnEdge = 1e-3;
+  if (winding_number(p, ink.polylines) != 0) return true;
+  for (const Polyline& pl : ink.polylines)
+    for (std::size_t k = 0; k < pl.size(); ++k)
+      if (length(nearest_on_edge(p, pl[k], pl[(k + 1) % pl.size()]) - p) <= kOnEdge) return true;
+  return false;
+}
+
 // The side a contour leaves its crossing `at` along, as a reviewer sees
 // it. A corner node within a quarter of a unit of the crossing is a hair:
 // the side is then the one beyond it, seen from the crossing a unit on, as
@@ -370,7 +438,7 @@ Side side_direction(const FlatOutline& other, const Contour& c, SegmentRun run, 
     const Point in = forward ? c.tangent(run, 1.0) : c.tangent(run, 0.0) * -1.0;
     const Point out = forward ? c.tangent(next, 0.0) : c.tangent(next, 1.0) * -1.0;
     if (dot(in, out) < kCornerTurn) {
-      if (winding_number(node + out * kBeyond, other.polylines) != 0) {
+      if (in_or_on(node + out * kBeyond, other)) {
         side = {out, true};
         break;
       }
@@ -405,6 +473,90 @@ std::optional<double> visible_angle(const Point (&leaving)[4], const Point (&sid
   }
   return best;
 }
+
+// The white round `at` on circles up to `reach`, read from the source
+// curves, not their flattening (which strays half a unit): the parts of a
+// curve near `at` cut into pieces of a twentieth of a unit, the rest kept
+// as chords, which cross the rows near `at` on the same side and as often
+// as the curves do. `opening` gives none when the circle is all ink, else
+// the angle between the sides of its widest white arc (w degrees read as
+// min(w, 180 − w)).
+class Surroundings {
+ public:
+  Surroundings(const OutlinePath& first, const OutlinePath& second, Point at, double reach)
+      : at_(at), near_{at.x - reach, at.y - reach, at.x + reach, at.y + reach} {
+    for (const BezierSegment& s : path_segments(first)) cut(s, 0.0, 1.0, first_);
+    for (const BezierSegment& s : path_segments(second)) cut(s, 0.0, 1.0, second_);
+  }
+
+  std::optional<double> opening(double radius) const {
+    constexpr int kSamples = 360;
+    bool white[kSamples];
+    int whites = 0;
+    for (int n = 0; n < kSamples; ++n) {
+      const double t = 2 * M_PI * n / kSamples;
+      white[n] = !ink(at_ + Point{std::cos(t), std::sin(t)} * radius);
+      whites += white[n];
+    }
+    if (whites == 0) return std::nullopt;
+    if (whites == kSamples) return 0.0;
+    int from = 0;
+    while (white[from]) ++from;
+    double best = 0;
+    int run = 0;
+    for (int n = 1; n <= kSamples; ++n) {
+      if (white[(from + n) % kSamples]) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        const double w = run * 360.0 / kSamples;
+        const double folded = w <= 180 ? w : w - 180;
+        best = std::max(best, std::min(folded, 180 - folded));
+      }
+      run = 0;
+    }
+    return best;
+  }
+
+ private:
+  using Edges = std::vector<std::pair<Point, Point>>;
+
+  void cut(const BezierSegment& s, double t0, double t1, Edges& out) const {
+    constexpr double kPiece = 0.05;
+    const BezierSegment part = subsegment(s, t0, t1);
+    Box hull = point_box(part.pts[0]);
+    for (std::size_t i = 1; i <= part.order(); ++i) hull = include(hull, part.pts[i]);
+    const bool near = hull.x1 >= near_.x0 && hull.x0 <= near_.x1 && hull.y1 >= near_.y0 &&
+                      hull.y0 <= near_.y1;
+    const bool small = std::max(hull.x1 - hull.x0, hull.y1 - hull.y0) < kPiece;
+    if (!near || small || s.kind == SegmentKind::Line || t1 - t0 < 1e-9) {
+      out.emplace_back(part.start(), part.end());
+      return;
+    }
+    const double mid = (t0 + t1) / 2;
+    cut(s, t0, mid, out);
+    cut(s, mid, t1, out);
+  }
+
+  static int winding(Point p, const Edges& edges) {
+    int w = 0;
+    for (const auto& [a, b] : edges) {
+      const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+      if (a.y <= p.y) {
+        if (b.y > p.y && side > 0) ++w;
+      } else if (b.y <= p.y && side < 0) {
+        --w;
+      }
+    }
+    return w;
+  }
+  bool ink(Point p) const { return winding(p, first_) != 0 || winding(p, second_) != 0; }
+
+  Point at_;
+  Box near_;
+  Edges first_, second_;
+};
 
 // How far from its flattened crossing a true crossing may lie: the
 // flattening strays up to its tolerance from each curve, which moves a
@@ -507,7 +659,19 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
         }
         const std::optional<double> seen = visible_angle(leaving, seen_sides, spots);
         if (!seen) continue;
-        const double angle = *seen;
+        double angle = *seen;
+        // A steep crossing is judged by the white a reviewer sees there: a
+        // crevice that closes within the probes' reach holds no hit, as one
+        // narrower than the probes does, and one that narrows fast is
+        // judged where the probes find it, from their offset to their reach.
+        if (angle >= kSuspectAngle) {
+          const Surroundings round(first, second, p, kProbeReach + 0.1);
+          const std::optional<double> far = round.opening(kProbeReach);
+          const std::optional<double> near = round.opening(kProbeOffset);
+          if (!far || !near) continue;
+          const double wide = std::min(*far, *near);
+          if (wide < angle - kNarrowing) angle = wide;
+        }
         // Crossings within a unit show as one ring: the steeper one's, so
         // that a notch found after a shallow crossing beside it is not
         // shown at the shallow one's place and angle.

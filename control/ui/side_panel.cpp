@@ -131,7 +131,10 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
     rule(d, v2(a.x, b.y - 0.5f), v2(b.x, b.y - 0.5f), u32(p[kSeparator]));
     paint_thumbnail(app, d, r, *name, thumb_master, p[kTextStrong]);
     const float text_w = r.right() - 10 - (r.x + 50);
-    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, *name, kMono11,
+    // A pair reads as the canvas header names it, its arrow laid out too.
+    const std::string shown_name =
+        app.source->rows[row].pair ? shown_pair_name(*name) : *name;
+    paint_aligned_text(d, TextAlign::Start, TextAlign::Start, shown_name, kMono11,
                        r.x + 50, r.y + 7, text_w, is_current ? p[kTextStrong] : p[kText]);
     const Entry* entry = find_entry(app, row);
     const FixRowLine line =
@@ -139,7 +142,7 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
                      entry ? entry->m.size() : 0, en);
     paint_aligned_text(d, TextAlign::Start, TextAlign::Start, line.text, kBody12, r.x + 50,
                        r.y + 22, text_w, p[line.color]);
-    if (hovered) name_tooltip(*name);
+    if (hovered) name_tooltip(shown_name);
   }
   if (last < fix_rows.size()) ImGui::Dummy(v2(w, (fix_rows.size() - last) * step - kListSpacing.y));
   if (clicked) click_fix_row(app, *clicked);

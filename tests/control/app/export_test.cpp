@@ -273,6 +273,20 @@ TEST(Export, CopiesTheFixListToTheClipboard) {
   EXPECT_EQ(app->notice, "3 glyph(s) copied");
 }
 
+TEST(CopyFixList, PairsReadAsTheListShowsThemAndTheExportKeepsTheirNames) {
+  ExportDocument doc;
+  doc.liste_a_corriger = {ExportItem{}, ExportItem{}, ExportItem{}};
+  doc.liste_a_corriger[0].car = "\u0628\u0627";
+  doc.liste_a_corriger[0].nom = "\u0628\u2192\u0627";  // beh then alef
+  doc.liste_a_corriger[1].car = "an";
+  doc.liste_a_corriger[1].nom = "a\u2192n";
+  doc.liste_a_corriger[2].car = "b";
+  doc.liste_a_corriger[2].nom = "b";
+  EXPECT_EQ(fix_list_text(doc, true),
+            "\u0628\u0627\t\u0628\u2190\u0627\tno note\nan\ta\u2192n\tno note\nb\tb\tno note");
+  EXPECT_EQ(doc.liste_a_corriger[0].nom, "\u0628\u2192\u0627");
+}
+
 }  // namespace
 }  // namespace export_test
 }  // namespace tv

@@ -198,6 +198,16 @@ TEST(GoTo, Table) {
   }
 }
 
+TEST(GoTo, APairNotFoundIsNamedAsTheListShowsIt) {
+  TempDataDir data;
+  auto app = app_with(make_session({{"a", {0x61}}}), data);
+  app->lang = true;
+  go_to(*app, "\u0628\u2192\u0627");  // beh then alef: the arrow points left once laid out
+  EXPECT_EQ(app->notice, "Not found: \u0628\u2190\u0627");
+  go_to(*app, "x\u2192y");
+  EXPECT_EQ(app->notice, "Not found: x\u2192y");
+}
+
 TEST(GoTo, NamesComparedInFullUnicodeLowerCase) {
   TempDataDir data;
   struct Case {

@@ -246,6 +246,18 @@ TEST(ComposePair, RightToLeftPairKeepsTheShapersOrder) {
   EXPECT_GT(l->glyphs[1].x, 0.0);
 }
 
+TEST(ComposePair, GlyphNamesReadFromTheFirstLetter) {
+  // hb-shape gives DejaVu Sans's beh-alef as [uniFE8E=1|uniFE91=0]: alef's
+  // final form drawn first, on the left. Named in reading order, beh's
+  // form (initial or, after a joining context letter, medial) leads.
+  FontSession s = open_ok({test::DEJAVU_SANS});
+  enter_pairs(s, {{GROUP_JOINS_ARABIC, U'\u0628', U'\u0627'}, {GROUP_JOINS_LOWERCASE, U'n', U'o'}});
+  const std::string arabic = join_glyph_names(compose_pair(s, 0, 0));
+  EXPECT_TRUE(arabic == "uniFE91 + uniFE8E" || arabic == "uniFE92 + uniFE8E") << arabic;
+  EXPECT_EQ(join_glyph_names(compose_pair(s, 1, 0)), "n + o");
+  EXPECT_EQ(join_glyph_names(nullptr), "");
+}
+
 TEST(ComposePair, SourcesComposeOnceTheContextIsReadyAndFailuresAreNotCached) {
   FontSession s = fresh_native();
   enter_pairs(s, {{GROUP_JOINS_LOWERCASE, U'n', U'o'}});

@@ -36,6 +36,7 @@ inline const char* const COMIC_NEUE_WOFF = "/usr/share/fonts-comic-neue/woff/Com
 inline const char* const LOBSTER_TWO = "/usr/share/fonts/opentype/lobstertwo/LobsterTwo-Regular.otf";
 inline const char* const KAUSHAN = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
 inline const char* const AMIRI = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
+inline const char* const THOLOTH = "/usr/share/fonts/truetype/fonts-arabeyes/ae_Tholoth.ttf";
 
 }  // namespace tv::test
 

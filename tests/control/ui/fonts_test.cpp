@@ -289,6 +289,30 @@ TEST(VisualOrder, RightToLeftRunsReadAsWritten) {
 }
 
 
+TEST(PairTitle, AStoredPairNameIsShownAsItsTitle) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\u0628\u2192\u0627", "\u0628\u2190\u0627"},  // beh then alef
+      {"a\u2192n", "a\u2192n"},
+      {"\u0628\u2192a", "\u0628\u2190a"},
+      // Not a pair's name: one letter, more than one each side, an arrow
+      // at either end.
+      {"\u0628", "\u0628"},
+      {"\u0628\u0628\u2192\u0627", "\u0628\u0628\u2192\u0627"},
+      {"\u0628\u2192\u0627\u0627", "\u0628\u2192\u0627\u0627"},
+      {"\u0628\u2192", "\u0628\u2192"},
+      {"\u2192\u0627", "\u2192\u0627"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown_pair_name(c.name), c.shown);
+  }
+}
+
 // Worked by hand from the bidirectional algorithm: where the second letter
 // of the line "{first}{arrow}{second}" lands, left or right of the first.
 TEST(PairTitle, TheArrowPointsFromTheFirstLetterToTheSecond) {

@@ -398,3 +398,73 @@ TEST(RowStatuses, FollowRowsRenamedInPlace) {
 }  // namespace
 }  // namespace side_panel_test
 }  // namespace tv
+
+#include "control/source/pair_rows.h"
+
+namespace tv {
+namespace side_panel_test {
+namespace {
+
+// The left edge of the first glyph `c` that the last frame drew inside
+// `area`, in any family and size the atlas baked; -1 when none.
+float drawn_left(char32_t c, const Rect& area) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  float best = -1;
+  for (const UiFamily family : {UiFamily::Proportional, UiFamily::Monospace, UiFamily::Semibold})
+    for (float size = 9.0f; size <= 24.0f; size += 0.5f) {
+      const ImFontGlyph* g = font_for(family, size)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      if (!g) continue;
+      for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+          if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.x >= area.x && v.pos.x <= area.right() &&
+              v.pos.y >= area.y && v.pos.y <= area.bottom() && (best < 0 || v.pos.x < best))
+            best = v.pos.x;
+    }
+  return best;
+}
+
+TEST(GlyphList, APairReadsAsItsHeaderDoes) {
+  DataDir data;
+  Toolkit toolkit;
+  auto app = app_with_rows(2, data);
+  // Beh then alef, right to left: alef on the left, the arrow pointing to
+  // it; a then n, left to right.
+  app->source->rows[0] = pair_row({GROUP_JOINS_ARABIC, U'\u0628', U'\u0627'});
+  app->source->rows[1] = pair_row({GROUP_JOINS_LOWERCASE, U'a', U'n'});
+  app->source->row_by_name.clear();
+  for (std::size_t row = 0; row < 2; ++row) {
+    app->source->row_by_name[app->source->rows[row].name] = row;
+    set_entry(*app, row, std::string(kStatusFix), std::nullopt);
+  }
+  RecordingFrame frame;
+  for (int k = 0; k < 3; ++k) {
+    update_frame(*app, frame);
+    ImGui::Render();
+    if (ui_fonts_out_of_date()) install_ui_fonts();
+  }
+  const Rect side = frame_layout(1200, 800, true).side;
+  struct Row {
+    char32_t left, arrow, right;  // as drawn, left to right
+    char32_t not_drawn;
+  };
+  // Isolated forms: the arrow stands between the two letters.
+  const Row rows[] = {{U'\uFE8D', U'\u2190', U'\uFE8F', U'\u2192'}, {U'a', U'\u2192', U'n', U'\u2190'}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(app->source->rows[i].name);
+    // The row's name line, right of its thumbnail.
+    const Rect name{side.x + 45, side.y + 28 + 44 * static_cast<float>(i), side.w - 45, 20};
+    const Row& r = rows[i];
+    const float left = drawn_left(r.left, name), arrow = drawn_left(r.arrow, name),
+                right = drawn_left(r.right, name);
+    ASSERT_GE(left, 0);
+    ASSERT_GE(arrow, 0);
+    ASSERT_GE(right, 0);
+    EXPECT_LT(left, arrow);
+    EXPECT_LT(arrow, right);
+    EXPECT_LT(drawn_left(r.not_drawn, name), 0);
+  }
+}
+
+}  // namespace
+}  // namespace side_panel_test
+}  // namespace tv
