@@ -27,7 +27,8 @@
 //
 // A SOURCE is anything the program opens as a source document: a designspace,
 // a UFO, a Glyphs file or package, a native file. Without one, two Karla
-// instances are extracted into a designspace first. fontmake reads the
+// instances are extracted into a designspace first, and the sample font is
+// measured after it. fontmake reads the
 // designspace, UFO or Glyphs source itself; a native file has no fontmake
 // reader, so it is handed our own designspace export of it (made untimed).
 #include <sched.h>
@@ -385,6 +386,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     sources.push_back(dir / "Karla.designspace");
+    // The sample font `make run` opens: a small source, where the start of
+    // each process weighs most in its whole time.
+    sources.push_back(fs::path(TV_BENCH_DIR) / "../examples/Specimen.tarvenel");
   }
   {
     tv::Font large = large_font(6000);

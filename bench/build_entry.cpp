@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "control/source/session.h"
 #include "core/fontbuild/build.h"
+#include "core/fontbuild/compiler.h"
 #include "core/fontbuild/interpolation.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_build_entry SOURCE OUT.ttf\n");
     return 2;
   }
+  // The window starts the interpreter beside the reading of the source; so
+  // does this entry, so that its whole process is timed as the user waits.
+  std::thread(tv::start_compiler).detach();
   tv::Result<tv::FontSession> session = tv::open_font_session({std::filesystem::path(argv[1])}, false);
   if (!session || !session->model) {
     std::fprintf(stderr, "%s: %s\n", argv[1], session ? "not a source document" : session.message().c_str());
@@ -25,7 +30,7 @@ int main(int argc, char** argv) {
   const tv::Font& font = *session->model;
   const bool variable = !font.axes.empty() && font.masters.size() >= 2 && tv::find_incompatible_glyphs(font).empty();
   tv::BuildResult bytes =
-      variable ? tv::compile_font(font) : tv::build_font_binary(tv::single_master_font(font, font.masters.front().id));
+      variable ? tv::compile_font(font) : tv::build_master_font(font, font.masters.front().id);
   if (!bytes) {
     std::fprintf(stderr, "%s\n", bytes.message().c_str());
     return 1;

@@ -53,10 +53,7 @@ ContextState build_outcome(const ContextBuildInput& input) {
   bool any = false;
   std::string cause;  // the last failure's own words, for the user
   for (std::size_t i = 0; i < input.master_count && i < input.model.masters.size(); ++i) {
-    BuildResult bytes = [&] {
-      Font one = single_master_font(input.model, input.model.masters[i].id);
-      return build_font_binary(one);
-    }();
+    BuildResult bytes = build_master_font(input.model, input.model.masters[i].id);
     std::optional<CompiledFont> entry;
     if (bytes) {
       Result<CompiledFont> font = load_compiled_font(std::move(bytes).value());

@@ -263,6 +263,21 @@ ExportedFamily family_for_compiler(const Font& font) {
   return family;
 }
 
+// Whether single_master_font would give back the font unchanged, but for the
+// compared sources it drops (which the build never reads): one master at no
+// location, no axes, instances or rules, and no glyph layer but the master's.
+bool is_single_master_form(const Font& font) {
+  if (font.masters.size() != 1 || !font.axes.empty() || !font.instances.empty() || !font.rules.empty()) {
+    return false;
+  }
+  if (!font.masters.front().location.empty()) return false;
+  const std::string& id = font.masters.front().id;
+  for (const Glyph& g : font.glyphs) {
+    if (g.layers.size() > 1 || (g.layers.size() == 1 && g.layers.begin()->first != id)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BuildResult build_font_binary(const Font& font, BuildRoute route) {
@@ -327,8 +342,18 @@ BuildResult compile_font(const Font& font, BuildRoute route) {
     if (!list.empty()) return Failure{incompatibility_message(list)};
     return build_font_binary(outlines, route);
   }
-  Font copy = single_master_font(font, font.masters.front().id);
-  return build_font_binary(copy, route);
+  return build_master_font(font, font.masters.front().id, route);
+}
+
+BuildResult build_master_font(const Font& font, std::string_view master_id, BuildRoute route) {
+  // A source of one master (a UFO, a one-master Glyphs file) is built as it
+  // stands: copying the whole model first would only drop what it does not
+  // have, and the copy was a quarter of the build's peak memory on a large
+  // font.
+  if (is_single_master_form(font) && font.masters.front().id == master_id) {
+    return build_font_binary(font, route);
+  }
+  return build_font_binary(single_master_font(font, master_id), route);
 }
 
 Font single_master_font(const Font& font, std::string_view master_id) {

@@ -34,6 +34,12 @@ BuildResult compile_font(const Font& font, BuildRoute route = BuildRoute::InMemo
 // (compiled_names.h); its messages name them as the source does.
 BuildResult build_font_binary(const Font& font, BuildRoute route = BuildRoute::InMemory);
 
+// The static font of the master of that id (or the first master), as
+// single_master_font gives it; a font that has only that master is built as
+// it stands, without a copy.
+BuildResult build_master_font(const Font& font, std::string_view master_id,
+                              BuildRoute route = BuildRoute::InMemory);
+
 // A copy holding only the master of that id (or the first master when no
 // master has it), its rules applied, without axes, instances or location.
 Font single_master_font(const Font& font, std::string_view master_id);

@@ -32,9 +32,40 @@ class _InspectionFileRemover(logging.Handler):
 logging.getLogger("ufo2ft").addHandler(_InspectionFileRemover(logging.ERROR))
 
 
-# Importing the compiler takes about a fifth of a second; doing it here, when
-# the interpreter starts, keeps that out of the first build. A failed import
-# is left for the build itself to report.
+# The file-system package the UFO library imports declares its namespace
+# through pkg_resources, whose import scans every installed distribution: a
+# fifth of the interpreter's start, for a namespace that Debian installs in
+# one folder. A stand-in answers that declaration; anything else asked of it
+# (the package's opener registry looks up entry points when a URL is opened)
+# loads the real module and is answered by it.
+import sys as _sys
+import types as _types
+
+
+class _DeferredPkgResources(_types.ModuleType):
+    def declare_namespace(self, name):
+        pass
+
+    def __getattr__(self, name):
+        if name.startswith("__"):
+            raise AttributeError(name)
+        import importlib
+
+        if _sys.modules.get("pkg_resources") is self:
+            del _sys.modules["pkg_resources"]
+        real = importlib.import_module("pkg_resources")
+        return getattr(real, name)
+
+
+if "pkg_resources" not in _sys.modules:
+    _sys.modules["pkg_resources"] = _DeferredPkgResources("pkg_resources")
+
+# Importing the compiler takes about half a second; doing it here, when the
+# interpreter starts, keeps that out of the first build. The collector would
+# walk the new objects again and again while the modules load; it waits, and
+# what the imports made is then set aside from every later collection. A
+# failed import is left for the build itself to report.
+gc.disable()
 try:
     import ufo2ft
     import ufo2ft.featureCompiler
@@ -55,6 +86,8 @@ try:
         getTableModule(_tag)
 except Exception:
     pass
+finally:
+    gc.enable()
 
 def _extremes(a):
     """The lowest x and y, then the highest, of a flat array x, y, x, y, ...;
