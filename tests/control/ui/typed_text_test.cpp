@@ -322,6 +322,84 @@ TEST_F(TypedText, CharactersBeyondSixteenBitsShowAsTheyAreTyped) {
   }
 }
 
+// The notes of a long walk, one character beyond 16 bits each, all shown
+// in the note box: an edit after them stores what was typed.
+TEST_F(TypedText, ALongWalkOverNotesOfRareCharactersLeavesTheNextEditWhole) {
+  constexpr std::size_t kNotes = 4000;
+  DataDir fresh;
+  app = app_with_rows(kNotes + 1, fresh);
+  app->lang = true;
+  for (std::size_t row = 0; row < kNotes; ++row) {
+    std::string note;
+    append_utf8(note, 0x20000 + static_cast<char32_t>(row));  // CJK Extension B
+    set_entry(*app, row, std::string(kStatusFix), note);
+  }
+  app->position = 0;
+  frame();
+  for (std::size_t row = 0; row < kNotes; ++row) {
+    ASSERT_EQ(app->position, row);
+    frame({key_down(SDLK_RIGHT), key_up(SDLK_RIGHT)});
+  }
+  ASSERT_EQ(app->position, kNotes);
+  frame();
+  open_note();
+  type("ok \U0001F642");
+  press(kEnter);
+  EXPECT_EQ(note_of_row(kNotes), "ok \U0001F642");
+  // And a note of the walk, edited, keeps its character.
+  app->position = 17;
+  frame();
+  open_note();
+  type(" x");
+  press(kEnter);
+  EXPECT_EQ(note_of_row(17), "\U00020011 x");
+}
+
+// Private-use characters of a font are held as they are, each in its own
+// place, even when they fill the places the field gives other characters.
+// Past what the Private Use Area can hold, the note is shown as too rich to
+// edit here and is kept whole, whatever is typed.
+TEST_F(TypedText, ANoteOfEveryPrivateCharacterAndEmojiIsEditedWhole) {
+  std::string every_private;
+  for (char32_t c = 0xEB00; c <= 0xF6FF; ++c) append_utf8(every_private, c);
+  std::string too_many;
+  for (char32_t c = 0x20000; c < 0x20000 + 7000; ++c) append_utf8(too_many, c);
+  struct Case {
+    const char* what;
+    std::string note;
+    bool editable;
+  };
+  const Case cases[] = {
+      {"every private character of the middle, then emoji",
+       every_private + " \U0001F642\U0001F600 ok", true},
+      {"emoji, then every private character of the middle",
+       "\U0001F642\U0001F600 " + every_private, true},
+      {"7,000 different characters of Extension B", too_many, false},
+      {"every private character of the area, then 7,000 more", every_private + too_many, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->position = 0;
+    set_entry(*app, 0, std::string(kStatusFix), c.note);
+    app->note_text = c.note;
+    frame();
+    open_note();
+    frame();
+    EXPECT_EQ(note_of_row(0), c.note);
+    type("x");
+    if (!c.editable) {
+      const ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID());
+      ASSERT_NE(state, nullptr);
+      std::string shown;
+      for (int i = 0; i < state->CurLenW; ++i) shown += static_cast<char>(state->TextW[i]);
+      EXPECT_TRUE(shown.starts_with("Too many different rare characters")) << shown;
+    }
+    EXPECT_EQ(app->note_text, c.editable ? c.note + "x" : c.note);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), c.editable ? c.note + "x" : c.note);
+  }
+}
+
 TEST_F(TypedText, MarkNotesBeyondSixteenBitsComeBackExactly) {
   open_mark_note();
   type("\U0001F642 \U00020000");
