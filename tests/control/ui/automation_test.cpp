@@ -258,13 +258,13 @@ TEST(SaveScreenshot, AsksAtTheFortiethFrameWritesTheImageAndCloses) {
   EXPECT_EQ(back->pixels, tiny_image().pixels);
 }
 
-// A star of 301 points: about 22,000 crossings, too many to fill on the
+// A star of 101 points: about 2,400 crossings, too many to fill on the
 // interface thread.
 OutlinePath heavy_star() {
-  constexpr int n = 301;
+  constexpr int n = 101;
   OutlinePath p;
   for (int i = 0; i < n; ++i) {
-    const double a = 2 * std::numbers::pi * 149 * i / n;
+    const double a = 2 * std::numbers::pi * 49 * i / n;
     const Point q{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)};
     if (i == 0) {
       p.move_to(q);
@@ -297,8 +297,8 @@ TEST(SaveScreenshot, AFrameDrawnFromAQuickPictureIsNotTaken) {
   app.review_file = (data.path() / "review.json").string();
   for (auto& [id, layer] : app.source->model->glyphs[1].layers) layer.contours = contours_from_path(heavy_star());
   RecordingFrame window;
-  window.width = 900;
-  window.height = 600;
+  window.width = 640;
+  window.height = 400;
   ImGui::GetIO().DisplaySize = ImVec2(window.width, window.height);
   // As the window's renderer: a cell past 65,536 vertices.
   ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;

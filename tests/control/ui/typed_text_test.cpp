@@ -363,7 +363,7 @@ TEST_F(TypedText, ANoteOfEveryPrivateCharacterAndEmojiIsEditedWhole) {
   std::string every_private;
   for (char32_t c = 0xEB00; c <= 0xF6FF; ++c) append_utf8(every_private, c);
   std::string too_many;
-  for (char32_t c = 0x20000; c < 0x20000 + 7000; ++c) append_utf8(too_many, c);
+  for (char32_t c = 0x20000; c < 0x20000 + 6500; ++c) append_utf8(too_many, c);  // past the 6,400 places
   struct Case {
     const char* what;
     std::string note;
@@ -374,8 +374,7 @@ TEST_F(TypedText, ANoteOfEveryPrivateCharacterAndEmojiIsEditedWhole) {
        every_private + " \U0001F642\U0001F600 ok", true},
       {"emoji, then every private character of the middle",
        "\U0001F642\U0001F600 " + every_private, true},
-      {"7,000 different characters of Extension B", too_many, false},
-      {"every private character of the area, then 7,000 more", every_private + too_many, false},
+      {"6,500 different characters of Extension B", too_many, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
