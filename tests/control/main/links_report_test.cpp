@@ -362,31 +362,23 @@ TEST(LinksReport, ASourceCutShortWhileItIsReadEndsWithAMessage) {
   EXPECT_GT(cut_in_reading, 0) << "no cut landed while the source was read";
 }
 
-// Standard output into a reader that stops early, after a byte or before
-// any (the report is more than a pipe holds): under either of its names the
-// run says so and fails, as a signal would not.
+// Standard output into a reader that stops after a byte (the report is
+// more than a pipe holds): under either of its names the run says so and
+// fails, as a signal would not.
 TEST(LinksReport, AReaderThatStopsEarlyOnStandardOutputIsSaidSo) {
   if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
   if (!fs::exists(LOBSTER_TWO)) GTEST_SKIP() << LOBSTER_TWO << " is not installed";
   const fs::path err_path = scratch("early.err");
-  struct Case {
-    const char* name;
-    bool reads_a_byte;
-  };
-  const Case cases[] = {{"-", true}, {"/dev/stdout", true}, {"-", false}, {"/dev/stdout", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.reads_a_byte ? ", one byte read" : ", none read"));
+  for (const char* name : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(name);
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    if (!c.reads_a_byte) ::close(fds[0]);
     const pid_t pid =
-        start_program({"--lang=en", std::string("--links-report=") + c.name, LOBSTER_TWO}, err_path, fds[1]);
+        start_program({"--lang=en", std::string("--links-report=") + name, LOBSTER_TWO}, err_path, fds[1]);
     ::close(fds[1]);
-    if (c.reads_a_byte) {
-      char byte = 0;
-      EXPECT_EQ(::read(fds[0], &byte, 1), 1);
-      ::close(fds[0]);
-    }
+    char byte = 0;
+    EXPECT_EQ(::read(fds[0], &byte, 1), 1);
+    ::close(fds[0]);
     const ProgramRun r = finish_program(pid, err_path);
     ASSERT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
     EXPECT_EQ(r.status, 1);

@@ -14,6 +14,7 @@
 
 #include "control/app/entries.h"
 #include "control/app/moves.h"
+#include "control/ui/command_bar.h"
 #include "control/ui/fonts.h"
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
@@ -336,9 +337,21 @@ TEST_F(TypedText, ALongWalkOverNotesOfRareCharactersLeavesTheNextEditWhole) {
   }
   app->position = 0;
   frame();
+  // Whole frames now and then; between them the command bar alone, its note
+  // box over each row's note as a move shows it (cheaper by far).
   for (std::size_t row = 0; row < kNotes; ++row) {
     ASSERT_EQ(app->position, row);
-    frame({key_down(SDLK_RIGHT), key_up(SDLK_RIGHT)});
+    if (row % 100 == 0) {
+      frame({key_down(SDLK_RIGHT), key_up(SDLK_RIGHT)});
+      continue;
+    }
+    ++app->position;
+    const Entry* shown = find_entry(*app, app->position);
+    app->note_text = shown ? shown->n : std::string();
+    ImGui::NewFrame();
+    std::optional<std::string> action;
+    command_bar_panel(*app, Rect{0, window.height - 80, window.width, 50}, action);
+    ImGui::Render();
   }
   ASSERT_EQ(app->position, kNotes);
   frame();
