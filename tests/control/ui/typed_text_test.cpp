@@ -326,7 +326,7 @@ TEST_F(TypedText, CharactersBeyondSixteenBitsShowAsTheyAreTyped) {
 // The notes of a long walk, one character beyond 16 bits each, all shown
 // in the note box: an edit after them stores what was typed.
 TEST_F(TypedText, ALongWalkOverNotesOfRareCharactersLeavesTheNextEditWhole) {
-  constexpr std::size_t kNotes = 4000;
+  constexpr std::size_t kNotes = 7000;  // past the 6,400 places of the Private Use Area
   DataDir fresh;
   app = app_with_rows(kNotes + 1, fresh);
   app->lang = true;
