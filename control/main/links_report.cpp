@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +81,25 @@ bool is_standard_output(const std::string& path) {
          named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
+// Writes the report to `out`; standard output itself is written past its
+// buffer, so that a reader gone away is told apart from another failure.
+// 0 or the error.
+int write_standard_output(std::ostream& out, const std::string& text) {
+  if (&out != &std::cout) {
+    out << text << std::flush;
+    return out ? 0 : EIO;
+  }
+  out.flush();
+  std::fflush(stdout);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::vector<ReportEntry> measure_report_entries(const FontSession& session) {
@@ -153,9 +173,9 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   // (a link through to its target, a device or a pipe as it is).
   std::ostream* said = &out;
   if (report_path == "-") {
-    out << text << std::flush;
-    if (!out) {
-      err << word(system_message(EIO), english) << '\n';
+    const int error = write_standard_output(out, text);
+    if (error != 0) {
+      err << word(system_message(error), english) << '\n';
       return 1;
     }
     said = &err;
@@ -172,6 +192,9 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
 
 Status run_links_report(const std::vector<std::string>& font_paths, const std::string& report_path,
                         bool english) {
+  // A reader that stops early fails the write, whichever name standard
+  // output was given, instead of ending the program unsaid.
+  std::signal(SIGPIPE, SIG_IGN);
   const int code = write_links_report(font_paths, report_path, std::cout, std::cerr, {}, english);
   // The context build may still run detached: end here, as the program's
   // own end does, without static destructors underneath it.

@@ -157,7 +157,9 @@ std::string view_incomplete_reason(const App& app) {
   if (app.pending_export) return std::string(tr(app.lang, "export en attente", "export pending"));
   if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling)
     return std::string(tr(app.lang, "construction de la fonte en cours", "font build in progress"));
-  if (exact_fills_pending())
+  // A fill that ended after this frame drew its quick picture leaves none
+  // pending, and the frame still shows the quick picture.
+  if (exact_fills_pending() || drew_pending_fill(app))
     return std::string(tr(app.lang, "remplissage des contours en cours", "filling the outlines"));
   if (!app.joins_mode) return {};
   const std::size_t samples = app.source->rows.size() * shown_masters(app).size();

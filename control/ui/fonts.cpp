@@ -319,8 +319,9 @@ constexpr std::size_t kMostFieldGlyphs = 256;
 
 struct FieldGlyphs {
   std::map<ImWchar, PlacedGlyph> glyph;  // by stand-in
+  std::map<ImWchar, char32_t> of;        // the character each glyph is of
   std::set<char32_t> asked;              // characters looked up already
-  std::size_t built = 0;
+  std::uint64_t changes = 0, built = 0;
 };
 FieldGlyphs& field_glyphs() {
   static FieldGlyphs f;
@@ -551,18 +552,31 @@ namespace {
 // point; true when one is new.
 bool add_field_glyph(char32_t c) {
   FieldGlyphs& f = field_glyphs();
-  if (f.glyph.size() >= kMostFieldGlyphs || f.asked.count(c)) return false;
   const char32_t code = field_character(c);
-  if (code == c) return false;  // held as it is
-  f.asked.insert(c);
-  if (code > 0xFFFF || code == 0xFFFD) return false;  // out of stand-ins
-  if (shaped().glyph.count(static_cast<ImWchar>(code))) return false;
+  if (code == c || code > 0xFFFF || code == 0xFFFD) return false;  // held as it is, or not at all
+  const ImWchar slot = static_cast<ImWchar>(code);
+  bool changed = false;
+  if (auto it = f.of.find(slot); it != f.of.end()) {
+    if (it->second == c) return false;
+    // The stand-in stands for another character now: its glyph goes.
+    f.of.erase(it);
+    f.glyph.erase(slot);
+    ++f.changes;
+    changed = true;
+  }
+  if (f.glyph.size() >= kMostFieldGlyphs || f.asked.count(c)) return changed;
+  if (shaped().glyph.count(slot)) return changed;
   const int face = face_for(c);
-  if (face < 0) return false;  // no installed face draws it
-  const ShapingFace& sf = shaping_faces()[static_cast<std::size_t>(face)];
   hb_codepoint_t glyph = 0;
-  if (!sf.rasterises || !hb_font_get_nominal_glyph(sf.font, c, &glyph)) return false;
-  f.glyph[static_cast<ImWchar>(code)] = {face, glyph, 0, 0, hb_font_get_glyph_h_advance(sf.font, glyph)};
+  if (face < 0 || !shaping_faces()[static_cast<std::size_t>(face)].rasterises ||
+      !hb_font_get_nominal_glyph(shaping_faces()[static_cast<std::size_t>(face)].font, c, &glyph)) {
+    f.asked.insert(c);  // no installed face draws it
+    return changed;
+  }
+  const ShapingFace& sf = shaping_faces()[static_cast<std::size_t>(face)];
+  f.glyph[slot] = {face, glyph, 0, 0, hb_font_get_glyph_h_advance(sf.font, glyph)};
+  f.of[slot] = c;
+  ++f.changes;
   return true;
 }
 
@@ -581,7 +595,7 @@ bool add_typed_characters(std::string_view utf8) {
 bool ui_fonts_out_of_date() {
   return extra().wanted != extra().built || shaped().glyph.size() != shaped().built ||
          extra().built_fallbacks != fallback_changes() || extra().typed.size() != extra().built_typed ||
-         shaped().full != shaped().built_full || field_glyphs().glyph.size() != field_glyphs().built;
+         shaped().full != shaped().built_full || field_glyphs().changes != field_glyphs().built;
 }
 
 std::string_view atlas_text(std::string_view text) {
@@ -801,7 +815,7 @@ void install_ui_fonts() {
   s.built_full = s.full;
   extra().built = extra().wanted;
   extra().built_typed = extra().typed.size();
-  field_glyphs().built = field_glyphs().glyph.size();
+  field_glyphs().built = field_glyphs().changes;
   static const bool stepped = [] {
     set_painter_text_step(&atlas_text);
     return true;

@@ -21,6 +21,7 @@
 #include "control/ui/command_bar.h"
 #include "control/ui/filter_bar.h"
 #include "control/ui/fonts.h"
+#include "control/view/text_field.h"
 #include "control/ui/keys.h"
 #include "control/ui/panels.h"
 #include "control/ui/side_panel.h"
@@ -165,6 +166,7 @@ void update_frame(App& app, UiFrame& frame) {
     apply_single_keys(app, keys, frame.input());
   }
 
+  text_field_language(app.lang);
   frame.begin_panels();
   if (close_menus && ImGui::GetCurrentContext()) ImGui::ClosePopupToLevel(0, true);
   const auto [width, height] = frame.window_size();

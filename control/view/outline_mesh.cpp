@@ -677,6 +677,37 @@ void fill_entry(CachedOutline& entry, float tolerance) {
 
 bool exact_fills_pending() { return exact_fills().pending(); }
 
+namespace {
+
+void (*pending_fill_drawn_hook)() = nullptr;
+
+// The App and frame that last drew an outline from its quick picture.
+struct PendingDrawn {
+  const App* app = nullptr;
+  std::uint64_t frame = 0;
+};
+PendingDrawn& pending_drawn() {
+  static PendingDrawn p;
+  return p;
+}
+
+// The entry as it is handed out to be drawn.
+std::shared_ptr<const CachedOutline> drawn(App& app, std::shared_ptr<const CachedOutline> entry) {
+  if (entry->fill == FillState::Pending) {
+    pending_drawn() = {&app, app.frame_serial};
+    if (pending_fill_drawn_hook) pending_fill_drawn_hook();
+  }
+  return entry;
+}
+
+}  // namespace
+
+bool drew_pending_fill(const App& app) {
+  return pending_drawn().app == &app && pending_drawn().frame == app.frame_serial;
+}
+
+void set_pending_fill_drawn_hook(void (*hook)()) { pending_fill_drawn_hook = hook; }
+
 void wait_for_exact_fills() { exact_fills().wait(); }
 
 int outline_tolerance_step(double pixels_per_unit) {
@@ -703,7 +734,7 @@ std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view
     std::shared_ptr<const Fill> done = exact_fills().find(fill_key);
     if (!done) {
       exact_fills().ask(fill_key, hit->second->path, outline_step_tolerance(step));
-      return hit->second;
+      return drawn(app, hit->second);
     }
     auto finished = std::make_shared<CachedOutline>(*hit->second);
     finished->mesh = done->mesh;
@@ -731,7 +762,7 @@ std::shared_ptr<const CachedOutline> draw_row_outline(App& app, std::string_view
   fill_entry(*entry, outline_step_tolerance(step));
   std::shared_ptr<const CachedOutline> shared = std::move(entry);
   app.mesh_cache.emplace(std::move(key), shared);
-  return shared;
+  return drawn(app, std::move(shared));
 }
 
 PlacedMesh place_outline_mesh(const OutlineMesh& mesh, Rgba color, float origin_x, float origin_y,

@@ -76,6 +76,12 @@ OutlineMesh quick_fill(const OutlinePath& path, float tolerance);
 // a wait until none is.
 bool exact_fills_pending();
 void wait_for_exact_fills();
+// Whether draw_row_outline handed `app` an outline still drawn from its
+// quick picture during the App's current frame (its `frame_serial`).
+bool drew_pending_fill(const App& app);
+// Called each time draw_row_outline hands out such an outline; none by
+// default. A test's seam: a fill that ends in the middle of a frame.
+void set_pending_fill_drawn_hook(void (*hook)());
 
 // The closed polygons tessellate_outline fills, in single precision: every
 // contour flattened within `tolerance`, one polygon per contour.

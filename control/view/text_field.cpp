@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 #include "core/base/utf8.h"
@@ -14,36 +15,89 @@ namespace tv {
 
 namespace {
 
-// Stand-ins are taken from the middle of the Private Use Area: a font's own
-// private characters start at its bottom, and the interface's shaped glyphs
-// are allotted from its top.
+// Stand-ins are taken from the Private Use Area, its middle first: a font's
+// own private characters start at its bottom, and the interface's shaped
+// glyphs are allotted from its top. Its ends are used only by a text that
+// fills the middle with private characters of its own.
+constexpr std::uint32_t kFirstPrivate = 0xE000;
+constexpr std::uint32_t kLastPrivate = 0xF8FF;
 constexpr std::uint32_t kFirstStandIn = 0xEB00;
 constexpr std::uint32_t kLastStandIn = 0xF6FF;
+constexpr std::size_t kStandIns = kLastPrivate - kFirstPrivate + 1;
 
-bool in_stand_in_range(std::uint32_t c) { return c >= kFirstStandIn && c <= kLastStandIn; }
+bool in_stand_in_range(std::uint32_t c) { return c >= kFirstPrivate && c <= kLastPrivate; }
 
-// One table for the program: a character and its stand-in, both ways. A
-// private-use character of the range met in a text stands for itself until
-// another needs it, so that no stand-in is ever given twice.
+// The k-th stand-in: the middle, then the bottom, then the top.
+std::uint32_t stand_in_at(std::size_t k) {
+  constexpr std::size_t middle = kLastStandIn - kFirstStandIn + 1;
+  constexpr std::size_t bottom = kFirstStandIn - kFirstPrivate;
+  if (k < middle) return kFirstStandIn + static_cast<std::uint32_t>(k);
+  if (k < middle + bottom) return kFirstPrivate + static_cast<std::uint32_t>(k - middle);
+  return kLastStandIn + 1 + static_cast<std::uint32_t>(k - middle - bottom);
+}
+
+// A character and its stand-in, both ways, for the texts of the fields of
+// one editing: kept while a field holds the keyboard, started afresh once
+// none does, so that however many texts a run shows, only those shown at
+// once share the stand-ins. A private-use character met in a text stands
+// for itself unless its place is taken, so that no stand-in is given twice.
 struct StandIns {
   std::unordered_map<std::uint32_t, std::uint32_t> to_field, to_text;
-  std::uint32_t next = kFirstStandIn;
+  std::size_t scan = 0;  // the stand-ins before it are all taken
+  // What each stand-in stood for last: a character shown again gets the
+  // same one, and so the glyph baked for it, while no other needs it.
+  std::unordered_map<std::uint32_t, std::uint32_t> last_text, last_field;
+  std::size_t fresh = 0;  // the stand-ins before it have all been given
+  int frame = std::numeric_limits<int>::min();
+  int kept_until = std::numeric_limits<int>::min();
+  const ImGuiContext* context = nullptr;
 
   bool taken(std::uint32_t f) const { return to_text.count(f) != 0; }
 
+  // The first use in a frame after the last one in which a field had the
+  // keyboard starts a new editing.
+  void begin_use() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g || (g == context && g->FrameCount == frame)) return;
+    // Another toolkit context's frames, which count from 0 again.
+    if (g != context || g->FrameCount < frame) kept_until = std::numeric_limits<int>::min();
+    context = g;
+    frame = g->FrameCount;
+    if (frame <= kept_until) return;
+    to_field.clear();
+    to_text.clear();
+    scan = 0;
+  }
+
+  void remember(std::uint32_t f, std::uint32_t c) {
+    if (auto it = last_text.find(f); it != last_text.end() && it->second != c) last_field.erase(it->second);
+    if (auto it = last_field.find(c); it != last_field.end() && it->second != f) last_text.erase(it->second);
+    last_text[f] = c;
+    last_field[c] = f;
+  }
+
+  // 0 when every stand-in is taken by the texts of this editing.
   std::uint32_t stand_in(std::uint32_t c) {
     if (auto it = to_field.find(c); it != to_field.end()) return it->second;
     std::uint32_t f = 0;
     if (in_stand_in_range(c) && !taken(c)) {
       f = c;
+    } else if (auto it = last_field.find(c); it != last_field.end() && !taken(it->second)) {
+      f = it->second;
     } else {
-      while (next <= kLastStandIn && taken(next)) ++next;
-      // Out of stand-ins: 3,072 characters beyond 16 bits in one run.
-      if (next > kLastStandIn) return 0xFFFD;
-      f = next++;
+      while (fresh < kStandIns && (last_text.count(stand_in_at(fresh)) || taken(stand_in_at(fresh)))) ++fresh;
+      if (fresh < kStandIns) {
+        f = stand_in_at(fresh);
+      } else {
+        // Every stand-in has stood for something: one this editing leaves free.
+        while (scan < kStandIns && taken(stand_in_at(scan))) ++scan;
+        if (scan == kStandIns) return 0;
+        f = stand_in_at(scan);
+      }
     }
     to_field.emplace(c, f);
     to_text.emplace(f, c);
+    remember(f, c);
     return f;
   }
 };
@@ -51,6 +105,38 @@ struct StandIns {
 StandIns& stand_ins() {
   static StandIns s;
   return s;
+}
+
+// The field form of `text`; `held` false when some character found no
+// stand-in (it is U+FFFD there).
+std::string field_form(std::string_view text, bool& held) {
+  std::string out;
+  out.reserve(text.size());
+  StandIns& s = stand_ins();
+  s.begin_use();
+  held = true;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out += text[pos++];
+      continue;
+    }
+    std::uint32_t c = next_utf8(text, pos);
+    if (c > 0xFFFF || in_stand_in_range(c)) {
+      c = s.stand_in(c);
+      if (c == 0) {
+        held = false;
+        c = 0xFFFD;
+      }
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+// The refusal's words, in the interface's language.
+bool& english_words() {
+  static bool english = false;
+  return english;
 }
 
 // The clipboard functions the context had before `map_clipboard_through_fields`.
@@ -69,7 +155,10 @@ Clipboard& clipboard() {
 const char* pasted_text(void*) {
   Clipboard& c = clipboard();
   const char* text = c.get ? c.get(c.user_data) : nullptr;
-  c.pasted = field_form(text ? text : "");
+  bool held = true;
+  c.pasted = field_form(text ? text : "", held);
+  // A text the field cannot hold is not pasted in part.
+  if (!held) c.pasted.clear();
   return c.pasted.c_str();
 }
 
@@ -81,18 +170,8 @@ void copied_text(void*, const char* text) {
 }  // namespace
 
 std::string field_form(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  StandIns& s = stand_ins();
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      out += text[pos++];
-      continue;
-    }
-    const std::uint32_t c = next_utf8(text, pos);
-    append_utf8(out, c > 0xFFFF || in_stand_in_range(c) ? s.stand_in(c) : c);
-  }
-  return out;
+  bool held = true;
+  return field_form(text, held);
 }
 
 std::string text_form(std::string_view field) {
@@ -116,12 +195,21 @@ std::string text_form(std::string_view field) {
 }
 
 char32_t field_character(char32_t c) {
-  return c > 0xFFFF || in_stand_in_range(c) ? stand_ins().stand_in(c) : c;
+  if (c <= 0xFFFF && !in_stand_in_range(c)) return c;
+  StandIns& s = stand_ins();
+  s.begin_use();
+  const std::uint32_t f = s.stand_in(c);
+  return f == 0 ? 0xFFFD : f;
 }
 
 void type_text(std::string_view typed) {
-  ImGui::GetIO().AddInputCharactersUTF8(field_form(typed).c_str());
+  bool held = true;
+  const std::string field = field_form(typed, held);
+  // What the field could not give back as it was typed is not typed.
+  if (held) ImGui::GetIO().AddInputCharactersUTF8(field.c_str());
 }
+
+void text_field_language(bool english) { english_words() = english; }
 
 void map_clipboard_through_fields() {
   ImGuiIO& io = ImGui::GetIO();
@@ -143,6 +231,19 @@ TextFieldResult text_field(const char* id, const char* hint, std::string& text, 
   const bool leave = g.ActiveId == gid && escape >= 0 && escape < IM_ARRAYSIZE(g.IO.KeysDown) &&
                      ImGui::IsKeyPressed(escape, false);
   if (leave) g.IO.KeysDownDuration[escape] = g.IO.KeyRepeatDelay * 0.5f;
+  bool held = true;
+  std::string field = field_form(text, held);
+  if (!held) {
+    // More different characters beyond 16 bits than there are stand-ins:
+    // shown as such and never edited, so that nothing of the text is lost.
+    std::string said = english_words()
+                           ? "Too many different rare characters and emoji to edit here; kept as it is"
+                           : "Trop de caractères rares et d'emoji différents pour modifier ici ; gardé tel quel";
+    ImGui::InputText(id, &said, ImGuiInputTextFlags_ReadOnly);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", said.c_str());
+    if (leave && g.ActiveId == gid) ImGui::ClearActiveID();
+    return {};
+  }
   // The toolkit drops typed private-use characters (some platforms send
   // them for special keys), and so the stand-ins: this frame's typing goes
   // into the field here, in its order.
@@ -158,7 +259,6 @@ TextFieldResult text_field(const char* id, const char* hint, std::string& text, 
       if (c >= 0x20 && c != 0x7F) state->OnKeyPressed(static_cast<int>(c));
     queue.resize(0);
   }
-  std::string field = field_form(text);
   const std::string before = field;
   TextFieldResult r;
   r.enter = ImGui::InputTextWithHint(id, hint, &field, flags) &&
@@ -172,6 +272,19 @@ TextFieldResult text_field(const char* id, const char* hint, std::string& text, 
       state->CursorFollow = true;
     }
   }
+  if (ImGui::IsItemActivated()) {
+    // The toolkit keeps the undo steps of the field's last editing, whose
+    // stand-ins stood for the characters of that editing: they go.
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(gid)) {
+      state->Stb.undostate.undo_point = 0;
+      state->Stb.undostate.undo_char_point = 0;
+      state->Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+      state->Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+    }
+  }
+  // Holding the keyboard, the field keeps this editing's stand-ins into the
+  // next frame, whose typing arrives before the field is drawn.
+  if (g.ActiveId == gid) stand_ins().kept_until = g.FrameCount + 1;
   if (field != before) {
     std::string typed = text_form(field);
     r.edited = typed != text;

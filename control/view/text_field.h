@@ -11,14 +11,22 @@
 namespace tv {
 
 // The text as a 16-bit field holds it: each character beyond 16 bits, and
-// each private-use character that stands for one, becomes a private-use
-// character of its own, the same for the whole run of the program.
+// each private-use character whose place another needs, becomes a
+// private-use character of its own (a stand-in). The stand-ins last while a
+// field holds the keyboard and are given afresh once none does, so only the
+// texts shown at once share them; a text of more different such characters
+// than the Private Use Area holds cannot be held (U+FFFD in their place),
+// and its field shows it as such and does not edit it.
 std::string field_form(std::string_view text);
-// The text a field's contents stand for: the exact inverse of `field_form`.
+// The text a field's contents stand for: the exact inverse of `field_form`
+// over the texts of the same editing.
 std::string text_form(std::string_view field);
 // The code point a field holds for `c`, beyond 16 bits: its stand-in, given
-// now if it has none yet (U+FFFD once they have all been given).
+// now if it has none yet (U+FFFD when none is left).
 char32_t field_character(char32_t c);
+
+// The language of what a field says of a text it cannot hold.
+void text_field_language(bool english);
 
 // Gives what was typed to the toolkit's fields in their form, so that a
 // character beyond 16 bits reaches them whole.
@@ -36,7 +44,8 @@ struct TextFieldResult {
 
 // The field `id` over `text`; the toolkit's last item is the field, so
 // `IsItemActive` and the like answer for it. `text` changes only through an
-// edit; Escape leaves the field and keeps what was typed.
+// edit; Escape leaves the field and keeps what was typed. A text that cannot
+// be held is left as it is, the field saying why.
 TextFieldResult text_field(const char* id, const char* hint, std::string& text, int flags = 0);
 
 }  // namespace tv

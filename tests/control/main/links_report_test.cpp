@@ -276,14 +276,15 @@ struct ProgramRun {
   std::string err;
 };
 
-// Starts the program with `args`, its standard error into `err_path`.
-pid_t start_program(const std::vector<std::string>& args, const fs::path& err_path) {
+// Starts the program with `args`, its standard error into `err_path`, its
+// standard output into `out` (nowhere when -1).
+pid_t start_program(const std::vector<std::string>& args, const fs::path& err_path, int out = -1) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err >= 0) ::dup2(err, STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    if (out < 0) out = ::open("/dev/null", O_WRONLY);
+    if (out >= 0) ::dup2(out, STDOUT_FILENO);
     std::vector<std::string> argv = {kProgram};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
@@ -359,6 +360,30 @@ TEST(LinksReport, ASourceCutShortWhileItIsReadEndsWithAMessage) {
     ++cut_in_reading;
   }
   EXPECT_GT(cut_in_reading, 0) << "no cut landed while the source was read";
+}
+
+// Standard output into a reader that stops after a byte (the report is
+// more than a pipe holds): under either of its names the run says so and
+// fails, as a signal would not.
+TEST(LinksReport, AReaderThatStopsEarlyOnStandardOutputIsSaidSo) {
+  if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
+  if (!fs::exists(LOBSTER_TWO)) GTEST_SKIP() << LOBSTER_TWO << " is not installed";
+  const fs::path err_path = scratch("early.err");
+  for (const char* name : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(name);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid =
+        start_program({"--lang=en", std::string("--links-report=") + name, LOBSTER_TWO}, err_path, fds[1]);
+    ::close(fds[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(fds[0], &byte, 1), 1);
+    ::close(fds[0]);
+    const ProgramRun r = finish_program(pid, err_path);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "the pipe's reader stopped before the end\n");
+  }
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 
 #include "control/app/entries.h"
 #include "control/source/context.h"
+#include "control/ui/frame.h"
+#include "control/ui/frame_raster.h"
 #include "control/ui/png.h"
 #include "control/ui/window.h"
+#include "control/view/outline_mesh.h"
+#include "control/view/view_fixture.h"
 #include "core/base/message.h"
+#include "core/model/contour_path.h"
 #include "support.h"
 
 namespace tv {
@@ -251,6 +256,81 @@ TEST(SaveScreenshot, AsksAtTheFortiethFrameWritesTheImageAndCloses) {
   ASSERT_TRUE(back.ok()) << back.message();
   EXPECT_EQ(back->width, 2);
   EXPECT_EQ(back->pixels, tiny_image().pixels);
+}
+
+// A star of 101 points: about 2,400 crossings, too many to fill on the
+// interface thread.
+OutlinePath heavy_star() {
+  constexpr int n = 101;
+  OutlinePath p;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::numbers::pi * 49 * i / n;
+    const Point q{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)};
+    if (i == 0) {
+      p.move_to(q);
+    } else {
+      p.line_to(q);
+    }
+  }
+  p.close();
+  return p;
+}
+
+// The picture of the frame just drawn, as a screenshot run's window makes it.
+RgbaImage picture_of_frame(const App& app, int w, int h) {
+  unsigned char* pixels = nullptr;
+  AlphaTexture atlas;
+  ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &atlas.width, &atlas.height);
+  atlas.pixels = pixels;
+  return rasterize_frame(*ImGui::GetDrawData(), atlas, w, h, (*app.palette)[kCanvasBg]);
+}
+
+// A fill worker that ends while the frame is drawn: the outline drawn from
+// its quick picture, nothing pending by the screenshot step. That frame is
+// not the screenshot; the next, drawn from the exact fill, is, and the run
+// succeeds with it.
+TEST(SaveScreenshot, AFrameDrawnFromAQuickPictureIsNotTaken) {
+  ui_test::Toolkit toolkit;
+  DataDir data;
+  App app = view_test::app_with(view_test::make_source({{"light", 100}, {"heavy", 0}}));
+  app.dialogs = std::make_unique<StderrDialogs>();
+  app.review_file = (data.path() / "review.json").string();
+  for (auto& [id, layer] : app.source->model->glyphs[1].layers) layer.contours = contours_from_path(heavy_star());
+  RecordingFrame window;
+  window.width = 640;
+  window.height = 400;
+  ImGui::GetIO().DisplaySize = ImVec2(window.width, window.height);
+  // As the window's renderer: a cell past 65,536 vertices.
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  auto frame = [&] {
+    window.next_input({});
+    update_frame(app, window);
+    ImGui::Render();
+    return picture_of_frame(app, static_cast<int>(window.width), static_cast<int>(window.height));
+  };
+  app.position = 0;
+  for (int i = 0; i < 4; ++i) frame();  // laid out, the light glyph shown
+  app.position = 1;
+  app.screenshot_path = (data.path() / "shot.png").string();
+  app.screenshot_frames = kScreenshotFrame - 1;
+  set_pending_fill_drawn_hook(&wait_for_exact_fills);
+  const RgbaImage raced = frame();
+  set_pending_fill_drawn_hook(nullptr);
+  ASSERT_FALSE(exact_fills_pending());
+  EXPECT_EQ(window.screenshot_requests, 0) << "the frame drawn from the quick picture was taken";
+  const RgbaImage taken = frame();
+  ASSERT_EQ(window.screenshot_requests, 1);
+  EXPECT_NE(taken.pixels, raced.pixels);  // the quick picture and its label are gone
+  window.image = taken;
+  const RgbaImage after = frame();
+  EXPECT_EQ(after.pixels, taken.pixels);  // the finished view
+  EXPECT_TRUE(window.closed);
+  EXPECT_FALSE(window.failure) << *window.failure;
+  std::ifstream in(*app.screenshot_path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Result<RgbaImage> back = decode_png_rgba(bytes);
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(back->pixels, after.pixels);
 }
 
 TEST(SaveScreenshot, WaitsWhileTheViewIsIncomplete) {

@@ -14,6 +14,7 @@
 
 #include "control/app/entries.h"
 #include "control/app/moves.h"
+#include "control/ui/command_bar.h"
 #include "control/ui/fonts.h"
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
@@ -319,6 +320,95 @@ TEST_F(TypedText, CharactersBeyondSixteenBitsShowAsTheyAreTyped) {
     EXPECT_EQ(question_marks_drawn() - before, undrawn);
     press(kEnter);
     EXPECT_EQ(note_of_row(app->position - 1), note);
+  }
+}
+
+// The notes of a long walk, one character beyond 16 bits each, all shown
+// in the note box: an edit after them stores what was typed.
+TEST_F(TypedText, ALongWalkOverNotesOfRareCharactersLeavesTheNextEditWhole) {
+  constexpr std::size_t kNotes = 7000;  // past the 6,400 places of the Private Use Area
+  DataDir fresh;
+  app = app_with_rows(kNotes + 1, fresh);
+  app->lang = true;
+  for (std::size_t row = 0; row < kNotes; ++row) {
+    std::string note;
+    append_utf8(note, 0x20000 + static_cast<char32_t>(row));  // CJK Extension B
+    set_entry(*app, row, std::string(kStatusFix), note);
+  }
+  app->position = 0;
+  frame();
+  // Whole frames now and then; between them the command bar alone, its note
+  // box over each row's note as a move shows it (cheaper by far).
+  for (std::size_t row = 0; row < kNotes; ++row) {
+    ASSERT_EQ(app->position, row);
+    if (row % 100 == 0) {
+      frame({key_down(SDLK_RIGHT), key_up(SDLK_RIGHT)});
+      continue;
+    }
+    ++app->position;
+    const Entry* shown = find_entry(*app, app->position);
+    app->note_text = shown ? shown->n : std::string();
+    ImGui::NewFrame();
+    std::optional<std::string> action;
+    command_bar_panel(*app, Rect{0, window.height - 80, window.width, 50}, action);
+    ImGui::Render();
+  }
+  ASSERT_EQ(app->position, kNotes);
+  frame();
+  open_note();
+  type("ok \U0001F642");
+  press(kEnter);
+  EXPECT_EQ(note_of_row(kNotes), "ok \U0001F642");
+  // And a note of the walk, edited, keeps its character.
+  app->position = 17;
+  frame();
+  open_note();
+  type(" x");
+  press(kEnter);
+  EXPECT_EQ(note_of_row(17), "\U00020011 x");
+}
+
+// Private-use characters of a font are held as they are, each in its own
+// place, even when they fill the places the field gives other characters.
+// Past what the Private Use Area can hold, the note is shown as too rich to
+// edit here and is kept whole, whatever is typed.
+TEST_F(TypedText, ANoteOfEveryPrivateCharacterAndEmojiIsEditedWhole) {
+  std::string every_private;
+  for (char32_t c = 0xEB00; c <= 0xF6FF; ++c) append_utf8(every_private, c);
+  std::string too_many;
+  for (char32_t c = 0x20000; c < 0x20000 + 6500; ++c) append_utf8(too_many, c);  // past the 6,400 places
+  struct Case {
+    const char* what;
+    std::string note;
+    bool editable;
+  };
+  const Case cases[] = {
+      {"every private character of the middle, then emoji",
+       every_private + " \U0001F642\U0001F600 ok", true},
+      {"emoji, then every private character of the middle",
+       "\U0001F642\U0001F600 " + every_private, true},
+      {"6,500 different characters of Extension B", too_many, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->position = 0;
+    set_entry(*app, 0, std::string(kStatusFix), c.note);
+    app->note_text = c.note;
+    frame();
+    open_note();
+    frame();
+    EXPECT_EQ(note_of_row(0), c.note);
+    type("x");
+    if (!c.editable) {
+      const ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID());
+      ASSERT_NE(state, nullptr);
+      std::string shown;
+      for (int i = 0; i < state->CurLenW; ++i) shown += static_cast<char>(state->TextW[i]);
+      EXPECT_TRUE(shown.starts_with("Too many different rare characters")) << shown;
+    }
+    EXPECT_EQ(app->note_text, c.editable ? c.note + "x" : c.note);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), c.editable ? c.note + "x" : c.note);
   }
 }
 
