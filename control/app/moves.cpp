@@ -62,11 +62,87 @@ bool row_matches_filter(const App& app, std::size_t i) {
   return false;
 }
 
+namespace {
+
+// Whether the row's status passes a filter that reads statuses; true for
+// the others.
+bool status_passes(const App& app, std::size_t row) {
+  switch (app.status_filter) {
+    case ReviewFilter::Todo: return entry_status_of_row(app, row).empty();
+    case ReviewFilter::Fix: return entry_status_of_row(app, row) == kStatusFix;
+    case ReviewFilter::Ok: return entry_status_of_row(app, row) == kStatusOk;
+    default: return true;
+  }
+}
+
+bool reads_statuses(ReviewFilter f) {
+  return f == ReviewFilter::Todo || f == ReviewFilter::Fix || f == ReviewFilter::Ok;
+}
+
+}  // namespace
+
+std::size_t shown_row_count(const App& app) {
+  App::ShownCount& c = app.shown_count;
+  const Pass* pass = current_pass(app);
+  const void* rows = app.source ? app.source->rows.data() : nullptr;
+  const std::size_t row_count = app.source ? app.source->rows.size() : 0;
+  const bool suspect = app.status_filter == ReviewFilter::Suspect;
+  // What the count was made from, but for the statuses of edited rows.
+  const bool same = c.made && c.rows == rows && c.row_count == row_count && c.pass == pass &&
+                    c.group == app.group_filter && c.filter == app.status_filter &&
+                    c.changed == app.changed_rows_serial &&
+                    (!suspect || (c.measured == app.measure_cursor &&
+                                  c.measures == app.join_measures.size() &&
+                                  c.touching == app.touching_groups.size() &&
+                                  c.hidden == app.review.hidden.size())) &&
+                    c.list == app.list;
+  if (same && c.edits == app.review_edits) return c.count;
+  if (same) {
+    if (const auto edited = rows_edited_since(app, c.edits)) {
+      c.edits = app.review_edits;
+      if (!reads_statuses(app.status_filter)) return c.count;
+      for (const std::size_t row : *edited) {
+        if (row >= c.passes.size()) continue;
+        const std::uint8_t now = status_passes(app, row);
+        if (now == c.passes[row]) continue;
+        c.count = now ? c.count + c.weight[row] : c.count - c.weight[row];
+        c.passes[row] = now;
+      }
+      return c.count;
+    }
+  }
+  c.made = true;
+  c.rows = rows;
+  c.row_count = row_count;
+  c.pass = pass;
+  c.group = app.group_filter;
+  c.filter = app.status_filter;
+  c.changed = app.changed_rows_serial;
+  c.measured = app.measure_cursor;
+  c.measures = app.join_measures.size();
+  c.touching = app.touching_groups.size();
+  c.hidden = app.review.hidden.size();
+  c.list = app.list;
+  c.edits = app.review_edits;
+  c.weight.assign(row_count, 0);
+  c.passes.assign(row_count, 0);
+  c.count = 0;
+  for (std::size_t i = 0; i < app.list.size(); ++i) {
+    const std::size_t row = app.list[i];
+    if (row >= row_count) continue;
+    if (app.group_filter && app.source->rows[row].group != *app.group_filter) continue;
+    ++c.weight[row];
+    if (row_matches_filter(app, i)) {
+      c.passes[row] = 1;
+      ++c.count;
+    }
+  }
+  return c.count;
+}
+
 bool nothing_shown(const App& app) {
   if (app.stay) return true;
-  for (std::size_t i = 0; i < app.list.size(); ++i)
-    if (row_matches_filter(app, i)) return false;
-  return true;
+  return shown_row_count(app) == 0;
 }
 
 void approve_and_next(App& app) {

@@ -40,6 +40,27 @@ struct ReviewSaveOutcome {
   std::filesystem::path other_kept;
 };
 
+// A save made of what changed since the last one handed over for the same
+// file, so that the interface thread never copies a whole review: the
+// review's small members whole, and the entries of one pass by row name
+// (none: the entry was removed). The writer applies it to the review it
+// was last given.
+struct ReviewChanges {
+  std::string family;
+  std::vector<std::string> paths;
+  std::uint64_t current = 0;
+  std::vector<std::string> hidden;
+  // Of every pass, in order: its position, previous version and creation.
+  struct PassHead {
+    std::optional<std::string> pos;
+    std::vector<std::string> before;
+    std::string created;
+  };
+  std::vector<PassHead> heads;
+  std::size_t pass = 0;
+  std::vector<std::pair<std::string, std::optional<Entry>>> entries;
+};
+
 class ReviewWriter {
  public:
   ReviewWriter() = default;
@@ -51,6 +72,10 @@ class ReviewWriter {
   // Hands a copy over and returns at once. `start` when the review was just
   // read from `path`.
   void save(Review review, std::filesystem::path path, std::optional<ReviewFileStart> start);
+  // Hands over only what changed since the last save of the same file (made
+  // with save). Its passes must be those of that save, their lists
+  // unchanged.
+  void save_changes(ReviewChanges changes, std::filesystem::path path);
   // The outcomes of the saves written since the last call, in their order.
   std::vector<ReviewSaveOutcome> take_outcomes();
   // Returns once every save handed over is written.
@@ -60,9 +85,11 @@ class ReviewWriter {
 
  private:
   struct Job {
-    Review review;
+    Review review;  // unless changes only
     std::filesystem::path path;
     std::optional<ReviewFileStart> start;
+    bool whole = true;
+    std::vector<ReviewChanges> changes;  // applied in order after `review`
   };
   void run();
   ReviewSaveOutcome write(Job& job);
@@ -80,6 +107,9 @@ class ReviewWriter {
   // thread touches these.
   ReviewSaves saves_;
   std::optional<std::string> newer_original_;
+  // The review last written, which changes apply to, and its file.
+  Review last_;
+  std::filesystem::path last_path_;
 };
 
 }  // namespace tv

@@ -46,9 +46,7 @@ std::optional<std::string> empty_state_message(const App& app) {
   if (app.stay) {
     return std::string(tr(en, "Fin de la liste pour ce filtre.", "End of the list for this filter."));
   }
-  bool any = false;
-  for (std::size_t i = 0; i < app.list.size() && !any; ++i) any = row_matches_filter(app, i);
-  if (!app.list.empty() && any) return std::nullopt;
+  if (!app.list.empty() && shown_row_count(app) > 0) return std::nullopt;
   const bool j = app.joins_mode;
   if (app.list.empty()) {
     return std::string(j ? tr(en, "Cette passe ne contient aucune paire de la fonte.",
