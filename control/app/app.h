@@ -198,7 +198,10 @@ struct App {
     std::size_t measured = 0, measures = 0, touching = 0, hidden = 0;
     std::vector<std::uint32_t> weight;  // by row: its places in the list within the group
     std::vector<std::uint8_t> passes;   // by row: its status passes the filter
+    std::vector<std::uint32_t> places;  // by row: its places in the list
+    std::vector<std::uint8_t> status;   // by row: none, ok, fix, other
     std::size_t count = 0;
+    std::size_t approved = 0, to_fix = 0;  // over the list
   };
   mutable ShownCount shown_count;
   // What the atlas last took its characters from: the document's names

@@ -81,7 +81,21 @@ bool reads_statuses(ReviewFilter f) {
 
 }  // namespace
 
-std::size_t shown_row_count(const App& app) {
+namespace {
+
+std::uint8_t status_code(const App& app, std::size_t row) {
+  const Entry* entry = find_entry(app, row);
+  if (!entry) return 0;
+  return entry->s == kStatusOk ? 1 : entry->s == kStatusFix ? 2 : 3;
+}
+
+void count_status(App::ShownCount& c, std::uint8_t status, std::size_t places, bool add) {
+  std::size_t& n = status == 1 ? c.approved : c.to_fix;
+  if (status == 1 || status == 2) n = add ? n + places : n - places;
+}
+
+// The memo of the rows shown and the list's statuses, brought up to date.
+const App::ShownCount& shown_now(const App& app) {
   App::ShownCount& c = app.shown_count;
   const Pass* pass = current_pass(app);
   const void* rows = app.source ? app.source->rows.data() : nullptr;
@@ -96,19 +110,25 @@ std::size_t shown_row_count(const App& app) {
                                   c.touching == app.touching_groups.size() &&
                                   c.hidden == app.review.hidden.size())) &&
                     c.list == app.list;
-  if (same && c.edits == app.review_edits) return c.count;
+  if (same && c.edits == app.review_edits) return c;
   if (same) {
     if (const auto edited = rows_edited_since(app, c.edits)) {
       c.edits = app.review_edits;
-      if (!reads_statuses(app.status_filter)) return c.count;
       for (const std::size_t row : *edited) {
         if (row >= c.passes.size()) continue;
+        const std::uint8_t status = status_code(app, row);
+        if (status != c.status[row]) {
+          count_status(c, c.status[row], c.places[row], false);
+          count_status(c, status, c.places[row], true);
+          c.status[row] = status;
+        }
+        if (!reads_statuses(app.status_filter)) continue;
         const std::uint8_t now = status_passes(app, row);
         if (now == c.passes[row]) continue;
         c.count = now ? c.count + c.weight[row] : c.count - c.weight[row];
         c.passes[row] = now;
       }
-      return c.count;
+      return c;
     }
   }
   c.made = true;
@@ -126,10 +146,15 @@ std::size_t shown_row_count(const App& app) {
   c.edits = app.review_edits;
   c.weight.assign(row_count, 0);
   c.passes.assign(row_count, 0);
-  c.count = 0;
+  c.places.assign(row_count, 0);
+  c.status.assign(row_count, 0);
+  c.count = c.approved = c.to_fix = 0;
+  for (std::size_t row = 0; row < row_count; ++row) c.status[row] = status_code(app, row);
   for (std::size_t i = 0; i < app.list.size(); ++i) {
     const std::size_t row = app.list[i];
     if (row >= row_count) continue;
+    ++c.places[row];
+    count_status(c, c.status[row], 1, true);
     if (app.group_filter && app.source->rows[row].group != *app.group_filter) continue;
     ++c.weight[row];
     if (row_matches_filter(app, i)) {
@@ -137,7 +162,16 @@ std::size_t shown_row_count(const App& app) {
       ++c.count;
     }
   }
-  return c.count;
+  return c;
+}
+
+}  // namespace
+
+std::size_t shown_row_count(const App& app) { return shown_now(app).count; }
+
+StatusCounts list_status_counts(const App& app) {
+  const App::ShownCount& c = shown_now(app);
+  return {c.approved, c.to_fix, app.list.size()};
 }
 
 bool nothing_shown(const App& app) {

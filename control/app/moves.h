@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "control/app/entries.h"
+
 namespace tv {
 
 struct App;
@@ -17,6 +19,8 @@ bool row_matches_filter(const App& app, std::size_t i);
 // as statuses change: an edit of one row's entry changes its own places
 // only, so a frame costs the same whatever the filter shows.
 std::size_t shown_row_count(const App& app);
+// count_statuses over the whole list, kept the same way.
+StatusCounts list_status_counts(const App& app);
 // Whether the canvas shows no row: the end of the list was reached for the
 // filter, or no row passes it. The review actions then do nothing, since
 // the row the position points at is hidden.

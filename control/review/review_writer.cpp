@@ -30,6 +30,10 @@ void ReviewWriter::save(Review review, std::filesystem::path path,
     return;  // `old` is freed here, outside the lock
   }
   waiting_.push_back(Job{std::move(review), std::move(path), std::move(start), true, {}});
+  hand_over(lock);
+}
+
+void ReviewWriter::hand_over(std::unique_lock<std::mutex>& lock) {
   if (!thread_.joinable()) {
     try {
       thread_ = std::thread([this] { run(); });
@@ -88,24 +92,7 @@ void ReviewWriter::save_changes(ReviewChanges changes, std::filesystem::path pat
   job.whole = false;
   job.changes.push_back(std::move(changes));
   waiting_.push_back(std::move(job));
-  if (!thread_.joinable()) {
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      Job now = std::move(waiting_.front());
-      waiting_.pop_front();
-      writing_ = true;
-      lock.unlock();
-      ReviewSaveOutcome outcome = write(now);
-      lock.lock();
-      writing_ = false;
-      outcomes_.push_back(std::move(outcome));
-      idle_.notify_all();
-      return;
-    }
-  }
-  lock.unlock();
-  wake_.notify_one();
+  hand_over(lock);
 }
 
 std::vector<ReviewSaveOutcome> ReviewWriter::take_outcomes() {

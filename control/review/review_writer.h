@@ -92,6 +92,9 @@ class ReviewWriter {
     std::vector<ReviewChanges> changes;  // applied in order after `review`
   };
   void run();
+  // Wakes the thread for the job just queued (starting it the first time),
+  // or writes the job at once when no thread can be had; unlocks `lock`.
+  void hand_over(std::unique_lock<std::mutex>& lock);
   ReviewSaveOutcome write(Job& job);
 
   std::mutex mutex_;

@@ -504,7 +504,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     if (card) {
       // The card's own region, centred; its buttons act there, and the
       // position stays where it was for when the filter shows rows again.
-      const StatusCounts counts = count_statuses(app, app.list);
+      const StatusCounts counts = list_status_counts(app);
       const Vec2 c = canvas.center();
       ImGui::SetCursorScreenPos({std::round(c.x - 260.0f), std::round(c.y - 100.0f)});
       ImGui::BeginChild("fin-de-liste", {520.0f, 200.0f}, false,

@@ -143,6 +143,10 @@ TEST(ListFigures, RowEditsKeepEveryFigureAsAWholeWalkGivesIt) {
     app->status_filter = kept;
     EXPECT_EQ(shown_row_count(*app), shown_by_walk(*app));
     EXPECT_EQ(nothing_shown(*app), shown_by_walk(*app) == 0);
+    const StatusCounts kept_counts = list_status_counts(*app), walked = count_statuses(*app, app->list);
+    EXPECT_EQ(kept_counts.approved, walked.approved);
+    EXPECT_EQ(kept_counts.to_fix, walked.to_fix);
+    EXPECT_EQ(kept_counts.total, walked.total);
     if (step % 7 == 0) expect_current(*app, "figures");
     if (step % 25 == 0) {
       app->review_changed = true;
@@ -150,6 +154,19 @@ TEST(ListFigures, RowEditsKeepEveryFigureAsAWholeWalkGivesIt) {
       EXPECT_EQ(file_text(app->review_file), review_to_json(app->review));
     }
   }
+  // The font reloaded with its rows in another order, a row edited: the
+  // save still names the rows as the review does.
+  app->review_changed = true;
+  persist_review(*app);
+  set_entry(*app, 5, std::string(kStatusFix), std::string("before the reload"));
+  std::vector<SessionItem> reloaded(app->source->rows.rbegin(), app->source->rows.rend());
+  app->source->rows = std::move(reloaded);
+  app->source->row_by_name.clear();
+  for (std::size_t i = 0; i < app->source->rows.size(); ++i) app->source->row_by_name[app->source->rows[i].name] = i;
+  set_entry(*app, 7, std::string(kStatusOk), std::nullopt);
+  app->review_changed = true;
+  persist_review(*app);
+  EXPECT_EQ(file_text(app->review_file), review_to_json(app->review));
   expect_current(*app, "figures at the end");
   const std::vector<char32_t> held = ui_extra_characters();
   const std::set<char32_t> atlas(held.begin(), held.end());
