@@ -1,7 +1,9 @@
 // One whole frame of the window (the per-frame update with every panel,
 // the toolkit's render and the OpenGL draw) with a large font open, under
-// SDL's offscreen driver. Goal: under 4 ms of CPU per frame with the to-fix
-// list scrolled to its middle.
+// SDL's offscreen driver. Goal: under 4 ms of CPU per frame at p99 with the
+// to-fix list scrolled to its middle, on frames that follow a change (a
+// status, a note or a mark applied before each), and on filters that show
+// no row or a single one.
 //
 // bench_frame [font.ttf]: without a font, one of 60,000 glyphs is made with
 // tests/tools/make_large_font.py (fontTools) in a temporary folder.
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "control/app/app.h"
 #include "control/app/app_new.h"
 #include "control/app/entries.h"
+#include "control/app/moves.h"
 #include "control/ui/fonts.h"
 #include "control/ui/frame.h"
 #include "control/ui/palette.h"
@@ -65,7 +69,10 @@ struct Figures {
   double cpu_median, cpu_p99, wall_median, wall_p99;
 };
 
-Figures run_frames(tv::App& app, BenchFrame& frame, SDL_Window* window, bool middle, int count) {
+// `change`, when given, is applied before each frame and timed with it: the
+// change itself costs what a key press costs the frame.
+Figures run_frames(tv::App& app, BenchFrame& frame, SDL_Window* window, bool middle, int count,
+                   const std::function<void(int)>& change = {}) {
   std::vector<double> cpu, wall;
   for (int i = 0; i < count + 20; ++i) {
     if (middle) {
@@ -73,6 +80,7 @@ Figures run_frames(tv::App& app, BenchFrame& frame, SDL_Window* window, bool mid
     }
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = thread_cpu_ms();
+    if (change) change(i);
     tv::update_frame(app, frame);
     ImGui::Render();
     const double c1 = thread_cpu_ms();
@@ -143,7 +151,31 @@ int main(int argc, char** argv) {
   report("every row to fix, Groups page", run_frames(*app, frame, window, false, n));
   app->side_tab = tv::SideTab::Font;
   report("every row to fix, Groups and Font pages", run_frames(*app, frame, window, false, n));
-  std::printf("  goal: under 4 ms of CPU per frame (ratio at the middle of the list above)\n");
+
+  // Frames after a change, every row to fix, the list at its middle.
+  app->side_tab = tv::SideTab::Review;
+  app->list_tab = tv::ListTab::Fix;
+  const std::size_t rows = app->source->rows.size();
+  auto row_at = [&](int i) { return app->list[(app->list.size() / 2 + static_cast<std::size_t>(i) * 7919) % app->list.size()]; };
+  report("a status changed before each frame", run_frames(*app, frame, window, true, n, [&](int i) {
+           tv::set_entry(*app, row_at(i), std::string(i % 2 ? tv::kStatusOk : tv::kStatusFix), std::nullopt);
+         }));
+  report("a note changed before each frame", run_frames(*app, frame, window, true, n, [&](int i) {
+           tv::set_entry(*app, row_at(i), std::string(tv::kStatusFix), "note " + std::to_string(i));
+         }));
+  report("a mark added before each frame", run_frames(*app, frame, window, true, n, [&](int i) {
+           tv::add_mark(*app, row_at(i), std::string(), 100.0 + i, 200.0);
+         }));
+  // Filters that show nothing, and a single row.
+  for (std::size_t row = 0; row < rows; ++row)
+    tv::set_entry(*app, row, std::string(tv::kStatusFix), std::string("note"));
+  app->status_filter = tv::ReviewFilter::Ok;
+  report("every row to fix, filter Approved (none shown)", run_frames(*app, frame, window, false, n));
+  tv::set_entry(*app, app->list[app->list.size() / 2], std::string(tv::kStatusOk), std::nullopt);
+  report("filter Approved, one row shown", run_frames(*app, frame, window, false, n));
+  std::printf("  rows shown by the filter: %zu\n", tv::shown_row_count(*app));
+  app->status_filter = tv::ReviewFilter::All;
+  std::printf("  goal: under 4 ms of CPU per frame at p99 (the middle of the list, the changes, the filters)\n");
   std::fflush(stdout);
   std::error_code ec;
   std::filesystem::remove_all(tmp, ec);

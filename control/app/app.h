@@ -86,6 +86,17 @@ struct App {
   // Writes the saves off the interface thread, in order; made by the first
   // save. Their outcomes come back through collect_review_saves.
   std::unique_ptr<ReviewWriter> review_writer;
+  // What the writer was last handed, so that the next save hands over the
+  // rows edited since instead of a copy of the whole review.
+  struct HandedSave {
+    std::string file;
+    std::uint64_t edits = 0;
+    const void* rows = nullptr;
+    std::size_t row_count = 0;
+    std::size_t passes = 0;
+    std::uint64_t current = 0;
+  };
+  std::optional<HandedSave> handed_save;
 
   // Settings and language.
   Settings settings;
@@ -165,6 +176,34 @@ struct App {
   // (list_figures), and its characters looked at once (the interface atlas).
   std::uint64_t frame_serial = 0;
   std::uint64_t review_edits = 0;
+  // The edits of one row's entry, each with the review_edits it made, so
+  // that what is made from the review (the list figures, the rows shown,
+  // the characters of notes) follows the changed rows only. Any other edit
+  // leaves a gap in the numbers, and all is made again.
+  std::vector<std::pair<std::uint64_t, std::size_t>> row_edits;
+  // Counts every new set of changed_rows.
+  std::uint64_t changed_rows_serial = 0;
+  // How many rows of the list the filters show, and what it was counted
+  // from (shown_row_count).
+  struct ShownCount {
+    bool made = false;
+    std::vector<std::size_t> list;
+    const void* rows = nullptr;
+    std::size_t row_count = 0;
+    const Pass* pass = nullptr;
+    std::optional<GlyphGroup> group;
+    ReviewFilter filter = ReviewFilter::All;
+    std::uint64_t edits = 0;
+    std::uint64_t changed = 0;
+    std::size_t measured = 0, measures = 0, touching = 0, hidden = 0;
+    std::vector<std::uint32_t> weight;  // by row: its places in the list within the group
+    std::vector<std::uint8_t> passes;   // by row: its status passes the filter
+    std::vector<std::uint32_t> places;  // by row: its places in the list
+    std::vector<std::uint8_t> status;   // by row: none, ok, fix, other
+    std::size_t count = 0;
+    std::size_t approved = 0, to_fix = 0;  // over the list
+  };
+  mutable ShownCount shown_count;
   // What the atlas last took its characters from: the document's names
   // and the recent list, and the review's notes.
   struct ShownNames {

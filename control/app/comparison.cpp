@@ -260,6 +260,7 @@ void load_comparison(App& app) {
   app.compare_paths = before;
   app.compare_source.reset();  // a running build of it ends on its own
   app.changed_rows.reset();
+  ++app.changed_rows_serial;
   app.changed_rows_stale = false;
   app.compare_error.clear();
   app.show_before = false;
@@ -330,6 +331,7 @@ void compute_changed_rows(App& app) {
       if (name && changed_row(now, before, *name, exact)) changed.insert(*name);
     }
   app.changed_rows = std::move(changed);
+  ++app.changed_rows_serial;
 }
 
 }  // namespace tv

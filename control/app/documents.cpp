@@ -9,6 +9,7 @@
 
 #include "control/app/app.h"
 #include "control/app/comparison.h"
+#include "control/app/entries.h"
 #include "control/app/import.h"
 #include "control/app/messages.h"
 #include "control/app/notice.h"
@@ -123,6 +124,7 @@ void clear_document_caches(App& app) {
   app.compare_source.reset();
   app.compare_paths.clear();
   app.changed_rows.reset();
+  ++app.changed_rows_serial;
   app.mesh_cache.clear();
   app.sample_cache.clear();
 }
@@ -207,6 +209,7 @@ void reload_font(App& app) {
   app.sample_cache.clear();
   clear_join_measures(app);
   app.changed_rows.reset();
+  ++app.changed_rows_serial;
   const bool was_comparing = !app.compare_paths.empty();
   app.compare_paths.clear();
   pass_rows(app);
@@ -246,8 +249,46 @@ void start_review_save(App& app) {
   if (auto row = current_row(app))
     if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
   if (!app.review_writer) app.review_writer = std::make_unique<ReviewWriter>();
-  // A copy costs a fraction of writing the text, which the writer does.
-  app.review_writer->save(app.review, app.review_file, std::exchange(app.review_start, std::nullopt));
+  App::HandedSave now{app.review_file, app.review_edits, nullptr, 0, app.review.passes.size(),
+                      app.review.current};
+  if (app.source) {
+    now.rows = app.source->rows.data();
+    now.row_count = app.source->rows.size();
+  }
+  const std::optional<App::HandedSave>& last = app.handed_save;
+  std::optional<std::vector<std::size_t>> edited;
+  // Row by row since the last save of this file, with the same rows and
+  // passes: only what changed is handed over (a whole copy of a large
+  // review costs the frame tens of milliseconds).
+  if (last && !app.review_start && last->file == now.file && last->rows == now.rows &&
+      last->row_count == now.row_count && last->passes == now.passes &&
+      last->current == now.current && now.current < app.review.passes.size())
+    edited = rows_edited_since(app, last->edits);
+  if (edited) {
+    ReviewChanges changes;
+    changes.family = app.review.family;
+    changes.paths = app.review.paths;
+    changes.current = app.review.current;
+    changes.hidden = app.review.hidden;
+    for (const Pass& pass : app.review.passes)
+      changes.heads.push_back({pass.pos, pass.before, pass.created});
+    changes.pass = static_cast<std::size_t>(app.review.current);
+    std::sort(edited->begin(), edited->end());
+    edited->erase(std::unique(edited->begin(), edited->end()), edited->end());
+    const Pass& pass = app.review.passes[changes.pass];
+    for (const std::size_t row : *edited) {
+      const std::string* name = row_name(app, row);
+      if (!name) continue;
+      const auto it = pass.st.find(*name);
+      changes.entries.emplace_back(*name, it == pass.st.end() ? std::nullopt
+                                                              : std::optional<Entry>(it->second));
+    }
+    app.review_writer->save_changes(std::move(changes), app.review_file);
+  } else {
+    app.review_writer->save(app.review, app.review_file,
+                            std::exchange(app.review_start, std::nullopt));
+  }
+  app.handed_save = std::move(now);
   // Changes made from now on are the next save's; a failure marks this
   // one's as unsaved again.
   app.review_changed = false;
@@ -337,6 +378,9 @@ bool keep_review_before_replacing(App& app) {
     WithdrawnSaves withdrawn = app.review_writer->withdraw_waiting(app.review_file);
     if (withdrawn.any) {
       app.review_changed = true;
+      // The writer never saw the changes those saves held: the next save
+      // hands over the whole review, not the rows edited since them.
+      app.handed_save.reset();
       if (withdrawn.start && !app.review_start) app.review_start = std::move(withdrawn.start);
     }
   }

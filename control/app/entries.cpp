@@ -1,6 +1,8 @@
 #include "control/app/entries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "control/app/app.h"
 #include "control/app/moves.h"
@@ -20,6 +22,17 @@ Entry* find_entry_mut(App& app, std::size_t row) {
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 
+// Enough for the edits of many frames; an older reader makes all again.
+constexpr std::size_t kRowEditsKept = 4096;
+
+void note_row_edit(App& app, std::size_t row) {
+  ++app.review_edits;
+  app.review_changed = true;
+  if (app.row_edits.size() >= kRowEditsKept)
+    app.row_edits.erase(app.row_edits.begin(), app.row_edits.begin() + kRowEditsKept / 2);
+  app.row_edits.emplace_back(app.review_edits, row);
+}
+
 }  // namespace
 
 void set_entry(App& app, std::size_t row, std::optional<std::string> status,
@@ -29,16 +42,14 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
   if (!pass || !name) return;
   if (!status) {
     pass->st.erase(*name);
-    ++app.review_edits;
-    app.review_changed = true;
+    note_row_edit(app, row);
     return;
   }
   Entry& entry = pass->st[*name];
   entry.s = std::move(*status);
   if (entry.s == kStatusOk) entry.n.clear();
   else if (note) entry.n = std::move(*note);
-  ++app.review_edits;
-  app.review_changed = true;
+  note_row_edit(app, row);
 }
 
 void toggle_fix(App& app) {
@@ -70,18 +81,31 @@ void add_mark(App& app, std::size_t row, std::string style, double x, double y) 
   set_entry(app, row, std::string(kStatusFix), std::move(note));
   Entry* e = find_entry_mut(app, row);
   e->m.push_back(Mark{x, y, std::move(style), std::string()});
+  note_row_edit(app, row);
   app.selected_mark = e->m.size() - 1;
   app.mark_note_text.clear();
   app.focus_mark_note = true;
-  app.review_changed = true;
 }
 
 void set_mark_note(App& app, std::size_t row, std::size_t k, std::string_view note) {
   Entry* entry = find_entry_mut(app, row);
   if (!entry || k >= entry->m.size()) return;
   entry->m[k].n = trimmed(note);
-  ++app.review_edits;
-  app.review_changed = true;
+  note_row_edit(app, row);
+}
+
+std::optional<std::vector<std::size_t>> rows_edited_since(const App& app, std::uint64_t since) {
+  if (since > app.review_edits) return std::nullopt;
+  const auto first = std::upper_bound(app.row_edits.begin(), app.row_edits.end(),
+                                      std::pair<std::uint64_t, std::size_t>{since, SIZE_MAX});
+  // The numbers only grow, one by one: all are here when as many are kept
+  // as were made.
+  if (static_cast<std::uint64_t>(app.row_edits.end() - first) != app.review_edits - since)
+    return std::nullopt;
+  std::vector<std::size_t> rows;
+  rows.reserve(static_cast<std::size_t>(app.row_edits.end() - first));
+  for (auto it = first; it != app.row_edits.end(); ++it) rows.push_back(it->second);
+  return rows;
 }
 
 const Entry* find_entry(const App& app, std::size_t row) {

@@ -34,6 +34,12 @@ void add_mark(App& app, std::size_t row, std::string style, double x, double y);
 // The note of mark k (from 0); nothing when the row or the mark is missing.
 void set_mark_note(App& app, std::size_t row, std::size_t k, std::string_view note);
 
+// The rows whose entry was edited after the review's edit number `since`,
+// oldest first (a row may come again); none when an edit since then was
+// not of one row (a pass, an import, another document) or is no longer
+// kept: the caller then makes its figures again from the whole review.
+std::optional<std::vector<std::size_t>> rows_edited_since(const App& app, std::uint64_t since);
+
 const Entry* find_entry(const App& app, std::size_t row);
 // The status text, empty when the row has no entry.
 std::string entry_status_of_row(const App& app, std::size_t row);

@@ -62,11 +62,121 @@ bool row_matches_filter(const App& app, std::size_t i) {
   return false;
 }
 
+namespace {
+
+// Whether the row's status passes a filter that reads statuses; true for
+// the others.
+bool status_passes(const App& app, std::size_t row) {
+  switch (app.status_filter) {
+    case ReviewFilter::Todo: return entry_status_of_row(app, row).empty();
+    case ReviewFilter::Fix: return entry_status_of_row(app, row) == kStatusFix;
+    case ReviewFilter::Ok: return entry_status_of_row(app, row) == kStatusOk;
+    default: return true;
+  }
+}
+
+bool reads_statuses(ReviewFilter f) {
+  return f == ReviewFilter::Todo || f == ReviewFilter::Fix || f == ReviewFilter::Ok;
+}
+
+}  // namespace
+
+namespace {
+
+std::uint8_t status_code(const App& app, std::size_t row) {
+  const Entry* entry = find_entry(app, row);
+  if (!entry) return 0;
+  return entry->s == kStatusOk ? 1 : entry->s == kStatusFix ? 2 : 3;
+}
+
+void count_status(App::ShownCount& c, std::uint8_t status, std::size_t places, bool add) {
+  std::size_t& n = status == 1 ? c.approved : c.to_fix;
+  if (status == 1 || status == 2) n = add ? n + places : n - places;
+}
+
+// The memo of the rows shown and the list's statuses, brought up to date.
+const App::ShownCount& shown_now(const App& app) {
+  App::ShownCount& c = app.shown_count;
+  const Pass* pass = current_pass(app);
+  const void* rows = app.source ? app.source->rows.data() : nullptr;
+  const std::size_t row_count = app.source ? app.source->rows.size() : 0;
+  const bool suspect = app.status_filter == ReviewFilter::Suspect;
+  // What the count was made from, but for the statuses of edited rows.
+  const bool same = c.made && c.rows == rows && c.row_count == row_count && c.pass == pass &&
+                    c.group == app.group_filter && c.filter == app.status_filter &&
+                    c.changed == app.changed_rows_serial &&
+                    (!suspect || (c.measured == app.measure_cursor &&
+                                  c.measures == app.join_measures.size() &&
+                                  c.touching == app.touching_groups.size() &&
+                                  c.hidden == app.review.hidden.size())) &&
+                    c.list == app.list;
+  if (same && c.edits == app.review_edits) return c;
+  if (same) {
+    if (const auto edited = rows_edited_since(app, c.edits)) {
+      c.edits = app.review_edits;
+      for (const std::size_t row : *edited) {
+        if (row >= c.passes.size()) continue;
+        const std::uint8_t status = status_code(app, row);
+        if (status != c.status[row]) {
+          count_status(c, c.status[row], c.places[row], false);
+          count_status(c, status, c.places[row], true);
+          c.status[row] = status;
+        }
+        if (!reads_statuses(app.status_filter)) continue;
+        const std::uint8_t now = status_passes(app, row);
+        if (now == c.passes[row]) continue;
+        c.count = now ? c.count + c.weight[row] : c.count - c.weight[row];
+        c.passes[row] = now;
+      }
+      return c;
+    }
+  }
+  c.made = true;
+  c.rows = rows;
+  c.row_count = row_count;
+  c.pass = pass;
+  c.group = app.group_filter;
+  c.filter = app.status_filter;
+  c.changed = app.changed_rows_serial;
+  c.measured = app.measure_cursor;
+  c.measures = app.join_measures.size();
+  c.touching = app.touching_groups.size();
+  c.hidden = app.review.hidden.size();
+  c.list = app.list;
+  c.edits = app.review_edits;
+  c.weight.assign(row_count, 0);
+  c.passes.assign(row_count, 0);
+  c.places.assign(row_count, 0);
+  c.status.assign(row_count, 0);
+  c.count = c.approved = c.to_fix = 0;
+  for (std::size_t row = 0; row < row_count; ++row) c.status[row] = status_code(app, row);
+  for (std::size_t i = 0; i < app.list.size(); ++i) {
+    const std::size_t row = app.list[i];
+    if (row >= row_count) continue;
+    ++c.places[row];
+    count_status(c, c.status[row], 1, true);
+    if (app.group_filter && app.source->rows[row].group != *app.group_filter) continue;
+    ++c.weight[row];
+    if (row_matches_filter(app, i)) {
+      c.passes[row] = 1;
+      ++c.count;
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+std::size_t shown_row_count(const App& app) { return shown_now(app).count; }
+
+StatusCounts list_status_counts(const App& app) {
+  const App::ShownCount& c = shown_now(app);
+  return {c.approved, c.to_fix, app.list.size()};
+}
+
 bool nothing_shown(const App& app) {
   if (app.stay) return true;
-  for (std::size_t i = 0; i < app.list.size(); ++i)
-    if (row_matches_filter(app, i)) return false;
-  return true;
+  return shown_row_count(app) == 0;
 }
 
 void approve_and_next(App& app) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "control/app/entries.h"
+
 namespace tv {
 
 struct App;
@@ -13,6 +15,12 @@ inline constexpr std::size_t kHistoryLimit = 500;
 
 // Whether list[i] passes the group filter and the status filter.
 bool row_matches_filter(const App& app, std::size_t i);
+// How many places of the list pass the filters. Counted once, then kept
+// as statuses change: an edit of one row's entry changes its own places
+// only, so a frame costs the same whatever the filter shows.
+std::size_t shown_row_count(const App& app);
+// count_statuses over the whole list, kept the same way.
+StatusCounts list_status_counts(const App& app);
 // Whether the canvas shows no row: the end of the list was reached for the
 // filter, or no row passes it. The review actions then do nothing, since
 // the row the position points at is hidden.

@@ -1,5 +1,6 @@
 #include "control/review/review_writer.h"
 
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -22,11 +23,17 @@ void ReviewWriter::save(Review review, std::filesystem::path path,
     // and the file's state as read still comes first.
     Job& job = waiting_.back();
     Review old = std::exchange(job.review, std::move(review));
+    job.whole = true;
+    job.changes.clear();
     if (start) job.start = std::move(start);
     lock.unlock();
     return;  // `old` is freed here, outside the lock
   }
-  waiting_.push_back(Job{std::move(review), std::move(path), std::move(start)});
+  waiting_.push_back(Job{std::move(review), std::move(path), std::move(start), true, {}});
+  hand_over(lock);
+}
+
+void ReviewWriter::hand_over(std::unique_lock<std::mutex>& lock) {
   if (!thread_.joinable()) {
     try {
       thread_ = std::thread([this] { run(); });
@@ -46,6 +53,46 @@ void ReviewWriter::save(Review review, std::filesystem::path path,
   }
   lock.unlock();
   wake_.notify_one();
+}
+
+namespace {
+
+void apply_changes(Review& review, ReviewChanges& c) {
+  review.family = std::move(c.family);
+  review.paths = std::move(c.paths);
+  review.current = c.current;
+  review.hidden = std::move(c.hidden);
+  for (std::size_t i = 0; i < c.heads.size() && i < review.passes.size(); ++i) {
+    Pass& pass = review.passes[i];
+    pass.pos = std::move(c.heads[i].pos);
+    pass.before = std::move(c.heads[i].before);
+    pass.created = std::move(c.heads[i].created);
+  }
+  if (c.pass >= review.passes.size()) return;
+  std::map<std::string, Entry>& st = review.passes[c.pass].st;
+  for (auto& [name, entry] : c.entries) {
+    if (entry) st.insert_or_assign(name, std::move(*entry));
+    else st.erase(name);
+  }
+}
+
+}  // namespace
+
+void ReviewWriter::save_changes(ReviewChanges changes, std::filesystem::path path) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!waiting_.empty() && waiting_.back().path == path) {
+    // Not begun yet: written together with the save that waits.
+    Job& job = waiting_.back();
+    if (job.whole && job.changes.empty()) apply_changes(job.review, changes);
+    else job.changes.push_back(std::move(changes));
+    return;
+  }
+  Job job;
+  job.path = std::move(path);
+  job.whole = false;
+  job.changes.push_back(std::move(changes));
+  waiting_.push_back(std::move(job));
+  hand_over(lock);
 }
 
 std::vector<ReviewSaveOutcome> ReviewWriter::take_outcomes() {
@@ -108,6 +155,19 @@ ReviewSaveOutcome ReviewWriter::write(Job& job) {
   }
   ReviewSaveOutcome outcome;
   outcome.path = job.path;
+  // The review of this file as the interface has it: the one handed over,
+  // or the last one written with the changes since; kept whatever becomes
+  // of this save, for the changes that follow.
+  if (job.whole) {
+    last_ = std::move(job.review);
+    last_path_ = job.path;
+  } else if (last_path_ != job.path) {
+    outcome.saved = Failure{"no earlier save of this review to change"};
+    return outcome;
+  }
+  for (ReviewChanges& c : job.changes) apply_changes(last_, c);
+  job.changes.clear();
+  job.whole = false;
   if (newer_original_) {
     // The save drops what a newer version wrote: its file first, once.
     Result<std::filesystem::path> kept = keep_original_aside(job.path, *newer_original_);
@@ -118,7 +178,7 @@ ReviewSaveOutcome ReviewWriter::write(Job& job) {
     outcome.newer_kept = kept.value();
     newer_original_.reset();
   }
-  outcome.saved = save_review(job.review, job.path, &saves_);
+  outcome.saved = save_review(last_, job.path, &saves_);
   outcome.waited = saves_.waited;
   if (outcome.saved.ok()) {
     outcome.other_kept = saves_.other_kept;

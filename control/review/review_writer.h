@@ -52,6 +52,27 @@ struct WithdrawnSaves {
   std::optional<ReviewFileStart> start;
 };
 
+// A save made of what changed since the last one handed over for the same
+// file, so that the interface thread never copies a whole review: the
+// review's small members whole, and the entries of one pass by row name
+// (none: the entry was removed). The writer applies it to the review it
+// was last given.
+struct ReviewChanges {
+  std::string family;
+  std::vector<std::string> paths;
+  std::uint64_t current = 0;
+  std::vector<std::string> hidden;
+  // Of every pass, in order: its position, previous version and creation.
+  struct PassHead {
+    std::optional<std::string> pos;
+    std::vector<std::string> before;
+    std::string created;
+  };
+  std::vector<PassHead> heads;
+  std::size_t pass = 0;
+  std::vector<std::pair<std::string, std::optional<Entry>>> entries;
+};
+
 class ReviewWriter {
  public:
   ReviewWriter() = default;
@@ -63,6 +84,10 @@ class ReviewWriter {
   // Hands a copy over and returns at once. `start` when the review was just
   // read from `path`.
   void save(Review review, std::filesystem::path path, std::optional<ReviewFileStart> start);
+  // Hands over only what changed since the last save of the same file (made
+  // with save). Its passes must be those of that save, their lists
+  // unchanged.
+  void save_changes(ReviewChanges changes, std::filesystem::path path);
   // The outcomes of the saves written since the last call, in their order.
   std::vector<ReviewSaveOutcome> take_outcomes();
   // Returns once every save handed over is written.
@@ -75,11 +100,16 @@ class ReviewWriter {
 
  private:
   struct Job {
-    Review review;
+    Review review;  // unless changes only
     std::filesystem::path path;
     std::optional<ReviewFileStart> start;
+    bool whole = true;
+    std::vector<ReviewChanges> changes;  // applied in order after `review`
   };
   void run();
+  // Wakes the thread for the job just queued (starting it the first time),
+  // or writes the job at once when no thread can be had; unlocks `lock`.
+  void hand_over(std::unique_lock<std::mutex>& lock);
   ReviewSaveOutcome write(Job& job);
 
   std::mutex mutex_;
@@ -95,6 +125,9 @@ class ReviewWriter {
   // thread touches these.
   ReviewSaves saves_;
   std::optional<std::string> newer_original_;
+  // The review last written, which changes apply to, and its file.
+  Review last_;
+  std::filesystem::path last_path_;
 };
 
 }  // namespace tv

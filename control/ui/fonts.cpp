@@ -710,6 +710,21 @@ bool baked_plain(char32_t c) {
   return !needs_shaping(c) || extra().typed.count(c) || shaped().built_full;
 }
 
+// The atlas copies every face it is not given to own, at every size: a
+// large fallback face is copied a dozen times a build, which stalls the
+// window when a note brings a new character. Given to own, it reads the
+// bytes in place; marked afterwards as not its own, it never frees them.
+// The bytes (the program's, or a fallback's kept for the program's life)
+// outlive every atlas.
+ImFont* add_face_in_place(ImFontAtlas& atlas, std::span<const std::uint8_t> bytes, float size,
+                          ImFontConfig config, const ImWchar* ranges) {
+  config.FontDataOwnedByAtlas = true;
+  ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), size, &config, ranges);
+  atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+  return font;
+}
+
 void build_atlas() {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
@@ -758,16 +773,12 @@ void build_atlas() {
       ImFont* font = nullptr;
       bool first = true;
       for (std::string_view key : *faces) {
-        const std::span<const std::uint8_t> bytes = asset_bytes(asset_of(key));
         ImFontConfig config;
-        config.FontDataOwnedByAtlas = false;  // the bytes live in the program
-        config.MergeMode = !first;            // later faces only fill what is missing
+        config.MergeMode = !first;  // later faces only fill what is missing
         config.OversampleH = 2;
         config.OversampleV = 1;
         config.PixelSnapH = false;
-        ImFont* f = io.Fonts->AddFontFromMemoryTTF(
-            const_cast<std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), size, &config,
-            ranges);
+        ImFont* f = add_face_in_place(*io.Fonts, asset_bytes(asset_of(key)), size, config, ranges);
         if (first) font = f;
         first = false;
       }
@@ -777,15 +788,12 @@ void build_atlas() {
           const auto plain = fallback_ranges.find(&fb);
           if (plain == fallback_ranges.end()) continue;  // it gives shaped glyphs only
           ImFontConfig config;
-          config.FontDataOwnedByAtlas = false;
           config.MergeMode = true;
           config.FontNo = fb.index;
           config.OversampleH = 2;
           config.OversampleV = 1;
           config.PixelSnapH = false;
-          io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fb.bytes.data()),
-                                         static_cast<int>(fb.bytes.size()), size, &config,
-                                         plain->second.data());
+          add_face_in_place(*io.Fonts, fb.bytes, size, config, plain->second.data());
         }
         if (font) add_shaped_glyphs(font, asset_bytes(asset_of(faces->front())), size, shapes);
       }

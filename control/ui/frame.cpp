@@ -132,7 +132,20 @@ void note_shown_characters(App& app) {
   }
   const std::pair<std::uint64_t, std::size_t> review{app.review_edits, app.review.passes.size()};
   if (!app.source || app.shown_review == review) return;
+  const std::optional<std::pair<std::uint64_t, std::size_t>> before = app.shown_review;
   app.shown_review = review;
+  if (before && before->second == review.second) {
+    // Row by row since: only the edited rows' notes can hold new characters.
+    if (const auto edited = rows_edited_since(app, before->first)) {
+      for (const std::size_t row : *edited) {
+        const Entry* entry = find_entry(app, row);
+        if (!entry) continue;
+        add_ui_characters(entry->n);
+        for (const Mark& mark : entry->m) add_ui_characters(mark.n);
+      }
+      return;
+    }
+  }
   for (const Pass& pass : app.review.passes) {
     for (const auto& [name, entry] : pass.st) {
       add_ui_characters(name);

@@ -26,24 +26,29 @@ struct ListFigures {
   std::vector<GlyphGroup> group_ids;   // the groups of the list's rows, ascending
   std::vector<StatusCounts> group_counts;  // over the list's rows of each group, by group
 
-  // What the figures were made from.
+  // What the figures were made from; edits of single rows since
+  // `review_edits` are then brought in row by row.
   struct Key {
-    std::uint64_t review_edits = 0;
     const void* rows = nullptr;
     std::size_t row_count = 0;
     const Pass* pass = nullptr;
-    std::size_t entries = 0;
     bool operator==(const Key&) const = default;
   };
   Key key;
+  std::uint64_t review_edits = 0;
   std::vector<std::size_t> list;
+  // By row: its place in the list, kNowhere when absent, kRepeated when
+  // the list holds it more than once.
+  std::vector<std::uint32_t> place;
+  static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
+  static constexpr std::uint32_t kRepeated = 0xFFFFFFFE;
 };
 
 // The figures of the app's list as it is now. In the window (frame_serial
-// above 0) they are made again only when the list, the document, the pass
-// or the review's edits counter changed: every change of a status goes
-// through the application, which counts it. Outside the frame loop they
-// are made at every call. Hold the pointer while using them: a later call
+// above 0) they are made again only when the list, the document or the
+// pass changed, or the review was edited other than row by row; an edit of
+// one row's entry changes that row's figures only. Outside the frame loop
+// they are made at every call. Hold the pointer while using them: a later call
 // may make new ones.
 std::shared_ptr<const ListFigures> list_figures(const App& app);
 

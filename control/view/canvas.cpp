@@ -46,9 +46,7 @@ std::optional<std::string> empty_state_message(const App& app) {
   if (app.stay) {
     return std::string(tr(en, "Fin de la liste pour ce filtre.", "End of the list for this filter."));
   }
-  bool any = false;
-  for (std::size_t i = 0; i < app.list.size() && !any; ++i) any = row_matches_filter(app, i);
-  if (!app.list.empty() && any) return std::nullopt;
+  if (!app.list.empty() && shown_row_count(app) > 0) return std::nullopt;
   const bool j = app.joins_mode;
   if (app.list.empty()) {
     return std::string(j ? tr(en, "Cette passe ne contient aucune paire de la fonte.",
@@ -506,7 +504,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     if (card) {
       // The card's own region, centred; its buttons act there, and the
       // position stays where it was for when the filter shows rows again.
-      const StatusCounts counts = count_statuses(app, app.list);
+      const StatusCounts counts = list_status_counts(app);
       const Vec2 c = canvas.center();
       ImGui::SetCursorScreenPos({std::round(c.x - 260.0f), std::round(c.y - 100.0f)});
       ImGui::BeginChild("fin-de-liste", {520.0f, 200.0f}, false,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "control/ui/draw.h"
 #include "core/base/utf8.h"
 
 namespace tv {
@@ -61,7 +62,9 @@ void ImGuiPainter::circle_stroke(Vec2 c, float radius, Rgba color, float width) 
 }
 
 void ImGuiPainter::line(Vec2 a, Vec2 b, Rgba color, float width) {
-  list_.AddLine(iv(a), iv(b), to_u32(color), width);
+  // On the value given: metric lines, handles and separators lie on the
+  // font's values, not half a pixel below and right of them.
+  rule(list_, iv(a), iv(b), to_u32(color), width);
 }
 
 void ImGuiPainter::polyline(const std::vector<Vec2>& points, bool closed, Rgba color, float width) {

@@ -216,6 +216,29 @@ std::uint64_t sweep_work(const Polygons& p, bool y) {
   return work;
 }
 
+// Points where a contour turns back along the sweep (both neighbours
+// before it, or both after, in the sweep's order). The tessellator splits
+// or joins the region it fills at each, and walks the whole loop of the
+// region it makes, so such a point costs as much as the points around it:
+// quadratic for a comb, whatever the sweep line crosses.
+std::uint64_t turns_back(const Polygons& p, bool y) {
+  auto before = [y](Point a, Point b) {
+    return along(a, y) < along(b, y) || (along(a, y) == along(b, y) && along(a, !y) < along(b, !y));
+  };
+  std::uint64_t turns = 0;
+  std::size_t k = 0;
+  for (std::size_t end : p.ends) {
+    const std::size_t m = end - k;
+    for (std::size_t i = 0; i < m && m >= 3; ++i) {
+      const Point prev = p.points[k + (i + m - 1) % m], at = p.points[k + i],
+                  next = p.points[k + (i + 1) % m];
+      if (before(prev, at) == before(next, at)) ++turns;
+    }
+    k = end;
+  }
+  return turns;
+}
+
 // The two halves of the contours on either side of the line where x (or y)
 // equals `cut`, each closed along the line. Filled with the non-zero rule,
 // each half covers what the whole covers on its side: a ray from a point of
@@ -309,9 +332,12 @@ bool tessellate_polygons(const Polygons& p, bool transposed, OutlineMesh& mesh) 
 }
 
 // Below this many points a fill is quick whatever its shape; above, a sweep
-// may meet this many points per point before the contours are cut.
+// may meet this many points per point, and the loops of the regions it
+// makes this many, before the contours are cut.
 constexpr std::size_t kSmallFill = 2048;
 constexpr std::uint64_t kSweepWorkPerPoint = 16;
+constexpr std::uint64_t kRegionWorkPerPoint = 16;
+constexpr std::size_t kSmallLoopFill = 256;
 constexpr int kMaxCuts = 24;
 // The tessellator's steps, in units of one edge walked: about 25 ns each.
 // Each point costs a few dozen; each crossing of two edges, a few thousand.
@@ -391,27 +417,45 @@ void plan_pieces(Polygons p, int cuts, FillPlan& plan) {
   const std::uint64_t along_x = sweep_work(p, false), along_y = sweep_work(p, true);
   const bool transposed = along_y < along_x;
   const std::uint64_t sweep = std::min(along_x, along_y);
+  // Half the loop, on average, for every turn.
+  const std::uint64_t regions = turns_back(p, transposed) * (n / 2);
   auto whole = [&] {
-    plan.work += sweep + kPointWork * n;
+    plan.work += sweep + regions + kPointWork * n;
     plan.pieces.push_back({std::move(p), transposed});
   };
-  if (n <= kSmallFill || sweep <= kSweepWorkPerPoint * n || cuts >= kMaxCuts) return whole();
+  const bool walks_far = sweep > kSweepWorkPerPoint * n;
+  const bool loops_far = regions > kRegionWorkPerPoint * n;
+  // Long loops are cut finer: a piece costs the square of its points.
+  const std::size_t smallest = loops_far ? kSmallLoopFill : kSmallFill;
+  if (n <= smallest || (!walks_far && !loops_far) || cuts >= kMaxCuts) return whole();
+  // At the median along x (or y); none when all points lie on the line.
+  auto halves = [&](bool y) -> std::optional<std::pair<Polygons, Polygons>> {
+    std::vector<double> at;
+    at.reserve(n);
+    for (const Point& q : p.points) at.push_back(along(q, y));
+    std::nth_element(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(n / 2), at.end());
+    double cut = at[n / 2];
+    const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
+    if (!(cut > *lo && cut < *hi)) cut = static_cast<float>((*lo + *hi) / 2.0);
+    if (!(cut > *lo && cut < *hi)) return std::nullopt;
+    return split_at(p, y, cut);
+  };
+  auto added = [](const std::optional<std::pair<Polygons, Polygons>>& h) {
+    return h ? h->first.points.size() + h->second.points.size() : SIZE_MAX;
+  };
   // The sweep along x crosses a vertical line: cut across it, at the median
-  // y, so that each half's line crosses about half the edges.
-  const bool cut_y = !transposed;
-  std::vector<double> at;
-  at.reserve(n);
-  for (const Point& q : p.points) at.push_back(along(q, cut_y));
-  std::nth_element(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(n / 2), at.end());
-  double cut = at[n / 2];
-  const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
-  if (!(cut > *lo && cut < *hi)) cut = static_cast<float>((*lo + *hi) / 2.0);
-  if (!(cut > *lo && cut < *hi)) return whole();
-  auto [low, high] = split_at(p, cut_y, cut);
-  if (low.points.size() + high.points.size() > n + n / 4) return whole();
+  // y, so that each half's line crosses about half the edges. Loops too
+  // long are cut either way, where the cut adds fewer points: each half
+  // then holds about half the turns and half the loop.
+  std::optional<std::pair<Polygons, Polygons>> split = halves(!transposed);
+  if (loops_far) {
+    std::optional<std::pair<Polygons, Polygons>> other = halves(transposed);
+    if (added(other) < added(split)) split = std::move(other);
+  }
+  if (!split || added(split) > n + n / 4) return whole();
   p = Polygons{};
-  plan_pieces(std::move(low), cuts + 1, plan);
-  plan_pieces(std::move(high), cuts + 1, plan);
+  plan_pieces(std::move(split->first), cuts + 1, plan);
+  plan_pieces(std::move(split->second), cuts + 1, plan);
 }
 
 // The pieces of an exact fill and its work, `exact` false (and the plan

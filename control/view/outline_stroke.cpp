@@ -27,6 +27,52 @@ bool same_point(Vec2 a, Vec2 b) {
   return std::abs(a.x - b.x) < kSamePoint && std::abs(a.y - b.y) < kSamePoint;
 }
 
+// The toolkit's joins keep a mitre within ten half widths, so a corner
+// sharper than about 11.5 degrees pulls both its sides in for their whole
+// length (a spike drawn as a fading dotted line). Such a corner goes to the
+// painter as two lines ending on it: each side keeps its width, and the
+// tip is as long as the sides make it. Turns from 140 degrees on are cut,
+// where even a whole mitre would reach out more than twice the width.
+constexpr float kSharpTurnCos = 0.766f;  // cos 40°
+
+bool sharp_turn(Vec2 a, Vec2 b, Vec2 c) {
+  const float ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+  const float lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+  if (!(lu > 0.0f) || !(lv > 0.0f)) return false;
+  return (ux * vx + uy * vy) < -kSharpTurnCos * lu * lv;
+}
+
+// Paints `line` from its first point to its last as open polylines, broken
+// at every sharp corner between.
+void paint_open_broken(Painter& painter, const std::vector<Vec2>& line, Rgba color, float width) {
+  std::size_t first = 0;
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (!sharp_turn(line[i - 1], line[i], line[i + 1])) continue;
+    painter.polyline(std::vector<Vec2>(line.begin() + first, line.begin() + i + 1), false, color, width);
+    first = i;
+  }
+  painter.polyline(std::vector<Vec2>(line.begin() + first, line.end()), false, color, width);
+}
+
+// A closed contour: whole when no corner is sharp, else from one sharp
+// corner round to it again, broken at each.
+void paint_closed_broken(Painter& painter, const std::vector<Vec2>& line, Rgba color, float width) {
+  const std::size_t n = line.size();
+  std::size_t start = n;
+  if (n >= 3) {
+    for (std::size_t i = 0; i < n && start == n; ++i)
+      if (sharp_turn(line[(i + n - 1) % n], line[i], line[(i + 1) % n])) start = i;
+  }
+  if (start == n) {
+    painter.polyline(line, true, color, width);
+    return;
+  }
+  std::vector<Vec2> round;
+  round.reserve(n + 1);
+  for (std::size_t k = 0; k <= n; ++k) round.push_back(line[(start + k) % n]);
+  paint_open_broken(painter, round, color, width);
+}
+
 float stroke_tolerance(float factor, float scale) {
   const float t = factor / scale;
   if (std::isnan(t)) return 2.0f;
@@ -89,7 +135,7 @@ void StrokeSink::paint_open() {
   if (dashed_) {
     painter_.dashed_polyline(line_, placement_.color, placement_.width, 7.0f, 5.0f, 0.0f);
   } else {
-    painter_.polyline(line_, false, placement_.color, placement_.width);
+    paint_open_broken(painter_, line_, placement_.color, placement_.width);
   }
 }
 
@@ -123,7 +169,7 @@ void StrokeSink::on_event(const FlattenEvent& e) {
           paint_open();
         }
       } else if (line_.size() >= 2) {
-        painter_.polyline(line_, true, pl.color, pl.width);
+        paint_closed_broken(painter_, line_, pl.color, pl.width);
       }
       line_.clear();
       break;

@@ -51,6 +51,45 @@ TEST(ReviewWriter, QuickSavesLeaveTheNewestOnDisk) {
   EXPECT_EQ(folder_names(data.path()), std::set<std::string>{"r.json"});
 }
 
+// Changes handed over after a whole save, some while it is still written,
+// some quicker than they are written, and a whole save among them: the
+// file ends as the review with every change made in order.
+TEST(ReviewWriter, ChangesHandedOverLeaveTheWholeReviewOnDisk) {
+  TempDataDir data;
+  const fs::path file = data.path() / "r.json";
+  ReviewWriter writer;
+  Review want = review_of(3000);
+  want.passes.push_back(want.passes[0]);
+  want.passes[1].created = "2026-02-03T04:05:06Z";
+  writer.save(want, file, std::nullopt);
+  for (std::size_t k = 0; k < 60; ++k) {
+    ReviewChanges c;
+    want.current = k % 2;
+    want.hidden = {k % 3 ? "Bold" : "Light"};
+    want.passes[0].pos = "g" + std::to_string(1000 + k);
+    Pass& pass = want.passes[want.current];
+    const std::string edited = "g" + std::to_string(1000 + (k * 71) % 3000);
+    const std::string added = "new" + std::to_string(k);
+    pass.st.erase(edited);
+    pass.st[added] = Entry{"fix", "note " + std::to_string(k), {Mark{1.0 * k, 2.0, "", "m"}}};
+    pass.st["g1500"].n = "again " + std::to_string(k);
+    pass.st["g1500"].s = "fix";
+    c.family = want.family;
+    c.paths = want.paths;
+    c.current = want.current;
+    c.hidden = want.hidden;
+    for (const Pass& p : want.passes) c.heads.push_back({p.pos, p.before, p.created});
+    c.pass = static_cast<std::size_t>(want.current);
+    c.entries = {{edited, std::nullopt}, {added, pass.st[added]}, {"g1500", pass.st["g1500"]}};
+    writer.save_changes(std::move(c), file);
+    if (k == 30) writer.save(want, file, std::nullopt);
+    if (k % 20 == 0) writer.wait_idle();
+  }
+  writer.wait_idle();
+  for (const ReviewSaveOutcome& o : writer.take_outcomes()) EXPECT_TRUE(o.saved.ok()) << o.saved.message();
+  EXPECT_EQ(read_bytes(file), review_to_json(want));
+}
+
 // Each save's outcome comes back, in the order they were handed over, with
 // the message the store gives.
 TEST(ReviewWriter, OutcomesComeBackInOrder) {

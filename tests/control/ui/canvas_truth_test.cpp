@@ -25,6 +25,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -540,7 +541,10 @@ struct SideLine {
   std::string first_bad;
 };
 
-SideLine check_sides(const Shot& s, const Outline& o, const Signal& signal, const Field& near_line) {
+// `keep_off`: how far from each point samples stay (near a sharp tip the
+// two sides' lines lie over each other).
+SideLine check_sides(const Shot& s, const Outline& o, const Signal& signal, const Field& near_line,
+                     double keep_off = 10) {
   const Furniture furniture(s);
   const int w = s.image.width, h = s.image.height;
   auto at = [&](Point p) {
@@ -567,7 +571,7 @@ SideLine check_sides(const Shot& s, const Outline& o, const Signal& signal, cons
     // Another side near by.
     if (distance_at(q + n * 4.5) < 3.5f || distance_at(q - n * 4.5) < 3.5f) return;
     for (Point m : markers)
-      if (length(q - m) < 10) return;
+      if (length(q - m) < keep_off) return;
     for (const auto& [u, v] : handles) {
       const Point d = v - u;
       const double l2 = dot(d, d);
@@ -607,6 +611,48 @@ SideLine check_sides(const Shot& s, const Outline& o, const Signal& signal, cons
   return out;
 }
 
+// Where each metric line lies in the picture: in every column clear of the
+// glyph, the side lines, the labels and the zoom buttons, the centre of the
+// line's ink across the rows near the font's value. The font's values are
+// those of its fontinfo.plist: ascender 950, baseline 0, descender -50.
+struct MetricLines {
+  int columns = 0;
+  double worst = 0;  // pixels between the ink's centre and the value
+  std::string first_bad;
+};
+
+MetricLines check_metric_lines(const Shot& s, const Palette& pal) {
+  const Furniture furniture(s);
+  const double bg = (pal[kFieldBg].r + pal[kFieldBg].g + pal[kFieldBg].b) / 3.0;
+  MetricLines out;
+  for (double value : {950.0, 0.0, -50.0}) {
+    const double y = s.px({0, value}).y;
+    if (y < s.y0 + 8 || y > s.y1 - 8) continue;
+    const int row = int(std::floor(y));
+    for (int x = int(s.x0) + 8; x < int(s.x1) - 8; ++x) {
+      const double cx = x + 0.5;
+      if (cx < s.x0 + 170 || (cx > s.x1 - 150 && y < s.y0 + 50)) continue;  // labels, zoom
+      if (std::any_of(furniture.sides.begin(), furniture.sides.end(),
+                      [&](double sx) { return std::abs(cx - sx) < 4; }))
+        continue;
+      double sum = 0, moment = 0;
+      for (int r = row - 3; r <= row + 3; ++r) {
+        const double ink = std::max(0.0, bg - lightness(s.image, x, r));
+        sum += ink;
+        moment += ink * (r + 0.5);
+      }
+      if (sum < 20) continue;  // nothing drawn here
+      const double off = moment / sum - y;
+      ++out.columns;
+      if (std::abs(off) > out.worst) out.worst = std::abs(off);
+      if (std::abs(off) > 0.2 && out.first_bad.empty())
+        out.first_bad = "at x " + std::to_string(x) + " value " + std::to_string(value) +
+                        " off by " + std::to_string(off);
+    }
+  }
+  return out;
+}
+
 TEST(CanvasTruth, EverySideOfThePointsOutlineIsOnePixelOnItsSide) {
   const fs::path dir =
       fs::temp_directory_path() / ("tv-canvas-sides-" + std::to_string(::getpid()));
@@ -633,6 +679,13 @@ TEST(CanvasTruth, EverySideOfThePointsOutlineIsOnePixelOnItsSide) {
       {"a compiled square ×40", kSidesCompiled, "square", "square.glif", "zoom:40@650;100"},
       {"a contour closing with a curve ×1", kSides, "round", "round.glif", nullptr},
       {"a contour closing with a curve ×40", kSides, "round", "round.glif", "zoom:40@324;100"},
+      // Spikes: the toolkit's joins once squeezed both long sides of a sharp
+      // tip for their whole length, down to a dotted line.
+      {"a spike of 2 degrees ×1", kSides, "spike2", "spike2.glif", nullptr},
+      {"a spike of 5 degrees ×1", kSides, "spike5", "spike5.glif", nullptr},
+      {"a spike of 10 degrees ×1", kSides, "spike10", "spike10.glif", nullptr},
+      {"a spike of 5 degrees ×4", kSides, "spike5", "spike5.glif", "zoom:4@1300;450"},
+      {"a spike of 10 degrees ×40", kSides, "spike10", "spike10.glif", "zoom:40@2000;476"},
   };
   std::vector<pid_t> runs;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -657,15 +710,22 @@ TEST(CanvasTruth, EverySideOfThePointsOutlineIsOnePixelOnItsSide) {
     Shot s;
     ASSERT_TRUE(read_shot(dir / (std::to_string(i) + ".png"), s, c.glyph));
     if (c.zoom) {
-      EXPECT_GT(s.scale, 10.0);
+      EXPECT_GT(s.scale, std::string_view(c.zoom).starts_with("zoom:40") ? 10.0 : 1.0);
     }
     const Outline glyph = read_glyph(kSides + "/glyphs/" + c.glif);
     const Field f = measure(glyph, s, 6);
     const Signal signal = points_signal(s, f, pal);
     ASSERT_FALSE(signal.empty());
-    const SideLine line = check_sides(s, glyph, signal, f);
+    const bool spike = std::string_view(c.glyph).starts_with("spike");
+    const SideLine line = check_sides(s, glyph, signal, f, spike ? 40 : 10);
     EXPECT_EQ(line.bad, 0) << line.first_bad << " of " << line.checked;
     EXPECT_GT(line.checked, 100);
+    if (!c.zoom) {
+      // The metric lines lie on the font's values, not half a pixel below.
+      const MetricLines lines = check_metric_lines(s, pal);
+      EXPECT_GT(lines.columns, 300);
+      EXPECT_LE(lines.worst, 0.2) << lines.first_bad;
+    }
   }
 }
 

@@ -545,6 +545,26 @@ OutlinePath zigzag(int teeth, bool along_x, double turn = 0.0) {
   return p;
 }
 
+// A spine along x with `teeth` upright teeth, no edge crossing another:
+// 4 * teeth + 3 points in one contour. The tessellator splits its region
+// at every gap between two teeth and walks the rest of the outline each
+// time.
+OutlinePath comb(int teeth) {
+  OutlinePath p;
+  p.move_to({0, 0});
+  for (int i = 0; i < teeth; ++i) {
+    const double x = i * 10.0;
+    p.line_to({x, 100});
+    p.line_to({x, 1000});
+    p.line_to({x + 5, 1000});
+    p.line_to({x + 5, 100});
+  }
+  p.line_to({teeth * 10.0, 100});
+  p.line_to({teeth * 10.0, 0});
+  p.close();
+  return p;
+}
+
 // A star polygon of n points, each edge crossing most others: about n²/4
 // crossings.
 OutlinePath star(int n) {
@@ -577,6 +597,7 @@ TEST(TessellateOutline, HeavyOutlinesFillExactlyTheirNonZeroArea) {
       {"40,000 points, teeth along the sweep", zigzag(20'000, true)},
       {"10,000 points turned by 30 degrees", zigzag(5'000, false, std::numbers::pi / 6)},
       {"a star of 301 points (22,000 crossings)", star(301)},
+      {"a comb of 10,000 teeth (40,003 points, no crossing)", comb(10'000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -641,6 +662,9 @@ TEST(DrawRowOutline, HeavyOutlinesShowTheirQuickPictureFirst) {
       {"a square", zigzag(1, false), FillState::Exact, FillState::Exact},
       {"200,000 points", zigzag(100'000, false), FillState::Pending, FillState::Exact},
       {"a star of 301 points", star(301), FillState::Pending, FillState::Exact},
+      // Once thought quick at once (a few edges across the sweep line), and
+      // the window froze for a minute and a half.
+      {"a comb of 10,000 teeth", comb(10'000), FillState::Pending, FillState::Exact},
       {"a star of 2001 points (a million crossings)", star(2001), FillState::Pending,
        FillState::Simplified},
   };
