@@ -111,13 +111,24 @@ TEST(CompileFont, WithoutAxesOrWithOneMasterOnlyTheFirstMasterIsCompiled) {
   no_axis.axes.clear();
   Font one = test::small_font(1);
   one.axes.push_back(Axis{"wght", "Weight", 100, 400, 900, {}});
-  for (const Font* f : {&no_axis, &one}) {
+  // A second master not drawn yet: its glyphs have the first master's
+  // layers only, and the font of the first master is the one built.
+  Font drawn_once = no_axis;
+  for (Glyph& g : drawn_once.glyphs) g.layers.erase(drawn_once.masters[1].id);
+  for (Master& m : drawn_once.masters) m.location.clear();
+  for (const Font* f : {&no_axis, &one, &drawn_once}) {
     BuildResult r = compile_font(*f);
     ASSERT_TRUE(r.ok()) << r.message();
     Result<CompiledFont> font = load_compiled_font(r.value());
     ASSERT_TRUE(font.ok()) << font.message();
     EXPECT_TRUE(font->axes.empty());
     EXPECT_EQ(advance_of(*font, "a", 0), 500);
+    if (f == &drawn_once) continue;
+    BuildResult second = build_master_font(*f, f->masters.back().id);
+    ASSERT_TRUE(second.ok()) << second.message();
+    Result<CompiledFont> bold = load_compiled_font(second.value());
+    ASSERT_TRUE(bold.ok()) << bold.message();
+    EXPECT_EQ(advance_of(*bold, "a", 0), f->masters.size() == 1 ? 500 : 600);
   }
 }
 
