@@ -539,19 +539,7 @@ class Surroundings {
     cut(s, mid, t1, out);
   }
 
-  static int winding(Point p, const Edges& edges) {
-    int w = 0;
-    for (const auto& [a, b] : edges) {
-      const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
-      if (a.y <= p.y) {
-        if (b.y > p.y && side > 0) ++w;
-      } else if (b.y <= p.y && side < 0) {
-        --w;
-      }
-    }
-    return w;
-  }
-  bool ink(Point p) const { return winding(p, first_) != 0 || winding(p, second_) != 0; }
+  bool ink(Point p) const { return winding_number(p, first_) != 0 || winding_number(p, second_) != 0; }
 
   Point at_;
   Box near_;

@@ -115,21 +115,29 @@ ArcLengths cumulative_lengths(const Polyline& polyline) {
   return out;
 }
 
+namespace {
+
+// The crossing of one edge with the ray from p to +x, signed by direction.
+int edge_winding(Point p, Point a, Point b) {
+  const double s = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+  if (a.y <= p.y) return b.y > p.y && s > 0.0 ? 1 : 0;
+  return b.y <= p.y && s < 0.0 ? -1 : 0;
+}
+
+}  // namespace
+
 int winding_number(Point p, const std::vector<Polyline>& polylines) {
   int w = 0;
   for (const Polyline& pl : polylines) {
     const std::size_t n = pl.size();
-    for (std::size_t k = 0; k < n; ++k) {
-      const Point a = pl[k];
-      const Point b = pl[k + 1 == n ? 0 : k + 1];
-      const double s = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
-      if (a.y <= p.y) {
-        if (b.y > p.y && s > 0.0) ++w;
-      } else if (b.y <= p.y && s < 0.0) {
-        --w;
-      }
-    }
+    for (std::size_t k = 0; k < n; ++k) w += edge_winding(p, pl[k], pl[k + 1 == n ? 0 : k + 1]);
   }
+  return w;
+}
+
+int winding_number(Point p, const std::vector<std::pair<Point, Point>>& edges) {
+  int w = 0;
+  for (const auto& [a, b] : edges) w += edge_winding(p, a, b);
   return w;
 }
 

@@ -5,6 +5,7 @@
 // true tangent of an edge.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/geom/bezier.h"
@@ -60,6 +61,9 @@ ArcLengths cumulative_lengths(const Polyline& polyline);
 // Nonzero-rule winding of all polylines together: a counter drawn the other
 // way cancels its outer contour.
 int winding_number(Point p, const std::vector<Polyline>& polylines);
+// The same, over loose edges (each from its first point to its second) that
+// together close: pieces of outlines cut near a place.
+int winding_number(Point p, const std::vector<std::pair<Point, Point>>& edges);
 
 // Inside either outline by the nonzero rule.
 bool inside_union(Point p, const FlatOutline& first, const FlatOutline& second);
