@@ -258,24 +258,6 @@ TEST(SaveScreenshot, AsksAtTheFortiethFrameWritesTheImageAndCloses) {
   EXPECT_EQ(back->pixels, tiny_image().pixels);
 }
 
-// A star of 101 points: about 2,400 crossings, too many to fill on the
-// interface thread.
-OutlinePath heavy_star() {
-  constexpr int n = 101;
-  OutlinePath p;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * std::numbers::pi * 49 * i / n;
-    const Point q{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)};
-    if (i == 0) {
-      p.move_to(q);
-    } else {
-      p.line_to(q);
-    }
-  }
-  p.close();
-  return p;
-}
-
 // The picture of the frame just drawn, as a screenshot run's window makes it.
 RgbaImage picture_of_frame(const App& app, int w, int h) {
   unsigned char* pixels = nullptr;
@@ -295,7 +277,9 @@ TEST(SaveScreenshot, AFrameDrawnFromAQuickPictureIsNotTaken) {
   App app = view_test::app_with(view_test::make_source({{"light", 100}, {"heavy", 0}}));
   app.dialogs = std::make_unique<StderrDialogs>();
   app.review_file = (data.path() / "review.json").string();
-  for (auto& [id, layer] : app.source->model->glyphs[1].layers) layer.contours = contours_from_path(heavy_star());
+  // A star of 101 points: about 2,400 crossings, too many to fill on the
+  // interface thread.
+  for (auto& [id, layer] : app.source->model->glyphs[1].layers) layer.contours = contours_from_path(view_test::star(101));
   RecordingFrame window;
   window.width = 640;
   window.height = 400;

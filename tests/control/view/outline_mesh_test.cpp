@@ -567,22 +567,7 @@ OutlinePath comb(int teeth) {
 
 // A star polygon of n points, each edge crossing most others: about n²/4
 // crossings.
-OutlinePath star(int n) {
-  int k = n / 2 - 1;
-  while (std::gcd(n, k) != 1) --k;
-  OutlinePath p;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * std::numbers::pi * k * i / n;
-    const Point q{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)};
-    if (i == 0) {
-      p.move_to(q);
-    } else {
-      p.line_to(q);
-    }
-  }
-  p.close();
-  return p;
-}
+using view_test::star;
 
 // Outlines heavy with points fill exactly their non-zero area, however
 // their teeth stand to the tessellator's sweep: the sweep along x once

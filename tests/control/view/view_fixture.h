@@ -2,10 +2,14 @@
 // Small hand-made source documents for the canvas: square glyphs at named
 // masters, installed in an App with one pass.
 
+#include <cmath>
+#include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "control/app/app.h"
+#include "core/model/outline_path.h"
 #include "control/view/marks.h"
 
 namespace tv::view_test {
@@ -26,6 +30,25 @@ inline Contour square_contour(double size, double dx = 0) {
     c.nodes.push_back(n);
   }
   return c;
+}
+
+// A star polygon of n points, each joined to the one about half way round:
+// edges that cross each other on the order of n² times.
+inline OutlinePath star(int n) {
+  int k = n / 2 - 1;
+  while (std::gcd(n, k) != 1) --k;
+  OutlinePath p;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::numbers::pi * k * i / n;
+    const Point q{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)};
+    if (i == 0) {
+      p.move_to(q);
+    } else {
+      p.line_to(q);
+    }
+  }
+  p.close();
+  return p;
 }
 
 inline FontSession make_source(const std::vector<GlyphSpec>& glyphs,

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/base/message.h"
@@ -240,6 +241,23 @@ std::filesystem::path written(const test::TempDir& dir, const std::vector<std::u
   return file;
 }
 
+// A brush stroke up x = 250 from y0 to y1, its top node at `top_pressure`
+// (none: full pressure).
+Contour upright_stroke(double y0, double y1, std::optional<double> top_pressure = std::nullopt) {
+  Contour stroke;
+  stroke.closed = false;
+  Node n;
+  n.kind = NodeKind::Move;
+  n.x = 250;
+  n.y = y0;
+  stroke.nodes.push_back(n);
+  n.kind = NodeKind::Line;
+  n.y = y1;
+  n.w = top_pressure;
+  stroke.nodes.push_back(n);
+  return stroke;
+}
+
 // The win metrics come from the ink the font holds: a brush far wider than
 // the nib can be, and one whose width at a node of pressure 0 exceeds its
 // full width, both reach past their spines otherwise than by `max`/2.
@@ -258,18 +276,7 @@ TEST(CompileFont, WinMetricsHoldTheInkOfEveryGlyph) {
         b.min = c.min;
         b.max = c.max;
         layer.ink = b;
-        Contour stroke;
-        stroke.closed = false;
-        Node n;
-        n.kind = NodeKind::Move;
-        n.x = 250;
-        n.y = -50;
-        stroke.nodes.push_back(n);
-        n.kind = NodeKind::Line;
-        n.y = 700;
-        n.w = 0.0;  // the brush's `min` here
-        stroke.nodes.push_back(n);
-        layer.contours = {stroke};
+        layer.contours = {upright_stroke(-50, 700, 0.0)};  // pressure 0: the brush's `min` at the top
       }
       const BuildResult r = compile_font(f);
       ASSERT_TRUE(r.ok()) << r.message();
@@ -305,17 +312,7 @@ TEST(CompileFont, WinMetricsHoldTheInkOfEveryMaster) {
   for (const Master& m : f.masters) {
     Layer& layer = f.glyphs[0].layers.at(m.id);
     layer.ink = default_brushes()[0];
-    Contour stroke;
-    stroke.closed = false;
-    Node n;
-    n.kind = NodeKind::Move;
-    n.x = 250;
-    n.y = reach[at][0];
-    stroke.nodes.push_back(n);
-    n.kind = NodeKind::Line;
-    n.y = reach[at][1];
-    stroke.nodes.push_back(n);
-    layer.contours = {stroke};
+    layer.contours = {upright_stroke(reach[at][0], reach[at][1])};
     ++at;
   }
   const BuildResult r = compile_font(f);
