@@ -1,5 +1,6 @@
 #include "core/fontbuild/build.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -327,17 +328,19 @@ BuildResult compile_font(const Font& font, BuildRoute route) {
     if (!list.empty()) return Failure{incompatibility_message(list)};
     // Strokes become outlines only here: spines that match may still ink
     // into outlines that do not, which the compiler would refuse without
-    // naming the glyph. The inked copy is checked, then built as it is.
+    // naming the glyph. The inked copy is checked, then built as it is; a
+    // font without ink is built as it stands, without a copy.
+    const bool inked = std::any_of(font.glyphs.begin(), font.glyphs.end(), [](const Glyph& g) {
+      return std::any_of(g.layers.begin(), g.layers.end(),
+                         [](const auto& entry) { return entry.second.ink.has_value(); });
+    });
+    if (!inked) return build_font_binary(font, route);
     Font outlines = font;
-    bool inked = false;
     for (std::size_t i = 0; i < outlines.glyphs.size(); ++i) {
       for (auto& [key, layer] : outlines.glyphs[i].layers) {
-        if (!layer.ink) continue;
-        layer = ink_for_export(font.glyphs[i], font.glyphs[i].layers.at(key));
-        inked = true;
+        if (layer.ink) layer = ink_for_export(font.glyphs[i], font.glyphs[i].layers.at(key));
       }
     }
-    if (!inked) return build_font_binary(font, route);
     list = find_incompatible_glyphs(outlines);
     if (!list.empty()) return Failure{incompatibility_message(list)};
     return build_font_binary(outlines, route);
