@@ -124,7 +124,8 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
 
 namespace {
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                       const std::optional<SideCounts>& counts, const std::vector<bool>& broad_dots);
+                       const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone,
+                       const std::vector<bool>& broad_dots);
 
 // The key of a layer's ink: its contours, its brushes and its strokes'
 // keys, which go to `stroke_keys` in the order of the strokes.
@@ -281,8 +282,45 @@ bool is_dot(const Contour& c) {
   return on == 1 || (on >= 1 && one_point);
 }
 
+// A disc narrower than two units on whole units: four nodes a unit from
+// the centre, each side a curve whose handles lie on its start and on the
+// centre (or both on the centre, or on the ends), which fills 0.8 (0.2, 2)
+// square units: the one of the three nearest the disc's area.
+Contour whole_unit_dot(Point centre, double r) {
+  constexpr double pi = 3.14159265358979323846;
+  const double area = pi * r * r;
+  enum Handles { Centre, StartAndCentre, Ends };
+  Handles h = StartAndCentre;
+  double best = std::abs(0.8 - area);
+  if (std::abs(0.2 - area) < best) {
+    best = std::abs(0.2 - area);
+    h = Centre;
+  }
+  if (std::abs(2.0 - area) < best) h = Ends;
+  const Point c{std::round(centre.x), std::round(centre.y)};
+  const Point tips[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  Contour out;
+  out.closed = true;
+  auto add = [&](Point p, NodeKind kind) {
+    Node n;
+    n.x = p.x;
+    n.y = p.y;
+    n.kind = kind;
+    out.nodes.push_back(n);
+  };
+  for (int i = 0; i < 4; ++i) {
+    const Point a = c + tips[i], b = c + tips[(i + 1) % 4];
+    if (i == 0) add(a, NodeKind::Curve);
+    add(h == Centre ? c : a, NodeKind::Off);
+    add(h == Ends ? b : c, NodeKind::Off);
+    if (i < 3) add(b, NodeKind::Curve);
+  }
+  return out;
+}
+
 Contour round_dot(const Node& at, double r) {
   constexpr double k = 0.5522847498307936;
+  if (r < 1.0) return whole_unit_dot({at.x, at.y}, r);
   Contour c;
   c.closed = true;
   const double x = at.x, y = at.y;
@@ -344,8 +382,9 @@ std::vector<bool> broad_strokes(const Layer& layer) {
 // sections of the other strokes: the nib's rectangle where `broad_dots`
 // says so for the stroke (every master's nib is broad there), else a disc.
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                       const std::optional<SideCounts>& counts, const std::vector<bool>& broad_dots) {
-  Layer out = expand_strokes(layer, corners, counts);
+                       const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone,
+                       const std::vector<bool>& broad_dots) {
+  Layer out = expand_strokes(layer, corners, counts, gone, true);
   if (!layer.ink) return out;
   const Brush layer_brush = bounded_brush(*layer.ink);
   std::size_t stroke = 0;
@@ -607,11 +646,19 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
   bool shown_among = false;
   for (const auto& [name, other] : masters) {
     if (!other.ink) continue;
-    each.push_back(stroke_side_counts(other));
+    each.push_back(stroke_side_counts(other, true));
     shown_among = shown_among || &other == &layer;
   }
-  if (!shown_among) each.push_back(stroke_side_counts(layer));
+  if (!shown_among) each.push_back(stroke_side_counts(layer, true));
   const std::optional<SideCounts> counts = shared_side_counts(each);
+  // A side that leaning cuts leave nothing of goes only where it goes in
+  // every master.
+  std::vector<GoneSideList> gone_each;
+  for (const auto& [name, other] : masters) {
+    if (other.ink) gone_each.push_back(stroke_gone_sides(other, corners, counts, true));
+  }
+  if (!shown_among) gone_each.push_back(stroke_gone_sides(layer, corners, counts, true));
+  const std::optional<GoneSideList> gone = shared_gone_sides(gone_each);
   // A dot keeps its nib's shape where every master's nib is broad; where
   // the masters' nibs differ it is a disc in all, so that they still match.
   std::vector<bool> broad = broad_strokes(layer);
@@ -620,13 +667,13 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
     const std::vector<bool> theirs = broad_strokes(other);
     for (std::size_t i = 0; i < broad.size(); ++i) broad[i] = broad[i] && i < theirs.size() && theirs[i];
   }
-  Layer out = expand_with_dots(layer, corners, counts, broad);
+  Layer out = expand_with_dots(layer, corners, counts, gone, broad);
   const std::size_t here = flat_count(out.contours);
   bool flat_everywhere = true;  // a section flat in one master only must stay
   std::vector<std::vector<Contour>> theirs;
   for (const auto& [name, other] : masters) {
     if (!other.ink || &other == &layer) continue;
-    theirs.push_back(expand_with_dots(other, corners, counts, broad).contours);
+    theirs.push_back(expand_with_dots(other, corners, counts, gone, broad).contours);
     flat_everywhere = flat_everywhere && flat_count(theirs.back()) == here && theirs.back().size() == out.contours.size();
   }
   if (flat_everywhere) {

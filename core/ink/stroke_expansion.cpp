@@ -42,6 +42,9 @@ struct Side {
   // Where a side starts or ends on the corner it makes with a round end,
   // the side's own end point there, from which the cap is drawn.
   std::optional<Point> left_start, right_start, left_end, right_end;
+  // Sides moved by whole vectors (a nib narrower than two units): the caps
+  // are drawn about the middle of the side ends.
+  bool thin = false;
 };
 
 Cubic as_cubic(const BezierSegment& s) {
@@ -338,6 +341,7 @@ struct SectionSpine {
   std::vector<double> rs, re;
   std::vector<bool> straight;
   bool round_start = false, round_end = false;  // an open section's ends drawn as half discs
+  bool whole_units = false;                     // the outline is to be rounded to whole units
 };
 
 // Where the side of a stretch of segment `seg` nearly folds (the nib almost
@@ -985,8 +989,10 @@ bool is_loop(const Contour& section) {
   return last && !section.nodes.empty() && length(pos(section.nodes.front()) - pos(*last)) < 2.0;
 }
 
-SectionSpine section_spine(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush) {
+SectionSpine section_spine(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
+                           bool whole_units) {
   SectionSpine sp;
+  sp.whole_units = whole_units;
   if (!segs.empty() && !is_loop(section)) {
     sp.round_start = !section.nodes[segs.front().start].cap;
     sp.round_end = !section.nodes[segs.back().end].cap;
@@ -1004,11 +1010,30 @@ SectionSpine section_spine(const Contour& section, const std::vector<ContourSegm
   return sp;
 }
 
+bool is_thin(const SectionSpine& sp);
+
+// The pieces a thin nib's sides need on a curve: a side moved by one whole
+// vector keeps its width only while the spine turns little, so each piece
+// turns by at most 30°.
+int thin_count(const BezierSegment& c) {
+  constexpr int steps = 64;
+  double turn = 0.0;
+  Point before{};
+  for (int k = 0; k <= steps; ++k) {
+    const Point d = derivative_at(c, static_cast<double>(k) / steps);
+    if (!(length(d) > 1e-9)) continue;
+    if (length(before) > 0.0) turn += std::atan2(std::abs(cross(before, d)), dot(before, d));
+    before = d;
+  }
+  return std::clamp(static_cast<int>(std::ceil(turn / 0.5235987755982988 - 1e-9)), 1, max_side_pieces);
+}
+
 // The fewest pieces whose sides all lie within the tolerance, and no fewer
 // than the stretches of either side.
 int side_count(const SectionSpine& sp, std::size_t s, const std::vector<Stretch>& left,
                const std::vector<Stretch>& right) {
   if (sp.straight[s]) return 1;
+  if (is_thin(sp)) return thin_count(sp.curves[s]);
   const int least = static_cast<int>(std::max(left.size(), right.size()));
   for (int n = std::max(least, 1); n < max_side_pieces; ++n) {
     bool within = true;
@@ -1024,16 +1049,91 @@ int side_count(const SectionSpine& sp, std::size_t s, const std::vector<Stretch>
   return std::max(max_side_pieces, least);
 }
 
-Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
-                 const int* counts) {
+// A nib narrower than two units, whose sides whole units cannot hold half
+// a unit from the spine: each side is the spine moved by a whole vector
+// (at most a unit each way) chosen at each node, so that the side keeps
+// whole units where the spine has them and the ink about a unit's width.
+bool is_thin(const SectionSpine& sp) {
+  if (!sp.whole_units) return false;
+  for (std::size_t s = 0; s < sp.curves.size(); ++s) {
+    if (!(sp.rs[s] < 1.0) || !(sp.re[s] < 1.0)) return false;
+  }
+  return !sp.curves.empty();
+}
+
+// The whole moves of the left and right sides for a spine heading along
+// `d` with radius r: the width across the spine nearest the nib's, then
+// the ink nearest the spine, then the moves shortest along it.
+std::pair<Point, Point> whole_side_moves(Point d, double r) {
+  const double l = length(d);
+  const Point t = l > 1e-12 ? d * (1.0 / l) : Point{1.0, 0.0};
+  const Point n = perp(t);
+  std::pair<Point, Point> best{n, Point{0.0, 0.0}};
+  double best_score = std::numeric_limits<double>::infinity();
+  for (int a = -1; a <= 1; ++a) {
+    for (int b = -1; b <= 1; ++b) {
+      for (int c = -1; c <= 1; ++c) {
+        for (int e = -1; e <= 1; ++e) {
+          const Point vl{static_cast<double>(a), static_cast<double>(b)};
+          const Point vr{static_cast<double>(c), static_cast<double>(e)};
+          const double width = dot(vl - vr, n);
+          if (!(width > 0.5)) continue;
+          const double score = 10.0 * std::abs(width - 2.0 * r) + std::abs(dot(vl + vr, n)) +
+                               0.25 * (std::abs(dot(vl, t)) + std::abs(dot(vr, t)));
+          if (score < best_score - 1e-9) {
+            best_score = score;
+            best = {vl, vr};
+          }
+        }
+      }
+    }
+  }
+  return best;
+}
+
+template <class Count>
+Side thin_sides(const SectionSpine& sp, std::size_t segments, Count count) {
   Side out;
-  const SectionSpine sp = section_spine(section, segs, brush);
+  auto radius = [&](std::size_t s, double t) { return sp.rs[s] + (sp.re[s] - sp.rs[s]) * t; };
+  auto heading = [&](std::size_t s, double t) {
+    const Point d = derivative_at(sp.curves[s], t);
+    return length(d) > 1e-9 ? d * (1.0 / length(d)) : unit(sp.curves[s].end() - sp.curves[s].start());
+  };
+  for (std::size_t s = 0; s < segments; ++s) {
+    const int n = count(s);
+    for (int i = 0; i < n; ++i) {
+      const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
+      const Cubic c = piece_between(sp.curves[s], t0, t1).spine;
+      // At a joint between segments the moves follow both headings, so
+      // that the sides of the two meet.
+      Point d0 = heading(s, t0), d1 = heading(s, t1);
+      if (i == 0 && s > 0) d0 = d0 + heading(s - 1, 1.0);
+      if (i + 1 == n && s + 1 < segments) d1 = d1 + heading(s + 1, 0.0);
+      const auto [l0, r0] = whole_side_moves(d0, radius(s, t0));
+      const auto [l1, r1] = whole_side_moves(d1, radius(s, t1));
+      out.left.push_back({c[0] + l0, c[1] + l0, c[2] + l1, c[3] + l1});
+      out.straight.push_back(sp.straight[s]);
+      out.right.push_back({c[0] + r0, c[1] + r0, c[2] + r1, c[3] + r1});
+    }
+  }
+  out.thin = true;
+  return out;
+}
+
+Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
+                 const int* counts, bool whole_units) {
+  Side out;
+  const SectionSpine sp = section_spine(section, segs, brush, whole_units);
   const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
+  auto count = [&](std::size_t s) {
+    return sp.straight[s] ? 1
+                          : std::clamp(counts ? counts[s] : side_count(sp, s, left[s], right[s]), 1, 2 * max_side_pieces);
+  };
+  if (is_thin(sp)) return thin_sides(sp, segs.size(), count);
   Point running_left{0, 1}, running_right{0, 1};
   for (std::size_t s = 0; s < segs.size(); ++s) {
     const bool line = sp.straight[s];
-    const int n =
-        line ? 1 : std::clamp(counts ? counts[s] : side_count(sp, s, left[s], right[s]), 1, 2 * max_side_pieces);
+    const int n = count(s);
     for (const SidePiece& p : segment_side(sp, s, n, running_left, false, 1.0, &left[s])) {
       out.left.push_back(p.side);
       out.straight.push_back(line);
@@ -1107,61 +1207,157 @@ std::optional<Point> cut_normal(const Node& node, Point u) {
   return m;
 }
 
-OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
-                              const Brush& brush) {
+// Which sides of a section lie wholly beyond its two cuts: bit 0 the left
+// side, bit 1 the right. Where the cut lines lean towards each other and
+// cross inside the ink, the side on the far side of their crossing keeps
+// nothing, and the outline goes through the crossing instead.
+using GoneSides = unsigned;
+
+struct SectionEnds {
+  Point l, r, l0, r0, e, s, ue, us;
+  std::optional<Point> end_m, start_m;
+  std::optional<Point> apex;  // where the two cut lines cross
+};
+
+SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides) {
+  SectionEnds out;
   const Node& end_node = section.nodes[segs.back().end];
   const Node& start_node = section.nodes[segs.front().start];
-  const Point l = sides.left_end.value_or(sides.left.back()[3]), r = sides.right_end.value_or(sides.right.back()[3]);
-  const Point l0 = sides.left_start.value_or(sides.left.front()[0]);
-  const Point r0 = sides.right_start.value_or(sides.right.front()[0]);
-  const Point e = pos(end_node), s = pos(start_node);
-  const Point ue = unit(perp(r - l));
-  const Point d = r0 - l0;
-  const Point us = unit(Point{d.y, -d.x});
-
-  std::optional<std::array<Point, 2>> end_cut, start_cut;
-  if (const auto m = cut_normal(end_node, ue)) {
-    end_cut = std::array<Point, 2>{clip_cubic_to_half_plane(sides.left.back(), true, e, *m, ue),
-                                   clip_cubic_to_half_plane(sides.right.back(), true, e, *m, ue)};
+  out.l = sides.left_end.value_or(sides.left.back()[3]);
+  out.r = sides.right_end.value_or(sides.right.back()[3]);
+  out.l0 = sides.left_start.value_or(sides.left.front()[0]);
+  out.r0 = sides.right_start.value_or(sides.right.front()[0]);
+  out.e = pos(end_node);
+  out.s = pos(start_node);
+  out.ue = unit(perp(out.r - out.l));
+  const Point d = out.r0 - out.l0;
+  out.us = unit(Point{d.y, -d.x});
+  out.end_m = cut_normal(end_node, out.ue);
+  out.start_m = cut_normal(start_node, out.us);
+  if (out.end_m && out.start_m) {
+    // The cut lines run along perp(m); they cross unless parallel.
+    const Point a = perp(*out.end_m), b = perp(*out.start_m);
+    const double den = cross(a, b);
+    if (std::abs(den) > 1e-9) out.apex = out.e + a * (cross(out.s - out.e, b) / den);
   }
-  if (const auto m = cut_normal(start_node, us)) {
-    start_cut = std::array<Point, 2>{clip_cubic_to_half_plane(sides.left.front(), false, s, *m, us),
-                                     clip_cubic_to_half_plane(sides.right.front(), false, s, *m, us)};
+  return out;
+}
+
+// The sides that keep no point inside both cuts, judged on the sides as
+// drawn before any clipping.
+GoneSides gone_sides(const SectionEnds& ends, const Side& sides) {
+  if (!ends.apex) return 0;
+  GoneSides out = 0;
+  for (int k = 0; k < 2; ++k) {
+    bool kept = false;
+    for (const Cubic& c : k == 0 ? sides.left : sides.right) {
+      const BezierSegment seg = segment_of(c);
+      for (int i = 0; i <= 16 && !kept; ++i) {
+        const Point x = point_at(seg, i / 16.0);
+        kept = dot(*ends.end_m, x - ends.e) <= 0.0 && dot(*ends.start_m, x - ends.s) <= 0.0;
+      }
+    }
+    if (!kept) out |= 1u << k;
+  }
+  // Both sides gone is no stroke the cuts leave: drawn as before.
+  return out == 3u ? 0u : out;
+}
+
+// Whether a side's end lies short of the cut line (it is then extended to
+// the line), judged on its direction from the end node, the same in every
+// master: a side trimmed to the line ends on its cut point.
+bool short_of_cut(Point m, Point side_end, Point node) {
+  const Point d = side_end - node;
+  return dot(m, d) < -1e-9 * length(d);
+}
+
+OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
+                              const Brush& brush, GoneSides gone, GoneSides gone_here) {
+  const Node& end_node = section.nodes[segs.back().end];
+  const Node& start_node = section.nodes[segs.front().start];
+  const SectionEnds ends = section_ends(section, segs, sides);
+  const Point l = ends.l, r = ends.r, l0 = ends.l0, r0 = ends.r0, e = ends.e, s = ends.s, ue = ends.ue, us = ends.us;
+  // A side gone in this master but kept in another is drawn on the
+  // crossing, with the nodes the other master gives it.
+  if (ends.apex) {
+    for (int k = 0; k < 2; ++k) {
+      if (!(gone_here & ~gone & (1u << k))) continue;
+      for (Cubic& c : k == 0 ? sides.left : sides.right) c = {*ends.apex, *ends.apex, *ends.apex, *ends.apex};
+    }
+  }
+  const bool left_gone = ends.apex && (gone & 1u), right_gone = ends.apex && (gone & 2u);
+
+  struct Cut {
+    Point left, right;
+    bool left_short, right_short;
+  };
+  std::optional<Cut> end_cut, start_cut;
+  if (ends.end_m) {
+    const Point m = *ends.end_m;
+    end_cut = Cut{clip_cubic_to_half_plane(sides.left.back(), true, e, m, ue),
+                  clip_cubic_to_half_plane(sides.right.back(), true, e, m, ue), short_of_cut(m, l, e),
+                  short_of_cut(m, r, e)};
+  }
+  if (ends.start_m) {
+    const Point m = *ends.start_m;
+    start_cut = Cut{clip_cubic_to_half_plane(sides.left.front(), false, s, m, us),
+                    clip_cubic_to_half_plane(sides.right.front(), false, s, m, us), short_of_cut(m, l0, s),
+                    short_of_cut(m, r0, s)};
+  }
+  // A gone side is replaced by the crossing of the cut lines, which both
+  // ends then reach.
+  if (left_gone) {
+    end_cut->left = start_cut->left = *ends.apex;
+    end_cut->left_short = start_cut->left_short = true;
+  }
+  if (right_gone) {
+    end_cut->right = start_cut->right = *ends.apex;
+    end_cut->right_short = start_cut->right_short = true;
   }
 
   OutlinePath path;
-  path.move_to(sides.left.front()[0]);
-  for (std::size_t i = 0; i < sides.left.size(); ++i) {
-    const Cubic& c = sides.left[i];
-    if (sides.straight[i]) {
-      path.line_to(c[3]);
-    } else {
-      path.cubic_to(c[1], c[2], c[3]);
+  if (left_gone) {
+    path.move_to(*ends.apex);
+  } else {
+    path.move_to(sides.left.front()[0]);
+    for (std::size_t i = 0; i < sides.left.size(); ++i) {
+      const Cubic& c = sides.left[i];
+      if (sides.straight[i]) {
+        path.line_to(c[3]);
+      } else {
+        path.cubic_to(c[1], c[2], c[3]);
+      }
     }
   }
   if (end_cut) {
-    path.line_to((*end_cut)[0]);
-    path.line_to((*end_cut)[1]);
-    path.line_to(sides.right.back()[3]);
+    // A trimmed side ends on its cut point: only an extended one needs the
+    // line to it.
+    if (end_cut->left_short && !left_gone) path.line_to(end_cut->left);
+    if (end_cut->right_short) path.line_to(end_cut->right);
+    if (!right_gone) path.line_to(sides.right.back()[3]);
   } else {
-    round_cap(path, e, ue, l, r, stroke_radius(brush, end_node.w),
+    round_cap(path, sides.thin ? lerp(l, r, 0.5) : e, ue, l, r,
+              stroke_radius(brush, end_node.w),
               sides.left_end ? std::optional<Point>(sides.left.back()[3]) : std::nullopt,
               sides.right_end ? std::optional<Point>(sides.right.back()[3]) : std::nullopt);
   }
-  for (std::size_t i = sides.right.size(); i-- > 0;) {
-    const Cubic& c = sides.right[i];
-    if (sides.straight[i]) {
-      path.line_to(c[0]);
-    } else {
-      path.cubic_to(c[2], c[1], c[0]);
+  if (!right_gone) {
+    for (std::size_t i = sides.right.size(); i-- > 0;) {
+      const Cubic& c = sides.right[i];
+      if (sides.straight[i]) {
+        path.line_to(c[0]);
+      } else {
+        path.cubic_to(c[2], c[1], c[0]);
+      }
     }
   }
   if (start_cut) {
-    path.line_to((*start_cut)[1]);
-    path.line_to((*start_cut)[0]);
-    path.line_to(sides.left.front()[0]);
+    if (start_cut->right_short && !right_gone) path.line_to(start_cut->right);
+    if (start_cut->left_short && !left_gone) path.line_to(start_cut->left);
+    // The close draws the last line, to where the path began.
   } else {
-    round_cap(path, s, us, r0, l0, stroke_radius(brush, start_node.w),
+    round_cap(path, sides.thin ? lerp(l0, r0, 0.5) : s, us, r0, l0,
+              stroke_radius(brush, start_node.w),
               sides.right_start ? std::optional<Point>(sides.right.front()[0]) : std::nullopt,
               sides.left_start ? std::optional<Point>(sides.left.front()[0]) : std::nullopt);
   }
@@ -1274,6 +1470,18 @@ Point clip_cubic_to_half_plane(std::array<Point, 4>& cubic, bool at_end, Point p
 
 namespace {
 
+// Whether both ends of a stroke carry a cut angle.
+bool stroke_has_two_cuts(const Contour& stroke) {
+  const Node* first = nullptr;
+  const Node* last = nullptr;
+  for (const Node& n : stroke.nodes) {
+    if (n.kind == NodeKind::Off) continue;
+    if (!first) first = &n;
+    last = &n;
+  }
+  return first && last && first != last && first->cap && last->cap;
+}
+
 std::vector<const Contour*> strokes_of(const Layer& layer) {
   std::vector<const Contour*> out;
   for (const Contour& c : layer.contours) {
@@ -1284,7 +1492,7 @@ std::vector<const Contour*> strokes_of(const Layer& layer) {
 
 }  // namespace
 
-SideCounts stroke_side_counts(const Layer& layer) {
+SideCounts stroke_side_counts(const Layer& layer, bool whole_units) {
   SideCounts out;
   if (!layer.ink) return out;
   const Brush layer_brush = bounded_brush(*layer.ink);
@@ -1294,7 +1502,7 @@ SideCounts stroke_side_counts(const Layer& layer) {
     const Contour stroke = bounded_stroke(*given);
     const Brush brush = stroke.ink ? bounded_brush(*stroke.ink) : layer_brush;
     const std::vector<ContourSegment> segs = contour_segments(stroke);
-    const SectionSpine sp = section_spine(stroke, segs, brush);
+    const SectionSpine sp = section_spine(stroke, segs, brush, whole_units);
     const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
     for (std::size_t s = 0; s < segs.size(); ++s) {
       counts.push_back(side_count(sp, s, left[s], right[s]));
@@ -1316,8 +1524,13 @@ std::optional<SideCounts> shared_side_counts(const std::vector<SideCounts>& laye
   return out;
 }
 
-Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                     const std::optional<SideCounts>& counts) {
+namespace {
+
+// The expansion; `gone_out`, when given, receives each stroke's sides that
+// its cuts leave nothing of, and `gone_in` says which are drawn so.
+Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+             const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone_in,
+             GoneSideList* gone_out, bool whole_units) {
   if (!layer.ink) return clone_layer(layer);
   Layer out = clone_layer(layer);
   out.ink.reset();
@@ -1336,6 +1549,8 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
     // no drawing: it gives nothing rather than an outline without end.
     if (!stroke_is_inkable(*strokes[i])) continue;
     const Contour stroke = bounded_stroke(*strokes[i]);
+    const bool both_cut = stroke_has_two_cuts(stroke);
+    if (gone_out && !both_cut) continue;
     const CornerList own = shared ? CornerList{} : find_stroke_corners(stroke);
     const std::vector<int>* given_counts = nullptr;
     if (counts && counts->size() == strokes.size() && (*counts)[i].size() == contour_segments(stroke).size()) {
@@ -1347,15 +1562,22 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
       if (segs.empty()) continue;
       const Brush brush = section.ink ? bounded_brush(*section.ink) : layer_brush;
       const bool counted = given_counts && first_segment + segs.size() <= given_counts->size();
-      Side sides = build_sides(section, segs, brush, counted ? given_counts->data() + first_segment : nullptr);
-      first_segment += segs.size();
       const bool loop = is_loop(section);
+      Side sides =
+          build_sides(section, segs, brush, counted ? given_counts->data() + first_segment : nullptr, whole_units);
+      first_segment += segs.size();
       OutlinePath path;
       if (loop) {
         ring(path, sides.left, sides.straight);
         ring(path, sides.right, sides.straight);
       } else {
-        path = open_section_path(section, segs, sides, brush);
+        const GoneSides here = both_cut ? gone_sides(section_ends(section, segs, sides), sides) : 0u;
+        if (gone_out) {
+          (*gone_out)[i] |= here;
+          continue;
+        }
+        const GoneSides drawn = gone_in && gone_in->size() == strokes.size() ? (*gone_in)[i] & here : here;
+        path = open_section_path(section, segs, sides, brush, drawn, here);
       }
       std::vector<Contour> made = contours_from_path(path);
       for (Contour& c : made) {
@@ -1373,6 +1595,35 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
       }
       for (Contour& c : made) out.contours.push_back(std::move(c));
     }
+  }
+  return out;
+}
+
+}  // namespace
+
+Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                     const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone,
+                     bool whole_units) {
+  return expand(layer, corners, counts, gone, nullptr, whole_units);
+}
+
+GoneSideList stroke_gone_sides(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                               const std::optional<SideCounts>& counts, bool whole_units) {
+  GoneSideList out(strokes_of(layer).size(), 0u);
+  if (!layer.ink) return out;
+  const bool any = std::any_of(layer.contours.begin(), layer.contours.end(), [](const Contour& c) {
+    return !c.closed && stroke_is_inkable(c) && stroke_has_two_cuts(c);
+  });
+  if (any) expand(layer, corners, counts, std::nullopt, &out, whole_units);
+  return out;
+}
+
+std::optional<GoneSideList> shared_gone_sides(const std::vector<GoneSideList>& layers) {
+  if (layers.empty()) return std::nullopt;
+  GoneSideList out = layers.front();
+  for (const GoneSideList& other : layers) {
+    if (other.size() != out.size()) return std::nullopt;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] &= other[i];
   }
   return out;
 }

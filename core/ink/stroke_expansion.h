@@ -49,19 +49,41 @@ using SideCounts = std::vector<std::vector<int>>;
 inline constexpr double side_tolerance = 0.25;
 inline constexpr int max_side_pieces = 16;
 
-// The counts this layer's strokes need on their own.
-SideCounts stroke_side_counts(const Layer& layer);
+// The counts this layer's strokes need on their own; `whole_units` as for
+// expand_strokes.
+SideCounts stroke_side_counts(const Layer& layer, bool whole_units = false);
 
 // The largest count of each segment over several layers of one glyph, so
 // that every master draws its sides with the same pieces; none when the
 // layers' strokes or segments differ in number.
 std::optional<SideCounts> shared_side_counts(const std::vector<SideCounts>& layers);
 
+// Where a stroke's two cut lines lean towards each other and cross inside
+// its ink, a side beyond their crossing keeps nothing: the outline then
+// goes through the crossing instead. One entry per stroke (in the order of
+// the layer's open contours): bit 0 its left side, bit 1 its right.
+using GoneSideList = std::vector<unsigned>;
+
+// The sides this layer's cuts leave nothing of, for the given corners and
+// counts (as expand_strokes takes them).
+GoneSideList stroke_gone_sides(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                               const std::optional<SideCounts>& counts, bool whole_units = false);
+
+// The sides gone in every one of several layers of one glyph: only those are
+// left out, so that every master keeps the same nodes (a side gone in one
+// master alone is drawn on the crossing there). None when the layers'
+// strokes differ in number.
+std::optional<GoneSideList> shared_gone_sides(const std::vector<GoneSideList>& layers);
+
 // The layer with its strokes expanded after its closed contours; the layer
 // without a brush comes back unchanged. `corners` is used when it holds one
 // list per stroke, otherwise each stroke's own corners; `counts` likewise,
-// otherwise the layer's own.
+// otherwise the layer's own; `gone` likewise, otherwise the sides gone in
+// this layer. `whole_units`: the outline is to be rounded to whole units,
+// so that a nib narrower than two units has its sides moved from the spine
+// by whole vectors rather than by its radius, which rounding would double.
 Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                     const std::optional<SideCounts>& counts = std::nullopt);
+                     const std::optional<SideCounts>& counts = std::nullopt,
+                     const std::optional<GoneSideList>& gone = std::nullopt, bool whole_units = false);
 
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/geom/bezier.h"
@@ -30,6 +31,9 @@ struct Case {
   int most_nodes = 0;  // on-curve nodes a master may take, 0: not judged
   // The distance to the sweep allowed beyond the fit's own goal, 0: the goal.
   double limit = 0.0;
+  // How far the filled area may differ from the sweep's, as a share of it;
+  // 0: not judged.
+  double area_share = 0.0;
 };
 
 // A node marked smooth whose sides turn by more than 20°, judged on the
@@ -66,11 +70,18 @@ void expect_two_masters_on_their_sweeps(const Case& c) {
     Layer swept = layer;
     swept.ink->nib = Nib::Round;
     swept.ink->taper = 0.0;
-    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(swept, 0.5), &where);
+    const test::ExactInk ink = test::exact_layer_ink(swept, 0.5);
+    const double off = test::hausdorff_of_fill_to_ink(got, ink, &where);
     const double limit = c.limit > 0.0 ? c.limit : std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0);
-    std::printf("%-28s %-5s contours %2zu nodes %4d curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink %5.2f°\n",
-                c.name.c_str(), master, got.size(), f.on_curve, f.curves, off, limit, where.x, where.y, f.worst_kink);
+    const double filled = test::fill_area(got, ink), area = test::ink_area(ink);
+    std::printf("%-28s %-5s contours %2zu nodes %4d curves %3d  off %5.2f (max %4.2f) at (%.0f, %.0f)  kink %5.2f°"
+                "  area %.1f of %.1f\n",
+                c.name.c_str(), master, got.size(), f.on_curve, f.curves, off, limit, where.x, where.y, f.worst_kink,
+                filled, area);
     EXPECT_LE(off, limit);
+    if (c.area_share > 0.0) {
+      EXPECT_NEAR(filled, area, c.area_share * area);
+    }
     EXPECT_LE(f.worst_kink, 0.5);
     if (c.most_nodes > 0) {
       EXPECT_LE(f.on_curve, c.most_nodes);
@@ -145,6 +156,78 @@ TEST(TwoMasterStrokes, ADenseStrokeKeepsItsPressureWhenThinned) {
                test::tablet_stroke(400, 2.5, 0.0, [](double t) { return 0.5 + 0.5 * std::sin(6.0 * pi * t); }), test::round_without_taper(0),
                1.6, 48};
   expect_two_masters_on_their_sweeps(c);
+}
+
+// Pressure that jumps from none to full every 15 units, far faster than the
+// spine's length allows (the radius changes by 61 and 98 units over 15): the
+// sides, drawn as offsets, crossed each other in a zigzag of triangles 59 to
+// 97 units off the sweep. Each side follows the discs of the nib instead.
+TEST(TwoMasterStrokes, PressureThatJumpsFollowsTheNibsDiscs) {
+  std::vector<Node> jumps;
+  for (int i = 0; i <= 24; ++i) {
+    jumps.push_back(test::node(100 + 15 * i, 300, i == 0 ? NodeKind::Move : NodeKind::Line, i % 2 == 0 ? 0.0 : 1.0));
+  }
+  expect_two_masters_on_their_sweeps(
+      {"pressure 0/1 every 15", test::open_contour(std::move(jumps)), test::round_without_taper(2), 1.6, 0});
+}
+
+// Cuts that lean towards each other on a stroke shorter than its width (60
+// units, cut at 30° and 150°): the cut lines cross inside the ink, and each
+// side clipped at its own line spilled 31 to 65 units past both ends. The
+// ink is what both cuts leave of the stroke.
+TEST(TwoMasterStrokes, LeaningCutsLeaveWhatBothCutsKeep) {
+  for (std::size_t preset : {0u, 4u, 5u}) {
+    for (auto [start, end] : {std::pair{150.0, 30.0}, std::pair{30.0, 150.0}}) {
+      const Contour stroke = test::open_contour(
+          {test::node(270, 300, NodeKind::Move, {}, start), test::node(330, 300, NodeKind::Line, {}, end)});
+      Case c{default_brushes()[preset].name + ", cuts " + std::to_string(static_cast<int>(start)) + "° " +
+                 std::to_string(static_cast<int>(end)) + "°",
+             stroke, default_brushes()[preset], 1.3, 0};
+      c.limit = std::max(std::min(test::accuracy_of(c.light) / 2.0, 2.0), 1.5);
+      c.area_share = 0.02;
+      expect_two_masters_on_their_sweeps(c);
+    }
+  }
+}
+
+// Widths of a unit or less (all drawn a unit wide) on whole units: the
+// outline filled half as much again as the sweep, or twice as much for a
+// dot, and pinched the S to a point at its nodes.
+TEST(TwoMasterStrokes, WidthsOfAUnitOrLessFillAboutTheirSweep) {
+  const std::pair<const char*, std::vector<Contour>> thin[] = {
+      {"dot", {test::open_contour({test::node(300, 300, NodeKind::Move)})}},
+      {"diagonal", {test::line_stroke(100, 100, 400, 350)}},
+      {"line crossing an S", {test::s_stroke(), test::line_stroke(40, 250, 460, 450)}},
+      {"S", {test::s_stroke()}},
+  };
+  auto two_masters = [](const std::vector<Contour>& strokes, double width) {
+    Brush b = default_brushes()[0];
+    b.min = b.max = width;
+    Glyph g;
+    g.name = "x";
+    g.layers["a"] = test::inked(strokes, b);
+    g.layers["b"] = g.layers["a"];
+    return ink_layer_for_font(g, g.layers.at("a"), 2).contours;
+  };
+  for (const auto& [name, strokes] : thin) {
+    SCOPED_TRACE(name);
+    Brush one = default_brushes()[0];
+    one.min = one.max = 1.0;
+    const test::ExactInk ink = test::exact_layer_ink(test::inked(strokes, one), 0.25);
+    const std::vector<Contour> got = two_masters(strokes, 1.0);
+    ASSERT_FALSE(got.empty());
+    const double swept = test::ink_area(ink), filled = test::fill_area(got, ink);
+    std::printf("%-20s area %7.1f of %7.1f\n", name, filled, swept);
+    EXPECT_NEAR(filled, swept, 0.25 * swept);
+    EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
+    for (const Contour& k : got) {
+      for (const Node& n : k.nodes) {
+        EXPECT_TRUE(n.x == std::round(n.x) && n.y == std::round(n.y)) << "not on whole units";
+      }
+    }
+    // Every width of a unit or less draws the same unit-wide ink.
+    for (double width : {0.5, 0.0, -5.0}) EXPECT_EQ(two_masters(strokes, width), got) << "width " << width;
+  }
 }
 
 }  // namespace
