@@ -286,8 +286,15 @@ namespace {
 void edge_rows(int& met, int& rows) {
   using tv::NodeKind;
   using tv::test::node;
-  auto row = [&](const char* what, const char* path, const tv::Layer& layer, const std::vector<tv::Contour>& got,
+  auto row = [&](const char* what, const char* path, const tv::Layer& given, const std::vector<tv::Contour>& got,
                  double area_share) {
+    // A font of two masters draws every nib round and without taper: the
+    // sweep of that nib is its reference.
+    tv::Layer layer = given;
+    if (std::string_view(path) == "two masters") {
+      layer.ink->nib = tv::Nib::Round;
+      layer.ink->taper = 0.0;
+    }
     const tv::test::ExactInk ink = tv::test::exact_layer_ink(layer, 0.25);
     tv::Point where{};
     const double off = tv::test::hausdorff_of_fill_to_ink(got, ink, &where);

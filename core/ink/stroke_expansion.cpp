@@ -1365,6 +1365,139 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   return path;
 }
 
+// A straight section whose pressure changes faster than its length allows
+// (a disc of one node holds the next one's): the offset sides of such a
+// segment do not exist, and its ink is its larger disc. The outline then
+// follows the discs that show: each such disc, on each side, one curve from
+// where it meets the disc before to where it meets the next (on the corner
+// where their circles cross, or, where that corner turns by less than 20°,
+// halfway along the line that touches both), and half a disc at each end.
+// None when the section is not such a chain.
+std::optional<OutlinePath> disc_chain_path(const Contour& section, const std::vector<ContourSegment>& segs,
+                                           const Brush& brush) {
+  if (segs.empty() || is_loop(section)) return std::nullopt;
+  std::vector<Point> c;
+  std::vector<double> r;
+  for (const ContourSegment& seg : segs) {
+    if (seg.curve.kind != SegmentKind::Line) return std::nullopt;
+    if (c.empty()) {
+      c.push_back(pos(section.nodes[seg.start]));
+      r.push_back(stroke_radius(brush, section.nodes[seg.start].w));
+    }
+    c.push_back(pos(section.nodes[seg.end]));
+    r.push_back(stroke_radius(brush, section.nodes[seg.end].w));
+  }
+  if (section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap) return std::nullopt;
+  const std::size_t n = c.size();
+  auto holds = [&](std::size_t a, std::size_t b) { return length(c[b] - c[a]) + r[b] <= r[a] + 1e-9; };
+  bool steep = false;
+  for (std::size_t j = 0; j + 1 < n; ++j) {
+    if (!(length(c[j + 1] - c[j]) > 1e-9)) return std::nullopt;
+    steep = steep || holds(j, j + 1) || holds(j + 1, j);
+  }
+  if (!steep) return std::nullopt;
+  // The discs that show: a disc held by both neighbours (or, at an end, by
+  // its one neighbour) does not.
+  std::vector<std::size_t> kept;
+  for (std::size_t j = 0; j < n; ++j) {
+    const bool before = j > 0 && holds(j - 1, j), after = j + 1 < n && holds(j + 1, j);
+    const bool hidden = (j == 0 && after) || (j + 1 == n && before) || (before && after);
+    if (!hidden) kept.push_back(j);
+  }
+  if (kept.empty()) return std::nullopt;
+  // Between two discs that show, either a segment neither of whose discs
+  // holds the other, or one hidden disc: any other pattern is drawn as before.
+  for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+    const std::size_t a = kept[k], b = kept[k + 1];
+    if (b == a + 1 && (holds(a, b) || holds(b, a))) return std::nullopt;
+    if (b > a + 2) return std::nullopt;
+  }
+  struct Join {
+    Point at, heading;  // where two discs' curves meet, and the side's direction there
+  };
+  // The joins of one side (sign 1 left, −1 right) between consecutive discs.
+  auto joins = [&](double sign) -> std::optional<std::vector<Join>> {
+    std::vector<Join> out;
+    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+      const std::size_t a = kept[k], b = kept[k + 1];
+      const Point d = c[b] - c[a];
+      const double dl = length(d);
+      const Point u = d * (1.0 / dl), nrm = perp(u) * sign;
+      // The line touching both discs on this side.
+      const double sine = (r[a] - r[b]) / dl;
+      std::optional<Join> touching;
+      if (std::abs(sine) < 1.0) {
+        const double cosine = std::sqrt(1.0 - sine * sine);
+        const Point nu = nrm * cosine + u * sine;
+        touching = Join{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), u * cosine - nrm * sine};
+      }
+      if (b == a + 1) {
+        if (!touching) return std::nullopt;
+        out.push_back(*touching);
+        continue;
+      }
+      // Through a hidden disc: the circles cross.
+      const double x = (dl * dl + r[a] * r[a] - r[b] * r[b]) / (2.0 * dl);
+      const double h2 = r[a] * r[a] - x * x;
+      if (!(h2 > 0.0)) return std::nullopt;
+      const Point corner = c[a] + u * x + nrm * std::sqrt(h2);
+      const Point ra = corner - c[a], rb = corner - c[b];
+      const double turn = std::acos(std::clamp(dot(ra, rb) / (length(ra) * length(rb)), -1.0, 1.0));
+      if (turn < 0.3490658503988659 && touching) {
+        out.push_back(*touching);
+      } else {
+        // The corner: each curve keeps its own heading, read off its disc.
+        out.push_back(Join{corner, Point{0.0, 0.0}});
+      }
+    }
+    return out;
+  };
+  const auto left = joins(1.0), right = joins(-1.0);
+  if (!left || !right) return std::nullopt;
+  const Point start_dir = unit(c[kept.front() + (kept.front() + 1 < n ? 1 : 0)] - c[kept.front() > 0 ? kept.front() - 1 : 0]);
+  const Point end_dir = unit(c[kept.back() + (kept.back() + 1 < n ? 1 : 0)] - c[kept.back() > 0 ? kept.back() - 1 : 0]);
+  const Point first = c[kept.front()], last = c[kept.back()];
+  const double r_first = r[kept.front()], r_last = r[kept.back()];
+  // One curve on disc k from p (heading dp) to q (heading dq); a zero
+  // heading is the circle's own there.
+  auto on_disc = [&](OutlinePath& path, std::size_t k, Point p, Point dp, Point q, Point dq, double sign) {
+    const Point centre = c[kept[k]];
+    if (!(length(dp) > 0.0)) dp = perp(p - centre) * (-sign);
+    if (!(length(dq) > 0.0)) dq = perp(q - centre) * (-sign);
+    dp = unit(dp);
+    dq = unit(dq);
+    const double chord = length(q - p);
+    const double angle = std::acos(std::clamp(dot(dp, dq), -1.0, 1.0));
+    const double h = angle > 1e-6 ? chord * (2.0 / 3.0) * std::tan(angle / 4.0) / std::sin(angle / 2.0) : chord / 3.0;
+    path.cubic_to(p + dp * h, q - dq * h, q);
+  };
+  OutlinePath path;
+  const Point l0 = first + perp(start_dir) * r_first, r0 = first - perp(start_dir) * r_first;
+  const Point l1 = last + perp(end_dir) * r_last, r1 = last - perp(end_dir) * r_last;
+  path.move_to(l0);
+  Point at = l0, heading = start_dir;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const bool end = k + 1 == kept.size();
+    const Point to = end ? l1 : (*left)[k].at, to_heading = end ? end_dir : (*left)[k].heading;
+    on_disc(path, k, at, heading, to, to_heading, 1.0);
+    at = to;
+    heading = to_heading;
+  }
+  round_cap(path, last, end_dir, l1, r1, r_last);
+  at = r1;
+  heading = end_dir * -1.0;
+  for (std::size_t k = kept.size(); k-- > 0;) {
+    const Point to = k == 0 ? r0 : (*right)[k - 1].at;
+    const Point to_heading = k == 0 ? start_dir * -1.0 : (*right)[k - 1].heading * -1.0;
+    on_disc(path, k, at, heading, to, to_heading, 1.0);
+    at = to;
+    heading = to_heading;
+  }
+  round_cap(path, first, start_dir * -1.0, r0, l0, r_first);
+  path.close();
+  return path;
+}
+
 void ring(OutlinePath& path, const std::vector<Cubic>& side, const std::vector<bool>& straight) {
   const Point start = side.front()[0];
   path.move_to(start);
@@ -1570,6 +1703,9 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
       if (loop) {
         ring(path, sides.left, sides.straight);
         ring(path, sides.right, sides.straight);
+      } else if (const std::optional<OutlinePath> chain = disc_chain_path(section, segs, brush)) {
+        if (gone_out) continue;
+        path = *chain;
       } else {
         const GoneSides here = both_cut ? gone_sides(section_ends(section, segs, sides), sides) : 0u;
         if (gone_out) {
