@@ -124,7 +124,7 @@ void fit_missing(std::vector<StrokeJob>& jobs, bool for_build) {
 
 namespace {
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                       const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone,
+                       const std::optional<SideCounts>& counts, const std::optional<StrokeChoices>& choices,
                        const std::vector<bool>& broad_dots);
 
 // The key of a layer's ink: its contours, its brushes and its strokes'
@@ -382,9 +382,9 @@ std::vector<bool> broad_strokes(const Layer& layer) {
 // sections of the other strokes: the nib's rectangle where `broad_dots`
 // says so for the stroke (every master's nib is broad there), else a disc.
 Layer expand_with_dots(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                       const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone,
+                       const std::optional<SideCounts>& counts, const std::optional<StrokeChoices>& choices,
                        const std::vector<bool>& broad_dots) {
-  Layer out = expand_strokes(layer, corners, counts, gone, true);
+  Layer out = expand_strokes(layer, corners, counts, choices, true);
   if (!layer.ink) return out;
   const Brush layer_brush = bounded_brush(*layer.ink);
   std::size_t stroke = 0;
@@ -651,14 +651,14 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
   }
   if (!shown_among) each.push_back(stroke_side_counts(layer, true));
   const std::optional<SideCounts> counts = shared_side_counts(each);
-  // A side that leaning cuts leave nothing of goes only where it goes in
-  // every master.
-  std::vector<GoneSideList> gone_each;
+  // The sides that leaning cuts leave nothing of, and the discs of pressure
+  // that changes faster than a spine allows, chosen once for every master.
+  std::vector<StrokeChoices> chosen;
   for (const auto& [name, other] : masters) {
-    if (other.ink) gone_each.push_back(stroke_gone_sides(other, corners, counts, true));
+    if (other.ink) chosen.push_back(stroke_choices(other, corners, counts, true));
   }
-  if (!shown_among) gone_each.push_back(stroke_gone_sides(layer, corners, counts, true));
-  const std::optional<GoneSideList> gone = shared_gone_sides(gone_each);
+  if (!shown_among) chosen.push_back(stroke_choices(layer, corners, counts, true));
+  const std::optional<StrokeChoices> choices = shared_stroke_choices(chosen);
   // A dot keeps its nib's shape where every master's nib is broad; where
   // the masters' nibs differ it is a disc in all, so that they still match.
   std::vector<bool> broad = broad_strokes(layer);
@@ -667,13 +667,13 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
     const std::vector<bool> theirs = broad_strokes(other);
     for (std::size_t i = 0; i < broad.size(); ++i) broad[i] = broad[i] && i < theirs.size() && theirs[i];
   }
-  Layer out = expand_with_dots(layer, corners, counts, gone, broad);
+  Layer out = expand_with_dots(layer, corners, counts, choices, broad);
   const std::size_t here = flat_count(out.contours);
   bool flat_everywhere = true;  // a section flat in one master only must stay
   std::vector<std::vector<Contour>> theirs;
   for (const auto& [name, other] : masters) {
     if (!other.ink || &other == &layer) continue;
-    theirs.push_back(expand_with_dots(other, corners, counts, gone, broad).contours);
+    theirs.push_back(expand_with_dots(other, corners, counts, choices, broad).contours);
     flat_everywhere = flat_everywhere && flat_count(theirs.back()) == here && theirs.back().size() == out.contours.size();
   }
   if (flat_everywhere) {

@@ -1372,128 +1372,174 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
 // where it meets the disc before to where it meets the next (on the corner
 // where their circles cross, or, where that corner turns by less than 20°,
 // halfway along the line that touches both), and half a disc at each end.
-// None when the section is not such a chain.
-std::optional<OutlinePath> disc_chain_path(const Contour& section, const std::vector<ContourSegment>& segs,
-                                           const Brush& brush) {
-  if (segs.empty() || is_loop(section)) return std::nullopt;
+struct DiscChain {
   std::vector<Point> c;
   std::vector<double> r;
+  bool steep = false;        // a disc holds its neighbour's
+  std::vector<bool> shows;   // the discs that show in this section
+};
+
+// The discs of a straight open section without cuts; none for any other.
+std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<ContourSegment>& segs,
+                                    const Brush& brush) {
+  if (segs.empty() || is_loop(section)) return std::nullopt;
+  if (section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap) return std::nullopt;
+  DiscChain ch;
   for (const ContourSegment& seg : segs) {
     if (seg.curve.kind != SegmentKind::Line) return std::nullopt;
-    if (c.empty()) {
-      c.push_back(pos(section.nodes[seg.start]));
-      r.push_back(stroke_radius(brush, section.nodes[seg.start].w));
+    if (ch.c.empty()) {
+      ch.c.push_back(pos(section.nodes[seg.start]));
+      ch.r.push_back(stroke_radius(brush, section.nodes[seg.start].w));
     }
-    c.push_back(pos(section.nodes[seg.end]));
-    r.push_back(stroke_radius(brush, section.nodes[seg.end].w));
+    ch.c.push_back(pos(section.nodes[seg.end]));
+    ch.r.push_back(stroke_radius(brush, section.nodes[seg.end].w));
   }
-  if (section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap) return std::nullopt;
-  const std::size_t n = c.size();
-  auto holds = [&](std::size_t a, std::size_t b) { return length(c[b] - c[a]) + r[b] <= r[a] + 1e-9; };
-  bool steep = false;
+  const std::size_t n = ch.c.size();
+  auto holds = [&](std::size_t a, std::size_t b) { return length(ch.c[b] - ch.c[a]) + ch.r[b] <= ch.r[a] + 1e-9; };
   for (std::size_t j = 0; j + 1 < n; ++j) {
-    if (!(length(c[j + 1] - c[j]) > 1e-9)) return std::nullopt;
-    steep = steep || holds(j, j + 1) || holds(j + 1, j);
+    if (!(length(ch.c[j + 1] - ch.c[j]) > 1e-9)) return std::nullopt;
+    ch.steep = ch.steep || holds(j, j + 1) || holds(j + 1, j);
   }
-  if (!steep) return std::nullopt;
-  // The discs that show: a disc held by both neighbours (or, at an end, by
-  // its one neighbour) does not.
-  std::vector<std::size_t> kept;
+  // A disc held by both neighbours (or, at an end, by its one neighbour)
+  // does not show.
   for (std::size_t j = 0; j < n; ++j) {
     const bool before = j > 0 && holds(j - 1, j), after = j + 1 < n && holds(j + 1, j);
-    const bool hidden = (j == 0 && after) || (j + 1 == n && before) || (before && after);
-    if (!hidden) kept.push_back(j);
+    ch.shows.push_back(!((j == 0 && after) || (j + 1 == n && before) || (before && after)));
   }
-  if (kept.empty()) return std::nullopt;
-  // Between two discs that show, either a segment neither of whose discs
-  // holds the other, or one hidden disc: any other pattern is drawn as before.
-  for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-    const std::size_t a = kept[k], b = kept[k + 1];
-    if (b == a + 1 && (holds(a, b) || holds(b, a))) return std::nullopt;
-    if (b > a + 2) return std::nullopt;
+  return ch;
+}
+
+// The outline of a chain whose curves are those of the discs `kept` (a
+// disc kept for another master but hidden here takes a few units of the
+// side about the place where it would show: its neighbours' corner, or the
+// end of the side). None when the discs that show here are not a chain
+// this draws: between two of them either a segment neither of whose discs
+// holds the other, or one hidden disc.
+std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vector<bool>& kept_given) {
+  const std::size_t n = ch.c.size();
+  const std::vector<Point>& c = ch.c;
+  const std::vector<double>& r = ch.r;
+  std::vector<std::size_t> shown;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (ch.shows[j]) shown.push_back(j);
   }
-  struct Join {
-    Point at, heading;  // where two discs' curves meet, and the side's direction there
+  if (shown.empty()) return std::nullopt;
+  const std::size_t m = shown.size();
+  // How many kept discs that do not show lie before each place: place 0 the
+  // side's start, place t the join of shown[t − 1] and shown[t], place m
+  // its end.
+  std::vector<int> hidden(m + 1, 0);
+  for (std::size_t j = 0, t = 0; j < n; ++j) {
+    if (ch.shows[j]) {
+      ++t;
+    } else if (kept_given[j]) {
+      ++hidden[t];
+    }
+  }
+  auto holds = [&](std::size_t a, std::size_t b) { return length(c[b] - c[a]) + r[b] <= r[a] + 1e-9; };
+  const std::size_t f = shown.front(), l = shown.back();
+  auto direction = [&](std::size_t k) { return unit(c[k + 1 < n ? k + 1 : k] - c[k > 0 ? k - 1 : k]); };
+  const Point start_dir = direction(f), end_dir = direction(l);
+  // A point of a side, with the side's direction into it and out of it.
+  struct Mark {
+    Point at, in, out;
   };
-  // The joins of one side (sign 1 left, −1 right) between consecutive discs.
-  auto joins = [&](double sign) -> std::optional<std::vector<Join>> {
-    std::vector<Join> out;
-    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-      const std::size_t a = kept[k], b = kept[k + 1];
+  // The tangent of circle k at p, forwards along side `sign`, and p moved
+  // `s` units along the circle.
+  auto circle_heading = [&](std::size_t k, Point p, double sign) { return unit(perp(p - c[k])) * -sign; };
+  auto along_circle = [&](std::size_t k, Point p, double sign, double s) {
+    const double a = -sign * s / r[k];
+    const Point v = p - c[k];
+    return c[k] + Point{v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)};
+  };
+  // The places of one side (sign 1 left, −1 right), forwards, each split
+  // into two a few units apart where a hidden disc is kept there.
+  auto marks = [&](double sign) -> std::optional<std::vector<Mark>> {
+    std::vector<Mark> out;
+    auto reach = [&](std::size_t k) { return std::fmin(2.0, 0.1 * r[k]); };
+    auto split_on = [&](std::size_t before, std::size_t after, Point p_before, Point p_after, int count) {
+      // Only the first of several hidden discs gets a length.
+      const Point a = along_circle(before, p_before, sign, -reach(before));
+      const Point b = along_circle(after, p_after, sign, reach(after));
+      out.push_back({a, circle_heading(before, a, sign), circle_heading(before, a, sign)});
+      for (int q = 0; q < count; ++q) out.push_back({b, circle_heading(after, b, sign), circle_heading(after, b, sign)});
+    };
+    const Point first = c[f] + perp(start_dir) * (sign * r[f]);
+    if (hidden[0] > 0) {
+      out.push_back({first, start_dir, start_dir});
+      const Point b = along_circle(f, first, sign, reach(f));
+      for (int q = 0; q < hidden[0]; ++q) out.push_back({b, circle_heading(f, b, sign), circle_heading(f, b, sign)});
+    } else {
+      out.push_back({first, start_dir, start_dir});
+    }
+    for (std::size_t t = 1; t < m; ++t) {
+      const std::size_t a = shown[t - 1], b = shown[t];
+      if (b == a + 1 && (holds(a, b) || holds(b, a))) return std::nullopt;
+      if (b > a + 2) return std::nullopt;
       const Point d = c[b] - c[a];
       const double dl = length(d);
       const Point u = d * (1.0 / dl), nrm = perp(u) * sign;
       // The line touching both discs on this side.
       const double sine = (r[a] - r[b]) / dl;
-      std::optional<Join> touching;
+      std::optional<Mark> touching;
       if (std::abs(sine) < 1.0) {
         const double cosine = std::sqrt(1.0 - sine * sine);
         const Point nu = nrm * cosine + u * sine;
-        touching = Join{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), u * cosine - nrm * sine};
+        const Point h = u * cosine - nrm * sine;
+        touching = Mark{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), h, h};
       }
-      if (b == a + 1) {
-        if (!touching) return std::nullopt;
-        out.push_back(*touching);
-        continue;
+      std::optional<Mark> corner;
+      if (b == a + 2) {
+        // Through a hidden disc: the circles cross.
+        const double x = (dl * dl + r[a] * r[a] - r[b] * r[b]) / (2.0 * dl);
+        const double h2 = r[a] * r[a] - x * x;
+        if (!(h2 > 0.0)) return std::nullopt;
+        const Point p = c[a] + u * x + nrm * std::sqrt(h2);
+        const Point ra = p - c[a], rb = p - c[b];
+        const double turn = std::acos(std::clamp(dot(ra, rb) / (length(ra) * length(rb)), -1.0, 1.0));
+        if (!(turn < 0.3490658503988659 && touching)) corner = Mark{p, circle_heading(a, p, sign), circle_heading(b, p, sign)};
+      } else if (!touching) {
+        return std::nullopt;
       }
-      // Through a hidden disc: the circles cross.
-      const double x = (dl * dl + r[a] * r[a] - r[b] * r[b]) / (2.0 * dl);
-      const double h2 = r[a] * r[a] - x * x;
-      if (!(h2 > 0.0)) return std::nullopt;
-      const Point corner = c[a] + u * x + nrm * std::sqrt(h2);
-      const Point ra = corner - c[a], rb = corner - c[b];
-      const double turn = std::acos(std::clamp(dot(ra, rb) / (length(ra) * length(rb)), -1.0, 1.0));
-      if (turn < 0.3490658503988659 && touching) {
-        out.push_back(*touching);
+      const Mark at = corner ? *corner : *touching;
+      if (hidden[t] == 0) {
+        out.push_back(at);
+      } else if (corner) {
+        split_on(a, b, at.at, at.at, hidden[t]);
       } else {
-        // The corner: each curve keeps its own heading, read off its disc.
-        out.push_back(Join{corner, Point{0.0, 0.0}});
+        const double s = std::fmin(reach(a), reach(b));
+        out.push_back({at.at - at.in * s, at.in, at.in});
+        for (int q = 0; q < hidden[t]; ++q) out.push_back({at.at + at.in * s, at.in, at.in});
       }
     }
+    const Point last = c[l] + perp(end_dir) * (sign * r[l]);
+    if (hidden[m] > 0) {
+      const Point a = along_circle(l, last, sign, -reach(l));
+      out.push_back({a, circle_heading(l, a, sign), circle_heading(l, a, sign)});
+      for (int q = 1; q < hidden[m]; ++q) out.push_back(out.back());
+    }
+    out.push_back({last, end_dir, end_dir});
     return out;
   };
-  const auto left = joins(1.0), right = joins(-1.0);
+  const auto left = marks(1.0), right = marks(-1.0);
   if (!left || !right) return std::nullopt;
-  const Point start_dir = unit(c[kept.front() + (kept.front() + 1 < n ? 1 : 0)] - c[kept.front() > 0 ? kept.front() - 1 : 0]);
-  const Point end_dir = unit(c[kept.back() + (kept.back() + 1 < n ? 1 : 0)] - c[kept.back() > 0 ? kept.back() - 1 : 0]);
-  const Point first = c[kept.front()], last = c[kept.back()];
-  const double r_first = r[kept.front()], r_last = r[kept.back()];
-  // One curve on disc k from p (heading dp) to q (heading dq); a zero
-  // heading is the circle's own there.
-  auto on_disc = [&](OutlinePath& path, std::size_t k, Point p, Point dp, Point q, Point dq, double sign) {
-    const Point centre = c[kept[k]];
-    if (!(length(dp) > 0.0)) dp = perp(p - centre) * (-sign);
-    if (!(length(dq) > 0.0)) dq = perp(q - centre) * (-sign);
-    dp = unit(dp);
-    dq = unit(dq);
+  // One curve from p, leaving along dp, to q, arriving along dq.
+  auto piece = [&](OutlinePath& path, Point p, Point dp, Point q, Point dq) {
     const double chord = length(q - p);
     const double angle = std::acos(std::clamp(dot(dp, dq), -1.0, 1.0));
     const double h = angle > 1e-6 ? chord * (2.0 / 3.0) * std::tan(angle / 4.0) / std::sin(angle / 2.0) : chord / 3.0;
     path.cubic_to(p + dp * h, q - dq * h, q);
   };
   OutlinePath path;
-  const Point l0 = first + perp(start_dir) * r_first, r0 = first - perp(start_dir) * r_first;
-  const Point l1 = last + perp(end_dir) * r_last, r1 = last - perp(end_dir) * r_last;
-  path.move_to(l0);
-  Point at = l0, heading = start_dir;
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const bool end = k + 1 == kept.size();
-    const Point to = end ? l1 : (*left)[k].at, to_heading = end ? end_dir : (*left)[k].heading;
-    on_disc(path, k, at, heading, to, to_heading, 1.0);
-    at = to;
-    heading = to_heading;
+  path.move_to(left->front().at);
+  for (std::size_t k = 0; k + 1 < left->size(); ++k) {
+    piece(path, (*left)[k].at, (*left)[k].out, (*left)[k + 1].at, (*left)[k + 1].in);
   }
-  round_cap(path, last, end_dir, l1, r1, r_last);
-  at = r1;
-  heading = end_dir * -1.0;
-  for (std::size_t k = kept.size(); k-- > 0;) {
-    const Point to = k == 0 ? r0 : (*right)[k - 1].at;
-    const Point to_heading = k == 0 ? start_dir * -1.0 : (*right)[k - 1].heading * -1.0;
-    on_disc(path, k, at, heading, to, to_heading, 1.0);
-    at = to;
-    heading = to_heading;
+  round_cap(path, c[l], end_dir, left->back().at, right->back().at, r[l]);
+  for (std::size_t k = right->size() - 1; k > 0; --k) {
+    piece(path, (*right)[k].at, (*right)[k].in * -1.0, (*right)[k - 1].at, (*right)[k - 1].out * -1.0);
   }
-  round_cap(path, first, start_dir * -1.0, r0, l0, r_first);
+  round_cap(path, c[f], start_dir * -1.0, right->front().at, left->front().at, r[f]);
   path.close();
   return path;
 }
@@ -1659,11 +1705,11 @@ std::optional<SideCounts> shared_side_counts(const std::vector<SideCounts>& laye
 
 namespace {
 
-// The expansion; `gone_out`, when given, receives each stroke's sides that
-// its cuts leave nothing of, and `gone_in` says which are drawn so.
+// The expansion; `record`, when given, receives the choices of this layer
+// alone, and `given` says which are drawn.
 Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-             const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone_in,
-             GoneSideList* gone_out, bool whole_units) {
+             const std::optional<SideCounts>& counts, const std::optional<StrokeChoices>& given,
+             StrokeChoices* record, bool whole_units) {
   if (!layer.ink) return clone_layer(layer);
   Layer out = clone_layer(layer);
   out.ink.reset();
@@ -1677,43 +1723,71 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
   }
   const bool shared = corners && corners->size() == strokes.size();
   const Brush layer_brush = bounded_brush(*layer.ink);
+  const bool chosen = given && given->gone.size() == strokes.size() && given->discs.size() == strokes.size();
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     // A stroke beyond any glyph, or with a point that is not a number, is
     // no drawing: it gives nothing rather than an outline without end.
     if (!stroke_is_inkable(*strokes[i])) continue;
     const Contour stroke = bounded_stroke(*strokes[i]);
     const bool both_cut = stroke_has_two_cuts(stroke);
-    if (gone_out && !both_cut) continue;
+    if (record) record->discs[i].assign(stroke.nodes.size(), 0);
     const CornerList own = shared ? CornerList{} : find_stroke_corners(stroke);
+    const std::vector<ContourSegment> stroke_segs = contour_segments(stroke);
     const std::vector<int>* given_counts = nullptr;
-    if (counts && counts->size() == strokes.size() && (*counts)[i].size() == contour_segments(stroke).size()) {
+    if (counts && counts->size() == strokes.size() && (*counts)[i].size() == stroke_segs.size()) {
       given_counts = &(*counts)[i];
     }
+    const std::vector<unsigned char>* discs =
+        chosen && given->discs[i].size() == stroke.nodes.size() ? &given->discs[i] : nullptr;
     std::size_t first_segment = 0;  // of the section, in the stroke
+    std::size_t first_node = stroke_segs.empty() ? 0 : stroke_segs.front().start;  // likewise
     for (const Contour& section : split_stroke_at_corners(stroke, shared ? (*corners)[i] : own)) {
+      const std::size_t node_at = first_node;
+      first_node += section.nodes.empty() ? 0 : section.nodes.size() - 1;
       const std::vector<ContourSegment> segs = contour_segments(section);
       if (segs.empty()) continue;
       const Brush brush = section.ink ? bounded_brush(*section.ink) : layer_brush;
       const bool counted = given_counts && first_segment + segs.size() <= given_counts->size();
       const bool loop = is_loop(section);
-      Side sides =
-          build_sides(section, segs, brush, counted ? given_counts->data() + first_segment : nullptr, whole_units);
-      first_segment += segs.size();
+      const std::optional<DiscChain> chain = loop ? std::nullopt : disc_chain(section, segs, brush);
+      if (record && chain && node_at + chain->c.size() <= stroke.nodes.size()) {
+        std::vector<unsigned char>& flags = record->discs[i];
+        if (chain->steep) flags[node_at] |= 2;
+        for (std::size_t k = 0; k < chain->c.size(); ++k) flags[node_at + k] |= chain->shows[k] ? 1 : 0;
+      }
+      // A chain where any master's is: its discs those that show in any.
+      const bool as_chain = chain && (discs ? ((*discs)[node_at] & 2) != 0 : chain->steep) &&
+                            (!discs || node_at + chain->c.size() <= discs->size());
+      std::optional<OutlinePath> chain_path;
+      if (as_chain && !record) {
+        std::vector<bool> kept(chain->c.size(), false);
+        for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = discs && ((*discs)[node_at + k] & 1) != 0;
+        chain_path = disc_chain_path(*chain, kept);
+      }
+      if (record && (!both_cut || as_chain)) {
+        first_segment += segs.size();
+        continue;
+      }
       OutlinePath path;
-      if (loop) {
-        ring(path, sides.left, sides.straight);
-        ring(path, sides.right, sides.straight);
-      } else if (const std::optional<OutlinePath> chain = disc_chain_path(section, segs, brush)) {
-        if (gone_out) continue;
-        path = *chain;
+      if (chain_path) {
+        path = *chain_path;
+        first_segment += segs.size();
       } else {
-        const GoneSides here = both_cut ? gone_sides(section_ends(section, segs, sides), sides) : 0u;
-        if (gone_out) {
-          (*gone_out)[i] |= here;
-          continue;
+        Side sides =
+            build_sides(section, segs, brush, counted ? given_counts->data() + first_segment : nullptr, whole_units);
+        first_segment += segs.size();
+        if (loop) {
+          ring(path, sides.left, sides.straight);
+          ring(path, sides.right, sides.straight);
+        } else {
+          const GoneSides here = both_cut ? gone_sides(section_ends(section, segs, sides), sides) : 0u;
+          if (record) {
+            record->gone[i] |= here;
+            continue;
+          }
+          const GoneSides drawn = chosen ? given->gone[i] & here : here;
+          path = open_section_path(section, segs, sides, brush, drawn, here);
         }
-        const GoneSides drawn = gone_in && gone_in->size() == strokes.size() ? (*gone_in)[i] & here : here;
-        path = open_section_path(section, segs, sides, brush, drawn, here);
       }
       std::vector<Contour> made = contours_from_path(path);
       for (Contour& c : made) {
@@ -1738,28 +1812,31 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
 }  // namespace
 
 Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                     const std::optional<SideCounts>& counts, const std::optional<GoneSideList>& gone,
+                     const std::optional<SideCounts>& counts, const std::optional<StrokeChoices>& choices,
                      bool whole_units) {
-  return expand(layer, corners, counts, gone, nullptr, whole_units);
+  return expand(layer, corners, counts, choices, nullptr, whole_units);
 }
 
-GoneSideList stroke_gone_sides(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                               const std::optional<SideCounts>& counts, bool whole_units) {
-  GoneSideList out(strokes_of(layer).size(), 0u);
-  if (!layer.ink) return out;
-  const bool any = std::any_of(layer.contours.begin(), layer.contours.end(), [](const Contour& c) {
-    return !c.closed && stroke_is_inkable(c) && stroke_has_two_cuts(c);
-  });
-  if (any) expand(layer, corners, counts, std::nullopt, &out, whole_units);
+StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                             const std::optional<SideCounts>& counts, bool whole_units) {
+  StrokeChoices out;
+  const std::size_t n = strokes_of(layer).size();
+  out.gone.assign(n, 0u);
+  out.discs.assign(n, {});
+  if (layer.ink) expand(layer, corners, counts, std::nullopt, &out, whole_units);
   return out;
 }
 
-std::optional<GoneSideList> shared_gone_sides(const std::vector<GoneSideList>& layers) {
+std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoices>& layers) {
   if (layers.empty()) return std::nullopt;
-  GoneSideList out = layers.front();
-  for (const GoneSideList& other : layers) {
-    if (other.size() != out.size()) return std::nullopt;
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] &= other[i];
+  StrokeChoices out = layers.front();
+  for (const StrokeChoices& other : layers) {
+    if (other.gone.size() != out.gone.size() || other.discs.size() != out.discs.size()) return std::nullopt;
+    for (std::size_t i = 0; i < out.gone.size(); ++i) out.gone[i] &= other.gone[i];
+    for (std::size_t i = 0; i < out.discs.size(); ++i) {
+      if (other.discs[i].size() != out.discs[i].size()) return std::nullopt;
+      for (std::size_t k = 0; k < out.discs[i].size(); ++k) out.discs[i][k] |= other.discs[i][k];
+    }
   }
   return out;
 }

@@ -58,32 +58,42 @@ SideCounts stroke_side_counts(const Layer& layer, bool whole_units = false);
 // layers' strokes or segments differ in number.
 std::optional<SideCounts> shared_side_counts(const std::vector<SideCounts>& layers);
 
-// Where a stroke's two cut lines lean towards each other and cross inside
-// its ink, a side beyond their crossing keeps nothing: the outline then
-// goes through the crossing instead. One entry per stroke (in the order of
-// the layer's open contours): bit 0 its left side, bit 1 its right.
-using GoneSideList = std::vector<unsigned>;
+// The choices that change the nodes of a layer's outline, made once for
+// every master of a glyph so that the masters keep the same nodes.
+struct StrokeChoices {
+  // Where a stroke's two cut lines lean towards each other and cross inside
+  // its ink, a side beyond their crossing keeps nothing: the outline then
+  // goes through the crossing instead. One entry per stroke (in the order
+  // of the layer's open contours): bit 0 its left side, bit 1 its right.
+  std::vector<unsigned> gone;
+  // Where a straight section's pressure changes faster than its length
+  // allows (one node's disc holds the next one's), the section is drawn as
+  // the chain of discs that show. One list per stroke, one entry per node:
+  // bit 0 the node's disc shows, bit 1 the section starting at the node is
+  // such a chain.
+  std::vector<std::vector<unsigned char>> discs;
+};
 
-// The sides this layer's cuts leave nothing of, for the given corners and
-// counts (as expand_strokes takes them).
-GoneSideList stroke_gone_sides(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
-                               const std::optional<SideCounts>& counts, bool whole_units = false);
+// The choices of this layer alone, for the given corners and counts (as
+// expand_strokes takes them).
+StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
+                             const std::optional<SideCounts>& counts, bool whole_units = false);
 
-// The sides gone in every one of several layers of one glyph: only those are
-// left out, so that every master keeps the same nodes (a side gone in one
-// master alone is drawn on the crossing there). None when the layers'
-// strokes differ in number.
-std::optional<GoneSideList> shared_gone_sides(const std::vector<GoneSideList>& layers);
+// The choices for several layers of one glyph: a side left out only where
+// it is gone in every layer (a side gone in one alone is drawn on the
+// crossing there), a chain where any layer has one, with every disc that
+// shows in any (a disc hidden in one rounds the corner of its neighbours
+// there). None when the layers' strokes differ in number.
+std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoices>& layers);
 
 // The layer with its strokes expanded after its closed contours; the layer
 // without a brush comes back unchanged. `corners` is used when it holds one
 // list per stroke, otherwise each stroke's own corners; `counts` likewise,
-// otherwise the layer's own; `gone` likewise, otherwise the sides gone in
-// this layer. `whole_units`: the outline is to be rounded to whole units,
+// otherwise the layer's own; `choices` likewise, otherwise the layer's own. `whole_units`: the outline is to be rounded to whole units,
 // so that a nib narrower than two units has its sides moved from the spine
 // by whole vectors rather than by its radius, which rounding would double.
 Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
                      const std::optional<SideCounts>& counts = std::nullopt,
-                     const std::optional<GoneSideList>& gone = std::nullopt, bool whole_units = false);
+                     const std::optional<StrokeChoices>& choices = std::nullopt, bool whole_units = false);
 
 }  // namespace tv

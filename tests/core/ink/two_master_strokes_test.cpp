@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ struct Case {
   // How far the filled area may differ from the sweep's, as a share of it;
   // 0: not judged.
   double area_share = 0.0;
+  // The bold master's own spine, when it is not the light one's.
+  std::optional<Contour> bold_stroke = std::nullopt;
 };
 
 // A node marked smooth whose sides turn by more than 20°, judged on the
@@ -57,7 +60,7 @@ void expect_two_masters_on_their_sweeps(const Case& c) {
   Glyph g;
   g.name = "x";
   g.layers["light"] = test::inked({c.stroke}, c.light);
-  g.layers["bold"] = test::inked({c.stroke}, heavy);
+  g.layers["bold"] = test::inked({c.bold_stroke ? *c.bold_stroke : c.stroke}, heavy);
   std::vector<std::vector<NodeKind>> shapes;
   for (const char* master : {"light", "bold"}) {
     SCOPED_TRACE(c.name + " / " + master);
@@ -167,8 +170,14 @@ TEST(TwoMasterStrokes, PressureThatJumpsFollowsTheNibsDiscs) {
   for (int i = 0; i <= 24; ++i) {
     jumps.push_back(test::node(100 + 15 * i, 300, i == 0 ? NodeKind::Move : NodeKind::Line, i % 2 == 0 ? 0.0 : 1.0));
   }
-  expect_two_masters_on_their_sweeps(
-      {"pressure 0/1 every 15", test::open_contour(std::move(jumps)), test::round_without_taper(2), 1.6, 0});
+  const Contour jumping = test::open_contour(jumps);
+  expect_two_masters_on_their_sweeps({"pressure 0/1 every 15", jumping, test::round_without_taper(2), 1.6, 0});
+  // Where one master's pressure jumps and the other's is even, the discs
+  // hidden in the first still have their nodes there.
+  for (Node& n : jumps) n.w = 1.0;
+  Case mixed{"pressure jumping / even", jumping, test::round_without_taper(2), 1.0, 0};
+  mixed.bold_stroke = test::open_contour(jumps);
+  expect_two_masters_on_their_sweeps(mixed);
 }
 
 // Cuts that lean towards each other on a stroke shorter than its width (60

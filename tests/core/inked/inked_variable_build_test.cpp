@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/compiled/compiled_font.h"
@@ -70,6 +71,28 @@ std::vector<Row> rows() {
                  {test::open_contour({test::node(100, 100, NodeKind::Move), test::node(300, 300, NodeKind::Line),
                                       test::node(300, 300, NodeKind::Line), test::node(500, 100, NodeKind::Line)})},
                  default_brushes()[0]});
+  // Pressure that jumps from none to full every 15 units, cuts that lean
+  // towards each other, and widths of a unit or less.
+  std::vector<Node> jumps;
+  for (int i = 0; i <= 24; ++i) {
+    jumps.push_back(test::node(100 + 15 * i, 300, i == 0 ? NodeKind::Move : NodeKind::Line, i % 2 == 0 ? 0.0 : 1.0));
+  }
+  out.push_back({"jumps", {test::open_contour(std::move(jumps))}, test::round_without_taper(2)});
+  for (std::size_t preset : {0u, 4u, 5u}) {
+    for (auto [start, end] : {std::pair{150.0, 30.0}, std::pair{30.0, 150.0}}) {
+      out.push_back({"cuts.p" + std::to_string(preset),
+                     {test::open_contour({test::node(270, 300, NodeKind::Move, {}, start),
+                                          test::node(330, 300, NodeKind::Line, {}, end)})},
+                     default_brushes()[preset], 1.3});
+    }
+  }
+  Brush thin = default_brushes()[0];
+  thin.min = thin.max = 1.0;
+  for (double bold : {1.0, 1.6, 40.0}) {
+    out.push_back({"thin.dot", {test::open_contour({test::node(300, 300, NodeKind::Move)})}, thin, bold});
+    out.push_back({"thin.diagonal", {test::line_stroke(100, 100, 400, 350)}, thin, bold});
+    out.push_back({"thin.s", {test::s_stroke(), test::line_stroke(40, 250, 460, 450)}, thin, bold});
+  }
   return out;
 }
 
