@@ -1400,11 +1400,14 @@ std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<Co
     if (!(length(ch.c[j + 1] - ch.c[j]) > 1e-9)) return std::nullopt;
     ch.steep = ch.steep || holds(j, j + 1) || holds(j + 1, j);
   }
-  // A disc held by both neighbours (or, at an end, by its one neighbour)
-  // does not show.
+  // A disc does not show when a neighbour holds it and the ink on its other
+  // side is a disc too: there is none (an end), or one of the two discs of
+  // that segment holds the other.
   for (std::size_t j = 0; j < n; ++j) {
-    const bool before = j > 0 && holds(j - 1, j), after = j + 1 < n && holds(j + 1, j);
-    ch.shows.push_back(!((j == 0 && after) || (j + 1 == n && before) || (before && after)));
+    const bool by_before = j > 0 && holds(j - 1, j), by_after = j + 1 < n && holds(j + 1, j);
+    const bool round_before = j == 0 || holds(j - 1, j) || holds(j, j - 1);
+    const bool round_after = j + 1 == n || holds(j + 1, j) || holds(j, j + 1);
+    ch.shows.push_back(!((by_after && round_before) || (by_before && round_after)));
   }
   return ch;
 }
@@ -1414,7 +1417,7 @@ std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<Co
 // side about the place where it would show: its neighbours' corner, or the
 // end of the side). None when the discs that show here are not a chain
 // this draws: between two of them either a segment neither of whose discs
-// holds the other, or one hidden disc.
+// holds the other, or hidden discs only, with the two circles crossing.
 std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vector<bool>& kept_given) {
   const std::size_t n = ch.c.size();
   const std::vector<Point>& c = ch.c;
@@ -1475,7 +1478,6 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
     for (std::size_t t = 1; t < m; ++t) {
       const std::size_t a = shown[t - 1], b = shown[t];
       if (b == a + 1 && (holds(a, b) || holds(b, a))) return std::nullopt;
-      if (b > a + 2) return std::nullopt;
       const Point d = c[b] - c[a];
       const double dl = length(d);
       const Point u = d * (1.0 / dl), nrm = perp(u) * sign;
@@ -1489,8 +1491,8 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
         touching = Mark{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), h, h};
       }
       std::optional<Mark> corner;
-      if (b == a + 2) {
-        // Through a hidden disc: the circles cross.
+      if (b > a + 1) {
+        // Through hidden discs, each inside one of the two: the circles cross.
         const double x = (dl * dl + r[a] * r[a] - r[b] * r[b]) / (2.0 * dl);
         const double h2 = r[a] * r[a] - x * x;
         if (!(h2 > 0.0)) return std::nullopt;

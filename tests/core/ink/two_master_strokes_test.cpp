@@ -178,6 +178,15 @@ TEST(TwoMasterStrokes, PressureThatJumpsFollowsTheNibsDiscs) {
   Case mixed{"pressure jumping / even", jumping, test::round_without_taper(2), 1.0, 0};
   mixed.bold_stroke = test::open_contour(jumps);
   expect_two_masters_on_their_sweeps(mixed);
+  // Pressure that rises from none to full over two steps of 15 units, then
+  // falls back so: each disc holds the one before it up to the top.
+  std::vector<Node> ramps;
+  for (int i = 0; i <= 8; ++i) {
+    const int k = i % 4;
+    ramps.push_back(test::node(100 + 15 * i, 300, i == 0 ? NodeKind::Move : NodeKind::Line, k == 3 ? 0.5 : k * 0.5));
+  }
+  expect_two_masters_on_their_sweeps(
+      {"pressure ramping every 15", test::open_contour(std::move(ramps)), test::round_without_taper(2), 1.6, 0});
 }
 
 // Cuts that lean towards each other on a stroke shorter than its width (60
