@@ -184,7 +184,7 @@ Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) 
 }
 
 bool compiling(const std::optional<FontSession>& session) {
-  return session && poll_context_state(*session).kind == ContextStatus::Kind::Compiling;
+  return session && context_pending(poll_context_state(*session));
 }
 
 bool changed_row(const FontSession& now, const FontSession& before, const std::string& name,

@@ -408,6 +408,49 @@ TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
   EXPECT_EQ(frame.screenshot_requests, 1);
 }
 
+// A screenshot run's source is built only once its view shows the font.
+TEST(SaveScreenshot, ABuildNotStartedIsStartedOnlyForAViewThatShowsTheFont) {
+  struct Case {
+    const char* view;
+    bool context_line;
+    bool joins;
+    SideTab tab;
+    ReviewFilter filter;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"cells with their context line", true, false, SideTab::Review, ReviewFilter::All, true},
+      {"cells without it", false, false, SideTab::Review, ReviewFilter::All, false},
+      {"no cells: nothing to fix", true, false, SideTab::Review, ReviewFilter::Fix, false},
+      {"the Font page", false, false, SideTab::Font, ReviewFilter::All, true},
+      {"the joins", false, true, SideTab::Review, ReviewFilter::All, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    DataDir data;
+    auto app = app_with_rows(2, data);
+    app->screenshot_path = (data.path() / "shot.png").string();
+    app->source->model = Font{};  // no master: its build ends at once, without the compiler
+    app->source->context = make_context_state(ContextDeferred{});
+    app->settings.context = c.context_line;
+    app->joins_mode = c.joins;
+    app->side_tab = c.tab;
+    app->status_filter = c.filter;
+    EXPECT_EQ(view_shows_context_font(*app), c.shows);
+    RecordingFrame frame;
+    for (int i = 0; i < 39; ++i) save_screenshot(*app, frame);
+    const ContextStatus::Kind kind = poll_context_state(*app->source).kind;
+    if (c.shows) {
+      EXPECT_NE(kind, ContextStatus::Kind::Deferred);
+    } else {
+      EXPECT_EQ(kind, ContextStatus::Kind::Deferred);
+      save_screenshot(*app, frame);
+      EXPECT_EQ(frame.screenshot_requests, 1);  // taken without waiting
+      EXPECT_EQ(poll_context_state(*app->source).kind, ContextStatus::Kind::Deferred);
+    }
+  }
+}
+
 TEST(SaveScreenshot, AFailedBuildSaysWhyOnStandardError) {
   DataDir data;
   auto app = app_with_rows(2, data);
