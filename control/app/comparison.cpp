@@ -323,7 +323,7 @@ void compute_changed_rows(App& app) {
   const FontSession& now = *app.source;
   const FontSession& before = *app.compare_source;
   // A source against compiled fonts cannot match point for point.
-  const bool exact = now.model.has_value() == before.model.has_value();
+  const bool exact = (now.model != nullptr) == (before.model != nullptr);
   std::set<std::string> changed;
   if (!now.masters.empty())
     for (std::size_t row : app.list) {

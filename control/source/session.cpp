@@ -105,7 +105,7 @@ Result<FontSession> session_of_source(Result<Font> read, const std::filesystem::
                                       ContextBuild build) {
   if (!read.ok()) return read.failure();
   FontSession s;
-  s.model = std::move(read).value();
+  s.model = std::make_shared<const Font>(std::move(read).value());
   const Font& font = *s.model;
   s.masters = source_masters(font);
   s.paths = {path};
@@ -117,7 +117,7 @@ Result<FontSession> session_of_source(Result<Font> read, const std::filesystem::
     case ContextBuild::AtOpening:
       s.context = make_context_state(ContextCompiling{});
       // One build at a time per source: a reload supersedes the older ones.
-      start_context_build(font, s.context, path_text(path));
+      start_context_build(s.model, s.context, path_text(path));
       break;
     case ContextBuild::WhenAsked: s.context = make_context_state(ContextDeferred{}); break;
     case ContextBuild::Never: s.context = make_context_state(ContextFailed{}); break;
@@ -359,7 +359,7 @@ bool start_context_build_now(FontSession& session) {
     if (guard.poisoned() || !std::holds_alternative<ContextDeferred>(*guard)) return false;
     *guard = ContextCompiling{};
   }
-  start_context_build(*session.model, session.context,
+  start_context_build(session.model, session.context,
                       session.paths.empty() ? std::string() : path_text(session.paths.front()));
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,7 +46,9 @@ struct SessionFont {
 
 // Made only by open_font_session; a changed document makes a new session.
 struct FontSession {
-  std::optional<Font> model;  // present exactly for a source document
+  // Present exactly for a source document; never changed once read, and
+  // shared with the context build, which reads it at the same time.
+  std::shared_ptr<const Font> model;
   std::vector<std::filesystem::path> paths;
   std::string family;
   std::vector<SessionMaster> masters;

@@ -290,7 +290,7 @@ TEST(Housekeeping, NoteBoxFollowsTheCurrentRow) {
 TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
   TempDataDir data;
   FontSession s = make_session(numbered_rows(1000), {"Light", "Regular", "Bold"});
-  s.model = Font{};  // a source document: its context state is read
+  s.model = std::make_shared<const Font>();  // a source document: its context state is read
   s.context = make_context_state(ContextCompiling{});
   auto app = app_with(std::move(s), data);
   app->joins_mode = true;

@@ -110,7 +110,7 @@ TEST(OpenFontSessionFromBytes, GivesTheSessionOfTheFile) {
     EXPECT_EQ(master_names(*bytes), master_names(*file));
     EXPECT_EQ(bytes->rows.size(), file->rows.size());
     EXPECT_EQ(bytes->paths, file->paths);
-    EXPECT_EQ(bytes->model.has_value(), file->model.has_value());
+    EXPECT_EQ(bytes->model != nullptr, file->model != nullptr);
   }
   // Nothing is read: the name need not exist, and folders' formats are refused.
   const fs::path nowhere = test::scratch_dir() / "nowhere" / "Font.ttf";

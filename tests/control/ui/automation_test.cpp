@@ -279,7 +279,7 @@ TEST(SaveScreenshot, AFrameDrawnFromAQuickPictureIsNotTaken) {
   app.review_file = (data.path() / "review.json").string();
   // A star of 101 points: about 2,400 crossings, too many to fill on the
   // interface thread.
-  for (auto& [id, layer] : app.source->model->glyphs[1].layers) layer.contours = contours_from_path(view_test::star(101));
+  for (auto& [id, layer] : view_test::edited_model(*app.source).glyphs[1].layers) layer.contours = contours_from_path(view_test::star(101));
   RecordingFrame window;
   window.width = 640;
   window.height = 400;
@@ -395,7 +395,7 @@ TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
   DataDir data;
   auto app = app_with_rows(2, data);
   app->screenshot_path = (data.path() / "shot.png").string();
-  app->source->model = Font{};  // a source document, its build still running
+  app->source->model = std::make_shared<const Font>();  // a source document, its build still running
   app->source->context = make_context_state(ContextCompiling{});
   RecordingFrame frame;
   for (int i = 0; i < 39; ++i) save_screenshot(*app, frame);
@@ -430,7 +430,7 @@ TEST(SaveScreenshot, ABuildNotStartedIsStartedOnlyForAViewThatShowsTheFont) {
     DataDir data;
     auto app = app_with_rows(2, data);
     app->screenshot_path = (data.path() / "shot.png").string();
-    app->source->model = Font{};  // no master: its build ends at once, without the compiler
+    app->source->model = std::make_shared<const Font>();  // no master: its build ends at once, without the compiler
     app->source->context = make_context_state(ContextDeferred{});
     app->settings.context = c.context_line;
     app->joins_mode = c.joins;
@@ -455,7 +455,7 @@ TEST(SaveScreenshot, AFailedBuildSaysWhyOnStandardError) {
   DataDir data;
   auto app = app_with_rows(2, data);
   app->screenshot_path = (data.path() / "shot.png").string();
-  app->source->model = Font{};
+  app->source->model = std::make_shared<const Font>();
   app->source->context = make_context_state(
       ContextFailed{"la fonte n'a pas pu être compilée pour le contexte", "glyph names referenced but missing: Euro"});
   RecordingFrame frame;
@@ -476,7 +476,7 @@ TEST(SaveScreenshot, AFailedBuildSaysWhyInTheInterfaceLanguage) {
     auto app = app_with_rows(2, data);
     app->lang = english;
     app->screenshot_path = (data.path() / "shot.png").string();
-    app->source->model = Font{};
+    app->source->model = std::make_shared<const Font>();
     app->source->context = make_context_state(ContextFailed{message(MessageKey::build_context_failed),
                                                             message(MessageKey::build_nothing_to_export)});
     RecordingFrame frame;

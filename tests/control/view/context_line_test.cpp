@@ -49,7 +49,7 @@ TEST(ContextLine, PairSampleMarksThePairsOwnGlyphs) {
 
 TEST(ContextLine, PlaceholderWhileCompilingFallbackOnceFailed) {
   FontSession s = lobster();
-  s.model = Font{};  // read as a source: its context state decides
+  s.model = std::make_shared<const Font>();  // read as a source: its context state decides
   s.context = make_context_state(ContextCompiling{});
   const std::size_t row = s.row_by_name.at("a");
   EXPECT_FALSE(build_context_line(s, row, 0, false));
