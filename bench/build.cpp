@@ -330,6 +330,9 @@ int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const f
   if (fontmake) theirs_in = fontmake_in_process(fontmake_source, variable, scratch, runs);
   print_pair("in-process, one core (loaded; read, build, write):", median_or_failed(ours_in),
              fontmake ? median_or_failed(theirs_in) : -1);
+  // The process's first build is the one a user waits for.
+  if (!ours_in.empty() && ours_in.front() >= 0)
+    std::printf("  %-58s ours %.3f s\n", "  of which the process's first:", ours_in.front());
 
   // 3. Ours alone, on the same core: the background build of a read model
   //    (the check, the build, the font opened; nothing written).

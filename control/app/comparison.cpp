@@ -184,7 +184,7 @@ Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) 
 }
 
 bool compiling(const std::optional<FontSession>& session) {
-  return session && poll_context_state(*session).kind == ContextStatus::Kind::Compiling;
+  return session && context_pending(poll_context_state(*session));
 }
 
 bool changed_row(const FontSession& now, const FontSession& before, const std::string& name,
@@ -323,7 +323,7 @@ void compute_changed_rows(App& app) {
   const FontSession& now = *app.source;
   const FontSession& before = *app.compare_source;
   // A source against compiled fonts cannot match point for point.
-  const bool exact = now.model.has_value() == before.model.has_value();
+  const bool exact = (now.model != nullptr) == (before.model != nullptr);
   std::set<std::string> changed;
   if (!now.masters.empty())
     for (std::size_t row : app.list) {

@@ -145,6 +145,16 @@ std::string open_failure_text(const std::vector<std::string>& paths, const std::
   return joined(paths, ", ") + " : " + message;
 }
 
+namespace {
+
+// A screenshot run builds the context font only when its view shows it
+// (see start_context_build_when_shown); a person may want it any moment.
+ContextBuild opening_build(const App& app) {
+  return app.screenshot_path ? ContextBuild::WhenAsked : ContextBuild::AtOpening;
+}
+
+}  // namespace
+
 void open_paths(App& app, const std::vector<std::string>& paths) {
   if (paths.size() == 1 && file_extension(paths[0]) == "json") {
     if (!app.source)
@@ -154,7 +164,7 @@ void open_paths(App& app, const std::vector<std::string>& paths) {
       import_review_file(app, paths[0]);
     return;
   }
-  Result<FontSession> opened = open_font_session(as_paths(paths), true);
+  Result<FontSession> opened = open_font_session(as_paths(paths), opening_build(app));
   if (!opened.ok()) {
     const std::string text = open_failure_text(paths, opened.message());
     if (app.screenshot_path) {
@@ -196,7 +206,7 @@ void reload_font(App& app) {
   if (!app.source) return;
   std::optional<std::string> name;
   if (auto row = current_row(app)) name = *row_name(app, *row);
-  Result<FontSession> opened = open_font_session(app.source->paths, true);
+  Result<FontSession> opened = open_font_session(app.source->paths, opening_build(app));
   if (!opened.ok()) {
     set_notice(app, std::string(tr(app.lang, "Rechargement impossible", "Could not reload")) +
                         std::string(sep(app.lang)) + opened.message());

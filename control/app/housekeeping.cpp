@@ -20,6 +20,11 @@ bool compiling(const App& app) {
   return app.source && poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling;
 }
 
+// Pairs measured before their font would be measured as missing for good.
+bool context_to_come(const App& app) {
+  return app.source && context_pending(poll_context_state(*app.source));
+}
+
 // How long this frame measures: the budget, or twice what the rest of the
 // window took since the last slice (its drawing, its input), up to the
 // longest slice. Measuring so keeps two thirds of the window's time however
@@ -34,7 +39,7 @@ std::int64_t measure_slice_ns(const App::MeasurePace& pace, std::int64_t now) {
 }
 
 void measure_joins(App& app, FrameContext& context) {
-  if (!app.joins_mode || !app.source || compiling(app)) return;
+  if (!app.joins_mode || !app.source || context_to_come(app)) return;
   const std::vector<std::size_t> shown = shown_masters(app);
   const std::size_t units = shown.size() * app.source->rows.size();
   if (app.measure_cursor >= units) return;

@@ -136,13 +136,16 @@ std::string links_report_text(const FontSession& session, const std::vector<Repo
 int write_links_report(const std::vector<std::string>& font_paths, const std::string& report_path,
                        std::ostream& out, std::ostream& err, const ReportWait& wait, bool english) {
   std::vector<std::filesystem::path> paths(font_paths.begin(), font_paths.end());
-  Result<FontSession> opened = open_font_session(paths, true);
+  Result<FontSession> opened = open_font_session(paths, ContextBuild::WhenAsked);
   if (!opened.ok()) {
     err << word(opened.message(), english) << '\n';
     return 1;
   }
   FontSession session = std::move(opened).value();
   set_pairs_mode(session, true);
+  // Every pair is shaped with the built font; a font without pairs writes
+  // its header alone and needs no build (nor the compiler's start).
+  if (!session.rows.empty()) start_context_build_now(session);
 
   const auto start = std::chrono::steady_clock::now();
   ContextStatus status = poll_context_state(session);

@@ -40,7 +40,7 @@ void document_thread(std::string document, ContextBuildInput input) {
       for (const SharedContextState& state : also) publish_context_state(*state, outcome);
       also.clear();
     }
-    input = ContextBuildInput{};  // the model's copy goes before the next
+    input = ContextBuildInput{};  // its share of the model goes before the next
     std::lock_guard<std::mutex> lock(queue_mutex);
     auto it = documents().find(document);
     if (it == documents().end() || !it->second.waiting) {
@@ -57,7 +57,7 @@ void document_thread(std::string document, ContextBuildInput input) {
 }  // namespace
 
 void queue_context_build(const std::string& document, ContextBuildInput input) {
-  std::unique_ptr<ContextBuildInput> replaced;  // its model goes outside the lock
+  std::unique_ptr<ContextBuildInput> replaced;  // its share of the model goes outside the lock
   {
     std::lock_guard<std::mutex> lock(queue_mutex);
     auto [it, fresh] = documents().try_emplace(document);

@@ -1,7 +1,7 @@
 #pragma once
 // At most one context build per document: each reload of a source starts
 // one, and an editor that saves every few seconds would otherwise pile up
-// builds, each with its copy of the model, faster than they end.
+// builds, each holding its own model, faster than they end.
 
 #include <cstddef>
 #include <string>

@@ -14,6 +14,7 @@ ContextStatus poll_context_state(const FontSession& session) {
   auto guard = session.context->lock();
   if (guard.poisoned()) return {ContextStatus::Kind::Failed, {}};
   if (std::holds_alternative<ContextCompiling>(*guard)) return {ContextStatus::Kind::Compiling, {}};
+  if (std::holds_alternative<ContextDeferred>(*guard)) return {ContextStatus::Kind::Deferred, {}};
   if (const ContextReady* ready = std::get_if<ContextReady>(&*guard)) {
     const auto* per_master = ready->font ? std::get_if<PerMasterContextFont>(ready->font.get()) : nullptr;
     return {ContextStatus::Kind::Ready, {}, {}, per_master ? per_master->why : std::string()};

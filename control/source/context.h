@@ -29,6 +29,9 @@ struct PerMasterContextFont {
 using ContextFont = std::variant<VariableContextFont, PerMasterContextFont>;
 
 struct ContextCompiling {};
+// A source opened for a run that may never show its context font: the
+// build starts when something first needs it (start_context_build_now).
+struct ContextDeferred {};
 struct ContextReady {
   std::shared_ptr<const ContextFont> font;
 };
@@ -36,7 +39,7 @@ struct ContextFailed {
   std::string message;
   std::string cause = {};  // the compiler's last message, when it gave one
 };
-using ContextState = std::variant<ContextCompiling, ContextReady, ContextFailed>;
+using ContextState = std::variant<ContextCompiling, ContextReady, ContextFailed, ContextDeferred>;
 
 // One share is the session's, the other the build thread's while it runs.
 using SharedContextState = std::shared_ptr<Locked<ContextState>>;
@@ -46,7 +49,9 @@ SharedContextState make_context_state(ContextState initial);
 // What the interface reads every frame; the font itself is reached only
 // through shaping.
 struct ContextStatus {
-  enum class Kind { Compiling, Ready, Failed } kind = Kind::Compiling;
+  // Deferred: no build yet, and none until one is asked for; nothing shows
+  // it, and the view it would be for waits for it as for Compiling.
+  enum class Kind { Compiling, Ready, Failed, Deferred } kind = Kind::Compiling;
   std::string message;  // Failed only
   std::string cause = {};  // Failed only: the compiler's last message
   // Ready with a font per master: why the variable build was refused.
@@ -54,6 +59,11 @@ struct ContextStatus {
 
   bool operator==(const ContextStatus&) const = default;
 };
+
+// Whether the context font is still to come: compiling, or not started.
+inline bool context_pending(const ContextStatus& status) {
+  return status.kind == ContextStatus::Kind::Compiling || status.kind == ContextStatus::Kind::Deferred;
+}
 
 // Ready at once for compiled fonts; a poisoned lock reads as Failed with an
 // empty message.

@@ -44,21 +44,23 @@ std::optional<ContextFont> guarded_variable_attempt(const Font& model, std::stri
 }
 
 ContextState build_outcome(const ContextBuildInput& input) {
+  if (!input.model) return ContextFailed{no_context_font()};
+  const Font& model = *input.model;
   std::string why;
-  if (std::optional<ContextFont> variable = guarded_variable_attempt(input.model, why)) {
+  if (std::optional<ContextFont> variable = guarded_variable_attempt(model, why)) {
     return ContextReady{std::make_shared<const ContextFont>(std::move(*variable))};
   }
   PerMasterContextFont per_master;
   per_master.why = std::move(why);
   bool any = false;
   std::string cause;  // the last failure's own words, for the user
-  for (std::size_t i = 0; i < input.master_count && i < input.model.masters.size(); ++i) {
-    BuildResult bytes = build_master_font(input.model, input.model.masters[i].id);
+  for (std::size_t i = 0; i < input.master_count && i < model.masters.size(); ++i) {
+    BuildResult bytes = build_master_font(model, model.masters[i].id);
     std::optional<CompiledFont> entry;
     if (bytes) {
       Result<CompiledFont> font = load_compiled_font(std::move(bytes).value());
       if (font) {
-        restore_source_glyph_names(font->glyph_names, input.model);
+        restore_source_glyph_names(font->glyph_names, model);
         entry = std::move(font).value();
         any = true;
       } else {
@@ -87,11 +89,12 @@ void build_context_font(const ContextBuildInput& input) {
 
 void context_build_thread_main(ContextBuildInput input) { build_context_font(input); }
 
-void start_context_build(const Font& model, SharedContextState state, const std::string& document) {
+void start_context_build(std::shared_ptr<const Font> model, SharedContextState state,
+                         const std::string& document) {
   ContextBuildInput input;
-  input.model = model;
+  input.master_count = model ? model->masters.size() : 0;
+  input.model = std::move(model);
   input.state = state;
-  input.master_count = model.masters.size();
   if (!document.empty()) {
     queue_context_build(document, std::move(input));
     return;

@@ -2,6 +2,7 @@
 // The background build of a source document's context font.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "control/source/context.h"
@@ -9,19 +10,20 @@
 
 namespace tv {
 
-// What the build thread owns: its own copy of the model, taken at opening,
-// and the second share of the state.
+// What the build thread holds: a share of the model as it was read (never
+// changed after: the session and the thread only read it, each at its own
+// pace) and the second share of the state.
 struct ContextBuildInput {
-  Font model;
+  std::shared_ptr<const Font> model;
   SharedContextState state;
   std::size_t master_count = 0;
 };
 
-// Hands a copy of the model and the second share of the state to a
+// Hands a share of the model and the second share of the state to a
 // detached build thread, which publishes Ready or Failed once. With a
 // document (its source path), the build takes its turn among that
 // document's (see build_queue.h): a newer one supersedes it.
-void start_context_build(const Font& model, SharedContextState state,
+void start_context_build(std::shared_ptr<const Font> model, SharedContextState state,
                          const std::string& document = {});
 
 // One variable font when the masters interpolate, else one font per master;

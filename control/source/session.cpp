@@ -102,21 +102,26 @@ GlyphList source_glyph_list(const Font& font) {
 }
 
 Result<FontSession> session_of_source(Result<Font> read, const std::filesystem::path& path,
-                                      bool start_build) {
+                                      ContextBuild build) {
   if (!read.ok()) return read.failure();
   FontSession s;
-  s.model = std::move(read).value();
+  s.model = std::make_shared<const Font>(std::move(read).value());
   const Font& font = *s.model;
   s.masters = source_masters(font);
   s.paths = {path};
   s.family = has_visible_text(font.info.family) ? font.info.family : file_stem(path);
   s.units_per_em = static_cast<double>(font.info.upm);
   s.modified = {source_modification_time(path)};
-  s.context = make_context_state(ContextCompiling{});
   rebuild_glyph_rows(s, source_glyph_list(font));
-  // One build at a time per source: a reload supersedes the older ones.
-  if (start_build) start_context_build(font, s.context, path_text(path));
-  else publish_context_state(*s.context, ContextFailed{});
+  switch (build) {
+    case ContextBuild::AtOpening:
+      s.context = make_context_state(ContextCompiling{});
+      // One build at a time per source: a reload supersedes the older ones.
+      start_context_build(s.model, s.context, path_text(path));
+      break;
+    case ContextBuild::WhenAsked: s.context = make_context_state(ContextDeferred{}); break;
+    case ContextBuild::Never: s.context = make_context_state(ContextFailed{}); break;
+  }
   return s;
 }
 
@@ -315,29 +320,48 @@ std::string generated_glyph_name(std::uint32_t glyph_id, std::optional<std::uint
 
 Result<FontSession> open_font_session(const std::vector<std::filesystem::path>& paths,
                                       bool start_build) {
+  return open_font_session(paths, start_build ? ContextBuild::AtOpening : ContextBuild::Never);
+}
+
+Result<FontSession> open_font_session(const std::vector<std::filesystem::path>& paths,
+                                      ContextBuild build) {
   if (paths.empty()) return Failure{message(MessageKey::no_file)};
   for (const std::filesystem::path& p : paths) {
     const std::string ext = file_extension(p);
     if (!is_source_extension(ext)) continue;
     if (paths.size() > 1)
       return Failure{message(MessageKey::one_source_at_a_time)};
-    return session_of_source(read_source(p, ext), p, start_build);
+    return session_of_source(read_source(p, ext), p, build);
   }
   return open_compiled_fonts(paths, [&](std::size_t i) { return read_file(paths[i]); });
 }
 
 Result<FontSession> open_font_session_from_bytes(const std::filesystem::path& path,
                                                  std::vector<std::uint8_t> bytes, bool start_build) {
+  const ContextBuild build = start_build ? ContextBuild::AtOpening : ContextBuild::Never;
   const std::string ext = file_extension(path);
   if (ext == "tarvenel" || ext == "mondrevel") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return session_of_source(parse_font_text(text), path, start_build);
+    return session_of_source(parse_font_text(text), path, build);
   }
   if (ext == "glyphs")
     return session_of_source(load_glyphs_text(std::string(bytes.begin(), bytes.end()), path), path,
-                             start_build);
+                             build);
   if (!is_compiled_extension(ext)) return Failure{path_text(path) + " : " + message(MessageKey::unknown_format)};
   return open_compiled_fonts({path}, [&](std::size_t) { return Result<Bytes>(std::move(bytes)); });
+}
+
+bool start_context_build_now(FontSession& session) {
+  if (!session.model || !session.context) return false;
+  {
+    // Only the interface thread writes a deferred state: no build exists yet.
+    auto guard = session.context->lock();
+    if (guard.poisoned() || !std::holds_alternative<ContextDeferred>(*guard)) return false;
+    *guard = ContextCompiling{};
+  }
+  start_context_build(session.model, session.context,
+                      session.paths.empty() ? std::string() : path_text(session.paths.front()));
+  return true;
 }
 
 }  // namespace tv

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,7 +46,9 @@ struct SessionFont {
 
 // Made only by open_font_session; a changed document makes a new session.
 struct FontSession {
-  std::optional<Font> model;  // present exactly for a source document
+  // Present exactly for a source document; never changed once read, and
+  // shared with the context build, which reads it at the same time.
+  std::shared_ptr<const Font> model;
   std::vector<std::filesystem::path> paths;
   std::string family;
   std::vector<SessionMaster> masters;
@@ -59,13 +62,25 @@ struct FontSession {
   double units_per_em = 1000.0;
 };
 
-// Chooses the reader by extension. `start_build` starts the background
-// context build of a source document; it does nothing for compiled fonts.
-// Failures are French texts: "aucun fichier", "une seule source à la fois
-// (.tarvenel, .glyphs, .ufo, .designspace)", "{path} : format non reconnu",
-// "{path} : {reason}", or a reader's own text.
+// When the background context build of a source document starts: at
+// opening; when asked (start_context_build_now), for a run that may need
+// no context font and so saves the compiler's start; or never (Failed with
+// an empty message). Compiled fonts need no build.
+enum class ContextBuild { AtOpening, WhenAsked, Never };
+
+// Chooses the reader by extension. Failures are French texts: "aucun
+// fichier", "une seule source à la fois (.tarvenel, .glyphs, .ufo,
+// .designspace)", "{path} : format non reconnu", "{path} : {reason}", or a
+// reader's own text.
+Result<FontSession> open_font_session(const std::vector<std::filesystem::path>& paths,
+                                      ContextBuild build);
+// `start_build`: AtOpening, else Never.
 Result<FontSession> open_font_session(const std::vector<std::filesystem::path>& paths,
                                       bool start_build);
+
+// Starts the build of a session opened with ContextBuild::WhenAsked, once:
+// true when it started it now, false when there was none to start.
+bool start_context_build_now(FontSession& session);
 
 // The same for one document given as its bytes, no file read: `path` names
 // it and its extension chooses the reader, among the formats of one file

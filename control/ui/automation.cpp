@@ -171,8 +171,22 @@ std::string view_incomplete_reason(const App& app) {
 
 bool view_complete(const App& app) { return view_incomplete_reason(app).empty(); }
 
+bool view_shows_context_font(const App& app) {
+  if (!app.source) return false;
+  if (app.joins_mode || app.side_tab == SideTab::Font) return true;
+  // The canvas draws cells, and their context line, unless it says why not.
+  return app.settings.context && !empty_state_message(app);
+}
+
+void start_context_build_when_shown(App& app) {
+  if (!app.source || poll_context_state(*app.source).kind != ContextStatus::Kind::Deferred) return;
+  if (view_shows_context_font(app)) start_context_build_now(*app.source);
+}
+
 void save_screenshot(App& app, UiFrame& frame) {
   if (!app.screenshot_path) return;
+  // A build still to start is started before the view is judged complete.
+  start_context_build_when_shown(app);
   const std::string waiting = view_incomplete_reason(app);
   ++app.screenshot_frames;
   bool waiting_for_build = false;

@@ -37,9 +37,20 @@ std::optional<int> script_key(std::string_view entry);
 // one whole number.
 std::optional<double> parse_decimal(std::string_view text);
 
+// Whether the view shows anything made with the built context font: the
+// join pairs (composed and measured with it), the Font page (which says
+// how the build went) or the context line under the cells.
+bool view_shows_context_font(const App& app);
+// A screenshot run opens its source without starting the build (the
+// compiler's start alone costs more than the rest of the run): the build
+// starts, once, when the view first shows its font. Run at the start of
+// each frame and before the screenshot step decides.
+void start_context_build_when_shown(App& app);
+
 // Without a document, always: a script has nothing to act on then. With
-// one, the script and its export have run, its background build is over
-// and, in joins mode, every pair is measured at every shown master.
+// one, the script and its export have run, a background build that was
+// started is over (one never started shows nothing) and, in joins mode,
+// every pair is measured at every shown master.
 bool view_complete(const App& app);
 // What the view still waits for, in the run's words; empty when complete.
 std::string view_incomplete_reason(const App& app);

@@ -157,6 +157,8 @@ void note_shown_characters(App& app) {
 
 void update_frame(App& app, UiFrame& frame) {
   ++app.frame_serial;
+  // Before the measuring of the joins, which waits for the font.
+  start_context_build_when_shown(app);
   review_frame_step(app, frame);
   note_shown_characters(app);
 

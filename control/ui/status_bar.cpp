@@ -110,6 +110,7 @@ std::vector<BarItem> status_line_items(const App& app) {
 std::string context_status_text(const ContextStatus& status, bool english) {
   switch (status.kind) {
     case ContextStatus::Kind::Compiling:
+    case ContextStatus::Kind::Deferred:  // started as soon as this panel shows
       return std::string(tr(english, "contexte : compilation en cours…", "context: compiling…"));
     case ContextStatus::Kind::Ready:
       if (!status.why_per_master.empty())

@@ -361,7 +361,7 @@ CellResult draw_cell(App& app, const CellInput& in, Painter& painter, const Cell
 
   if (!shown || shown->path.empty()) {
     std::string_view message;
-    if (app.joins_mode && poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling) {
+    if (app.joins_mode && context_pending(poll_context_state(*app.source))) {
       message = tr(english, "composition de la paire…", "composing the pair…");
     } else if (!shown) {
       message = tr(english, "absent de ce style", "missing in this style");

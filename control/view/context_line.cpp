@@ -99,7 +99,7 @@ std::vector<ContextSample> glyph_context_samples(const FontSession& s, const Ses
 std::optional<ContextLine> build_context_line(const FontSession& s, std::size_t row,
                                               std::size_t master, bool joins_mode) {
   const ContextStatus status = poll_context_state(s);
-  if (status.kind == ContextStatus::Kind::Compiling || row >= s.rows.size()) return std::nullopt;
+  if (context_pending(status) || row >= s.rows.size()) return std::nullopt;
   const SessionItem& item = s.rows[row];
   const bool failed = status.kind == ContextStatus::Kind::Failed;
 

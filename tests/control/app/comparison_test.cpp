@@ -364,6 +364,25 @@ TEST(Comparison, AbsentInBothVersionsIsUnchanged) {
   }
 }
 
+// Two sources are compared point for point: a point moved by one unit is
+// a change, though the loose test of a source against a compiled font
+// (areas and boxes) would let it pass.
+TEST(Comparison, SourcesAreComparedPointForPoint) {
+  TempDataDir data;
+  const fs::path now = data.path() / "now.tarvenel", before = data.path() / "before.tarvenel";
+  fs::copy_file(fs::path(TV_FIXTURES) / "source" / "joins.tarvenel", now);
+  fs::copy_file(now, before);
+  edit(before, "[320, 20, \"Line\"]", "[321, 20, \"Line\"]");  // in n
+  FakeAppContext ctx;
+  auto app = open(ctx, now);
+  ASSERT_TRUE(app->source);
+  app->review.passes[app->review.current].before = {before.string()};
+  load_comparison(*app);
+  ASSERT_TRUE(app->compare_source);
+  compute_changed_rows(*app);
+  EXPECT_EQ(changed(*app), std::set<std::string>{"n"});
+}
+
 TEST(Comparison, PreviousVersionMasters) {
   auto session = [](std::vector<std::string> names) {
     return testing_app::make_session({{"a", {}, 0}}, names);

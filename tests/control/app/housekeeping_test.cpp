@@ -290,12 +290,17 @@ TEST(Housekeeping, NoteBoxFollowsTheCurrentRow) {
 TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
   TempDataDir data;
   FontSession s = make_session(numbered_rows(1000), {"Light", "Regular", "Bold"});
-  s.model = Font{};  // a source document: its context state is read
-  s.context = make_context_state(ContextCompiling{});
+  s.model = std::make_shared<const Font>();  // a source document: its context state is read
+  s.context = make_context_state(ContextDeferred{});
   auto app = app_with(std::move(s), data);
-  app->joins_mode = true;
   FakeFrame f;
   f.tick_ns = 1'000'000;  // every reading of the clock is 1 ms later
+  // A build not started yet is waited for too: pairs measured before their
+  // font is there would stay unmeasured.
+  app->joins_mode = true;
+  frame(*app, f, 0.9);
+  EXPECT_EQ(app->measure_cursor, 0u);
+  publish_context_state(*app->source->context, ContextCompiling{});
   frame(*app, f, 1.0);
   EXPECT_EQ(app->measure_cursor, 0u);
   EXPECT_EQ(f.repaint_after.back(), 0.25);
@@ -311,6 +316,11 @@ TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
   frame(*app, f, 1.2);
   EXPECT_EQ(app->measure_cursor, 3000u);
   EXPECT_EQ(f.repaints, 1);
+  // Glyph rows are never measured.
+  app->joins_mode = false;
+  app->measure_cursor = 0;
+  frame(*app, f, 1.3);
+  EXPECT_EQ(app->measure_cursor, 0u);
 }
 
 // Measuring keeps pace with the window: each frame measures for twice as

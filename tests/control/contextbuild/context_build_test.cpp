@@ -81,7 +81,7 @@ const ContextFont* ready(const ContextState& s) {
 
 TEST(BuildContextFont, CompatibleMastersGiveOneVariableFont) {
   SharedContextState state = make_context_state(ContextCompiling{});
-  start_context_build(family(2), state);
+  start_context_build(std::make_shared<const Font>(family(2)), state);
   ContextState s = wait_for(state);
   const ContextFont* font = ready(s);
   ASSERT_NE(font, nullptr);
@@ -108,7 +108,7 @@ TEST(BuildContextFont, IncompatibleOrAxisLessFamiliesBuildPerMaster) {
   const Case cases[] = {{"incompatible", broken, 3, "a ("}, {"one master", single, 1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ContextBuildInput input{c.font, make_context_state(ContextCompiling{}), c.font.masters.size()};
+    ContextBuildInput input{std::make_shared<const Font>(c.font), make_context_state(ContextCompiling{}), c.font.masters.size()};
     build_context_font(input);
     ContextState s = wait_for(input.state);
     const ContextFont* font = ready(s);
@@ -132,7 +132,7 @@ TEST(BuildContextFont, IncompatibleOrAxisLessFamiliesBuildPerMaster) {
 TEST(BuildContextFont, NoMasterBuildsGivesTheMessage) {
   Font f = family(2);
   for (Glyph& g : f.glyphs) g.export_ = false;
-  ContextBuildInput input{f, make_context_state(ContextCompiling{}), f.masters.size()};
+  ContextBuildInput input{std::make_shared<const Font>(f), make_context_state(ContextCompiling{}), f.masters.size()};
   build_context_font(input);
   ContextState s = wait_for(input.state);
   ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
@@ -144,7 +144,7 @@ TEST(BuildContextFont, NoMasterBuildsGivesTheMessage) {
 TEST(BuildContextFont, AFailedBuildCarriesTheCompilersLastMessage) {
   Font f = family(2);
   f.features = "feature liga {\n  sub a by Euro;\n} liga;\n";
-  ContextBuildInput input{f, make_context_state(ContextCompiling{}), f.masters.size()};
+  ContextBuildInput input{std::make_shared<const Font>(f), make_context_state(ContextCompiling{}), f.masters.size()};
   build_context_font(input);
   ContextState s = wait_for(input.state);
   ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
@@ -214,7 +214,7 @@ TEST(BuildContextFont, GlyphsNamedInAnyScriptKeepTheirNames) {
   f.glyphs.push_back(zhe);
   f.glyphs.push_back(alt);
   rebuild_glyph_index(f);
-  ContextBuildInput input{f, make_context_state(ContextCompiling{}), f.masters.size()};
+  ContextBuildInput input{std::make_shared<const Font>(f), make_context_state(ContextCompiling{}), f.masters.size()};
   build_context_font(input);
   ContextState s = wait_for(input.state);
   const ContextFont* font = ready(s);
@@ -239,7 +239,7 @@ namespace {
 // and every state gets a font: the first its own, the others the last's.
 TEST(QueueContextBuild, TenReloadsInARowLeaveAtMostOneBuild) {
   const std::string document = "/tmp/dix-rechargements.designspace";
-  const Font model = family(2);
+  const auto model = std::make_shared<const Font>(family(2));
   std::vector<SharedContextState> states;
   for (int i = 0; i < 10; ++i) {
     states.push_back(make_context_state(ContextCompiling{}));

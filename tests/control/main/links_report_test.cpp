@@ -106,6 +106,20 @@ TEST(LinksReport, CompiledFontIsMeasuredWithoutWaiting) {
             std::string::npos);
 }
 
+// Capitals alone make no join pair: nothing would be shaped with the
+// built font, so nothing is built or waited for.
+TEST(LinksReport, ASourceWithoutPairsIsWrittenWithoutABuild) {
+  const fs::path report = scratch("capitals.tsv");
+  // Any wait at all would give up at once.
+  const ReportRun r = run({(fs::path(TV_FIXTURES) / "source/two_masters.tarvenel").string()}, report,
+                          ReportWait{0.1, -1.0});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "0 mesures écrites dans " + report.string() + "\n");
+  EXPECT_EQ(read_text(report),
+            "paire\tgroupe\tstyle\tglyphes\ttouche\tecart\tangle\tnoeud\tcroisements\tsuspecte\tou\n");
+}
+
 TEST(LinksReport, FailuresSayWhyAndLeaveNoReport) {
   struct Case {
     const char* why;

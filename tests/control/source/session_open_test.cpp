@@ -110,7 +110,7 @@ TEST(OpenFontSessionFromBytes, GivesTheSessionOfTheFile) {
     EXPECT_EQ(master_names(*bytes), master_names(*file));
     EXPECT_EQ(bytes->rows.size(), file->rows.size());
     EXPECT_EQ(bytes->paths, file->paths);
-    EXPECT_EQ(bytes->model.has_value(), file->model.has_value());
+    EXPECT_EQ(bytes->model != nullptr, file->model != nullptr);
   }
   // Nothing is read: the name need not exist, and folders' formats are refused.
   const fs::path nowhere = test::scratch_dir() / "nowhere" / "Font.ttf";
@@ -292,6 +292,28 @@ TEST(OpenFontSession, NativeExtensionsAndBlankFamily) {
   // No glyph is exported: all of them are rows.
   ASSERT_EQ(blank.rows.size(), 2u);
   EXPECT_EQ(blank.rows[0].name, "a");
+}
+
+// A build asked for later starts once, when asked; no other session has
+// one to start.
+TEST(OpenFontSession, ABuildWhenAskedStartsOnceWhenAsked) {
+  const fs::path source = fixture("blank_family.tarvenel");  // fails before any compiler runs
+  Result<FontSession> later = open_font_session({source}, ContextBuild::WhenAsked);
+  ASSERT_TRUE(later.ok()) << later.message();
+  EXPECT_EQ(poll_context_state(*later).kind, ContextStatus::Kind::Deferred);
+  EXPECT_TRUE(start_context_build_now(*later));
+  EXPECT_NE(poll_context_state(*later).kind, ContextStatus::Kind::Deferred);
+  EXPECT_FALSE(start_context_build_now(*later));
+  for (const ContextBuild build : {ContextBuild::AtOpening, ContextBuild::Never}) {
+    Result<FontSession> s = open_font_session({source}, build);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_FALSE(start_context_build_now(*s));
+  }
+  EXPECT_EQ(poll_context_state(open_ok({source})).kind, ContextStatus::Kind::Failed);  // never built
+  Result<FontSession> compiled = open_font_session({test::DEJAVU_SANS}, ContextBuild::WhenAsked);
+  ASSERT_TRUE(compiled.ok());
+  EXPECT_FALSE(start_context_build_now(*compiled));
+  EXPECT_EQ(poll_context_state(*compiled).kind, ContextStatus::Kind::Ready);
 }
 
 TEST(OpenFontSession, UfoAndDesignspace) {

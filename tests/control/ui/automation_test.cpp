@@ -279,7 +279,7 @@ TEST(SaveScreenshot, AFrameDrawnFromAQuickPictureIsNotTaken) {
   app.review_file = (data.path() / "review.json").string();
   // A star of 101 points: about 2,400 crossings, too many to fill on the
   // interface thread.
-  for (auto& [id, layer] : app.source->model->glyphs[1].layers) layer.contours = contours_from_path(view_test::star(101));
+  for (auto& [id, layer] : view_test::edited_model(*app.source).glyphs[1].layers) layer.contours = contours_from_path(view_test::star(101));
   RecordingFrame window;
   window.width = 640;
   window.height = 400;
@@ -395,7 +395,7 @@ TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
   DataDir data;
   auto app = app_with_rows(2, data);
   app->screenshot_path = (data.path() / "shot.png").string();
-  app->source->model = Font{};  // a source document, its build still running
+  app->source->model = std::make_shared<const Font>();  // a source document, its build still running
   app->source->context = make_context_state(ContextCompiling{});
   RecordingFrame frame;
   for (int i = 0; i < 39; ++i) save_screenshot(*app, frame);
@@ -408,11 +408,54 @@ TEST(SaveScreenshot, WaitsForTheBuildAtTheWaitingRate) {
   EXPECT_EQ(frame.screenshot_requests, 1);
 }
 
+// A screenshot run's source is built only once its view shows the font.
+TEST(SaveScreenshot, ABuildNotStartedIsStartedOnlyForAViewThatShowsTheFont) {
+  struct Case {
+    const char* view;
+    bool context_line;
+    bool joins;
+    SideTab tab;
+    ReviewFilter filter;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"cells with their context line", true, false, SideTab::Review, ReviewFilter::All, true},
+      {"cells without it", false, false, SideTab::Review, ReviewFilter::All, false},
+      {"no cells: nothing to fix", true, false, SideTab::Review, ReviewFilter::Fix, false},
+      {"the Font page", false, false, SideTab::Font, ReviewFilter::All, true},
+      {"the joins", false, true, SideTab::Review, ReviewFilter::All, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    DataDir data;
+    auto app = app_with_rows(2, data);
+    app->screenshot_path = (data.path() / "shot.png").string();
+    app->source->model = std::make_shared<const Font>();  // no master: its build ends at once, without the compiler
+    app->source->context = make_context_state(ContextDeferred{});
+    app->settings.context = c.context_line;
+    app->joins_mode = c.joins;
+    app->side_tab = c.tab;
+    app->status_filter = c.filter;
+    EXPECT_EQ(view_shows_context_font(*app), c.shows);
+    RecordingFrame frame;
+    for (int i = 0; i < 39; ++i) save_screenshot(*app, frame);
+    const ContextStatus::Kind kind = poll_context_state(*app->source).kind;
+    if (c.shows) {
+      EXPECT_NE(kind, ContextStatus::Kind::Deferred);
+    } else {
+      EXPECT_EQ(kind, ContextStatus::Kind::Deferred);
+      save_screenshot(*app, frame);
+      EXPECT_EQ(frame.screenshot_requests, 1);  // taken without waiting
+      EXPECT_EQ(poll_context_state(*app->source).kind, ContextStatus::Kind::Deferred);
+    }
+  }
+}
+
 TEST(SaveScreenshot, AFailedBuildSaysWhyOnStandardError) {
   DataDir data;
   auto app = app_with_rows(2, data);
   app->screenshot_path = (data.path() / "shot.png").string();
-  app->source->model = Font{};
+  app->source->model = std::make_shared<const Font>();
   app->source->context = make_context_state(
       ContextFailed{"la fonte n'a pas pu être compilée pour le contexte", "glyph names referenced but missing: Euro"});
   RecordingFrame frame;
@@ -433,7 +476,7 @@ TEST(SaveScreenshot, AFailedBuildSaysWhyInTheInterfaceLanguage) {
     auto app = app_with_rows(2, data);
     app->lang = english;
     app->screenshot_path = (data.path() / "shot.png").string();
-    app->source->model = Font{};
+    app->source->model = std::make_shared<const Font>();
     app->source->context = make_context_state(ContextFailed{message(MessageKey::build_context_failed),
                                                             message(MessageKey::build_nothing_to_export)});
     RecordingFrame frame;

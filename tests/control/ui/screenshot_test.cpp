@@ -507,6 +507,84 @@ TEST_F(Screenshot, StopSignalsEndTheProgram) {
   }
 }
 
+// Whether the build made one of its temporary folders among the folder's
+// creation events so far (they stay queued after the folder went).
+bool saw_build_folder(int watch) {
+  bool seen = false;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      if (e->len && std::string_view(e->name).starts_with("tarvenel-build-")) seen = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  return seen;
+}
+
+// The font is built only for a view that shows what is built from it: the
+// context line, the Font page that says how the build went, the join
+// pairs. Any other view is taken without the build, and looks exactly as
+// it does once a build is over.
+TEST_F(Screenshot, OnlyAViewThatShowsTheBuiltFontBuildsIt) {
+  struct Case {
+    const char* view;
+    bool context_line;  // in the settings
+    std::vector<std::string> options;
+    bool builds;
+  };
+  const Case cases[] = {
+      {"the context line", true, {}, true},
+      {"no context line", false, {}, false},
+      // The Font page starts the build; the picture waits for it although
+      // the script has turned to the Review page by then.
+      {"the Font page, then the Review page", false, {"--tab=font", "--keys=click:943;461,hover:700;24"}, true},
+  };
+  std::map<std::string, RgbaImage> shots;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    const std::filesystem::path folder = data.path() / c.view;
+    std::filesystem::create_directories(folder / "tmp");
+    {
+      std::ofstream settings(folder / "settings.json");
+      settings << "{\"context\": " << (c.context_line ? "true" : "false") << "}\n";
+    }
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (folder / "tmp").c_str(), IN_CREATE), 0);
+    const std::string shot = (folder / "shot.png").string();
+    std::vector<std::string> argv = {kProgram, kSample, "--data=" + folder.string(), "--screenshot=" + shot,
+                                     "--size=1200x800", "--lang=en"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = run(argv, true, {{"TMPDIR", (folder / "tmp").string()}});
+    const bool built = saw_build_folder(watch);
+    ::close(watch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(built, c.builds);
+    shots[c.view] = load(shot);
+  }
+  // The line under the cells shows the built font's glyphs, not the text
+  // that stands there while the font is being built.
+  const RgbaImage& line = shots["the context line"];
+  ASSERT_EQ(line.height, 800);
+  const Rgba ink = theme_palette(false)[kTextStrong];
+  int inked = 0;
+  for (int y = 640; y < 725; ++y)
+    for (int x = 25; x < 450; ++x) inked += near(pixel(line, x, y), ink, 24);
+  EXPECT_GT(inked, 500);
+  // Without the build, no trace of one: the same picture as after it,
+  // status line included (its left part holds a notice that times out).
+  const RgbaImage& without = shots["no context line"];
+  const RgbaImage& after = shots["the Font page, then the Review page"];
+  ASSERT_EQ(without.width, 1200);
+  ASSERT_EQ(after.width, 1200);
+  int off = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = y < 800 - static_cast<int>(kStatusBarHeight) ? 0 : 700; x < 1200; ++x)
+      off += !(pixel(without, x, y) == pixel(after, x, y));
+  EXPECT_EQ(off, 0);
+}
+
 // A stop signal while the font is built in the background leaves none of
 // the build's temporary folders behind.
 TEST_F(Screenshot, StopSignalsDuringABuildLeaveNoTemporaryFolder) {

@@ -54,6 +54,20 @@ TEST(StatusLine, CountsWithTheirPluralsAndGroups) {
   }
 }
 
+// Only a build that runs is said: one not started shows as one that is over.
+TEST(StatusLine, PreparingTheContextOnlyWhileABuildRuns) {
+  DataDir data;
+  auto app = app_with_rows(2, data);
+  app->lang = true;
+  app->source->model = std::make_shared<const Font>();
+  for (const ContextState& state : {ContextState{ContextDeferred{}}, ContextState{ContextFailed{}}}) {
+    app->source->context = make_context_state(state);
+    EXPECT_EQ(texts(status_line_items(*app)), "2 glyphs · 1 style(s) · UPM 1000");
+  }
+  app->source->context = make_context_state(ContextCompiling{});
+  EXPECT_EQ(texts(status_line_items(*app)), "2 glyphs · 1 style(s) · UPM 1000 | preparing the context…");
+}
+
 TEST(StatusLine, MeasuringProgressUntilEveryUnitIsMeasured) {
   DataDir data;
   auto app = app_with_rows(100, data, {"A", "B", "C"});
@@ -108,6 +122,7 @@ TEST(ContextPanel, StatusTexts) {
   };
   const Case cases[] = {
       {{ContextStatus::Kind::Compiling, ""}, false, "contexte : compilation en cours…"},
+      {{ContextStatus::Kind::Deferred, ""}, true, "context: compiling…"},  // started as it shows
       {{ContextStatus::Kind::Ready, ""}, true, "context: OpenType shaping"},
       {{ContextStatus::Kind::Failed, "bad feature"}, true, "context without shaping: bad feature"},
       {{ContextStatus::Kind::Failed, ""}, true, "context: glyphs placed without shaping"},

@@ -17,6 +17,7 @@ namespace cell_test {
 namespace {
 
 using view_test::app_with;
+using view_test::edited_model;
 using view_test::make_source;
 
 CellArgs args_for(const App& app, std::size_t row, float width = 400) {
@@ -154,7 +155,7 @@ TEST(DrawCell, GhostOnlyWhenThePreviousOutlineDiffers) {
     SCOPED_TRACE(shift);
     App app = app_with(make_source({{"a"}}));
     FontSession before = make_source({{"a"}});
-    before.model->glyphs[0].layers["m0"].contours[0] = view_test::square_contour(100, shift);
+    edited_model(before).glyphs[0].layers["m0"].contours[0] = view_test::square_contour(100, shift);
     app.compare_source = std::move(before);
     RecordingPainter p;
     draw_cell(app, {}, p, args_for(app, 0));
@@ -402,7 +403,7 @@ double deepest_flat(const PaintOp& mesh, const CellView& v) {
 
 TEST(DrawCell, ZoomedCurvesStayWithinAFifthOfAPixel) {
   App app = app_with(make_source({{"o", 0}}));
-  app.source->model->glyphs[0].layers["m0"].contours = {zoomed::circle_contour()};
+  edited_model(*app.source).glyphs[0].layers["m0"].contours = {zoomed::circle_contour()};
   for (float zoom : {1.0f, 4.0f, 11.0f, 38.0f, 40.0f}) {
     SCOPED_TRACE(zoom);
     app.zoom = zoom;
@@ -420,7 +421,7 @@ TEST(DrawCell, ZoomedCurvesStayWithinAFifthOfAPixel) {
 
 TEST(DrawCell, ZoomingRefillsOnlyWhenTheToleranceStepChanges) {
   App app = app_with(make_source({{"o", 0}}));
-  app.source->model->glyphs[0].layers["m0"].contours = {zoomed::circle_contour()};
+  edited_model(*app.source).glyphs[0].layers["m0"].contours = {zoomed::circle_contour()};
   std::set<const CachedOutline*> fills;
   for (float zoom = 1.0f; zoom <= 40.0f; zoom += 0.25f) {
     app.zoom = zoom;
@@ -466,7 +467,7 @@ bool shows_text(const RecordingPainter& p, const std::string& text) {
 
 TEST(DrawCell, InkPastTheWorkBoundIsSimplifiedUntilTheFullInkIsMade) {
   App app = app_with(make_source({{"a"}}));
-  Layer& layer = app.source->model->glyphs[0].layers.at("m0");
+  Layer& layer = edited_model(*app.source).glyphs[0].layers.at("m0");
   Contour line;
   for (double x : {0.0, 40000.0}) {
     Node n;

@@ -49,9 +49,12 @@ TEST(ContextLine, PairSampleMarksThePairsOwnGlyphs) {
 
 TEST(ContextLine, PlaceholderWhileCompilingFallbackOnceFailed) {
   FontSession s = lobster();
-  s.model = Font{};  // read as a source: its context state decides
-  s.context = make_context_state(ContextCompiling{});
+  s.model = std::make_shared<const Font>();  // read as a source: its context state decides
   const std::size_t row = s.row_by_name.at("a");
+  // A build not started yet is on its way too: no line that would be kept.
+  s.context = make_context_state(ContextDeferred{});
+  EXPECT_FALSE(build_context_line(s, row, 0, false));
+  s.context = make_context_state(ContextCompiling{});
   EXPECT_FALSE(build_context_line(s, row, 0, false));
   publish_context_state(*s.context, ContextFailed{"la fonte n'a pas pu être compilée pour le contexte"});
   const auto line = build_context_line(s, row, 0, false);

@@ -16,6 +16,7 @@ namespace header_test {
 namespace {
 
 using view_test::app_with;
+using view_test::edited_model;
 using view_test::make_source;
 
 constexpr ScreenRect kCanvas{{0, 0}, {1200, 800}};
@@ -141,7 +142,7 @@ TEST(DrawRowHeader, ContourWordInBothLanguages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ending);
     FontSession source = make_source({{"g", c.contours ? 100.0 : 0.0}});
-    Layer& layer = source.model->glyphs[0].layers.begin()->second;
+    Layer& layer = edited_model(source).glyphs[0].layers.begin()->second;
     for (int i = 1; i < c.contours; ++i) layer.contours.push_back(view_test::square_contour(50, 200.0 * i));
     App app = app_with(std::move(source));
     app.lang = c.english;

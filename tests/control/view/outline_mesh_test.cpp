@@ -656,7 +656,7 @@ TEST(DrawRowOutline, HeavyOutlinesShowTheirQuickPictureFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     App app = view_test::app_with(view_test::make_source({{"heavy", 0}}));
-    Layer& layer = app.source->model->glyphs[0].layers.begin()->second;
+    Layer& layer = view_test::edited_model(*app.source).glyphs[0].layers.begin()->second;
     layer.contours = contours_from_path(c.path);
     const auto first = draw_row_outline(app, "heavy", 0, false);
     ASSERT_TRUE(first);

@@ -83,9 +83,18 @@ inline FontSession make_source(const std::vector<GlyphSpec>& glyphs,
     font.glyphs.push_back(glyph);
   }
   rebuild_glyph_index(font);
-  s.model = std::move(font);
+  s.model = std::make_shared<const Font>(std::move(font));
   s.units_per_em = 1000;
   return s;
+}
+
+// A test's change to an opened model: the session gets a copy of its own
+// to change, as a reloaded source would give it; no build shares it.
+inline Font& edited_model(FontSession& s) {
+  auto copy = std::make_shared<Font>(*s.model);
+  Font& font = *copy;
+  s.model = std::move(copy);
+  return font;
 }
 
 inline App app_with(FontSession s) {
