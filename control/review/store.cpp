@@ -515,7 +515,6 @@ Status save_review(const Review& review, const fs::path& path, ReviewSaves* save
   const FolderLock lock(path.parent_path());
   saves->waited = lock.waited();
   if (lock.busy()) return Failure{system_error(path, EBUSY)};
-  std::optional<std::uint64_t> kept_hash;
   if (lock.held()) {
     const std::optional<StoredVersion> found = stored_version(path);
     const std::optional<std::uint64_t> found_hash =
