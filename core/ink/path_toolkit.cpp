@@ -659,12 +659,11 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
     const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const EditNode& xa = exact[k];
     const EditNode& xb = exact[(k + 1) % n];
-    // A slope already on whole units is drawn so (a thin band that leans
-    // by a unit to keep its width): rounding did not make it.
-    auto whole = [](double v, double w) { return v == std::round(v) && w == std::round(w); };
-    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx && !whole(xa.x, xb.x)) {
+    // Only a lean that rounding made: a side that leaned by a unit or more
+    // before (a thin band keeping its width on whole units) is drawn so.
+    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx && std::abs(xb.x - xa.x) < 1.0) {
       a.x = b.x = snapped(0.5 * (xa.x + xb.x), b.y > a.y);
-    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy && !whole(xa.y, xb.y)) {
+    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy && std::abs(xb.y - xa.y) < 1.0) {
       a.y = b.y = snapped(0.5 * (xa.y + xb.y), b.x < a.x);
     }
   }

@@ -148,8 +148,11 @@ std::vector<Sides> whole_sides(Point p, Point u, double hl, double hr, double al
 }
 
 // The outline of one run of pieces that meet without corners.
+// `joined_start`, `joined_end`: that end meets the next run at a corner of
+// the spine, where the nib's disc rounds the corner's outside: the run
+// reaches past it by the half width, so that the two runs cover it.
 Contour run_outline(const std::vector<Piece>& run, const std::optional<Cut>& start_cut,
-                    const std::optional<Cut>& end_cut) {
+                    const std::optional<Cut>& end_cut, bool joined_start, bool joined_end) {
   const std::size_t m = run.size();
   std::vector<Point> at(m + 1);
   std::vector<double> widths(m + 1);
@@ -176,7 +179,8 @@ Contour run_outline(const std::vector<Piece>& run, const std::optional<Cut>& sta
     // ends show where its sides stop. A flat end reaches past the end node
     // as far as gives it the area of the nib's half disc.
     const bool end = k == 0 || k == m;
-    const double past = k == 0 ? -0.25 * pi * h : k == m ? 0.25 * pi * h : 0.0;
+    const double reach_past = (k == 0 ? joined_start : joined_end) ? h : 0.25 * pi * h;
+    const double past = k == 0 ? -reach_past : k == m ? reach_past : 0.0;
     choices[k] = whole_sides(p, u, h * reach, h * reach, end ? 1.0 : 0.1, past, cut, 24);
   }
   // Whole units give a band of one unit only a few widths at a given angle
@@ -199,7 +203,7 @@ Contour run_outline(const std::vector<Piece>& run, const std::optional<Cut>& sta
     for (std::size_t j = 0; j < choices[k].size(); ++j) {
       for (std::size_t i = 0; i < choices[k - 1].size(); ++i) {
         const double mean = 0.5 * (choices[k - 1][i].width + choices[k][j].width);
-        const double c = cost[k - 1][i] + choices[k][j].miss + 3.0 * share * std::abs(mean - want);
+        const double c = cost[k - 1][i] + choices[k][j].miss + 6.0 * share * std::abs(mean - want);
         if (c < cost[k][j] - 1e-12) {
           cost[k][j] = c;
           from[k][j] = i;
@@ -342,7 +346,7 @@ std::vector<Contour> thin_stroke_outline(const Contour& given, const Brush& give
   const std::optional<Cut> finish_cut = end_cut(stroke.nodes[on.back()], arriving(runs.back().back().curve));
   for (std::size_t i = 0; i < runs.size(); ++i) {
     Contour c = run_outline(runs[i], i == 0 ? start_cut : std::nullopt,
-                            i + 1 == runs.size() ? finish_cut : std::nullopt);
+                            i + 1 == runs.size() ? finish_cut : std::nullopt, i > 0, i + 1 < runs.size());
     if (std::abs(area_of(c)) > 0.5) out.push_back(std::move(c));
   }
   if (out.empty()) {
