@@ -255,13 +255,12 @@ Contour run_outline(const std::vector<Piece>& run, const std::optional<Cut>& sta
   return edit_nodes_to_contour(nodes, true);
 }
 
-// A nib set down without moving, on whole units: of a lens across a unit
-// square (on-curve nodes at two opposite corners, handles at the other
-// two), a diamond and a circle of radius 1, the one whose area comes
-// nearest the disc's.
+// A nib set down without moving, on whole units: a lens across a unit
+// square (on-curve nodes at two opposite corners, handles at the other two,
+// 0.9 square units) or, for a nib wider than about 1.2, a diamond of radius
+// 1 (2 square units), whichever area comes nearer the disc's.
 Contour dot_outline(Point c, double h) {
   const double disc = pi * h * h;
-  std::vector<EditNode> nodes;
   auto node = [](Point p, std::optional<Point> in, std::optional<Point> out) {
     EditNode e;
     e.x = p.x;
@@ -270,21 +269,15 @@ Contour dot_outline(Point c, double h) {
     e.handle_out = out;
     return e;
   };
-  const double lens = 0.9, diamond = 2.0, circle = 3.8;  // their areas
-  auto miss = [&](double area) { return std::abs(std::log(area / disc)); };
-  if (miss(lens) <= miss(diamond)) {
+  std::vector<EditNode> nodes;
+  if (std::abs(std::log(0.9 / disc)) <= std::abs(std::log(2.0 / disc))) {
     const Point o{std::round(c.x - 0.5), std::round(c.y - 0.5)};
     const Point a = o + Point{1.0, 0.0}, b = o + Point{1.0, 1.0}, d = o + Point{0.0, 1.0};
     nodes = {node(o, d, a), node(b, a, d)};
   } else {
     const Point o = rounded(c);
-    const Point e{1.0, 0.0}, n{0.0, 1.0};
-    const bool round = miss(circle) < miss(diamond);
-    const Point ring[] = {o + e, o + n, o - e, o - n};
-    for (std::size_t i = 0; i < 4; ++i) {
-      const Point p = ring[i], prev = ring[(i + 3) % 4], next = ring[(i + 1) % 4];
-      // The circle's handles fall on the corners of the square about it.
-      nodes.push_back(round ? node(p, p + (prev - o), p + (next - o)) : node(p, std::nullopt, std::nullopt));
+    for (const Point p : {o + Point{1.0, 0.0}, o + Point{0.0, 1.0}, o - Point{1.0, 0.0}, o - Point{0.0, 1.0}}) {
+      nodes.push_back(node(p, std::nullopt, std::nullopt));
     }
   }
   return edit_nodes_to_contour(nodes, true);

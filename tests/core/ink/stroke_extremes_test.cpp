@@ -163,6 +163,55 @@ TEST(StrokeExtremes, AUnitWideLineKeepsItsWidthAtEveryAngle) {
   }
 }
 
+// The rest of what a thin nib draws, on the canvas and in a font of one
+// master: a corner (each side's run reaches past it, so that the disc's
+// round outside is inked), a zigzag of corners, cut ends (along the cut
+// line, not beyond it), a circle that comes back to its start, a thin
+// stroke across a broad one, a near-upright hairline crossed by another
+// (its sides lean by a unit: snapped upright they stood two units apart),
+// and the dot of a nib a little wider than a unit (a diamond: whole units
+// hold nothing nearer a disc of 1.4).
+TEST(StrokeExtremes, AThinNibKeepsItsCornersCutsAndDots) {
+  Brush thin = default_brushes()[0];
+  thin.min = thin.max = 1.0;
+  Brush wider = thin;
+  wider.min = wider.max = 1.4;
+  std::vector<Node> zig;
+  for (int i = 0; i < 8; ++i) zig.push_back(node(100 + 20 * i, 100 + (i % 2) * 30, i == 0 ? NodeKind::Move : NodeKind::Line));
+  struct Case {
+    const char* what;
+    Layer layer;
+    double area_share;
+  };
+  Layer across = test::inked({test::line_stroke(100, 300, 500, 300)}, default_brushes()[0]);
+  Contour hairline = test::line_stroke(300, 100, 330, 500);
+  hairline.ink = thin;
+  across.contours.push_back(hairline);
+  const Case cases[] = {
+      {"V", test::inked({open_contour({node(100, 500, NodeKind::Move), node(250, 100, NodeKind::Line),
+                                      node(400, 500, NodeKind::Line)})}, thin), 0.25},
+      {"zigzag", test::inked({open_contour(zig)}, thin), 0.25},
+      {"cut ends", test::inked({open_contour({node(100, 300, NodeKind::Move, {}, 30.0),
+                                             node(400, 300, NodeKind::Line, {}, 150.0)})}, thin), 0.25},
+      {"circle", test::inked({test::circle_spine({300, 300}, 150)}, thin), 0.25},
+      {"hairline across a broad stroke", across, 0.05},
+      {"near-upright hairline crossed",
+       test::inked({test::line_stroke(100, 100, 101, 400), test::line_stroke(50, 200, 150, 210)}, thin), 0.25},
+      {"dot of 1.4", test::inked({open_contour({node(300, 300, NodeKind::Move)})}, wider), 0.3},
+  };
+  for (const Case& c : cases) {
+    const test::ExactInk ink = test::exact_layer_ink(c.layer, 0.25);
+    const double swept = test::ink_area(ink);
+    for (const auto& [path, got] : one_master_inks(c.layer)) {
+      SCOPED_TRACE(std::string(path) + ", " + c.what);
+      ASSERT_FALSE(got.empty());
+      EXPECT_NEAR(test::fill_area(got, ink), swept, c.area_share * swept);
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
+      EXPECT_TRUE(on_whole_units(got));
+    }
+  }
+}
+
 // In a font of two masters, where each master is the plain expansion of
 // its strokes, a width of a unit or less still draws something near the
 // sweep (half a unit either side at most, all along).
