@@ -659,11 +659,13 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
     const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const EditNode& xa = exact[k];
     const EditNode& xb = exact[(k + 1) % n];
-    // Only a lean that rounding made: a side that leaned by a unit or more
-    // before (a thin band keeping its width on whole units) is drawn so.
-    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx && std::abs(xb.x - xa.x) < 1.0) {
+    // Only a lean that rounding made: a side that leaned by half a unit or
+    // more before (a thin band keeping its width on whole units, cut where
+    // another crosses it) is drawn so, or each side of the band would step
+    // away from it and the band stand two units wide.
+    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx && std::abs(xb.x - xa.x) < 0.5) {
       a.x = b.x = snapped(0.5 * (xa.x + xb.x), b.y > a.y);
-    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy && std::abs(xb.y - xa.y) < 1.0) {
+    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy && std::abs(xb.y - xa.y) < 0.5) {
       a.y = b.y = snapped(0.5 * (xa.y + xb.y), b.x < a.x);
     }
   }

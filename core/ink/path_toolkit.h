@@ -57,9 +57,9 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
 // Whole-unit coordinates for every node and handle of a closed contour,
 // chosen so that a node whose handles were in line (or in line with a
 // straight neighbour) keeps them in line, and a straight segment that was
-// nearly upright or level becomes exactly so (unless it leaned by a unit
-// or more before: rounding did not make that lean); the node may move by a
-// unit.
+// nearly upright or level becomes exactly so (unless it leaned by half a
+// unit or more before: rounding did not make that lean); the node may move
+// by a unit.
 // A long straight segment whose direction no short handle of its smooth
 // neighbour can follow becomes a flat curve, a third of a unit off at most.
 // `keep_middles`: a handle is set in line with a straight neighbour only

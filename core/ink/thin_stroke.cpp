@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/geom/bezier.h"
+#include "core/geom/flatten.h"
 #include "core/geom/path.h"
 #include "core/ink/ink_bounds.h"
 #include "core/ink/path_toolkit.h"
@@ -76,6 +77,55 @@ bool has_length(const BezierSegment& s) {
     if (length(s.pts[k] - s.start()) > 1e-9) return true;
   }
   return false;
+}
+
+// The pieces with every run of lines that keeps within a twentieth of a
+// unit of its chord made one line: a tablet's stroke of thousands of nodes
+// a fraction of a unit apart would otherwise give a side node for each.
+std::vector<Piece> straightened(const std::vector<Piece>& pieces) {
+  constexpr double tolerance = 0.05;
+  std::vector<Piece> out;
+  std::size_t i = 0;
+  while (i < pieces.size()) {
+    if (pieces[i].curve.kind != SegmentKind::Line) {
+      out.push_back(pieces[i++]);
+      continue;
+    }
+    std::vector<Point> pts{pieces[i].curve.start()};
+    std::vector<double> hs{pieces[i].h0};
+    for (; i < pieces.size() && pieces[i].curve.kind == SegmentKind::Line; ++i) {
+      pts.push_back(pieces[i].curve.end());
+      hs.push_back(pieces[i].h1);
+    }
+    // Douglas–Peucker on the indices, without recursion.
+    std::vector<char> kept(pts.size(), 0);
+    kept.front() = kept.back() = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> todo{{0, pts.size() - 1}};
+    while (!todo.empty()) {
+      const auto [a, b] = todo.back();
+      todo.pop_back();
+      double farthest = tolerance;
+      std::size_t at = a;
+      for (std::size_t k = a + 1; k < b; ++k) {
+        const double d = length(pts[k] - nearest_on_edge(pts[k], pts[a], pts[b]));
+        if (d > farthest) {
+          farthest = d;
+          at = k;
+        }
+      }
+      if (at == a) continue;
+      kept[at] = 1;
+      todo.push_back({a, at});
+      todo.push_back({at, b});
+    }
+    std::size_t from = 0;
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+      if (!kept[k]) continue;
+      out.push_back({BezierSegment::line(pts[from], pts[k]), hs[from], hs[k]});
+      from = k;
+    }
+  }
+  return out;
 }
 
 // A cut at a stroke end, as the nib pieces cut it: the line through the end
@@ -306,20 +356,20 @@ std::vector<Contour> thin_stroke_outline(const Contour& given, const Brush& give
   // follow it: there it is drawn as two runs that overlap.
   std::vector<std::vector<Piece>> runs;
   double spine_length = 0.0;
+  std::vector<Piece> pieces;
   for (const ContourSegment& seg : segs) {
     if (!has_length(seg.curve)) continue;
-    std::vector<Piece> pieces;
     if (seg.curve.kind == SegmentKind::Line) {
       pieces.push_back({seg.curve, half(seg.start), half(seg.end)});
     } else {
       add_turning(to_cubic(seg.curve), half(seg.start), half(seg.end), 0, pieces);
     }
-    for (const Piece& p : pieces) {
-      spine_length += length(p.curve.end() - p.curve.start());
-      const bool joins = !runs.empty() && dot(arriving(runs.back().back().curve), leaving(p.curve)) >= cos_25_degrees;
-      if (!joins) runs.emplace_back();
-      runs.back().push_back(p);
-    }
+  }
+  for (const Piece& p : straightened(pieces)) {
+    spine_length += length(p.curve.end() - p.curve.start());
+    const bool joins = !runs.empty() && dot(arriving(runs.back().back().curve), leaving(p.curve)) >= cos_25_degrees;
+    if (!joins) runs.emplace_back();
+    runs.back().push_back(p);
   }
   const std::vector<std::size_t> on = on_curve_indices(stroke);
   if (on.empty()) return out;
