@@ -170,7 +170,8 @@ TEST(StrokeExtremes, AUnitWideLineKeepsItsWidthAtEveryAngle) {
 // stroke across a broad one, a near-upright hairline crossed by another
 // (its sides lean by a unit: snapped upright they stood two units apart),
 // and the dot of a nib a little wider than a unit (a diamond: whole units
-// hold nothing nearer a disc of 1.4).
+// hold nothing nearer a disc of 1.4), and a tablet's stroke of many short
+// lines.
 TEST(StrokeExtremes, AThinNibKeepsItsCornersCutsAndDots) {
   Brush thin = default_brushes()[0];
   thin.min = thin.max = 1.0;
@@ -198,6 +199,7 @@ TEST(StrokeExtremes, AThinNibKeepsItsCornersCutsAndDots) {
       {"near-upright hairline crossed",
        test::inked({test::line_stroke(100, 100, 101, 400), test::line_stroke(50, 200, 150, 210)}, thin), 0.25},
       {"dot of 1.4", test::inked({open_contour({node(300, 300, NodeKind::Move)})}, wider), 0.3},
+      {"tablet sine of 600 nodes", test::inked({dense_sine(600)}, thin), 0.25},
   };
   for (const Case& c : cases) {
     const test::ExactInk ink = test::exact_layer_ink(c.layer, 0.25);
