@@ -28,6 +28,7 @@
 #include "core/ink/stroke_expansion.h"
 #include "core/ink/stroke_outline.h"
 #include "core/ink/stroke_pieces.h"
+#include "core/ink/thin_stroke.h"
 #include "core/geom/path.h"
 #include "core/model/contour_path.h"
 #include "core/model/layer_outline.h"
@@ -60,6 +61,8 @@ std::string label(const char* format, Args... args) {
 // The fitted outline of one stroke. `made`: its pieces when the caller has
 // built them already.
 std::vector<Contour> fit_stroke(const Contour& stroke, const Brush& brush, bool for_build, StrokePieces* made) {
+  // A nib of about a unit has no outline to fit: whole units are its shape.
+  if (is_thin_brush(brush)) return thin_stroke_outline(stroke, brush);
   const auto t0 = Clock::now();
   StrokePieces p = made ? std::move(*made) : build_stroke_pieces(stroke, brush);
   profile_step(label("morceaux (%zu éléments)", p.pieces.elements.size()), t0);

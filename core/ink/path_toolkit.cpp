@@ -20,6 +20,7 @@ constexpr double near_point = 0.5;
 constexpr double merge_distance = 1.5;
 constexpr double flat_distance = 0.75;
 constexpr double degenerate = 1e-9;
+constexpr double cos_30_degrees = 0.8660254037844387;
 
 bool on_curve(const Node& n) { return n.kind != NodeKind::Off; }
 
@@ -257,7 +258,7 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
   return run(jitter_path(a, 0.13), jitter_path(b, 0.57), op);
 }
 
-int clean_polygon(Contour& contour, bool keep_smooth_curves, bool keep_middles) {
+int clean_polygon(Contour& contour, bool keep_smooth_curves, bool keep_middles, bool keep_band_ends) {
   std::vector<EditNode> nodes = contour_to_edit_nodes(contour);
   const bool closed = contour.closed;
 
@@ -290,7 +291,9 @@ int clean_polygon(Contour& contour, bool keep_smooth_curves, bool keep_middles) 
       const double t = dot(v, g) / (h * h);
       return std::abs(cross(v, g)) / h < flat_distance && t >= -0.01 && t <= 1.01;
     };
-    if (flat(a.handle_out, p0) && flat(b.handle_in, p3)) {
+    // Two nodes enclose nothing but by their curves (a thin nib's dot): those stay.
+    const bool keeps_curves = nodes.size() == 2 && closed;
+    if (!keeps_curves && flat(a.handle_out, p0) && flat(b.handle_in, p3)) {
       // A smooth node at either end stays smooth where its other handle can
       // be set in line with the new straight segment; where it cannot, the
       // curve stays when asked.
@@ -342,11 +345,28 @@ int clean_polygon(Contour& contour, bool keep_smooth_curves, bool keep_middles) 
     const double t = lu < degenerate ? 0.0 : dot(v, u) / (lu * lu);
     return off < near_point && t > 0.0 && t < 1.0;
   };
+  // A short segment between two sides that run back along each other is
+  // the end of a band a unit or so wide (a thin nib's stroke, a crossing
+  // stroke's end): taking either node away would draw the sides together
+  // into a point and the band into a wedge.
+  auto band_end = [&](std::size_t qk, std::size_t pk) {
+    const std::size_t n = nodes.size();
+    if (!keep_band_ends || (!closed && (qk == 0 || pk + 1 == n))) return false;
+    const EditNode& q = nodes[qk];
+    const EditNode& p = nodes[pk];
+    if (!(length(p.at() - q.at()) < 2.0 * merge_distance)) return false;
+    Point before = q.handle_in ? q.at() - *q.handle_in : Point{0.0, 0.0};
+    if (length(before) < degenerate) before = q.at() - nodes[(qk + n - 1) % n].at();
+    Point after = p.handle_out ? *p.handle_out - p.at() : Point{0.0, 0.0};
+    if (length(after) < degenerate) after = nodes[(pk + 1) % n].at() - p.at();
+    const double lb = length(before), la = length(after);
+    return lb > degenerate && la > degenerate && dot(before, after) < -cos_30_degrees * lb * la;
+  };
   auto qualifies = [&](std::size_t k, std::size_t pk, std::size_t rk) {
     const EditNode& p = nodes[k];
     const EditNode& q = nodes[pk];
     const EditNode& r = nodes[rk];
-    if (length(p.at() - q.at()) < merge_distance) return true;
+    if (length(p.at() - q.at()) < merge_distance) return !band_end(pk, k);
     if (p.handle_in || p.handle_out || q.handle_out || r.handle_in) return false;
     const Point o = p.at() - q.at();
     const Point u = r.at() - q.at();
@@ -354,6 +374,8 @@ int clean_polygon(Contour& contour, bool keep_smooth_curves, bool keep_middles) 
     const double lu = length(u);
     const double off = lu < degenerate ? length(o) : std::abs(cross(o, u)) / lu;
     if (!(off < near_point)) return false;
+    // Half a unit off the line is half of a thin band's end.
+    if (band_end(k, rk) || band_end(pk, k)) return false;
     for (const std::vector<Point>* run : {&dropped[pk], &dropped[k]}) {
       for (Point d : *run) {
         if (!within(d, q.at(), u, lu)) return false;
@@ -381,7 +403,7 @@ int clean_polygon(Contour& contour, bool keep_smooth_curves, bool keep_middles) 
       continue;
     }
     if (!victim) break;
-    if (length(nodes[*victim].at() - nodes[pred].at()) < merge_distance) {
+    if (length(nodes[*victim].at() - nodes[pred].at()) < merge_distance && !band_end(pred, *victim)) {
       nodes[pred].handle_out = nodes[*victim].handle_out;
     }
     std::vector<Point>& into = dropped[pred];
@@ -506,8 +528,10 @@ void round_contour_keeping_inside(Contour& contour, const std::vector<std::size_
   if (!box || !(std::abs(before) > 1e-6)) return;
   const double reach = std::hypot(box->x1 - box->x0, box->y1 - box->y0);
   if (!(std::abs(before) < 3.0 * reach)) return;
+  // Judged by the clean-up as it was before band ends were kept, which the
+  // plain expansion of a font of several masters is tuned to.
   Contour probe = contour;
-  clean_polygon(probe);
+  clean_polygon(probe, false, false, false);
   if (on_curve_count(probe) >= 3 && std::abs(signed_area_of(probe)) >= 0.5 * std::abs(before)) return;
   std::vector<EditNode> outwards = contour_to_edit_nodes(given);
   round_outwards(outwards, before > 0.0 ? 1.0 : -1.0);
@@ -635,9 +659,13 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
     const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const EditNode& xa = exact[k];
     const EditNode& xb = exact[(k + 1) % n];
-    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx) {
+    // Only a lean that rounding made: a side that leaned by half a unit or
+    // more before (a thin band keeping its width on whole units, cut where
+    // another crosses it) is drawn so, or each side of the band would step
+    // away from it and the band stand two units wide.
+    if (dx > 0.0 && dx <= 1.0 && dy >= 40.0 * dx && std::abs(xb.x - xa.x) < 0.5) {
       a.x = b.x = snapped(0.5 * (xa.x + xb.x), b.y > a.y);
-    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy) {
+    } else if (dy > 0.0 && dy <= 1.0 && dx >= 40.0 * dy && std::abs(xb.y - xa.y) < 0.5) {
       a.y = b.y = snapped(0.5 * (xa.y + xb.y), b.x < a.x);
     }
   }

@@ -57,7 +57,9 @@ std::optional<std::vector<OutlinePath>> union_paths_robust(const OutlinePath& a,
 // Whole-unit coordinates for every node and handle of a closed contour,
 // chosen so that a node whose handles were in line (or in line with a
 // straight neighbour) keeps them in line, and a straight segment that was
-// nearly upright or level becomes exactly so; the node may move by a unit.
+// nearly upright or level becomes exactly so (unless it leaned by half a
+// unit or more before: rounding did not make that lean); the node may move
+// by a unit.
 // A long straight segment whose direction no short handle of its smooth
 // neighbour can follow becomes a flat curve, a third of a unit off at most.
 // `keep_middles`: a handle is set in line with a straight neighbour only
@@ -99,8 +101,12 @@ std::vector<std::size_t> contour_rounding_bends(const Contour& contour);
 // segment made straight gets its other handle set in line where that moves
 // it little; `keep_smooth_curves` keeps the flat curve where it cannot.
 // `keep_middles`: only where its curve stays within ¾ unit, as for
-// round_nodes_keeping_smooth.
-int clean_polygon(Contour& contour, bool keep_smooth_curves = false, bool keep_middles = false);
+// round_nodes_keeping_smooth. `keep_band_ends`: a node is never taken from
+// a short segment between two sides that run back along each other (the
+// end of a band a unit or so wide), which the removals would draw into a
+// point. A contour of two nodes keeps its curves, which alone enclose it.
+int clean_polygon(Contour& contour, bool keep_smooth_curves = false, bool keep_middles = false,
+                  bool keep_band_ends = true);
 
 // Closed contours run counter-clockwise (y up) at even nesting depth and
 // clockwise at odd depth; the list is then sorted stably by decreasing

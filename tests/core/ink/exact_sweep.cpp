@@ -659,11 +659,11 @@ std::vector<Point> border_of(const ExactInk& ink) {
   return out;
 }
 
-// The ends of the intervals that the rings fill (non-zero rule) on the
-// lines of `like`, transposed when `rows` is false. Each edge gives its
+// The intervals that the rings fill (non-zero rule) on every line of
+// `like` they cross, by line number, as fill_line gives them line by line
+// (read across the columns when `rows` is false). Each edge gives its
 // crossings to the lines it spans, so that dense rings stay cheap.
-void add_fill_border(const std::vector<std::vector<Point>>& rings, const ScanSet& like, bool rows,
-                     std::vector<Point>& out) {
+std::map<long, Line> fill_lines(const std::vector<std::vector<Point>>& rings, const ScanSet& like, bool rows) {
   std::map<long, std::vector<std::pair<double, int>>> crossings;
   for (const auto& ring : rings) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -681,9 +681,18 @@ void add_fill_border(const std::vector<std::vector<Point>>& rings, const ScanSet
       }
     }
   }
-  for (auto& [k, xs] : crossings) {
+  std::map<long, Line> out;
+  for (auto& [k, xs] : crossings) out.emplace(k, filled_between(xs));
+  return out;
+}
+
+// The ends of the intervals that the rings fill on the lines of `like`,
+// transposed when `rows` is false.
+void add_fill_border(const std::vector<std::vector<Point>>& rings, const ScanSet& like, bool rows,
+                     std::vector<Point>& out) {
+  for (const auto& [k, line] : fill_lines(rings, like, rows)) {
     const double at = line_pos(like, k);
-    for (const Interval& iv : filled_between(xs)) {
+    for (const Interval& iv : line) {
       out.push_back(rows ? Point{iv.first, at} : Point{at, iv.first});
       out.push_back(rows ? Point{iv.second, at} : Point{at, iv.second});
     }
@@ -725,47 +734,23 @@ double hausdorff_of_fill_to_ink(const std::vector<Contour>& outline, const Exact
   return hausdorff_of_points(edge, border_of(ink), where);
 }
 
-namespace {
-
-// The rows of `s` from the first of the ink or of the rings to the last.
-std::pair<long, long> rows_spanned(const std::vector<std::vector<Point>>& rings, const ScanSet& s) {
-  double y0 = inf, y1 = -inf;
-  for (const auto& ring : rings) {
-    for (Point p : ring) {
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
-  }
-  long a = s.first, b = s.first + static_cast<long>(s.lines.size()) - 1;
-  if (!rings.empty()) {
-    a = std::min(a, line_at_or_above(s, y0));
-    b = std::max(b, line_at_or_below(s, y1));
-  }
-  return {a, b};
-}
-
-}  // namespace
-
 double fill_area(const std::vector<Contour>& outline, const ExactInk& ink) {
-  const auto rings = rings_of(outline, 0.1);
-  const auto [a, b] = rows_spanned(rings, ink.rows);
   double filled = 0.0;
-  for (long i = a; i <= b; ++i) filled += line_length(fill_line(rings, line_pos(ink.rows, i)));
+  for (const auto& [k, line] : fill_lines(rings_of(outline, 0.1), ink.rows, true)) filled += line_length(line);
   return filled * ink.rows.h;
 }
 
 double mismatch_area(const std::vector<Contour>& outline, const ExactInk& ink) {
-  const auto rings = rings_of(outline, 0.1);
   const ScanSet& s = ink.rows;
-  const auto [a, b] = rows_spanned(rings, s);
+  const std::map<long, Line> filled = fill_lines(rings_of(outline, 0.1), s, true);
   double diff = 0.0;
   const Line none;
-  for (long i = a; i <= b; ++i) {
-    const Line got = fill_line(rings, line_pos(s, i));
-    const bool in = i >= s.first && i - s.first < static_cast<long>(s.lines.size());
-    const Line& want = in ? s.lines[static_cast<std::size_t>(i - s.first)] : none;
-    diff += line_length(got) + line_length(want) - 2.0 * overlap(got, want);
+  for (const auto& [k, got] : filled) {
+    const bool in = k >= s.first && k - s.first < static_cast<long>(s.lines.size());
+    const Line& want = in ? s.lines[static_cast<std::size_t>(k - s.first)] : none;
+    diff += line_length(got) - 2.0 * overlap(got, want);
   }
+  for (const Line& want : s.lines) diff += line_length(want);
   return diff * s.h;
 }
 

@@ -90,12 +90,134 @@ TEST(StrokeExtremes, EveryNodeOfALongStrokeIsInked) {
   }
 }
 
+// The layer's ink on the canvas and in a font of one master, from a cold cache.
+std::vector<std::pair<const char*, std::vector<Contour>>> one_master_inks(const Layer& layer) {
+  stroke_cache_clear();
+  std::vector<std::pair<const char*, std::vector<Contour>>> out;
+  out.emplace_back("display", ink_layer_full(layer, false).contours);
+  out.emplace_back("one master", ink_layer(layer).contours);
+  return out;
+}
 
-// A width below a unit counts as a unit, in the font of one master as in
-// that of two: every stroke is drawn and built, and fills about what the
-// sweep of a unit-wide nib fills (on whole units a side may move by half a
-// unit, not the whole stroke vanish).
+// Whether every node and handle lies on whole units, as the font holds them.
+bool on_whole_units(const std::vector<Contour>& contours) {
+  for (const Contour& c : contours) {
+    for (const Node& n : c.nodes) {
+      if (n.x != std::round(n.x) || n.y != std::round(n.y)) return false;
+    }
+  }
+  return true;
+}
+
+// A width below a unit counts as a unit. On the canvas and in a font of one
+// master every stroke of it is a band of a unit's width on whole units,
+// whole and on the nib's sweep: a dot (which the speck filter dropped), a
+// diagonal (whose end the clean-up drew into a point), a line crossing an S
+// (whose sides the rounding set two units apart) and the S alone.
 TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
+  const std::pair<const char*, std::vector<Contour>> drawings[] = {
+      {"dot", {open_contour({node(300, 300, NodeKind::Move)})}},
+      {"diagonal", {test::line_stroke(100, 100, 400, 350)}},
+      {"line crossing an S", {test::s_stroke(), test::line_stroke(40, 250, 460, 450)}},
+      {"S", {test::s_stroke()}},
+  };
+  for (double width : {0.5, 1.0, 0.0, -5.0}) {
+    Brush b = default_brushes()[0];
+    b.min = b.max = width;
+    for (const auto& [what, strokes] : drawings) {
+      const Layer layer = test::inked(strokes, b);
+      const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
+      const double swept = test::ink_area(ink);
+      for (const auto& [path, got] : one_master_inks(layer)) {
+        SCOPED_TRACE(std::string(path) + ", width " + std::to_string(width) + ", " + what);
+        ASSERT_FALSE(got.empty());
+        EXPECT_NEAR(test::fill_area(got, ink), swept, 0.25 * swept);
+        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
+        EXPECT_TRUE(on_whole_units(got));
+      }
+    }
+  }
+}
+
+// Whole units hold a band of one unit only at a few widths for a given
+// angle (at 45° a multiple of 0.707, at 60° of 0.5): lines of a unit at
+// every angle, from nodes on and off whole units, keep their area within a
+// quarter and their sides within a unit and a half of the sweep.
+TEST(StrokeExtremes, AUnitWideLineKeepsItsWidthAtEveryAngle) {
+  Brush b = default_brushes()[0];
+  b.min = b.max = 1.0;
+  constexpr double pi = 3.14159265358979323846;
+  for (const Point from : {Point{100.0, 100.0}, Point{100.3, 100.7}}) {
+    for (int degrees = 0; degrees <= 180; degrees += 15) {
+      const double a = degrees * pi / 180.0;
+      const Layer layer = test::inked({test::line_stroke(from.x, from.y, from.x + 90.0 * std::cos(a),
+                                                         from.y + 90.0 * std::sin(a))}, b);
+      const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
+      const double swept = test::ink_area(ink);
+      for (const auto& [path, got] : one_master_inks(layer)) {
+        SCOPED_TRACE(std::string(path) + ", " + std::to_string(degrees) + "° from " + std::to_string(from.x));
+        EXPECT_NEAR(test::fill_area(got, ink), swept, 0.25 * swept);
+        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
+      }
+    }
+  }
+}
+
+// The rest of what a thin nib draws, on the canvas and in a font of one
+// master: a corner (each side's run reaches past it, so that the disc's
+// round outside is inked), a zigzag of corners, cut ends (along the cut
+// line, not beyond it), a circle that comes back to its start, a thin
+// stroke across a broad one, a near-upright hairline crossed by another
+// (its sides lean by a unit: snapped upright they stood two units apart),
+// and the dot of a nib a little wider than a unit (a diamond: whole units
+// hold nothing nearer a disc of 1.4), and a tablet's stroke of many short
+// lines.
+TEST(StrokeExtremes, AThinNibKeepsItsCornersCutsAndDots) {
+  Brush thin = default_brushes()[0];
+  thin.min = thin.max = 1.0;
+  Brush wider = thin;
+  wider.min = wider.max = 1.4;
+  std::vector<Node> zig;
+  for (int i = 0; i < 8; ++i) zig.push_back(node(100 + 20 * i, 100 + (i % 2) * 30, i == 0 ? NodeKind::Move : NodeKind::Line));
+  struct Case {
+    const char* what;
+    Layer layer;
+    double area_share;
+  };
+  Layer across = test::inked({test::line_stroke(100, 300, 500, 300)}, default_brushes()[0]);
+  Contour hairline = test::line_stroke(300, 100, 330, 500);
+  hairline.ink = thin;
+  across.contours.push_back(hairline);
+  const Case cases[] = {
+      {"V", test::inked({open_contour({node(100, 500, NodeKind::Move), node(250, 100, NodeKind::Line),
+                                      node(400, 500, NodeKind::Line)})}, thin), 0.25},
+      {"zigzag", test::inked({open_contour(zig)}, thin), 0.25},
+      {"cut ends", test::inked({open_contour({node(100, 300, NodeKind::Move, {}, 30.0),
+                                             node(400, 300, NodeKind::Line, {}, 150.0)})}, thin), 0.25},
+      {"circle", test::inked({test::circle_spine({300, 300}, 150)}, thin), 0.25},
+      {"hairline across a broad stroke", across, 0.05},
+      {"near-upright hairline crossed",
+       test::inked({test::line_stroke(100, 100, 101, 400), test::line_stroke(50, 200, 150, 210)}, thin), 0.25},
+      {"dot of 1.4", test::inked({open_contour({node(300, 300, NodeKind::Move)})}, wider), 0.3},
+      {"tablet sine of 600 nodes", test::inked({dense_sine(600)}, thin), 0.25},
+  };
+  for (const Case& c : cases) {
+    const test::ExactInk ink = test::exact_layer_ink(c.layer, 0.25);
+    const double swept = test::ink_area(ink);
+    for (const auto& [path, got] : one_master_inks(c.layer)) {
+      SCOPED_TRACE(std::string(path) + ", " + c.what);
+      ASSERT_FALSE(got.empty());
+      EXPECT_NEAR(test::fill_area(got, ink), swept, c.area_share * swept);
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
+      EXPECT_TRUE(on_whole_units(got));
+    }
+  }
+}
+
+// In a font of two masters, where each master is the plain expansion of
+// its strokes, a width of a unit or less still draws something near the
+// sweep (half a unit either side at most, all along).
+TEST(StrokeExtremes, WidthsOfAUnitOrLessAreBuiltForTwoMasters) {
   const Contour spines[] = {test::line_stroke(100, 100, 400, 100), test::line_stroke(100, 100, 400, 350),
                             test::open_contour({node(100, 100, NodeKind::Move), node(100, 400, NodeKind::Off),
                                                 node(200, 500, NodeKind::Off), node(500, 500, NodeKind::Curve)})};
@@ -103,6 +225,7 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
     Brush b = default_brushes()[0];
     b.min = b.max = width;
     for (const Contour& spine : spines) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(spine.nodes.size()) + " nodes");
       const Layer layer = test::inked({spine}, b);
       const test::ExactInk ink = test::exact_layer_ink(layer, 0.25);
       const double swept = test::ink_area(ink);
@@ -112,34 +235,15 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
       g.name = "x";
       g.layers["a"] = layer;
       g.layers["b"] = layer;
-      stroke_cache_clear();
-      const std::pair<const char*, std::vector<Contour>> made[] = {
-          {"display", ink_layer_full(layer, false).contours},
-          {"one master", ink_layer(layer).contours},
-          {"two masters", ink_layer_for_font(g, g.layers.at("a"), 2).contours},
-      };
-      for (const auto& [what, got] : made) {
-        SCOPED_TRACE(std::string(what) + ", width " + std::to_string(width) + ", " +
-                     std::to_string(spine.nodes.size()) + " nodes");
-        ASSERT_FALSE(got.empty());
-        const double a = filled_area(got);
-        EXPECT_GT(a, 0.0);
-        // Half a unit either side at most, all along.
-        EXPECT_NEAR(a, swept, length + 10.0);
-        for (const Contour& c : got) EXPECT_GT(std::abs(test::area(c)), 2.0) << "a contour of no area";
-        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
-      }
+      const std::vector<Contour> got = ink_layer_for_font(g, g.layers.at("a"), 2).contours;
+      ASSERT_FALSE(got.empty());
+      const double a = filled_area(got);
+      EXPECT_GT(a, 0.0);
+      EXPECT_NEAR(a, swept, length + 10.0);
+      for (const Contour& c : got) EXPECT_GT(std::abs(test::area(c)), 2.0) << "a contour of no area";
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), 1.5);
     }
   }
-}
-
-// The layer's ink on the canvas and in a font of one master, from a cold cache.
-std::vector<std::pair<const char*, std::vector<Contour>>> one_master_inks(const Layer& layer) {
-  stroke_cache_clear();
-  std::vector<std::pair<const char*, std::vector<Contour>>> out;
-  out.emplace_back("display", ink_layer_full(layer, false).contours);
-  out.emplace_back("one master", ink_layer(layer).contours);
-  return out;
 }
 
 // A straight stroke of `count` nodes evenly spread over a length `past`
