@@ -2,9 +2,11 @@
 
 #include <SDL_keycode.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "control/app/app.h"
 #include "control/app/documents.h"
@@ -130,6 +132,26 @@ void run_script_entry(App& app, std::string_view entry, FrameInput& input) {
   }
 }
 
+namespace {
+
+// In joins mode, how many of the pairs' measures at the shown masters are
+// still to come, and how many there are.
+std::pair<std::size_t, std::size_t> joins_measured(const App& app) {
+  const std::size_t samples = app.source->rows.size() * shown_masters(app).size();
+  return {std::min(app.measure_cursor, samples), samples};
+}
+
+// An export of the joins names each pair's glyphs and its verdict, both
+// made with the built font: it waits for the build and for the measures.
+bool joins_export_waits(const App& app) {
+  if (!app.joins_mode) return false;
+  if (context_pending(poll_context_state(*app.source))) return true;
+  const auto [done, samples] = joins_measured(app);
+  return done < samples;
+}
+
+}  // namespace
+
 void play_automation_script(App& app, FrameInput& input) {
   // Without a document the script waits: one may still be opened (a drop,
   // the dialog), and a screenshot run does not wait for it.
@@ -140,7 +162,7 @@ void play_automation_script(App& app, FrameInput& input) {
     const std::string entry = app.key_script.front();
     app.key_script.erase(app.key_script.begin());
     run_script_entry(app, entry, input);
-  } else if (app.pending_export) {
+  } else if (app.pending_export && !joins_export_waits(app)) {
     const std::string path = *app.pending_export;
     app.pending_export.reset();
     // A run that was asked for an export and wrote none is a failed run.
@@ -162,11 +184,10 @@ std::string view_incomplete_reason(const App& app) {
   if (exact_fills_pending() || drew_pending_fill(app))
     return std::string(tr(app.lang, "remplissage des contours en cours", "filling the outlines"));
   if (!app.joins_mode) return {};
-  const std::size_t samples = app.source->rows.size() * shown_masters(app).size();
-  if (app.measure_cursor >= samples) return {};
+  const auto [done, samples] = joins_measured(app);
+  if (done >= samples) return {};
   return std::string(tr(app.lang, "mesure des jonctions en cours (", "measuring the joins (")) +
-         std::to_string(app.measure_cursor) + " / " +
-         std::to_string(samples) + ")";
+         std::to_string(done) + " / " + std::to_string(samples) + ")";
 }
 
 bool view_complete(const App& app) { return view_incomplete_reason(app).empty(); }

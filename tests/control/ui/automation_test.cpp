@@ -3,6 +3,7 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "control/app/entries.h"
@@ -58,6 +59,36 @@ TEST(AutomationScript, OneEntryEveryFourthFrameFromTheTwentiethThenTheExport) {
   run_frames(*app, 1);  // frame 32
   EXPECT_FALSE(app->pending_export);
   EXPECT_EQ(app->script_frames, 32u);
+}
+
+// The joins' export names each pair's glyphs and verdict, made with the
+// built font: written early it would hold empty lists.
+TEST(AutomationScript, AJoinsExportWaitsForTheBuildAndTheMeasures) {
+  DataDir data;
+  auto app = app_with_rows(3, data);
+  const std::string out = (data.path() / "joins.json").string();
+  app->joins_mode = true;
+  app->pending_export = out;
+  app->source->model = std::make_shared<const Font>();
+  app->source->context = make_context_state(ContextCompiling{});
+  run_frames(*app, 200);
+  EXPECT_TRUE(app->pending_export) << "written while the font was being built";
+  EXPECT_EQ(view_incomplete_reason(*app), "export en attente");
+  publish_context_state(*app->source->context, ContextFailed{"échec"});
+  app->measure_cursor = 2;
+  run_frames(*app, 200);
+  EXPECT_TRUE(app->pending_export) << "written before every pair was measured";
+  app->measure_cursor = 3;
+  run_frames(*app, 4);
+  EXPECT_FALSE(app->pending_export);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  // Outside joins mode nothing of the build is exported: no wait.
+  auto glyphs = app_with_rows(3, data);
+  glyphs->pending_export = (data.path() / "glyphs.json").string();
+  glyphs->source->model = std::make_shared<const Font>();
+  glyphs->source->context = make_context_state(ContextCompiling{});
+  run_frames(*glyphs, 20);
+  EXPECT_FALSE(glyphs->pending_export);
 }
 
 TEST(AutomationScript, WaitsForADocumentButAScreenshotDoesNot) {
