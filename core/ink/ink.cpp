@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -290,8 +291,7 @@ bool is_dot(const Contour& c) {
 // centre (or both on the centre, or on the ends), which fills 0.8 (0.2, 2)
 // square units: the one of the three nearest the disc's area.
 Contour whole_unit_dot(Point centre, double r) {
-  constexpr double pi = 3.14159265358979323846;
-  const double area = pi * r * r;
+  const double area = std::numbers::pi * r * r;
   enum Handles { Centre, StartAndCentre, Ends };
   Handles h = StartAndCentre;
   double best = std::abs(0.8 - area);

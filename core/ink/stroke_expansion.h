@@ -88,10 +88,11 @@ std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoic
 
 // The layer with its strokes expanded after its closed contours; the layer
 // without a brush comes back unchanged. `corners` is used when it holds one
-// list per stroke, otherwise each stroke's own corners; `counts` likewise,
-// otherwise the layer's own; `choices` likewise, otherwise the layer's own. `whole_units`: the outline is to be rounded to whole units,
-// so that a nib narrower than two units has its sides moved from the spine
-// by whole vectors rather than by its radius, which rounding would double.
+// list per stroke, otherwise each stroke's own corners; `counts` and
+// `choices` likewise, otherwise the layer's own. `whole_units`: the outline
+// is to be rounded to whole units, so that a nib narrower than two units
+// has its sides moved from the spine by whole vectors rather than by its
+// radius, which rounding would double.
 Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerList>>& corners,
                      const std::optional<SideCounts>& counts = std::nullopt,
                      const std::optional<StrokeChoices>& choices = std::nullopt, bool whole_units = false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include "core/geom/bezier.h"
@@ -17,7 +18,7 @@
 namespace tv {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 // A side follows a piece of the spine by moving the piece's control points
 // together, which holds it at the half width only while the piece turns
 // little: curves are halved until each piece turns by at most this.
