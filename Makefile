@@ -12,7 +12,7 @@ CLANG_CONFIGURE = CC=clang CXX=clang++ cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=De
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DTV_SANITIZE=ON -DTV_FUZZ=ON
 
-.PHONY: run test build deps configure clean sanitize fuzz
+.PHONY: run test build program deps configure clean sanitize fuzz
 
 deps:
 	@scripts/install-deps
@@ -20,8 +20,12 @@ deps:
 # Extra CMake settings of the build folder ($(BUILD)); .ci/run uses them.
 CMAKE_ARGS ?=
 
+# CMake runs once per build folder, or again when settings are given; after
+# that ninja reruns it itself whenever a CMakeLists.txt changes.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+	@if [ -n "$(CMAKE_ARGS)" ] || [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null; \
+	fi
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,12 +33,15 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/control/tarvenel-control ]; then \
-	  $(BUILD)/control/tarvenel-control examples/Specimen.tarvenel; \
-	else \
-	  echo "The application is not built yet: only the font library and its tests exist."; \
-	fi
+# The program alone and the libraries it links: no test, no benchmark.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarvenel-control
+
+# What `make run` opens; `make run RUN_ARGS=~/fonts/MyFamily.ufo` opens another font.
+RUN_ARGS ?= examples/Specimen.tarvenel
+
+run: program
+	@$(BUILD)/control/tarvenel-control $(RUN_ARGS)
 
 # The whole project, its tests and the fuzz targets under clang with
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its

@@ -140,4 +140,51 @@ TEST(Readme, NamesOnlyOptionsAndTargetsThatExist) {
   EXPECT_GE(targets, 2);
 }
 
+// The output of a shell command, or "" when it fails.
+std::string output_of(const std::string& command) {
+  const fs::path out = fs::temp_directory_path() / ("tv-readme-out-" + std::to_string(::getpid()));
+  const int status = std::system((command + " > '" + out.string() + "' 2>&1").c_str());
+  std::string text = read_text(out);
+  fs::remove(out);
+  return status == 0 ? text : "";
+}
+
+// `make run` builds what the window needs and nothing else: the build step's
+// target, as make would run it, needs no test, benchmark or fuzz source, so
+// the first run of a newcomer cannot silently grow back to the whole tree.
+TEST(Readme, MakeRunBuildsTheProgramAlone) {
+  const std::string build = TV_BUILD_DIR;
+  const std::string dry =
+      output_of("make -n -o deps -C '" + kRepo.string() + "' run BUILD='" + build + "' JOBS=2");
+  const std::regex step("cmake --build \\S+ [^\\n]*--target ([A-Za-z0-9_-]+)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dry, m, step)) << "no build step naming its target in:\n" << dry;
+  const std::string target = m[1].str();
+  EXPECT_EQ(dry.find("cmake --build " + build + " -j 2\n"), std::string::npos) << dry;
+
+  const std::string commands = output_of("ninja -C '" + build + "' -t commands " + target);
+  ASSERT_FALSE(commands.empty()) << target;
+  EXPECT_NE(commands.find("-o control/tarvenel-control"), std::string::npos) << target;
+  for (const char* outside : {"/tests/", "/bench/", "/fuzz/", "gtest"}) {
+    EXPECT_EQ(commands.find(outside), std::string::npos) << target << " builds from " << outside;
+  }
+}
+
+// A second `make run` reconfigures nothing: the build folder CMake wrote is
+// left as it was, and ninja alone decides what to rebuild.
+TEST(Readme, ASecondRunDoesNotConfigureAgain) {
+  const fs::path folder = fs::temp_directory_path() / ("tv-readme-build-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  const std::string configure =
+      "make -s -o deps -C '" + kRepo.string() + "' configure BUILD='" + folder.string() + "' CMAKE_ARGS=";
+  ASSERT_EQ(std::system((configure + " >/dev/null 2>&1").c_str()), 0);
+  ASSERT_TRUE(fs::exists(folder / "build.ninja"));
+  const auto written = fs::last_write_time(folder / "CMakeCache.txt");
+  const auto ninja_written = fs::last_write_time(folder / "build.ninja");
+  ASSERT_EQ(std::system((configure + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(fs::last_write_time(folder / "CMakeCache.txt"), written);
+  EXPECT_EQ(fs::last_write_time(folder / "build.ninja"), ninja_written);
+  fs::remove_all(folder);
+}
+
 }  // namespace readme_test
