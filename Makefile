@@ -19,12 +19,17 @@ deps:
 
 # Extra CMake settings of the build folder ($(BUILD)); .ci/run uses them.
 CMAKE_ARGS ?=
+# A new build folder without settings is optimised without debug information,
+# which costs a third more compiling and nobody opening a font needs.
+NEW_BUILD_ARGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 
 # CMake runs once per build folder, or again when settings are given; after
 # that ninja reruns it itself whenever a CMakeLists.txt changes.
 configure: deps
-	@if [ -n "$(CMAKE_ARGS)" ] || [ ! -f $(BUILD)/build.ninja ]; then \
+	@if [ -n "$(CMAKE_ARGS)" ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null; \
+	elif [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(NEW_BUILD_ARGS) >/dev/null; \
 	fi
 
 build: configure
