@@ -73,7 +73,8 @@ std::optional<Point> cut_normal(const Node& node, Point u) {
   return m;
 }
 
-SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides) {
+SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides,
+                         unsigned cuts) {
   SectionEnds out;
   const Node& end_node = section.nodes[segs.back().end];
   const Node& start_node = section.nodes[segs.front().start];
@@ -86,8 +87,8 @@ SectionEnds section_ends(const Contour& section, const std::vector<ContourSegmen
   out.ue = unit(perp(out.r - out.l));
   const Point d = out.r0 - out.l0;
   out.us = unit(Point{d.y, -d.x});
-  out.end_m = cut_normal(end_node, out.ue);
-  out.start_m = cut_normal(start_node, out.us);
+  if (cuts & end_cut_bit) out.end_m = cut_normal(end_node, out.ue);
+  if (cuts & start_cut_bit) out.start_m = cut_normal(start_node, out.us);
   if (out.end_m && out.start_m) {
     // The cut lines run along perp(m); they cross unless parallel.
     const Point a = perp(*out.end_m), b = perp(*out.start_m);
@@ -130,10 +131,10 @@ bool short_of_cut(Point m, Point side_end, Point node) {
 }  // namespace
 
 OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
-                              const Brush& brush, GoneSides gone, GoneSides gone_here) {
+                              const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts) {
   const Node& end_node = section.nodes[segs.back().end];
   const Node& start_node = section.nodes[segs.front().start];
-  const SectionEnds ends = section_ends(section, segs, sides);
+  const SectionEnds ends = section_ends(section, segs, sides, cuts);
   const Point l = ends.l, r = ends.r, l0 = ends.l0, r0 = ends.r0, e = ends.e, s = ends.s, ue = ends.ue, us = ends.us;
   // A side gone in this master but kept in another is drawn on the
   // crossing, with the nodes the other master gives it.

@@ -31,7 +31,11 @@ struct SectionEnds {
   std::optional<Point> apex;  // where the two cut lines cross
 };
 
-SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides);
+// `cuts`: the ends that may be cut (bit 0 the start, bit 1 the end); an
+// end outside it is round whatever its cap.
+inline constexpr unsigned start_cut_bit = 1u, end_cut_bit = 2u;
+SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides,
+                         unsigned cuts = start_cut_bit | end_cut_bit);
 
 // The sides that keep no point inside both cuts, judged on the sides as
 // drawn before any clipping.
@@ -41,6 +45,6 @@ GoneSides gone_sides(const SectionEnds& ends, const Side& sides);
 // backwards and its start. `gone`: the sides left out in every master;
 // `gone_here`: those this master alone would leave out.
 OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
-                              const Brush& brush, GoneSides gone, GoneSides gone_here);
+                              const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts);
 
 }  // namespace tv::expansion

@@ -156,7 +156,8 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
   }
   const bool shared = corners && corners->size() == strokes.size();
   const Brush layer_brush = bounded_brush(*layer.ink);
-  const bool chosen = given && given->gone.size() == strokes.size() && given->discs.size() == strokes.size();
+  const bool chosen = given && given->gone.size() == strokes.size() && given->discs.size() == strokes.size() &&
+                      given->cuts.size() == strokes.size();
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     // A stroke beyond any glyph, or with a point that is not a number, is
     // no drawing: it gives nothing rather than an outline without end.
@@ -197,7 +198,9 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
         for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = discs && ((*discs)[node_at + k] & 1) != 0;
         chain_path = disc_chain_path(*chain, kept);
       }
-      if (record && (!both_cut || as_chain)) {
+      // Only a section ending on a cap has choices to record beyond its discs.
+      const bool capped = section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap;
+      if (record && (!capped || loop || as_chain)) {
         first_segment += segs.size();
         continue;
       }
@@ -213,13 +216,16 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
           ring(path, sides.left, sides.straight);
           ring(path, sides.right, sides.straight);
         } else {
-          const GoneSides here = both_cut ? gone_sides(section_ends(section, segs, sides), sides) : 0u;
           if (record) {
-            record->gone[i] |= here;
+            const SectionEnds own = section_ends(section, segs, sides);
+            record->cuts[i] |= (own.start_m ? start_cut_bit : 0u) | (own.end_m ? end_cut_bit : 0u);
+            if (both_cut) record->gone[i] |= gone_sides(own, sides);
             continue;
           }
+          const unsigned cuts = chosen ? given->cuts[i] : start_cut_bit | end_cut_bit;
+          const GoneSides here = both_cut ? gone_sides(section_ends(section, segs, sides, cuts), sides) : 0u;
           const GoneSides drawn = chosen ? given->gone[i] & here : here;
-          path = open_section_path(section, segs, sides, brush, drawn, here);
+          path = open_section_path(section, segs, sides, brush, drawn, here, cuts);
         }
       }
       std::vector<Contour> made = contours_from_path(path);
@@ -256,6 +262,7 @@ StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector
   const std::size_t n = strokes_of(layer).size();
   out.gone.assign(n, 0u);
   out.discs.assign(n, {});
+  out.cuts.assign(n, 0u);
   if (layer.ink) expand(layer, corners, counts, std::nullopt, &out, whole_units);
   return out;
 }
@@ -264,8 +271,12 @@ std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoic
   if (layers.empty()) return std::nullopt;
   StrokeChoices out = layers.front();
   for (const StrokeChoices& other : layers) {
-    if (other.gone.size() != out.gone.size() || other.discs.size() != out.discs.size()) return std::nullopt;
+    if (other.gone.size() != out.gone.size() || other.discs.size() != out.discs.size() ||
+        other.cuts.size() != out.cuts.size()) {
+      return std::nullopt;
+    }
     for (std::size_t i = 0; i < out.gone.size(); ++i) out.gone[i] &= other.gone[i];
+    for (std::size_t i = 0; i < out.cuts.size(); ++i) out.cuts[i] &= other.cuts[i];
     for (std::size_t i = 0; i < out.discs.size(); ++i) {
       if (other.discs[i].size() != out.discs[i].size()) return std::nullopt;
       for (std::size_t k = 0; k < out.discs[i].size(); ++k) out.discs[i][k] |= other.discs[i][k];
