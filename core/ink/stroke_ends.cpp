@@ -128,6 +128,32 @@ bool short_of_cut(Point m, Point side_end, Point node) {
   return dot(m, d) < -1e-9 * length(d);
 }
 
+// Clips one side at the cut through p (normal m, out of the stroke), as
+// the nib's sweep is cut at its own end: the pieces of the side's end that
+// lie beyond the line shrink onto the point where the side crosses it, and
+// the piece it crosses is trimmed there; a side that ends short of the line
+// runs on along u towards it, as the nib run on past the end does, at most
+// `reach`. Only pieces within `reach` of p are the end's own: ink farther
+// in stays where it is. Every piece keeps its place, so that the masters
+// keep the same nodes. Returns where the side now ends.
+Point clip_side_end(std::vector<Cubic>& side, bool at_end, Point p, Point m, Point u, double reach) {
+  const auto beyond = [&](Point x) { return dot(m, x - p) > 0.0; };
+  const std::size_t n = side.size();
+  auto piece = [&](std::size_t i) -> Cubic& { return side[at_end ? n - 1 - i : i]; };
+  auto inner = [&](const Cubic& c) { return at_end ? c[0] : c[3]; };
+  std::size_t i = 0;
+  while (i + 1 < n && beyond(inner(piece(i))) && length(inner(piece(i)) - p) <= reach) ++i;
+  Point cut = clip_cubic_to_half_plane(piece(i), at_end, p, m, u);
+  const Point outer = at_end ? piece(i)[3] : piece(i)[0];
+  if (i == 0 && length(cut - outer) > reach) cut = outer + (cut - outer) * (reach / length(cut - outer));
+  for (std::size_t k = 0; k < i; ++k) piece(k) = {cut, cut, cut, cut};
+  return cut;
+}
+
+// How far along the stroke the nib crosses a cut line whose normal m
+// meets the end direction u, for radius r: the end's own reach.
+double cut_reach(double r, Point m, Point u) { return r * (1.0 + 1.0 / std::fmax(dot(m, u), 0.17)) + 2.0; }
+
 }  // namespace
 
 OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
@@ -153,14 +179,15 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   std::optional<Cut> end_cut, start_cut;
   if (ends.end_m) {
     const Point m = *ends.end_m;
-    end_cut = Cut{clip_cubic_to_half_plane(sides.left.back(), true, e, m, ue),
-                  clip_cubic_to_half_plane(sides.right.back(), true, e, m, ue), short_of_cut(m, l, e),
-                  short_of_cut(m, r, e)};
+    const double reach = cut_reach(stroke_radius(brush, end_node.w), m, ue);
+    end_cut = Cut{clip_side_end(sides.left, true, e, m, ue, reach), clip_side_end(sides.right, true, e, m, ue, reach),
+                  short_of_cut(m, l, e), short_of_cut(m, r, e)};
   }
   if (ends.start_m) {
     const Point m = *ends.start_m;
-    start_cut = Cut{clip_cubic_to_half_plane(sides.left.front(), false, s, m, us),
-                    clip_cubic_to_half_plane(sides.right.front(), false, s, m, us), short_of_cut(m, l0, s),
+    const double reach = cut_reach(stroke_radius(brush, start_node.w), m, us);
+    start_cut = Cut{clip_side_end(sides.left, false, s, m, us, reach),
+                    clip_side_end(sides.right, false, s, m, us, reach), short_of_cut(m, l0, s),
                     short_of_cut(m, r0, s)};
   }
   // A gone side is replaced by the crossing of the cut lines, which both

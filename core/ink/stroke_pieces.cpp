@@ -491,6 +491,20 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
     spine = resample_samples(spine, out.step);
     arc = arc_lengths(spine);
   }
+  // A sample where each end zone begins, so that the pieces part there.
+  for (const CutZone& z : zones) {
+    const double from_start = z.at_end ? arc.back() - z.extension - z.zone : z.extension + z.zone;
+    const auto at = std::upper_bound(arc.begin(), arc.end(), from_start);
+    if (at == arc.begin() || at == arc.end()) continue;
+    const std::size_t k = static_cast<std::size_t>(at - arc.begin());
+    const double f = (from_start - arc[k - 1]) / (arc[k] - arc[k - 1]);
+    if (!(f > 1e-9 && f < 1.0 - 1e-9)) continue;
+    const StrokeSample& a = spine[k - 1];
+    const StrokeSample& b = spine[k];
+    spine.insert(spine.begin() + static_cast<std::ptrdiff_t>(k),
+                 StrokeSample{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.w + (b.w - a.w) * f});
+    arc.insert(arc.begin() + static_cast<std::ptrdiff_t>(k), from_start);
+  }
   const std::vector<double> widths = sample_widths(spine, arc, arc.back(), brush);
   std::vector<std::vector<Point>> nibs, directions;
   nibs.reserve(spine.size());
@@ -500,7 +514,7 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   // in_zone[c][k]: nib k is swept by the end of cut c.
   std::vector<std::vector<bool>> in_zone(out.cuts.size(), std::vector<bool>(nibs.size(), false));
   for (std::size_t c = 0; c < out.cuts.size(); ++c) {
-    for (std::size_t k = 0; k < nibs.size(); ++k) in_zone[c][k] = end_gap(zones[c], arc, k) <= zones[c].zone;
+    for (std::size_t k = 0; k < nibs.size(); ++k) in_zone[c][k] = end_gap(zones[c], arc, k) < zones[c].zone - 1e-9;
     size_cut(out.cuts[c], nibs, in_zone[c]);
   }
   // The hull of nibs first..last, clipped at the cut of every end zone it
@@ -542,13 +556,19 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
     }
     return true;
   };
+  // A hull ends where an end zone begins: only the zone is clipped.
+  auto zoned = [&](std::size_t k) {
+    unsigned bits = 0;
+    for (std::size_t c = 0; c < in_zone.size(); ++c) bits |= in_zone[c][k] ? 1u << c : 0u;
+    return bits;
+  };
   // Each nib is sorted once; a hull merges the sorted nibs it wraps.
   std::vector<std::vector<Point>> sorted = nibs;
   for (std::vector<Point>& nib : sorted) std::sort(nib.begin(), nib.end(), hull_order);
   std::vector<Point> group, merged;
   for (std::size_t i = 0; i + 1 < nibs.size();) {
     std::size_t j = i + 1;
-    while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1)) ++j;
+    while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1) && zoned(j + 1) == zoned(j)) ++j;
     group = sorted[i];
     for (std::size_t k = i + 1; k <= j; ++k) {
       merged.resize(group.size() + sorted[k].size());
