@@ -25,7 +25,11 @@
 //
 //   bench_ink [font.ttf | source.tarvenel …]
 //
-// BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY and
+// Then cut ends: their goal rows, and a seeded random table of strokes with
+// cuts (BENCH_INK_RANDOM_CUTS strokes a preset, 100 by default) counting
+// empty, half-lost, past-cut and refused glyphs.
+//
+// BENCH_INK_NO_TABLE skips the goal tables; BENCH_INK_DISPLAY_ONLY and
 // BENCH_INK_BUILD_ONLY run the cold display or build case alone.
 
 #include <algorithm>
@@ -45,6 +49,8 @@
 #include "core/base/parallel.h"
 #include "core/compiled/compiled_font.h"
 #include "core/fontbuild/build.h"
+#include "core/fontbuild/interpolation.h"
+#include "core/fontbuild/ufo_export.h"
 #include "core/geom/bezier.h"
 #include "core/ink/ink.h"
 #include "core/ink/path_toolkit.h"
@@ -714,6 +720,177 @@ void goal_table() {
               built.ok() ? "" : built.message().c_str());
 }
 
+namespace {
+
+// Cut ends against the exact sweep: the overshooting curve and the stroke
+// back over its cut start in one master (display), the arch and the cup
+// with leaning cuts in two (area within 5 % of the sweep's, both masters
+// with the same nodes).
+void cut_end_rows() {
+  std::printf("goal table (cut ends):\n");
+  int met = 0, rows = 0;
+  for (const tv::Brush& b : tv::default_brushes()) {
+    for (const tv::test::Spine& sp : tv::test::cut_end_spines()) {
+      const tv::Layer layer = tv::test::inked({sp.stroke}, b);
+      tv::stroke_cache_clear();
+      const std::vector<tv::Contour> got = tv::ink_layer_full(layer, false).contours;
+      const tv::test::ExactInk ink = tv::test::exact_layer_ink(layer, 0.5);
+      tv::Point where{};
+      const double off = tv::test::hausdorff_of_fill_to_ink(got, ink, &where);
+      const double filled = tv::test::fill_area(got, ink), area = tv::test::ink_area(ink);
+      const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
+      const bool ok = off <= limit && std::abs(filled - area) <= 0.05 * area;
+      met += ok;
+      ++rows;
+      std::printf("  %-16s %-24s one master  off %6.2f (≤ %4.2f)  area %7.0f of %7.0f  %s  (farthest at %.0f, %.0f)\n",
+                  b.name.c_str(), sp.name.c_str(), off, limit, filled, area, ok ? "met" : "missed", where.x, where.y);
+    }
+  }
+  for (std::size_t preset : {0u, 1u, 2u, 3u}) {
+    for (const tv::test::Spine& sp : tv::test::leaning_cut_spines()) {
+      const tv::Brush light = tv::test::round_without_taper(preset);
+      tv::Brush heavy = light;
+      heavy.min *= 1.6;
+      heavy.max *= 1.6;
+      tv::Glyph g;
+      g.layers["light"] = tv::test::inked({sp.stroke}, light);
+      g.layers["bold"] = tv::test::inked({sp.stroke}, heavy);
+      std::vector<std::vector<tv::NodeKind>> shapes;
+      for (const char* master : {"light", "bold"}) {
+        const tv::Layer& layer = g.layers.at(master);
+        const std::vector<tv::Contour> got = tv::ink_layer_for_font(g, layer, 2).contours;
+        const tv::test::ExactInk ink = tv::test::exact_layer_ink(layer, 0.5);
+        const double off = tv::test::hausdorff_of_fill_to_ink(got, ink);
+        const double filled = tv::test::fill_area(got, ink), area = tv::test::ink_area(ink);
+        std::vector<tv::NodeKind> kinds;
+        for (const tv::Contour& c : got) {
+          for (const tv::Node& n : c.nodes) kinds.push_back(n.kind);
+          kinds.push_back(tv::NodeKind::Move);
+        }
+        shapes.push_back(std::move(kinds));
+        const bool same = shapes.size() < 2 || shapes[0] == shapes[1];
+        const bool ok = same && std::abs(filled - area) <= 0.05 * area;
+        met += ok;
+        ++rows;
+        std::printf("  %-16s %-24s %-5s       off %6.2f  area %7.0f of %7.0f (×%.2f)  %s%s\n", light.name.c_str(),
+                    sp.name.c_str(), master, off, filled, area, area > 0 ? filled / area : 0.0, ok ? "met" : "missed",
+                    same ? "" : ", the masters differ");
+      }
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+}
+
+// Seeded random strokes with cut ends: per preset, `count` spines of one to
+// three curves with random pressure and a cut at random angles at either
+// end (or both), in one master (display) and in two (the bold master's
+// nodes moved by up to 12 units, so that its end directions differ).
+// Counted against the exact sweep: empty outlines, outlines that keep less
+// than half the sweep's area, outlines whose farthest point from the sweep
+// (beyond the limit by 2 units) lies past a cut line, and two-master
+// glyphs whose masters do not have the same nodes (the build refuses them).
+// Every count's goal is 0.
+void random_cut_table() {
+  const char* given = std::getenv("BENCH_INK_RANDOM_CUTS");
+  const int count = given ? std::max(1, std::atoi(given)) : 100;
+  std::uint32_t seed = 63u;
+  auto uniform = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
+  };
+  auto random_stroke = [&] {
+    const int curves = 1 + static_cast<int>(uniform(0.0, 2.999));
+    std::vector<tv::Node> nodes;
+    tv::Point at{uniform(100, 500), uniform(100, 500)};
+    nodes.push_back(tv::test::node(at.x, at.y, tv::NodeKind::Move, uniform(0.0, 1.0)));
+    for (int c = 0; c < curves; ++c) {
+      for (int k = 0; k < 2; ++k) nodes.push_back(tv::test::node(uniform(50, 650), uniform(50, 650), tv::NodeKind::Off));
+      at = {uniform(100, 500), uniform(100, 500)};
+      nodes.push_back(tv::test::node(at.x, at.y, tv::NodeKind::Curve, uniform(0.0, 1.0)));
+    }
+    const double which = uniform(0.0, 3.0);
+    if (which < 2.0) nodes.front().cap = uniform(0.0, 180.0);
+    if (which >= 1.0) nodes.back().cap = uniform(0.0, 180.0);
+    return tv::test::open_contour(std::move(nodes));
+  };
+  // The cut lines of a stroke: the end node and the normal of its line on
+  // the side the stroke leaves it.
+  auto cut_lines = [](const tv::Contour& c) {
+    std::vector<std::pair<tv::Point, tv::Point>> out;
+    for (bool at_end : {false, true}) {
+      const tv::Node& e = at_end ? c.nodes.back() : c.nodes.front();
+      const tv::Node& q = at_end ? c.nodes[c.nodes.size() - 2] : c.nodes[1];
+      if (!e.cap) continue;
+      const tv::Point u = tv::Point{e.x - q.x, e.y - q.y};
+      if (!(tv::length(u) > 1e-9)) continue;
+      const double t = *e.cap * pi / 180.0;
+      tv::Point m{std::sin(t), -std::cos(t)};
+      if (tv::dot(m, u) < 0) m = m * -1.0;
+      out.push_back({{e.x, e.y}, m});
+    }
+    return out;
+  };
+  struct Counts {
+    int layers = 0, empty = 0, lost_half = 0, past_cut = 0, refused = 0;
+  };
+  auto judge = [&](Counts& n, const std::vector<tv::Contour>& got, const tv::Layer& layer) {
+    ++n.layers;
+    const tv::test::ExactInk ink = tv::test::exact_layer_ink(layer, 0.5);
+    const double area = tv::test::ink_area(ink);
+    const double filled = got.empty() ? 0.0 : tv::test::fill_area(got, ink);
+    if (area > 0 && !(filled > 0)) {
+      ++n.empty;
+      return;
+    }
+    if (filled < 0.5 * area) ++n.lost_half;
+    tv::Point where{};
+    const double off = tv::test::hausdorff_of_fill_to_ink(got, ink, &where);
+    if (off > std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0) + 2.0) {
+      for (const auto& [p, m] : cut_lines(layer.contours.front())) {
+        if (tv::dot(m, where - p) > 1.0 && !tv::test::ink_covers(ink, where)) {
+          ++n.past_cut;
+          break;
+        }
+      }
+    }
+  };
+  std::printf("random cut ends (%d strokes a preset, seed 63; goal 0 in every count):\n", count);
+  for (std::size_t preset = 0; preset < tv::default_brushes().size(); ++preset) {
+    Counts one, two;
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      const tv::Contour stroke = random_stroke();
+      const tv::Layer layer = tv::test::inked({stroke}, tv::default_brushes()[preset]);
+      tv::stroke_cache_clear();
+      judge(one, tv::ink_layer_full(layer, false).contours, layer);
+      tv::Contour moved = stroke;
+      for (tv::Node& n : moved.nodes) {
+        n.x += uniform(-12.0, 12.0);
+        n.y += uniform(-12.0, 12.0);
+      }
+      const tv::Brush light = tv::test::round_without_taper(preset);
+      tv::Brush heavy = light;
+      heavy.min *= 1.6;
+      heavy.max *= 1.6;
+      tv::Glyph g;
+      g.name = "r";
+      g.layers["light"] = tv::test::inked({stroke}, light);
+      g.layers["bold"] = tv::test::inked({moved}, heavy);
+      const tv::Layer a = tv::ink_for_export(g, g.layers.at("light"));
+      const tv::Layer b = tv::ink_for_export(g, g.layers.at("bold"));
+      judge(two, tv::ink_layer_for_font(g, g.layers.at("light"), 2).contours, g.layers.at("light"));
+      judge(two, tv::ink_layer_for_font(g, g.layers.at("bold"), 2).contours, g.layers.at("bold"));
+      two.refused += tv::compare_layers(a, b).has_value();
+    }
+    std::printf("  %-16s one master: %d layers, %d empty, %d lost half, %d past a cut;"
+                "  two masters: %d layers, %d empty, %d lost half, %d past a cut, %d of %d glyphs refused  (%.0f ms)\n",
+                tv::default_brushes()[preset].name.c_str(), one.layers, one.empty, one.lost_half, one.past_cut,
+                two.layers, two.empty, two.lost_half, two.past_cut, two.refused, count, ms_since(start));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const bool display_only = std::getenv("BENCH_INK_DISPLAY_ONLY") != nullptr;
   if (display_only || std::getenv("BENCH_INK_BUILD_ONLY")) {
@@ -731,7 +908,11 @@ int main(int argc, char** argv) {
     print_line(display_only ? "display, cold, taken:" : "build, cold, taken:", cold, 0.0);
     return 0;
   }
-  if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();
+  if (!std::getenv("BENCH_INK_NO_TABLE")) {
+    goal_table();
+    cut_end_rows();
+    random_cut_table();
+  }
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {
     std::vector<tv::Contour> pieces = stroke(run);

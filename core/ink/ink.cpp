@@ -68,7 +68,9 @@ std::vector<Contour> fit_stroke(const Contour& stroke, const Brush& brush, bool 
   StrokePieces p = made ? std::move(*made) : build_stroke_pieces(stroke, brush);
   profile_step(label("morceaux (%zu éléments)", p.pieces.elements.size()), t0);
   const auto t1 = Clock::now();
-  std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, p.cuts, p.step, p.min_thickness, p.straight_sides);
+  // The pieces come clipped at their ends' cuts: nothing is cut from the
+  // whole silhouette.
+  std::vector<Contour> out = fit_silhouette(std::move(p.pieces), for_build, {}, p.step, p.min_thickness, p.straight_sides);
   profile_step(label("silhouette (%zu contours, %zu nœuds)", out.size(), node_count(out)), t1);
   return out;
 }
@@ -422,23 +424,6 @@ std::size_t flat_count(const std::vector<Contour>& contours) {
 
 void drop_flat_sections(std::vector<Contour>& contours) { std::erase_if(contours, is_flat); }
 
-// The convex piece without what lies beyond a cut line near it.
-std::vector<Point> clip_piece(std::vector<Point> poly, const StrokeCap& cut) {
-  Point centre{0.0, 0.0};
-  for (Point p : poly) centre = centre + p;
-  centre = centre * (1.0 / static_cast<double>(poly.size()));
-  if (std::abs(dot(centre - cut.at, cut.along)) > cut.half_length) return poly;
-  std::vector<Point> out;
-  const std::size_t n = poly.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point a = poly[i], b = poly[(i + 1) % n];
-    const double sa = dot(a - cut.at, cut.outward), sb = dot(b - cut.at, cut.outward);
-    if (sa <= 0.0) out.push_back(a);
-    if ((sa <= 0.0) != (sb <= 0.0)) out.push_back(a + (b - a) * (sa / (sa - sb)));
-  }
-  return out;
-}
-
 // The quick picture of a layer past the work bound: its closed contours
 // and the nib pieces of its strokes, overlapping, without union or fit.
 Layer raw_pieces(const Layer& layer, const std::vector<StrokePieces>& pieces) {
@@ -446,9 +431,6 @@ Layer raw_pieces(const Layer& layer, const std::vector<StrokePieces>& pieces) {
   for (const StrokePieces& p : pieces) {
     std::vector<Point> poly;
     auto flush = [&] {
-      for (const StrokeCap& cut : p.cuts) {
-        if (poly.size() >= 3) poly = clip_piece(std::move(poly), cut);
-      }
       if (poly.size() >= 3) {
         Contour c;
         c.closed = true;

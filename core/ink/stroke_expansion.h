@@ -72,6 +72,11 @@ struct StrokeChoices {
   // bit 0 the node's disc shows, bit 1 the section starting at the node is
   // such a chain.
   std::vector<std::vector<unsigned char>> discs;
+  // Which ends of a stroke are cut rather than round: an end whose cut line
+  // runs too close to the stroke's direction is round, and where the
+  // masters' directions fall on either side of that bound, every master
+  // draws it round. One entry per stroke: bit 0 the start, bit 1 the end.
+  std::vector<unsigned> cuts;
 };
 
 // The choices of this layer alone, for the given corners and counts (as
@@ -83,7 +88,8 @@ StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector
 // it is gone in every layer (a side gone in one alone is drawn on the
 // crossing there), a chain where any layer has one, with every disc that
 // shows in any (a disc hidden in one rounds the corner of its neighbours
-// there). None when the layers' strokes differ in number.
+// there), an end cut only where every layer cuts it. None when the layers'
+// strokes differ in number.
 std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoices>& layers);
 
 // The layer with its strokes expanded after its closed contours; the layer

@@ -323,29 +323,52 @@ std::vector<Point> convex_hull(std::vector<Point> pts) {
 
 namespace {
 
+// A cut's end zone: a nib whose centre lies within `zone` of the end along
+// the spine (the extension beyond the end counts as the end itself) is one
+// the end sweeps, and what it leaves beyond the cut line goes. Ink farther
+// in stays wherever it lies: a spine whose handles overshoot its end, or
+// that comes back across its own end, keeps its stroke.
+struct CutZone {
+  bool at_end = false;
+  double extension = 0.0;  // the spine's straight run past the end node
+  double zone = 0.0;
+};
+
+// How far from its end a nib centre is, along the spine, for this cut.
+double end_gap(const CutZone& z, const std::vector<double>& arc, std::size_t k) {
+  const double from_end = z.at_end ? arc.back() - arc[k] : arc[k];
+  return std::fmax(from_end - z.extension, 0.0);
+}
+
 // The cut's rectangle reaches as far along the cut line and beyond it as
-// the nibs whose ink crosses the line: walking in from the stroke's end,
-// every nib that reaches beyond the line, and the first one that does not
-// (the hull it shares with its neighbour crosses the line between them).
-void size_cut(StrokeCap& cut, const std::vector<std::vector<Point>>& nibs, bool at_end) {
+// the nibs of its end zone: it covers what they reached beyond the line
+// before the pieces were clipped there.
+void size_cut(StrokeCap& cut, const std::vector<std::vector<Point>>& nibs, const std::vector<bool>& in_zone) {
   double along = 0.0;
   double beyond = 0.0;
-  const std::size_t n = nibs.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::vector<Point>& nib = nibs[at_end ? n - 1 - i : i];
-    bool crosses = false;
-    for (Point v : nib) {
+  for (std::size_t i = 0; i < nibs.size(); ++i) {
+    if (!in_zone[i]) continue;
+    for (Point v : nibs[i]) {
       const double s = dot(v - cut.at, cut.outward);
       along = std::fmax(along, std::abs(dot(v - cut.at, cut.along)));
-      if (s > 0.0) {
-        crosses = true;
-        beyond = std::fmax(beyond, s);
-      }
+      if (s > 0.0) beyond = std::fmax(beyond, s);
     }
-    if (!crosses) break;
   }
   cut.half_length = along + 2.0;
   cut.depth = beyond + 2.0;
+}
+
+// The convex polygon without what lies beyond the cut line.
+std::vector<Point> clip_to_cut(const std::vector<Point>& poly, const StrokeCap& cut) {
+  std::vector<Point> out;
+  const std::size_t n = poly.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = poly[i], b = poly[(i + 1) % n];
+    const double sa = dot(a - cut.at, cut.outward), sb = dot(b - cut.at, cut.outward);
+    if (sa <= 0.0) out.push_back(a);
+    if ((sa <= 0.0) != (sb <= 0.0)) out.push_back(a + (b - a) * (sa / (sa - sb)));
+  }
+  return out;
 }
 
 // Whether every node of the stroke lies on the line from its first node to
@@ -411,7 +434,7 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   std::vector<StrokeSample> samples = spine_samples(stroke, lim);
 
   const std::vector<std::size_t> on = on_curve_indices(stroke);
-  std::vector<bool> cut_at_end;
+  std::vector<CutZone> zones;
   if (on.size() >= 2 && samples.size() >= 2) {
     for (bool at_end : {true, false}) {
       const std::size_t ei = at_end ? on.back() : on.front();
@@ -455,7 +478,8 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
         samples.insert(samples.begin(), extra);
       }
       out.cuts.push_back({ep, {c, s}, outward, 3.0 * r + 10.0, 1.15 * r + 3.0});
-      cut_at_end.push_back(at_end);
+      // Over this length of a straight spine the nib crosses the cut line.
+      zones.push_back({at_end, ext, reach * (1.0 + 1.0 / dot(outward, u)) + 2.0});
     }
   }
   if (samples.empty()) return out;
@@ -467,13 +491,42 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
     spine = resample_samples(spine, out.step);
     arc = arc_lengths(spine);
   }
+  // A sample where each end zone begins, so that the pieces part there.
+  for (const CutZone& z : zones) {
+    const double from_start = z.at_end ? arc.back() - z.extension - z.zone : z.extension + z.zone;
+    const auto at = std::upper_bound(arc.begin(), arc.end(), from_start);
+    if (at == arc.begin() || at == arc.end()) continue;
+    const std::size_t k = static_cast<std::size_t>(at - arc.begin());
+    const double f = (from_start - arc[k - 1]) / (arc[k] - arc[k - 1]);
+    if (!(f > 1e-9 && f < 1.0 - 1e-9)) continue;
+    const StrokeSample& a = spine[k - 1];
+    const StrokeSample& b = spine[k];
+    spine.insert(spine.begin() + static_cast<std::ptrdiff_t>(k),
+                 StrokeSample{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.w + (b.w - a.w) * f});
+    arc.insert(arc.begin() + static_cast<std::ptrdiff_t>(k), from_start);
+  }
   const std::vector<double> widths = sample_widths(spine, arc, arc.back(), brush);
   std::vector<std::vector<Point>> nibs, directions;
   nibs.reserve(spine.size());
   for (std::size_t k = 0; k < spine.size(); ++k) {
     nibs.push_back(place_nib(brush, spine[k].x, spine[k].y, widths[k], directions));
   }
-  for (std::size_t i = 0; i < out.cuts.size(); ++i) size_cut(out.cuts[i], nibs, cut_at_end[i]);
+  // in_zone[c][k]: nib k is swept by the end of cut c.
+  std::vector<std::vector<bool>> in_zone(out.cuts.size(), std::vector<bool>(nibs.size(), false));
+  for (std::size_t c = 0; c < out.cuts.size(); ++c) {
+    for (std::size_t k = 0; k < nibs.size(); ++k) in_zone[c][k] = end_gap(zones[c], arc, k) < zones[c].zone - 1e-9;
+    size_cut(out.cuts[c], nibs, in_zone[c]);
+  }
+  // The hull of nibs first..last, clipped at the cut of every end zone it
+  // reaches.
+  auto clipped = [&](std::vector<Point> hull, std::size_t first, std::size_t last) {
+    for (std::size_t c = 0; c < out.cuts.size() && hull.size() > 2; ++c) {
+      bool reaches = false;
+      for (std::size_t k = first; k <= last && !reaches; ++k) reaches = in_zone[c][k];
+      if (reaches) hull = clip_to_cut(hull, out.cuts[c]);
+    }
+    return hull;
+  };
 
   auto append = [&](const std::vector<Point>& hull) {
     if (hull.size() <= 2) return;
@@ -483,7 +536,7 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   };
   for (std::size_t k = 0; k + 1 < nibs.size(); ++k) out.work += nibs[k].size() + 3;
   if (nibs.size() == 1) {
-    append(convex_hull(nibs[0]));
+    append(clipped(convex_hull(nibs[0]), 0, 0));
     out.work = out.pieces.elements.size();
     return out;
   }
@@ -503,20 +556,26 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
     }
     return true;
   };
+  // A hull ends where an end zone begins: only the zone is clipped.
+  auto zoned = [&](std::size_t k) {
+    unsigned bits = 0;
+    for (std::size_t c = 0; c < in_zone.size(); ++c) bits |= in_zone[c][k] ? 1u << c : 0u;
+    return bits;
+  };
   // Each nib is sorted once; a hull merges the sorted nibs it wraps.
   std::vector<std::vector<Point>> sorted = nibs;
   for (std::vector<Point>& nib : sorted) std::sort(nib.begin(), nib.end(), hull_order);
   std::vector<Point> group, merged;
   for (std::size_t i = 0; i + 1 < nibs.size();) {
     std::size_t j = i + 1;
-    while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1)) ++j;
+    while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1) && zoned(j + 1) == zoned(j)) ++j;
     group = sorted[i];
     for (std::size_t k = i + 1; k <= j; ++k) {
       merged.resize(group.size() + sorted[k].size());
       std::merge(group.begin(), group.end(), sorted[k].begin(), sorted[k].end(), merged.begin(), hull_order);
       std::swap(group, merged);
     }
-    append(hull_of_sorted(group));
+    append(clipped(hull_of_sorted(group), i, j));
     i = j;
   }
   return out;

@@ -24,10 +24,12 @@ struct StrokeSample {
   bool operator==(const StrokeSample&) const = default;
 };
 
-// A straight cut at a stroke end: the rectangle from `at` ± `half_length`
-// along the cut line, reaching `depth` beyond it in the direction `outward`,
-// is taken out of the silhouette. Both sizes come from the nibs placed near
-// the end, so that no ink is left beyond the line at any angle.
+// A straight cut at a stroke end. The pieces of the end's own sweep (its
+// nibs within a nib's reach of the end along the spine, and the spine's
+// extension past it) come clipped at the cut line; ink farther in stays
+// where it lies, beyond the line or not. The rectangle from `at` ±
+// `half_length` along the line, reaching `depth` beyond it towards
+// `outward`, covers what those nibs reached beyond the line.
 struct StrokeCap {
   Point at;
   Point along;    // unit direction of the cut line
@@ -38,7 +40,7 @@ struct StrokeCap {
 
 struct StrokePieces {
   OutlinePath pieces;  // closed convex counter-clockwise polygons
-  std::vector<StrokeCap> cuts;  // end cut first, then start cut
+  std::vector<StrokeCap> cuts;  // end cut first, then start cut; already made in `pieces`
   double step = 0.0;
   double min_thickness = 0.0;
   // The work of uniting and fitting them, in path elements: those of one

@@ -293,4 +293,40 @@ inline OutlineFigures measure_outline(const std::vector<Contour>& contours) {
   return f;
 }
 
+// Cut ends whose cut once took ink from the rest of its stroke: a curve
+// whose last handle overshoots its end node by 20 units (the end arrives
+// heading back into the stroke), cut square at its end, its start or both;
+// a stroke that comes back over its own cut start, 40 units from it.
+inline std::vector<Spine> cut_end_spines() {
+  auto overshoot = [](std::optional<double> start, std::optional<double> end) {
+    Contour c = open_contour({node(100, 100, NodeKind::Move), node(100, 400, NodeKind::Off),
+                              node(520, 500, NodeKind::Off), node(500, 500, NodeKind::Curve)});
+    c.nodes.front().cap = start;
+    c.nodes.back().cap = end;
+    return c;
+  };
+  Contour back = open_contour({node(200, 300, NodeKind::Move), node(500, 300, NodeKind::Line),
+                               node(500, 340, NodeKind::Line), node(60, 340, NodeKind::Line)});
+  back.nodes.front().cap = 90.0;
+  auto fixed = [](int n) { return [n](const Brush&) { return n; }; };
+  return {
+      {"overshoot, end cut", overshoot(std::nullopt, 90.0), fixed(10)},
+      {"overshoot, start cut", overshoot(0.0, std::nullopt), fixed(10)},
+      {"overshoot, both cuts", overshoot(0.0, 90.0), fixed(12)},
+      {"back over its cut start", back, fixed(16)},
+  };
+}
+
+// Strokes of two masters whose cuts lean towards each other, their lines
+// crossing in the counter: an arch (the cuts at its feet) and a cup (at
+// its tips).
+inline std::vector<Spine> leaning_cut_spines() {
+  Contour arch = open_contour({node(100, 100, NodeKind::Move, {}, 45.0), node(100, 500, NodeKind::Off),
+                               node(500, 500, NodeKind::Off), node(500, 100, NodeKind::Curve, {}, 135.0)});
+  Contour cup = open_contour({node(100, 500, NodeKind::Move, {}, 315.0), node(100, 100, NodeKind::Off),
+                              node(500, 100, NodeKind::Off), node(500, 500, NodeKind::Curve, {}, 45.0)});
+  auto fixed = [](int n) { return [n](const Brush&) { return n; }; };
+  return {{"arch, leaning cuts", arch, fixed(10)}, {"cup, leaning cuts", cup, fixed(10)}};
+}
+
 }  // namespace tv::test

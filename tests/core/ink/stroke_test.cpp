@@ -265,16 +265,17 @@ TEST(StrokePieces, SamplingNibsAndHulls) {
   ASSERT_EQ(c.cuts.size(), 1u);
   EXPECT_EQ(c.cuts[0].at, (Point{100, 0}));
   EXPECT_NEAR(c.cuts[0].outward.x, 1, 1e-12);
-  // The cut reaches 2 units past every nib that crosses its line: the
-  // extended spine's last nib, and the nibs' reach along the line (a
-  // vertex of the polygon, a little outside the disc of radius 15).
+  // The pieces stop on the cut line; the cut's rectangle reaches 2 units
+  // past every nib of the end that crossed it: the extended spine's last
+  // nib, and the nibs' reach along the line (a vertex of the polygon, a
+  // little outside the disc of radius 15).
   const std::vector<Point> nib = nib_polygon(brush(30, 30), 0, 0, 30);
   const double reach = nib[0].x;
   double tall = 0;
   for (Point v : nib) tall = std::max(tall, std::abs(v.y));
   EXPECT_GT(reach, 15);
-  EXPECT_NEAR(path_bounds(c.pieces)->x1, 100 + 1.5 * 15 + 2 + reach, 1e-9);
-  EXPECT_NEAR(c.cuts[0].depth, path_bounds(c.pieces)->x1 - 100 + 2, 1e-9);
+  EXPECT_NEAR(path_bounds(c.pieces)->x1, 100, 1e-9);
+  EXPECT_NEAR(c.cuts[0].depth, 1.5 * 15 + 2 + reach + 2, 1e-9);
   EXPECT_NEAR(c.cuts[0].half_length, tall + 2, 1e-9);
   Contour shallow = capped;
   shallow.nodes[1].cap = 5;

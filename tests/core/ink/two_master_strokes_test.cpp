@@ -248,6 +248,71 @@ TEST(TwoMasterStrokes, WidthsOfAUnitOrLessFillAboutTheirSweep) {
   }
 }
 
+namespace cut_ends {
+
+// The kinds of every node of a master's outline, a Move ending each contour.
+std::vector<NodeKind> node_kinds(const std::vector<Contour>& contours) {
+  std::vector<NodeKind> kinds;
+  for (const Contour& k : contours) {
+    for (const Node& n : k.nodes) kinds.push_back(n.kind);
+    kinds.push_back(NodeKind::Move);
+  }
+  return kinds;
+}
+
+// Cuts leaning towards each other whose lines cross 17 units above the
+// spine: the light master's sides (10 units off the spine) pass below the
+// crossing and keep their ink, the bold one's top side (30 units off) lies
+// beyond it. A side gone in the bold master only is drawn on the crossing
+// there; the light master keeps its own side, on its sweep.
+TEST(TwoMasterStrokes, CutLinesCrossingInTheBoldMasterOnlyKeepTheLightSides) {
+  for (auto [start, end] : {std::pair{150.0, 30.0}, std::pair{30.0, 150.0}}) {
+    Brush light = test::round_without_taper(0);
+    light.min = light.max = 20;
+    const Contour stroke = test::open_contour(
+        {test::node(270, 300, NodeKind::Move, {}, start), test::node(330, 300, NodeKind::Line, {}, end)});
+    Case c{"cuts crossing in the bold master, " + std::to_string(static_cast<int>(start)) + "°", stroke, light, 3.0, 0};
+    c.limit = 1.5;
+    c.area_share = 0.05;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
+// An end cap whose cut line runs 12° off the light master's end and 6° off
+// the bold one's: cut in one master and round in the other, the masters
+// had different nodes. Every master draws the end round, on the sweep of
+// the stroke without that cap.
+TEST(TwoMasterStrokes, AShallowCutIsRoundInEveryMasterWhenOneMasterFindsItTooShallow) {
+  for (std::size_t preset : {0u, 1u, 2u}) {
+    SCOPED_TRACE(default_brushes()[preset].name);
+    const Brush light = test::round_without_taper(preset);
+    Brush heavy = light;
+    heavy.min *= 1.6;
+    heavy.max *= 1.6;
+    Contour thin_spine = test::line_stroke(100, 300, 500, 300);
+    Contour bold_spine = test::line_stroke(100, 300, 500, 342);
+    thin_spine.nodes[1].cap = bold_spine.nodes[1].cap = 12.0;
+    Glyph g;
+    g.name = "x";
+    g.layers["light"] = test::inked({thin_spine}, light);
+    g.layers["bold"] = test::inked({bold_spine}, heavy);
+    std::vector<std::vector<NodeKind>> shapes;
+    for (const char* master : {"light", "bold"}) {
+      SCOPED_TRACE(master);
+      const Layer& layer = g.layers.at(master);
+      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+      Layer round_end = layer;
+      round_end.contours[0].nodes[1].cap.reset();
+      const test::ExactInk ink = test::exact_layer_ink(round_end, 0.5);
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), std::min(test::accuracy_of(light) / 2.0, 2.0));
+      shapes.push_back(node_kinds(got));
+    }
+    EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
+  }
+}
+
+}  // namespace cut_ends
+
 }  // namespace
 }  // namespace two_master_strokes_test
 }  // namespace tv

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,29 @@ struct Row {
   std::vector<Contour> strokes;
   Brush light;
   double bold = 1.6;
+  // The bold master's own spines, when they are not the light one's.
+  std::optional<std::vector<Contour>> bold_strokes = std::nullopt;
 };
+
+// Cut ends: lines that cross inside the ink in the bold master only, and a
+// cap too shallow to cut in the bold master only.
+std::vector<Row> cut_end_rows() {
+  std::vector<Row> out;
+  Brush twenty = default_brushes()[0];
+  twenty.min = twenty.max = 20;
+  for (auto [start, end] : {std::pair{150.0, 30.0}, std::pair{30.0, 150.0}}) {
+    out.push_back({"cuts.cross.bold", {test::open_contour({test::node(270, 300, NodeKind::Move, {}, start),
+                                                           test::node(330, 300, NodeKind::Line, {}, end)})},
+                   twenty, 3.0});
+  }
+  for (std::size_t preset : {0u, 1u, 2u}) {
+    Contour light = test::line_stroke(100, 300, 500, 300), bold = test::line_stroke(100, 300, 500, 342);
+    light.nodes[1].cap = bold.nodes[1].cap = 12.0;
+    out.push_back({"cuts.shallow.p" + std::to_string(preset), {light}, default_brushes()[preset], 1.6,
+                   std::vector<Contour>{bold}});
+  }
+  return out;
+}
 
 std::vector<Row> rows() {
   std::vector<Row> out;
@@ -86,6 +109,7 @@ std::vector<Row> rows() {
                      default_brushes()[preset], 1.3});
     }
   }
+  for (Row& r : cut_end_rows()) out.push_back(std::move(r));
   Brush thin = default_brushes()[0];
   thin.min = thin.max = 1.0;
   for (double bold : {1.0, 1.6, 40.0}) {
@@ -116,7 +140,7 @@ TEST(InkedVariableBuild, EveryTwoMasterRowBuildsOneVariableFont) {
     g.name = r.name + ".r" + std::to_string(i);
     g.export_ = true;
     g.layers["m01"] = test::inked(r.strokes, r.light);
-    g.layers["m02"] = test::inked(r.strokes, heavy);
+    g.layers["m02"] = test::inked(r.bold_strokes ? *r.bold_strokes : r.strokes, heavy);
     font.glyphs.push_back(std::move(g));
   }
   rebuild_glyph_index(font);

@@ -1,0 +1,50 @@
+#pragma once
+// The two ends of an open section: half a disc where the end is round, the
+// sides clipped at the cut line where it carries a cut angle.
+
+#include <optional>
+#include <vector>
+
+#include "core/ink/stroke_sides.h"
+#include "core/model/outline_path.h"
+
+namespace tv::expansion {
+
+// Half a disc from a to b about p, as two cubics. Where a side meets the
+// cap on a corner short of a (`from`) or of b (`to`), the cap starts or
+// ends there: the part of its cubic from that corner on.
+void round_cap(OutlinePath& path, Point p, Point u, Point a, Point b, double r, std::optional<Point> from = {},
+               std::optional<Point> to = {});
+
+// The cut at one end, when its cap is present and steep enough: the normal m.
+std::optional<Point> cut_normal(const Node& node, Point u);
+
+// Which sides of a section lie wholly beyond its two cuts: bit 0 the left
+// side, bit 1 the right. Where the cut lines lean towards each other and
+// cross inside the ink, the side on the far side of their crossing keeps
+// nothing, and the outline goes through the crossing instead.
+using GoneSides = unsigned;
+
+struct SectionEnds {
+  Point l, r, l0, r0, e, s, ue, us;
+  std::optional<Point> end_m, start_m;
+  std::optional<Point> apex;  // where the two cut lines cross
+};
+
+// `cuts`: the ends that may be cut (bit 0 the start, bit 1 the end); an
+// end outside it is round whatever its cap.
+inline constexpr unsigned start_cut_bit = 1u, end_cut_bit = 2u;
+SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides,
+                         unsigned cuts = start_cut_bit | end_cut_bit);
+
+// The sides that keep no point inside both cuts, judged on the sides as
+// drawn before any clipping.
+GoneSides gone_sides(const SectionEnds& ends, const Side& sides);
+
+// The outline of an open section: its left side, its end, its right side
+// backwards and its start. `gone`: the sides left out in every master;
+// `gone_here`: those this master alone would leave out.
+OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
+                              const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts);
+
+}  // namespace tv::expansion

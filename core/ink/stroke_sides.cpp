@@ -1,0 +1,589 @@
+#include "core/ink/stroke_sides.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/geom/bezier.h"
+#include "core/geom/curve_fit.h"
+#include "core/geom/flatten.h"
+#include "core/geom/path.h"
+#include "core/ink/ink_bounds.h"
+#include "core/model/contour_path.h"
+#include "core/model/layer_outline.h"
+#include "core/ink/stroke_expansion.h"
+#include "core/ink/stroke_loops.h"
+#include "core/ink/stroke_side_folds.h"
+
+namespace tv::expansion {
+namespace {
+
+// Signed: positive where the curve turns left.
+double curvature(const Cubic& c, double t) {
+  const BezierSegment s = segment_of(c);
+  const Point d = derivative_at(s, t);
+  const double l = length(d);
+  return l < 1e-6 ? 0.0 : cross(d, second_derivative_at(s, t)) / (l * l * l);
+}
+
+// One part of a curve, between two parameters of the whole.
+struct Piece {
+  Cubic spine;
+  double t0, t1;
+};
+
+Piece piece_between(const BezierSegment& whole, double t0, double t1) {
+  return {t0 == 0.0 && t1 == 1.0 ? as_cubic(whole) : as_cubic(subsegment(whole, t0, t1)), t0, t1};
+}
+
+Point start_normal(const Cubic& c, Point running) {
+  const Point ds = 3.0 * (c[1] - c[0]);
+  return length(ds) < 1e-6 ? running : perp(ds) * (1.0 / length(ds));
+}
+
+Point end_normal(const Cubic& c, Point n0) {
+  const Point de = 3.0 * (c[3] - c[2]);
+  return length(de) < 1e-6 ? n0 : perp(de) * (1.0 / length(de));
+}
+
+constexpr int side_samples = 24;
+
+// The true side of a piece at `sign` (1 left, −1 right): the spine moved
+// along its normal by the radius, which grows linearly in the parameter,
+// at evenly spaced parameters of the piece. `folds` is set where the
+// radius is wider than the curve's own, so that the side turns back on
+// itself (inside the ink).
+std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, double re, double sign, bool& folds) {
+  const BezierSegment whole = segment_of(spine);
+  std::vector<Point> out;
+  folds = false;
+  for (int k = 0; k <= side_samples; ++k) {
+    const double t = piece.t0 + (piece.t1 - piece.t0) * k / side_samples;
+    const Point d = derivative_at(whole, t);
+    const double l = length(d);
+    if (l < 1e-9) continue;
+    const double r = rs + (re - rs) * t;
+    out.push_back(point_at(whole, t) + perp(d) * (sign * r / l));
+    folds = folds || sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l;
+  }
+  return out;
+}
+
+// The edge the sweep leaves where the true side of a piece folds back on
+// itself: the side sampled finely, each loop it makes about a fold left
+// out from where it crosses itself, then `side_samples` + 1 points evenly
+// spaced along what is left. None when the side still turns back (a fold
+// that does not cross itself within the piece).
+std::optional<std::vector<Point>> edge_about_fold(const Cubic& spine, const Piece& piece, double rs, double re,
+                                                  double sign, std::optional<Point> from, std::optional<Point> to) {
+  constexpr int fine = 8 * side_samples;
+  const BezierSegment whole = segment_of(spine);
+  std::vector<Point> pts;
+  for (int k = 0; k <= fine; ++k) {
+    const double t = piece.t0 + (piece.t1 - piece.t0) * k / fine;
+    const Point d = derivative_at(whole, t);
+    const double l = length(d);
+    if (l < 1e-9) continue;
+    pts.push_back(point_at(whole, t) + perp(d) * (sign * (rs + (re - rs) * t) / l));
+  }
+  if (pts.size() < 4) return std::nullopt;
+  if (from) pts.front() = *from;
+  if (to) pts.back() = *to;
+  std::vector<Point> kept;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    kept.push_back(pts[i]);
+    // The farthest edge ahead that crosses this one closes the loop.
+    for (std::size_t j = pts.size() - 1; j-- > i + 2;) {
+      const Point a = pts[i], b = pts[i + 1], c = pts[j], d = pts[j + 1];
+      const Point r = b - a, q = d - c;
+      const double den = cross(r, q);
+      if (std::abs(den) < 1e-12) continue;
+      const double u = cross(c - a, q) / den, v = cross(c - a, r) / den;
+      if (u < 0.0 || u > 1.0 || v < 0.0 || v > 1.0) continue;
+      kept.push_back(a + r * u);
+      i = j;
+      break;
+    }
+  }
+  kept.push_back(pts.back());
+  // Points that repeat give no direction; what is left must go forwards.
+  std::vector<Point> path = {kept.front()};
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    if (length(kept[i] - path.back()) > 1e-3) path.push_back(kept[i]);
+  }
+  kept = std::move(path);
+  if (kept.size() < 2) return std::nullopt;
+  double total = 0.0;
+  std::vector<double> run = {0.0};
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    const Point e = kept[i] - kept[i - 1];
+    if (i >= 2 && dot(e, kept[i - 1] - kept[i - 2]) < 0.0) return std::nullopt;
+    total += length(e);
+    run.push_back(total);
+  }
+  if (!(total > 1e-6)) return std::nullopt;
+  std::vector<Point> out;
+  std::size_t at = 0;
+  for (int k = 0; k <= side_samples; ++k) {
+    const double want = total * k / side_samples;
+    while (at + 2 < run.size() && run[at + 1] < want) ++at;
+    const double span = run[at + 1] - run[at];
+    out.push_back(lerp(kept[at], kept[at + 1], span > 0.0 ? std::clamp((want - run[at]) / span, 0.0, 1.0) : 0.0));
+  }
+  return out;
+}
+
+// The handles of a side whose ends are fixed: along the true side's
+// directions at its ends, their lengths those that bring the cubic nearest
+// the true side in the least-squares sense. The first guess (the spine's
+// handles scaled by how the curvature lengthens or shortens the side, and
+// turned by the growth of the radius) stays when the solution is not a
+// proper one.
+Cubic fit_side(Cubic guess, const std::vector<Point>& truth) {
+  const Point a = guess[0], b = guess[3];
+  const Point da = guess[1] - a, db = guess[2] - b;
+  const double la = length(da), lb = length(db);
+  if (la < 1e-9 || lb < 1e-9 || truth.size() != side_samples + 1) return guess;
+  const Point ta = da * (1.0 / la), tb = db * (1.0 / lb);
+  const double chord = length(b - a);
+  std::vector<double> params(truth.size());
+  for (std::size_t k = 0; k < params.size(); ++k) params[k] = static_cast<double>(k) / side_samples;
+  Cubic best = guess;
+  // Solved, then each true point's parameter moved to its nearest point
+  // on the cubic and solved again: a few rounds bring the handles close.
+  for (int round = 0; round < 4; ++round) {
+    const auto lengths = handle_lengths(a, ta, b, tb, truth, params);
+    if (!lengths) break;
+    const auto [alpha, beta] = *lengths;
+    if (!(alpha > 1e-3 * chord) || !(beta > 1e-3 * chord) || alpha > 4 * chord || beta > 4 * chord) break;
+    best = {a, a + ta * alpha, b + tb * beta, b};
+    refine_parameters(segment_of(best), truth, params);
+  }
+  return best;
+}
+
+// The farther of the two ways a drawn side and its true side part: the
+// most any point of one lies from the other. Both are sampled alike, so
+// each point is looked for near its own place on the other; a miss only
+// overstates the error.
+double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
+  constexpr std::size_t window = 4;
+  std::vector<Point> ours;
+  const BezierSegment side = segment_of(drawn);
+  for (int k = 0; k <= side_samples; ++k) ours.push_back(point_at(side, static_cast<double>(k) / side_samples));
+  auto off = [](const std::vector<Point>& from, const std::vector<Point>& to) {
+    double worst = 0.0;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const Point p = from[i];
+      const std::size_t at = i * (to.size() - 1) / std::max<std::size_t>(from.size() - 1, 1);
+      const std::size_t lo = at > window ? at - window : 0, hi = std::min(at + window, to.size() - 1);
+      double best = std::numeric_limits<double>::infinity();
+      for (std::size_t k = lo; k < hi; ++k) {
+        const Point d = p - nearest_on_edge(p, to[k], to[k + 1]);
+        best = std::fmin(best, dot(d, d));
+      }
+      worst = std::fmax(worst, best);
+    }
+    return std::sqrt(worst);
+  };
+  return std::fmax(off(ours, truth), off(truth, ours));
+}
+
+
+struct SidePiece {
+  Cubic side;
+  double error = 0.0;  // where it does not fold
+};
+
+// One side of one piece of a curve: the ends moved along the end normals
+// n0 and n1 by the radius there (or put on a fold's corner), the handles
+// fitted to the true side. A line's sides are its own handles moved, which
+// is exact. `measure`: the error is wanted.
+SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1, double rs, double re, bool line,
+                      bool measure, double sign, const std::optional<Point>& from, const std::optional<Point>& to) {
+  const Cubic& c = piece.spine;
+  const double r0 = rs + (re - rs) * piece.t0, r1 = rs + (re - rs) * piece.t1;
+  const Point grow0 = n0 * ((r1 - r0) / 3.0), grow1 = n1 * ((r1 - r0) / 3.0);
+  const double k0 = line ? 0.0 : curvature(c, 0.0), k1 = line ? 0.0 : curvature(c, 1.0);
+  const Point h0 = c[1] - c[0], h1 = c[3] - c[2];
+  SidePiece out;
+  bool folds = false;
+  const std::vector<Point> truth = line ? std::vector<Point>{} : true_side(whole, piece, rs, re, sign, folds);
+  Cubic guess;
+  guess[0] = from ? *from : c[0] + sign * r0 * n0;
+  guess[3] = to ? *to : c[3] + sign * r1 * n1;
+  guess[1] = guess[0] + h0 * std::fmax(1.0 - sign * r0 * k0, 0.0) + sign * grow0;
+  guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
+  out.side = guess;
+  if (line) return out;
+  if (folds) {
+    // A fold kept in the piece (a slight one, or one whose cut would leave
+    // a side of a few units): the cubic follows the sweep's edge about it,
+    // smooth where it is smooth, rather than the side's loop, which would
+    // hook it back on itself.
+    const std::optional<std::vector<Point>> edge = edge_about_fold(whole, piece, rs, re, sign, from, to);
+    if (!edge) return out;
+    const Point e0 = (*edge)[1] - (*edge)[0], e1 = (*edge)[side_samples] - (*edge)[side_samples - 1];
+    const double third = length(guess[3] - guess[0]) / 3.0;
+    if (!(length(guess[1] - guess[0]) > 1e-9) || dot(guess[1] - guess[0], e0) <= 0.0) {
+      guess[1] = guess[0] + unit(e0) * third;
+    }
+    if (!(length(guess[3] - guess[2]) > 1e-9) || dot(guess[3] - guess[2], e1) <= 0.0) {
+      guess[2] = guess[3] - unit(e1) * third;
+    }
+    out.side = fit_side(guess, *edge);
+    if (measure) out.error = side_error(out.side, *edge);
+    return out;
+  }
+  if (truth.size() < 2) return out;
+  out.side = fit_side(guess, truth);
+  if (measure) out.error = side_error(out.side, truth);
+  return out;
+}
+
+// How `n` pieces share the stretches of one segment's side: a bridge takes
+// one, every other stretch at least one and the rest by their lengths in
+// parameter. None when there are fewer pieces than stretches.
+std::optional<std::vector<int>> share_pieces(const std::vector<Stretch>& stretches, int n) {
+  const int m = static_cast<int>(stretches.size());
+  if (m == 0 || n < m) return std::nullopt;
+  std::vector<int> out(stretches.size(), 1);
+  double total = 0.0;
+  int drawn = 0;  // the stretches that follow the side
+  for (const Stretch& s : stretches) {
+    if (s.bridge) continue;
+    total += s.t1 - s.t0;
+    ++drawn;
+  }
+  if (drawn == 0) {
+    out.back() += n - m;
+    return out;
+  }
+  const int spread = n - m + drawn;
+  for (int left = n - m; left > 0; --left) {
+    std::size_t best = 0;
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+      if (stretches[k].bridge) continue;
+      const double want = (stretches[k].t1 - stretches[k].t0) / total * spread - out[k];
+      if (want > most) {
+        most = want;
+        best = k;
+      }
+    }
+    ++out[best];
+  }
+  return out;
+}
+
+// Where the side of a stretch of segment `seg` nearly folds (the nib almost
+// as wide as the spine's own curve, so that the side turns hard there on a
+// few units), its pieces may end on the tightest turn, which a cubic from
+// either side follows closely: their ends in the segment's parameter, evenly
+// spaced on both sides of it, and which piece starts on the turn. None
+// without such a turn inside the stretch.
+struct TurnBounds {
+  std::vector<double> bounds;
+  std::size_t at = 0;
+};
+std::optional<TurnBounds> bounds_on_turn(const SectionSpine& sp, std::size_t seg, const Stretch& st, int count,
+                                         double sign) {
+  if (count < 2 || sp.straight[seg]) return std::nullopt;
+  const BezierSegment& c = sp.curves[seg];
+  auto bend = [&](double t) {
+    const Point d = derivative_at(c, t);
+    const double l = length(d);
+    const double r = sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t;
+    return l < 1e-9 ? 0.0 : sign * r * cross(d, second_derivative_at(c, t)) / (l * l * l);
+  };
+  constexpr int steps = 64;
+  double peak = st.t0, most = -std::numeric_limits<double>::infinity();
+  for (int k = 1; k < steps; ++k) {
+    const double t = st.t0 + (st.t1 - st.t0) * k / steps;
+    if (const double b = bend(t); b > most) {
+      most = b;
+      peak = t;
+    }
+  }
+  double lo = std::fmax(peak - (st.t1 - st.t0) / steps, st.t0), hi = std::fmin(peak + (st.t1 - st.t0) / steps, st.t1);
+  for (int it = 0; it < 50; ++it) {
+    const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+    if (bend(a) > bend(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  peak = 0.5 * (lo + hi);
+  most = bend(peak);
+  // A turn at least half as tight as a fold's, and tighter than at the
+  // stretch's ends: a peak of the bend inside it.
+  constexpr double hard = 0.5, above_ends = 0.1;
+  if (!(most >= hard) || !(most >= std::fmax(bend(st.t0), bend(st.t1)) + above_ends)) return std::nullopt;
+  const int before = std::clamp(static_cast<int>(std::lround(count * (peak - st.t0) / (st.t1 - st.t0))), 1, count - 1);
+  TurnBounds out;
+  out.at = static_cast<std::size_t>(before);
+  for (int i = 0; i < before; ++i) out.bounds.push_back(st.t0 + (peak - st.t0) * i / before);
+  for (int i = 0; i < count - before; ++i) out.bounds.push_back(peak + (st.t1 - peak) * i / (count - before));
+  out.bounds.push_back(st.t1);
+  return out;
+}
+
+// The pieces of one side of segment `s`, `running` the normal carried from
+// the segment before.
+std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n, Point& running, bool measure,
+                                    double sign, const std::vector<Stretch>* given) {
+  std::optional<std::vector<int>> shares = given ? share_pieces(*given, n) : std::nullopt;
+  const std::vector<Stretch>& stretches = shares ? *given : whole_segment;
+  if (!shares) shares = std::vector<int>{n};
+  std::vector<SidePiece> out;
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    const Stretch& st = stretches[k];
+    const int count = (*shares)[k];
+    if (st.bridge) {
+      for (int i = 0; i < count; ++i) {
+        const Point a = lerp(*st.from, *st.to, static_cast<double>(i) / count);
+        const Point b = lerp(*st.from, *st.to, static_cast<double>(i + 1) / count);
+        // A short straight piece keeps its handles on its ends, where whole
+        // units cannot turn them back on each other.
+        const bool short_piece = length(b - a) < shortest_stretch;
+        out.push_back({{a, short_piece ? a : lerp(a, b, 1.0 / 3.0), short_piece ? b : lerp(a, b, 2.0 / 3.0), b},
+                       0.0});
+      }
+      continue;
+    }
+    const std::size_t of = st.along.value_or(s);
+    const BezierSegment& whole = sp.curves[of];
+    auto pieces = [&](const std::vector<double>& bounds, Point& normal, bool errors) {
+      std::vector<SidePiece> made;
+      for (int i = 0; i < count; ++i) {
+        const Piece piece =
+            piece_between(whole, bounds[static_cast<std::size_t>(i)], bounds[static_cast<std::size_t>(i) + 1]);
+        const Point n0 = start_normal(piece.spine, normal);
+        const Point n1 = end_normal(piece.spine, n0);
+        normal = n1;
+        made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.rs[of], sp.re[of], sp.straight[of], errors,
+                                   sign, i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
+      }
+      return made;
+    };
+    // Piece ends that fall in a slight fold kept whole move out of it, to
+    // the nearer side.
+    auto clear_of_folds = [&](std::vector<double>& bounds) {
+      const double pad = 0.02 * (st.t1 - st.t0);
+      for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+        for (const auto& [a, b] : st.kept) {
+          if (!(bounds[i] > a - pad && bounds[i] < b + pad)) continue;
+          const double moved = bounds[i] - (a - pad) < (b + pad) - bounds[i] ? a - pad : b + pad;
+          if (moved > bounds[i - 1] + pad && moved < bounds[i + 1] - pad) bounds[i] = moved;
+        }
+      }
+    };
+    std::vector<double> even;
+    for (int i = 0; i < count; ++i) even.push_back(st.t0 + (st.t1 - st.t0) * i / count);
+    even.push_back(st.t1);
+    clear_of_folds(even);
+    std::optional<TurnBounds> turn = bounds_on_turn(sp, of, st, count, sign);
+    if (turn) clear_of_folds(turn->bounds);
+    if (!turn) {
+      for (SidePiece& p : pieces(even, running, measure)) out.push_back(p);
+      continue;
+    }
+    // The pieces that keep nearer the true side.
+    auto worst = [](const std::vector<SidePiece>& v) {
+      double w = 0.0;
+      for (const SidePiece& p : v) w = std::fmax(w, p.error);
+      return w;
+    };
+    Point normal_even = running, normal_turn = running;
+    std::vector<SidePiece> a = pieces(even, normal_even, true), b = pieces(turn->bounds, normal_turn, true);
+    // On the turn the handles may be too short for whole units: laid on
+    // their node, they leave the curve turning there by what the far
+    // handles say, which must then be a corner, never a kink.
+    const Cubic& into = b[turn->at - 1].side;
+    const Cubic& onward = b[turn->at].side;
+    constexpr double handle_kept = 2.0;
+    const bool held = length(into[3] - into[2]) >= handle_kept && length(onward[1] - onward[0]) >= handle_kept;
+    const Point in = into[3] - into[1], on = onward[2] - onward[0];
+    const bool corner =
+        length(in) > 1e-9 && length(on) > 1e-9 && dot(in, on) < cos_25_degrees * length(in) * length(on);
+    const bool take_turn = (held || corner) && worst(b) < worst(a);
+    running = take_turn ? normal_turn : normal_even;
+    for (SidePiece& p : take_turn ? b : a) {
+      if (!measure) p.error = 0.0;
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+bool is_thin(const SectionSpine& sp);
+
+// The pieces a thin nib's sides need on a curve: a side moved by one whole
+// vector keeps its width only while the spine turns little, so each piece
+// turns by at most 30°.
+int thin_count(const BezierSegment& c) {
+  constexpr int steps = 64;
+  double turn = 0.0;
+  Point before{};
+  for (int k = 0; k <= steps; ++k) {
+    const Point d = derivative_at(c, static_cast<double>(k) / steps);
+    if (!(length(d) > 1e-9)) continue;
+    if (length(before) > 0.0) turn += std::atan2(std::abs(cross(before, d)), dot(before, d));
+    before = d;
+  }
+  return std::clamp(static_cast<int>(std::ceil(turn / 0.5235987755982988 - 1e-9)), 1, max_side_pieces);
+}
+
+}  // namespace
+
+SectionSpine section_spine(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
+                           bool whole_units) {
+  SectionSpine sp;
+  sp.whole_units = whole_units;
+  if (!segs.empty() && !is_loop(section)) {
+    sp.round_start = !section.nodes[segs.front().start].cap;
+    sp.round_end = !section.nodes[segs.back().end].cap;
+  }
+  for (const ContourSegment& seg : segs) {
+    const BezierSegment& c = seg.curve;
+    sp.curves.push_back(c.kind == SegmentKind::Line
+                            ? BezierSegment::cubic(c.pts[0], lerp(c.pts[0], c.pts[1], 1.0 / 3.0),
+                                                   lerp(c.pts[0], c.pts[1], 2.0 / 3.0), c.pts[1])
+                            : to_cubic(c));
+    sp.straight.push_back(c.kind == SegmentKind::Line);
+    sp.rs.push_back(stroke_radius(brush, section.nodes[seg.start].w));
+    sp.re.push_back(stroke_radius(brush, section.nodes[seg.end].w));
+  }
+  return sp;
+}
+
+// The fewest pieces whose sides all lie within the tolerance, and no fewer
+// than the stretches of either side.
+int side_count(const SectionSpine& sp, std::size_t s, const std::vector<Stretch>& left,
+               const std::vector<Stretch>& right) {
+  if (sp.straight[s]) return 1;
+  if (is_thin(sp)) return thin_count(sp.curves[s]);
+  const int least = static_cast<int>(std::max(left.size(), right.size()));
+  for (int n = std::max(least, 1); n < max_side_pieces; ++n) {
+    bool within = true;
+    for (int side = 0; side < 2 && within; ++side) {
+      Point running{0, 1};
+      for (const SidePiece& p :
+           segment_side(sp, s, n, running, true, side == 0 ? 1.0 : -1.0, side == 0 ? &left : &right)) {
+        within = within && p.error <= side_tolerance;
+      }
+    }
+    if (within) return n;
+  }
+  return std::max(max_side_pieces, least);
+}
+
+namespace {
+
+// A nib narrower than two units, whose sides whole units cannot hold half
+// a unit from the spine: each side is the spine moved by a whole vector
+// (at most a unit each way) chosen at each node, so that the side keeps
+// whole units where the spine has them and the ink about a unit's width.
+bool is_thin(const SectionSpine& sp) {
+  if (!sp.whole_units) return false;
+  for (std::size_t s = 0; s < sp.curves.size(); ++s) {
+    if (!(sp.rs[s] < 1.0) || !(sp.re[s] < 1.0)) return false;
+  }
+  return !sp.curves.empty();
+}
+
+// The whole moves of the left and right sides for a spine heading along
+// `d` with radius r: the width across the spine nearest the nib's, then
+// the ink nearest the spine, then the moves shortest along it.
+std::pair<Point, Point> whole_side_moves(Point d, double r) {
+  const double l = length(d);
+  const Point t = l > 1e-12 ? d * (1.0 / l) : Point{1.0, 0.0};
+  const Point n = perp(t);
+  std::pair<Point, Point> best{n, Point{0.0, 0.0}};
+  double best_score = std::numeric_limits<double>::infinity();
+  for (int a = -1; a <= 1; ++a) {
+    for (int b = -1; b <= 1; ++b) {
+      for (int c = -1; c <= 1; ++c) {
+        for (int e = -1; e <= 1; ++e) {
+          const Point vl{static_cast<double>(a), static_cast<double>(b)};
+          const Point vr{static_cast<double>(c), static_cast<double>(e)};
+          const double width = dot(vl - vr, n);
+          if (!(width > 0.5)) continue;
+          const double score = 10.0 * std::abs(width - 2.0 * r) + std::abs(dot(vl + vr, n)) +
+                               0.25 * (std::abs(dot(vl, t)) + std::abs(dot(vr, t)));
+          if (score < best_score - 1e-9) {
+            best_score = score;
+            best = {vl, vr};
+          }
+        }
+      }
+    }
+  }
+  return best;
+}
+
+template <class Count>
+Side thin_sides(const SectionSpine& sp, std::size_t segments, Count count) {
+  Side out;
+  auto radius = [&](std::size_t s, double t) { return sp.rs[s] + (sp.re[s] - sp.rs[s]) * t; };
+  auto heading = [&](std::size_t s, double t) {
+    const Point d = derivative_at(sp.curves[s], t);
+    return length(d) > 1e-9 ? d * (1.0 / length(d)) : unit(sp.curves[s].end() - sp.curves[s].start());
+  };
+  for (std::size_t s = 0; s < segments; ++s) {
+    const int n = count(s);
+    for (int i = 0; i < n; ++i) {
+      const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
+      const Cubic c = piece_between(sp.curves[s], t0, t1).spine;
+      // At a joint between segments the moves follow both headings, so
+      // that the sides of the two meet.
+      Point d0 = heading(s, t0), d1 = heading(s, t1);
+      if (i == 0 && s > 0) d0 = d0 + heading(s - 1, 1.0);
+      if (i + 1 == n && s + 1 < segments) d1 = d1 + heading(s + 1, 0.0);
+      const auto [l0, r0] = whole_side_moves(d0, radius(s, t0));
+      const auto [l1, r1] = whole_side_moves(d1, radius(s, t1));
+      out.left.push_back({c[0] + l0, c[1] + l0, c[2] + l1, c[3] + l1});
+      out.straight.push_back(sp.straight[s]);
+      out.right.push_back({c[0] + r0, c[1] + r0, c[2] + r1, c[3] + r1});
+    }
+  }
+  out.thin = true;
+  return out;
+}
+
+}  // namespace
+
+Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
+                 const int* counts, bool whole_units) {
+  Side out;
+  const SectionSpine sp = section_spine(section, segs, brush, whole_units);
+  const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
+  auto count = [&](std::size_t s) {
+    return sp.straight[s] ? 1
+                          : std::clamp(counts ? counts[s] : side_count(sp, s, left[s], right[s]), 1, 2 * max_side_pieces);
+  };
+  if (is_thin(sp)) return thin_sides(sp, segs.size(), count);
+  Point running_left{0, 1}, running_right{0, 1};
+  for (std::size_t s = 0; s < segs.size(); ++s) {
+    const bool line = sp.straight[s];
+    const int n = count(s);
+    for (const SidePiece& p : segment_side(sp, s, n, running_left, false, 1.0, &left[s])) {
+      out.left.push_back(p.side);
+      out.straight.push_back(line);
+    }
+    for (const SidePiece& p : segment_side(sp, s, n, running_right, false, -1.0, &right[s])) {
+      out.right.push_back(p.side);
+    }
+  }
+  // Only a corner on a round end starts the first stretch or ends the last.
+  const Cubic first = as_cubic(sp.curves.front()), last = as_cubic(sp.curves.back());
+  const Point n0 = start_normal(first, Point{0, 1}), n1 = end_normal(last, start_normal(last, Point{0, 1}));
+  if (left.front().front().from) out.left_start = first[0] + sp.rs.front() * n0;
+  if (right.front().front().from) out.right_start = first[0] - sp.rs.front() * n0;
+  if (left.back().back().to) out.left_end = last[3] + sp.re.back() * n1;
+  if (right.back().back().to) out.right_end = last[3] - sp.re.back() * n1;
+  return out;
+}
+
+}  // namespace tv::expansion
