@@ -15,6 +15,7 @@
 #include "core/geom/path.h"
 #include "core/ink/ink.h"
 #include "core/ink/stroke_cache.h"
+#include "core/ink/thin_stroke.h"
 #include "core/model/contour_path.h"
 #include "exact_sweep.h"
 #include "ink_measures.h"
@@ -113,7 +114,9 @@ bool on_whole_units(const std::vector<Contour>& contours) {
 // master every stroke of it is a band of a unit's width on whole units,
 // whole and on the nib's sweep: a dot (which the speck filter dropped), a
 // diagonal (whose end the clean-up drew into a point), a line crossing an S
-// (whose sides the rounding set two units apart) and the S alone.
+// (whose sides the rounding set two units apart) and the S alone. A nib of
+// exactly a unit and a half, the widest the thin bands draw, is drawn so
+// too.
 TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
   const std::pair<const char*, std::vector<Contour>> drawings[] = {
       {"dot", {open_contour({node(300, 300, NodeKind::Move)})}},
@@ -121,7 +124,7 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
       {"line crossing an S", {test::s_stroke(), test::line_stroke(40, 250, 460, 450)}},
       {"S", {test::s_stroke()}},
   };
-  for (double width : {0.5, 1.0, 0.0, -5.0}) {
+  for (double width : {0.5, 1.0, 0.0, -5.0, thin_nib_width}) {
     Brush b = default_brushes()[0];
     b.min = b.max = width;
     for (const auto& [what, strokes] : drawings) {
@@ -221,7 +224,7 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreBuiltForTwoMasters) {
   const Contour spines[] = {test::line_stroke(100, 100, 400, 100), test::line_stroke(100, 100, 400, 350),
                             test::open_contour({node(100, 100, NodeKind::Move), node(100, 400, NodeKind::Off),
                                                 node(200, 500, NodeKind::Off), node(500, 500, NodeKind::Curve)})};
-  for (double width : {0.5, 1.0, 1.4, -3.0}) {
+  for (double width : {0.5, 1.0, 1.4, thin_nib_width, -3.0}) {
     Brush b = default_brushes()[0];
     b.min = b.max = width;
     for (const Contour& spine : spines) {
