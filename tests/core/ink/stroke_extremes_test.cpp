@@ -291,6 +291,29 @@ TEST(StrokeExtremes, AStrokeOfManySamplesReachesItsLastNode) {
   }
 }
 
+// A straight Crayon stroke thousands of units long, at angles whole units
+// hold its round ends' handles only about a degree off its sides: each side,
+// made a flat curve to meet its ends smoothly, took a handle a third of the
+// way along it in line with the end's, 6 to 13 units off its line at 10,000
+// units. The sides keep to their lines, the whole outline to the sweep.
+TEST(StrokeExtremes, LongStraightSidesStayStraight) {
+  const Brush crayon = default_brushes()[1];
+  const double limit = std::min(test::accuracy_of(crayon) / 2.0, 2.0);
+  constexpr double pi = 3.14159265358979323846;
+  for (const auto& [length, degrees] : {std::pair{2000.0, 115.0}, std::pair{10000.0, 43.0}, std::pair{26600.0, 25.0}}) {
+    {
+      SCOPED_TRACE(std::to_string(static_cast<int>(length)) + " units at " + std::to_string(static_cast<int>(degrees)) + "°");
+      const double a = degrees * pi / 180.0;
+      const Layer layer = test::inked(
+          {test::line_stroke(100, 300, std::round(100 + length * std::cos(a)), std::round(300 + length * std::sin(a)))},
+          crayon);
+      stroke_cache_clear();
+      const std::vector<Contour> got = ink_layer(layer).contours;
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5)), limit);
+    }
+  }
+}
+
 // Cut ends that lean towards each other on a stroke shorter than its nib
 // is wide: the ink past either cut line goes, as the sweep cuts it, for a
 // round nib and for the broad ones, on the canvas and in a font of one
