@@ -48,6 +48,23 @@ Point end_normal(const Cubic& c, Point n0) {
 
 constexpr int side_samples = 24;
 
+}  // namespace
+
+Point envelope_point(const BezierSegment& spine, double t, const RadiusLaw& law, double sign) {
+  const Point d = derivative_at(spine, t);
+  const double l = length(d);
+  const double r = law.at(t);
+  if (l < 1e-9) return point_at(spine, t);
+  const Point tangent = d * (1.0 / l), normal = perp(tangent);
+  if (law.linear) return point_at(spine, t) + normal * (sign * r);
+  // The disc ahead grows by k of a unit a unit along: the edge touches it
+  // behind its normal, where the discs on either side meet.
+  const double k = std::clamp(law.slope(t) / l, -0.99, 0.99);
+  return point_at(spine, t) + (tangent * -k + normal * (sign * std::sqrt(1.0 - k * k))) * r;
+}
+
+namespace {
+
 // The true side of a piece at `sign` (1 left, −1 right): the spine moved
 // along its normal by the radius, which grows linearly in the parameter,
 // at evenly spaced parameters of the piece. `folds` is set where the
@@ -63,7 +80,7 @@ std::vector<Point> true_side(const Cubic& spine, const Piece& piece, const Radiu
     const double l = length(d);
     if (l < 1e-9) continue;
     const double r = law.at(t);
-    out.push_back(point_at(whole, t) + perp(d) * (sign * r / l));
+    out.push_back(envelope_point(whole, t, law, sign));
     folds = folds || sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l;
   }
   return out;
@@ -84,7 +101,7 @@ std::optional<std::vector<Point>> edge_about_fold(const Cubic& spine, const Piec
     const Point d = derivative_at(whole, t);
     const double l = length(d);
     if (l < 1e-9) continue;
-    pts.push_back(point_at(whole, t) + perp(d) * (sign * law.at(t) / l));
+    pts.push_back(envelope_point(whole, t, law, sign));
   }
   if (pts.size() < 4) return std::nullopt;
   if (from) pts.front() = *from;
@@ -212,10 +229,20 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
   bool folds = false;
   const std::vector<Point> truth = line ? std::vector<Point>{} : true_side(whole, piece, law, sign, folds);
   Cubic guess;
-  guess[0] = from ? *from : c[0] + sign * r0 * n0;
-  guess[3] = to ? *to : c[3] + sign * r1 * n1;
+  guess[0] = from ? *from : law.linear ? c[0] + sign * r0 * n0 : envelope_point(segment_of(whole), piece.t0, law, sign);
+  guess[3] = to ? *to : law.linear ? c[3] + sign * r1 * n1 : envelope_point(segment_of(whole), piece.t1, law, sign);
   guess[1] = guess[0] + h0 * std::fmax(1.0 - sign * r0 * k0, 0.0) + sign * grow0;
   guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
+  if (!law.linear) {
+    // Along the edge of the sweep at both ends, so that pieces and the
+    // round ends meet it smoothly.
+    const BezierSegment spine = segment_of(whole);
+    const double eps = 1e-4 * (piece.t1 - piece.t0);
+    const Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
+    const Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
+    if (!from && length(d0) > 1e-12) guess[1] = guess[0] + unit(d0) * length(guess[1] - guess[0]);
+    if (!to && length(d1) > 1e-12) guess[2] = guess[3] - unit(d1) * length(guess[3] - guess[2]);
+  }
   out.side = guess;
   if (line) return out;
   if (folds) {

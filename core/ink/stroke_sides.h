@@ -97,6 +97,11 @@ struct RadiusLaw {
   double slope(double t) const;
 };
 
+// The point where the edge of the nib's sweep touches the disc at `t` on
+// the side `sign` (1 left, -1 right): on its normal where the radius is
+// even, behind or ahead of it where the radius grows or shrinks.
+Point envelope_point(const BezierSegment& spine, double t, const RadiusLaw& law, double sign);
+
 RadiusLaw radius_law(const Brush& brush, std::optional<double> w0, std::optional<double> w1, const BezierSegment& curve,
                      bool line);
 

@@ -192,7 +192,9 @@ TEST(TwoMasterStrokes, ShortTapsAreDrawnInEveryPreset) {
 
 // Pressure from none to full along one segment with the softest preset
 // (its pressure curve 2.2): the radius between the nodes grew evenly in the
-// curve's parameter, 12 to 18 units off the sweep. It follows the curve.
+// curve's parameter, 12 to 18 units off the sweep. It follows the curve,
+// and the sides follow the edge of the discs, which meets each disc behind
+// its normal where the radius grows.
 TEST(TwoMasterStrokes, ThePressureCurveHoldsBetweenNodes) {
   const Brush soft = test::round_without_taper(3);
   const Contour line = test::open_contour({test::node(100, 300, NodeKind::Move, 0.0), test::node(500, 300, NodeKind::Line, 1.0)});
@@ -203,12 +205,11 @@ TEST(TwoMasterStrokes, ThePressureCurveHoldsBetweenNodes) {
   for (const auto& [name, stroke] : {std::pair{"ramp, line", line}, std::pair{"ramp, arc", arc},
                                      std::pair{"ramp, falling and rising", falling}}) {
     Case c{name, stroke, soft, 1.6, 0};
-    // Along the sides within 2 units; the wide round end, where the sweep's
-    // edge meets the disc off the normal, still 4.5 off and turning by up
-    // to 14° where its cap meets the side.
-    c.limit = 5.0;
-    c.most_kink = 15.0;
+    c.limit = 2.0;
     c.area_share = 0.03;
+    // The corner at no pressure ends both its sections in round ends of 5
+    // and 8 units, whose short handles whole units turn by up to 3°.
+    if (std::string(name).find("falling") != std::string::npos) c.most_kink = 3.5;
     expect_two_masters_on_their_sweeps(c);
   }
 }
