@@ -26,7 +26,9 @@
 //   bench_ink [font.ttf | source.tarvenel …]
 //
 // BENCH_INK_NO_TABLE skips the goal table; BENCH_INK_DISPLAY_ONLY and
-// BENCH_INK_BUILD_ONLY run the cold display or build case alone.
+// BENCH_INK_BUILD_ONLY run the cold display or build case alone;
+// BENCH_INK_TAPS_ONLY the rows of short taps, pressure curves, tablet jitter
+// and long straight sides, and their random table, alone.
 
 #include <algorithm>
 #include <chrono>
@@ -903,6 +905,12 @@ int main(int argc, char** argv) {
     }
     print_per_core(display_only ? "display, cold, CPU:" : "build, cold, CPU:", cpu, 5.0);
     print_line(display_only ? "display, cold, taken:" : "build, cold, taken:", cold, 0.0);
+    return 0;
+  }
+  if (std::getenv("BENCH_INK_TAPS_ONLY")) {
+    // The rows of taps, pressure curves, jitter and long sides alone.
+    taps_pressure_jitter_rows();
+    random_taps_and_ramps_table();
     return 0;
   }
   if (!std::getenv("BENCH_INK_NO_TABLE")) goal_table();
