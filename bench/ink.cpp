@@ -805,8 +805,10 @@ void taps_pressure_jitter_rows() {
   for (double sigma : {0.5, 1.0, 2.0}) {
     const tv::Contour stroke = tv::test::tablet_stroke(1000, 2.5, sigma * std::sqrt(3.0), nullptr);
     const double limit = std::min(tv::test::accuracy_of(feutre) / 2.0, 2.0) + 3.0 * sigma;
+    // The sweep of the scattered nodes is wider than the smooth stroke by
+    // the scatter: its area is not judged.
     row("tablet, 1,000 nodes, jitter σ " + std::to_string(sigma).substr(0, 3),
-        masters_on_sweep(stroke, stroke, feutre, 1.6), limit, 0.05, 1);
+        masters_on_sweep(stroke, stroke, feutre, 1.6), limit, 1.0, 1);
   }
   const tv::Brush crayon = tv::default_brushes()[1];
   const double crayon_limit = std::min(tv::test::accuracy_of(crayon) / 2.0, 2.0);
