@@ -30,10 +30,13 @@
 // empty, half-lost, past-cut and refused glyphs.
 //
 // BENCH_INK_NO_TABLE skips the goal tables; BENCH_INK_DISPLAY_ONLY and
-// BENCH_INK_BUILD_ONLY run the cold display or build case alone.
+// BENCH_INK_BUILD_ONLY run the cold display or build case alone;
+// BENCH_INK_TAPS_ONLY the rows of short taps, pressure curves, tablet jitter
+// and long straight sides, and their random table, alone.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -889,6 +892,178 @@ void random_cut_table() {
   }
 }
 
+
+// Both masters of a glyph as the build writes them, each against the sweep
+// of the round nib without taper the expansion draws.
+struct MastersOnSweep {
+  bool empty = false, same = true;
+  double off = 0.0, area_miss = 0.0;  // the worse master's; area as a share of the sweep
+  std::size_t contours = 0;
+  int nodes = 0;
+};
+
+MastersOnSweep masters_on_sweep(const tv::Contour& light_stroke, const tv::Contour& bold_stroke,
+                                const tv::Brush& light, double bold) {
+  tv::Brush heavy = light;
+  heavy.min *= bold;
+  heavy.max *= bold;
+  tv::Glyph g;
+  g.name = "x";
+  g.layers["light"] = tv::test::inked({light_stroke}, light);
+  g.layers["bold"] = tv::test::inked({bold_stroke}, heavy);
+  MastersOnSweep out;
+  std::vector<std::vector<tv::NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    const tv::Layer& layer = g.layers.at(master);
+    const std::vector<tv::Contour> got = tv::ink_layer_for_font(g, layer, 2).contours;
+    tv::Layer swept = layer;
+    swept.ink->nib = tv::Nib::Round;
+    swept.ink->taper = 0.0;
+    const tv::test::ExactInk ink = tv::test::exact_layer_ink(swept, 0.5);
+    out.empty = out.empty || got.empty();
+    if (!got.empty()) out.off = std::max(out.off, tv::test::hausdorff_of_fill_to_ink(got, ink));
+    const double swept_area = tv::test::ink_area(ink);
+    if (swept_area > 0.0) {
+      out.area_miss = std::max(out.area_miss, std::abs(tv::test::fill_area(got, ink) - swept_area) / swept_area);
+    }
+    out.contours = std::max(out.contours, got.size());
+    out.nodes = std::max(out.nodes, tv::test::measure_outline(got).on_curve);
+    std::vector<tv::NodeKind> kinds;
+    for (const tv::Contour& c : got) {
+      for (const tv::Node& n : c.nodes) kinds.push_back(n.kind);
+      kinds.push_back(tv::NodeKind::Move);
+    }
+    shapes.push_back(std::move(kinds));
+  }
+  out.same = shapes[0] == shapes[1];
+  return out;
+}
+
+// Short taps in every preset, the pressure curve between nodes and heavy
+// tablet jitter in two masters, and long straight strokes in one master.
+void taps_pressure_jitter_rows() {
+  std::printf("goal table (two masters: taps, the pressure curve, tablet jitter; one master: long straight sides):\n");
+  int met = 0, rows = 0;
+  auto row = [&](const std::string& what, const MastersOnSweep& m, double limit, double area_share,
+                 std::size_t most_contours) {
+    const bool ok = !m.empty && m.same && m.off <= limit && m.area_miss <= area_share &&
+                    (most_contours == 0 || m.contours <= most_contours);
+    met += ok;
+    ++rows;
+    std::printf("  %-40s contours %3zu nodes %4d  off %6.2f (≤ %4.2f)  area off %5.1f %% (≤ %2.0f %%)  %s%s%s\n",
+                what.c_str(), m.contours, m.nodes, m.off, limit, 100.0 * m.area_miss, 100.0 * area_share,
+                ok ? "met" : "missed", m.empty ? ", nothing drawn" : "", m.same ? "" : ", the masters differ");
+  };
+  using tv::NodeKind;
+  using tv::test::node;
+  for (std::size_t preset = 0; preset < tv::default_brushes().size(); ++preset) {
+    const tv::Brush b = tv::test::round_without_taper(preset);
+    const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
+    for (double len : {0.5, 1.0, 1.5, 1.9}) {
+      const tv::Contour tap = tv::test::line_stroke(300, 300, 300 + len, 300);
+      row(b.name + ", tap " + std::to_string(len).substr(0, 3), masters_on_sweep(tap, tap, b, 1.6), limit, 0.05, 1);
+    }
+    const tv::Contour diagonal = tv::test::line_stroke(300, 300, 300 + std::sqrt(0.5), 300 + std::sqrt(0.5));
+    row(b.name + ", diagonal of a unit", masters_on_sweep(diagonal, diagonal, b, 1.6), limit, 0.05, 1);
+  }
+  const tv::Brush soft = tv::test::round_without_taper(3);
+  const std::pair<const char*, tv::Contour> ramps[] = {
+      {"ramp 0→1, line", tv::test::open_contour({node(100, 300, NodeKind::Move, 0.0), node(500, 300, NodeKind::Line, 1.0)})},
+      {"ramp 0→1, arc", tv::test::open_contour({node(100, 100, NodeKind::Move, 0.0), node(100, 400, NodeKind::Off),
+                                                node(200, 500, NodeKind::Off), node(500, 500, NodeKind::Curve, 1.0)})},
+  };
+  for (const auto& [name, stroke] : ramps) {
+    row(soft.name + ", " + name, masters_on_sweep(stroke, stroke, soft, 1.6), 2.0, 0.03, 0);
+  }
+  const tv::Brush feutre = tv::test::round_without_taper(0);
+  for (double sigma : {0.5, 1.0, 2.0}) {
+    const tv::Contour stroke = tv::test::tablet_stroke(1000, 2.5, sigma * std::sqrt(3.0), nullptr);
+    const double limit = std::min(tv::test::accuracy_of(feutre) / 2.0, 2.0) + 3.0 * sigma;
+    // The sweep of the scattered nodes is wider than the smooth stroke by
+    // the scatter: its area is not judged.
+    row("tablet, 1,000 nodes, jitter σ " + std::to_string(sigma).substr(0, 3),
+        masters_on_sweep(stroke, stroke, feutre, 1.6), limit, 1.0, 1);
+  }
+  const tv::Brush crayon = tv::default_brushes()[1];
+  const double crayon_limit = std::min(tv::test::accuracy_of(crayon) / 2.0, 2.0);
+  for (double length : {2000.0, 10000.0, 26600.0}) {
+    for (double degrees : {7.0, 25.0, 43.0, 97.0, 109.0, 115.0, 133.0}) {
+      const double a = degrees * pi / 180.0;
+      const tv::Layer layer = tv::test::inked(
+          {tv::test::line_stroke(100, 300, std::round(100 + length * std::cos(a)), std::round(300 + length * std::sin(a)))},
+          crayon);
+      tv::stroke_cache_clear();
+      const auto start = Clock::now();
+      const std::vector<tv::Contour> got = tv::ink_layer(layer).contours;
+      const double ms = ms_since(start);
+      const double off = tv::test::hausdorff_of_fill_to_ink(got, tv::test::exact_layer_ink(layer, 0.5));
+      const bool ok = !got.empty() && off <= crayon_limit;
+      met += ok;
+      ++rows;
+      std::printf("  Crayon, one master, %5.0f units at %3.0f°        off %6.2f (≤ %4.2f)  %6.1f ms  %s\n", length,
+                  degrees, off, crayon_limit, ms, ok ? "met" : "missed");
+    }
+  }
+  std::printf("  %d of %d rows meet every goal\n", met, rows);
+}
+
+// Seeded random glyphs of two masters, 100 a preset: taps of 0.2 to 3 units
+// at any angle and strokes of two or three nodes whose pressure ramps at
+// random, the bold master 1.2 to 3 times as wide. Counted: glyphs a master
+// of which draws nothing, whose masters differ in their nodes, and whose
+// ink lies farther from the sweep than the fit's goal (taps) or 2 units
+// (ramps). Each count's goal is 0.
+void random_taps_and_ramps_table() {
+  std::uint32_t seed = 63u;
+  auto uniform = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
+  };
+  using tv::NodeKind;
+  using tv::test::node;
+  int glyphs = 0, empty = 0, differ = 0, far_taps = 0, far_ramps = 0;
+  double worst_tap = 0.0, worst_ramp = 0.0;
+  const auto start = Clock::now();
+  for (std::size_t preset = 0; preset < tv::default_brushes().size(); ++preset) {
+    const tv::Brush b = tv::test::round_without_taper(preset);
+    const double limit = std::min(tv::test::accuracy_of(b) / 2.0, 2.0);
+    for (int i = 0; i < 100; ++i) {
+      const bool tap = i % 2 == 0;
+      const double bold = uniform(1.2, 3.0);
+      tv::Contour stroke;
+      if (tap) {
+        const double len = uniform(0.2, 3.0), a = uniform(0.0, 2.0 * pi);
+        stroke = tv::test::line_stroke(300, 300, 300 + len * std::cos(a), 300 + len * std::sin(a));
+      } else {
+        std::vector<tv::Node> nodes;
+        const int count = i % 4 == 1 ? 2 : 3;
+        double x = 100, y = 300;
+        for (int k = 0; k < count; ++k) {
+          nodes.push_back(node(std::round(x), std::round(y), k == 0 ? NodeKind::Move : NodeKind::Line, uniform(0.0, 1.0)));
+          const double a = uniform(0.0, 2.0 * pi), len = uniform(50.0, 400.0);
+          x += len * std::cos(a);
+          y += len * std::sin(a);
+        }
+        stroke = tv::test::open_contour(std::move(nodes));
+      }
+      const MastersOnSweep m = masters_on_sweep(stroke, stroke, b, bold);
+      ++glyphs;
+      empty += m.empty;
+      differ += !m.same;
+      if (tap) {
+        far_taps += m.off > limit;
+        worst_tap = std::max(worst_tap, m.off);
+      } else {
+        far_ramps += m.off > 2.0;
+        worst_ramp = std::max(worst_ramp, m.off);
+      }
+    }
+  }
+  std::printf("random table (two masters, taps and pressure ramps, %d glyphs, %.0f ms): %d empty, %d whose masters "
+              "differ, %d taps past the fit's goal (worst %.2f), %d ramps past 2 units (worst %.2f)\n",
+              glyphs, ms_since(start), empty, differ, far_taps, worst_tap, far_ramps, worst_ramp);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -908,10 +1083,18 @@ int main(int argc, char** argv) {
     print_line(display_only ? "display, cold, taken:" : "build, cold, taken:", cold, 0.0);
     return 0;
   }
+  if (std::getenv("BENCH_INK_TAPS_ONLY")) {
+    // The rows of taps, pressure curves, jitter and long sides alone.
+    taps_pressure_jitter_rows();
+    random_taps_and_ramps_table();
+    return 0;
+  }
   if (!std::getenv("BENCH_INK_NO_TABLE")) {
     goal_table();
     cut_end_rows();
     random_cut_table();
+    taps_pressure_jitter_rows();
+    random_taps_and_ramps_table();
   }
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {

@@ -592,7 +592,7 @@ Layer ink_sections_for_font(const Masters& given, const Layer& given_layer) {
 }
 
 // Whole units may lay a short handle onto its node (the side about a near
-// cusp), where the curve then turns as at a corner: such a node, marked
+// cusp), or turn a short side, where the curve then turns as at a corner: such a node, marked
 // smooth before, is marked a corner, as it is drawn. `exact` is the contour
 // before rounding, node for node; the tangents come from the nearest
 // control points that differ from the node.
@@ -611,7 +611,9 @@ void mark_collapsed_corners(const Contour& exact, Contour& c) {
     if (!node.smooth) continue;
     const bool laid = (!before.off_curves.empty() && collapsed(before.off_curves.back(), before.end)) ||
                       (!after.off_curves.empty() && collapsed(after.off_curves.front(), before.end));
-    if (!laid) continue;
+    // Or turn a side only a unit or two long (a tap's) away from its cap.
+    auto short_side = [](const ContourSegment& s) { return length(s.curve.end() - s.curve.start()) < 3.0; };
+    if (!laid && !short_side(before) && !short_side(after)) continue;
     const BezierSegment& a = before.curve;
     const BezierSegment& b = after.curve;
     Point in{}, out{};

@@ -611,6 +611,10 @@ std::vector<std::size_t> sides_rounding_bends(const std::vector<EditNode>& nodes
 
 namespace {
 
+// How far from a straight side's line the handles of the flat curve it
+// becomes may lie: the curve then strays 4/9 of it, 0.3 unit.
+constexpr double flat_handle_reach = 0.3 / (4.0 / 9.0);
+
 void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vector<std::size_t>* bends,
                  std::vector<std::size_t>* wanted) {
   const std::size_t n = nodes.size();
@@ -767,7 +771,7 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
       if (turn > kinked && turn <= most_turn && turn_before <= kinked && length(line) >= 40.0) {
         if (const std::optional<Point> step = whole_step_of(handle)) {
           // The curve strays 4/9 of its handle's offset from the side.
-          const double most = std::min(length(line) / 3.0, 0.3 / (4.0 / 9.0 * std::sin(turn)));
+          const double most = std::min(length(line) / 3.0, flat_handle_reach / std::sin(turn));
           const double steps = std::floor(most / length(*step));
           if (steps >= 1.0) flattened.push_back({k, !x.handle_in, *step * steps});
         }
@@ -881,7 +885,12 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
       const Point out = far.at() - *other;
       const std::optional<Point> fs = whole_step_of(out);
       if (fs && turn_between(out, into) <= 3.14159265358979323846 / 180.0) {
-        const double m = std::floor(length(into) / 3.0 / length(*fs));
+        // A third of the way along, but no farther from the side's line
+        // than the node's own handle may lie (its small turn, carried
+        // along a side thousands of units long, would bow it by units).
+        const double stray = std::abs(cross(*fs, into)) / length(into);
+        double m = std::floor(length(into) / 3.0 / length(*fs));
+        if (stray > 1e-12) m = std::min(m, std::floor(flat_handle_reach / stray));
         if (m >= 1.0) far_side = far.at() + *fs * m;
       }
     }

@@ -20,6 +20,23 @@ constexpr std::size_t fewest_lines = 4;
 // that a tracing's jitter does not turn it, near enough to follow the curve.
 constexpr double tangent_reach = 3.0;
 constexpr int most_depth = 24;
+// Scatter of the nodes about their curve (its deviation, in units) below
+// which the thinning keeps its own tolerance.
+constexpr double jitter_followed = 0.2;
+// Past it, the spine may stray by this many deviations, at most this share
+// of the narrowest nib's width, judged on the mean offset of a node and of
+// this many neighbours either side.
+constexpr double jitter_reach = 2.5;
+constexpr double jitter_bound = 0.25;
+constexpr int jitter_neighbours = 4;
+// A corner of a scattered stroke is read between chords this many
+// deviations long, and only a sharp one: a gentler turn is no longer told
+// from the scatter.
+constexpr double corner_reach = 20.0;
+constexpr double cos_60_degrees = 0.5;
+// The direction of a scattered run is read over this many deviations, so
+// that it turns by a degree or so with the scatter.
+constexpr double direction_reach = 40.0;
 
 Point at(const Node& n) { return {n.x, n.y}; }
 
@@ -38,7 +55,7 @@ struct Piece {
 // One stroke in every layer, with the brush it is drawn with there.
 class RunFitter {
  public:
-  RunFitter(std::vector<const Contour*> strokes, std::vector<Brush> brushes)
+  RunFitter(std::vector<const Contour*> strokes, std::vector<Brush> brushes, double jitter)
       : strokes_(std::move(strokes)), brushes_(std::move(brushes)) {
     // The outline of a stroke is fitted within a share of its nib's
     // accuracy: its spine may stray a quarter of it (¾ unit at most: more
@@ -46,12 +63,25 @@ class RunFitter {
     // that a tablet's jitter is smoothed away, not followed. The narrowest
     // master sets it for all.
     tolerance_ = 0.75;
+    double narrowest = max_nib_width;
     for (const Brush& b : brushes_) {
       const double step = std::clamp(std::max(b.min, b.max) / 3.0, 5.0, 50.0);
       const double accuracy = silhouette_accuracy(step, std::max(std::min(b.min, b.max), 1.0));
       if (accuracy > 0.0) tolerance_ = std::min(tolerance_, accuracy / 4.0);
+      narrowest = std::min(narrowest, std::max(std::min(b.min, b.max), 1.0));
     }
     tolerance_ = std::max(tolerance_, spine_thinning_tolerance);
+    // Scatter wider than that (a tablet at a small zoom) would be followed
+    // node by node: the spine may then stray by the scatter's own reach,
+    // judged on the nodes' mean offset over a few neighbours so that single
+    // nodes far out do not split the curve, and never by more than a share
+    // of the nib, whose sides it moves.
+    if (jitter > jitter_followed) {
+      averaged_ = jitter_neighbours;
+      tolerance_ = std::max(tolerance_, std::min(jitter_reach * jitter, jitter_bound * narrowest));
+      corner_reach_ = corner_reach * jitter;
+      direction_reach_ = direction_reach * jitter;
+    }
   }
 
   std::size_t layers() const { return strokes_.size(); }
@@ -79,7 +109,7 @@ class RunFitter {
     // A parabola through the node fitted by least squares to the nodes
     // within reach (by length along the run): jitter averages out, and the
     // curve's own bend does not tilt the direction as a chord would.
-    const double window = std::max(tangent_reach, 12.0 * tolerance_);
+    const double window = std::max({tangent_reach, 12.0 * tolerance_, direction_reach_});
     double s2 = 0, s3 = 0, s4 = 0;
     Point sd{0, 0}, s2d{0, 0};
     int used = 0;
@@ -151,7 +181,8 @@ class RunFitter {
 
   void fit(std::size_t i, std::size_t j, const std::vector<Point>& d0, const std::vector<Point>& d1, std::size_t a,
            std::size_t b, int depth, std::vector<Piece>& out) const {
-    if (j - i < 3 || depth >= most_depth) {
+    // A scattered run is split no finer than its misses are averaged over.
+    if (j - i < 3 + 2 * averaged_ || depth >= most_depth) {
       // Too few nodes to judge a fit by: a cubic along the directions at
       // its ends, so that the run stays smooth where jitter would kink it.
       Piece short_piece{i, j, false, {}, {}};
@@ -190,9 +221,17 @@ class RunFitter {
       }
       const BezierSegment c = BezierSegment::cubic(pos(m, i), h1, h2, pos(m, j));
       const double r0 = radius(m, i), r1 = radius(m, j);
+      std::vector<Point> miss(j - i + 1, Point{0.0, 0.0});
+      for (std::size_t k = i + 1; k < j; ++k) miss[k - i] = point_at(c, u[k - i]) - pos(m, k);
       for (std::size_t k = i + 1; k < j; ++k) {
         const double t = u[k - i];
-        const double off = std::max(length(point_at(c, t) - pos(m, k)), std::abs(radius(m, k) - (r0 + (r1 - r0) * t)));
+        // The mean miss of the node and its neighbours within the run.
+        const std::size_t lo = std::max(i + 1, k - std::min<std::size_t>(k, averaged_));
+        const std::size_t hi = std::min(j - 1, k + averaged_);
+        Point mean{0.0, 0.0};
+        for (std::size_t q = lo; q <= hi; ++q) mean = mean + miss[q - i];
+        mean = mean * (1.0 / static_cast<double>(hi - lo + 1));
+        const double off = std::max(length(mean), std::abs(radius(m, k) - (r0 + (r1 - r0) * t)));
         if (off > worst) {
           worst = off;
           worst_at = k;
@@ -205,7 +244,7 @@ class RunFitter {
       out.push_back(std::move(piece));
       return;
     }
-    const std::size_t k = std::clamp(worst_at, i + 1, j - 1);
+    const std::size_t k = std::clamp(worst_at, i + 1 + averaged_, j - 1 - averaged_);
     std::vector<Point> through;
     for (std::size_t m = 0; m < layers(); ++m) through.push_back(direction(m, k, a, b, 0));
     fit(i, k, d0, through, a, b, depth + 1, out);
@@ -215,7 +254,39 @@ class RunFitter {
   std::vector<const Contour*> strokes_;
   std::vector<Brush> brushes_;
   double tolerance_ = spine_thinning_tolerance;
+  std::size_t averaged_ = 0;  // neighbours either side whose miss is averaged
+  double corner_reach_ = 0.0;  // 0: corners between neighbouring lines
+  double direction_reach_ = 0.0;
+
+ public:
+  double corner_reach_units() const { return corner_reach_; }
 };
+
+// How far the nodes of a stroke scatter about its curve, in units (the
+// deviation of each node across its chord), the most of any layer: judged
+// on the second differences of its dense lines, whose deviation across is
+// √6 times the nodes' own, by their median (0.6745 deviations) so that
+// real corners do not count.
+double measured_jitter(const std::vector<const Contour*>& strokes) {
+  double most = 0.0;
+  for (const Contour* c : strokes) {
+    const std::vector<Node>& n = c->nodes;
+    std::vector<double> across;
+    for (std::size_t k = 1; k + 1 < n.size(); ++k) {
+      if (n[k - 1].kind == NodeKind::Off || n[k].kind != NodeKind::Line || n[k + 1].kind != NodeKind::Line) continue;
+      const Point a = at(n[k - 1]), b = at(n[k]), e = at(n[k + 1]);
+      if (!(length(b - a) < dense_line_length) || !(length(e - b) < dense_line_length)) continue;
+      const Point chord = unit(e - a);
+      if (length(chord) == 0.0) continue;
+      across.push_back(std::abs(cross(a - b * 2.0 + e, chord)));
+    }
+    if (across.size() < fewest_lines) continue;
+    const auto mid = across.begin() + static_cast<std::ptrdiff_t>(across.size() / 2);
+    std::nth_element(across.begin(), mid, across.end());
+    most = std::max(most, *mid / (0.6745 * std::sqrt(6.0)));
+  }
+  return most;
+}
 
 bool short_line(const RunFitter& f, const std::vector<Node>& nodes, std::size_t k) {
   if (nodes[k].kind == NodeKind::Off || nodes[k + 1].kind != NodeKind::Line) return false;
@@ -236,19 +307,67 @@ bool corner_at(const RunFitter& f, std::size_t k) {
   return false;
 }
 
+// The corners of a scattered stroke: where the chords `reach` long either
+// side of a node turn by more than 60° in some layer, at the node of the
+// sharpest such turn within that reach. One flag per node.
+std::vector<bool> scattered_corners(const RunFitter& f, std::size_t n, double reach) {
+  // The cosine of the sharpest turn at each node over the layers; 1 where
+  // the chords do not reach.
+  std::vector<double> turn(n, 1.0);
+  for (std::size_t m = 0; m < f.layers(); ++m) {
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+      auto walk = [&](int step) -> std::optional<Point> {
+        double run = 0.0;
+        for (std::size_t j = k; step > 0 ? j + 1 < n : j > 0;) {
+          const std::size_t i = step > 0 ? j + 1 : j - 1;
+          run += length(f.pos(m, i) - f.pos(m, j));
+          if (run >= reach) return f.pos(m, i);
+          j = i;
+        }
+        return std::nullopt;
+      };
+      const std::optional<Point> back = walk(-1), ahead = walk(1);
+      if (!back || !ahead) continue;
+      const Point a = unit(f.pos(m, k) - *back), b = unit(*ahead - f.pos(m, k));
+      turn[k] = std::min(turn[k], dot(a, b));
+    }
+  }
+  std::vector<bool> out(n, false);
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    if (!(turn[k] < cos_60_degrees)) continue;
+    // The sharpest within reach, the first of equals.
+    bool sharpest = true;
+    double run = 0.0;
+    for (std::size_t j = k; j > 0 && sharpest && run < reach; --j) {
+      run += length(f.pos(0, j) - f.pos(0, j - 1));
+      sharpest = !(turn[j - 1] <= turn[k]);
+    }
+    run = 0.0;
+    for (std::size_t j = k; j + 1 < n && sharpest && run < reach; ++j) {
+      run += length(f.pos(0, j + 1) - f.pos(0, j));
+      sharpest = !(turn[j + 1] < turn[k]);
+    }
+    out[k] = sharpest;
+  }
+  return out;
+}
+
 // The stroke of every layer with its dense runs thinned, or none when it
 // has none.
 std::optional<std::vector<Contour>> thin_stroke(const RunFitter& f, const std::vector<const Contour*>& strokes) {
   const std::vector<Node>& nodes = strokes[0]->nodes;
   const std::size_t n = nodes.size();
   std::vector<std::pair<std::size_t, std::size_t>> runs;
+  const std::vector<bool> scattered =
+      f.corner_reach_units() > 0.0 ? scattered_corners(f, n, f.corner_reach_units()) : std::vector<bool>{};
+  auto corner = [&](std::size_t k) { return scattered.empty() ? corner_at(f, k) : scattered[k]; };
   for (std::size_t k = 0; k + 1 < n;) {
     if (!short_line(f, nodes, k)) {
       ++k;
       continue;
     }
     std::size_t e = k + 1;
-    while (e + 1 < n && short_line(f, nodes, e) && !corner_at(f, e)) ++e;
+    while (e + 1 < n && short_line(f, nodes, e) && !corner(e)) ++e;
     if (e - k >= fewest_lines) runs.emplace_back(k, e);
     k = e;
   }
@@ -343,7 +462,7 @@ std::vector<Layer> thin_dense_strokes(const std::vector<const Layer*>& layers) {
       for (std::size_t k = 0; alike && k < c.nodes.size(); ++k) alike = c.nodes[k].kind == first.nodes[k].kind;
     }
     if (!alike) continue;
-    const RunFitter fitter(strokes, brushes);
+    const RunFitter fitter(strokes, brushes, measured_jitter(strokes));
     std::optional<std::vector<Contour>> thinned = thin_stroke(fitter, strokes);
     if (!thinned) continue;
     for (std::size_t i = 0; i < inked.size(); ++i) out[inked[i]].contours[open[i][s]] = std::move((*thinned)[i]);

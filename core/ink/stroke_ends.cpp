@@ -51,6 +51,27 @@ void round_cap(OutlinePath& path, Point p, Point u, Point a, Point b, double r, 
   const Point tip = p + r * u;
   BezierSegment first = BezierSegment::cubic(a, a + k * u, tip + (a - p) * (k / r), tip);
   BezierSegment second = BezierSegment::cubic(tip, tip + (b - p) * (k / r), b + k * u, b);
+  // Sides that meet the disc off its normal (the radius growing or
+  // shrinking into the end) leave it more or less than half of it: each
+  // half is then the arc from its side to the tip.
+  const Point across = unit(b - a);
+  const bool on_circle = std::abs(length(a - p) - r) < 1e-6 * r && std::abs(length(b - p) - r) < 1e-6 * r;
+  if (on_circle && (std::abs(dot(a - p, u)) > 1e-9 * r || std::abs(dot(b - p, u)) > 1e-9 * r) && length(b - a) > 1e-9) {
+    auto arc = [&](Point from_pt, Point to_pt, Point from_dir, Point to_dir) {
+      const double angle = std::acos(std::clamp(dot(from_pt - p, to_pt - p) / (r * r), -1.0, 1.0));
+      const double h = 4.0 / 3.0 * std::tan(angle / 4.0) * r;
+      return BezierSegment::cubic(from_pt, from_pt + from_dir * h, to_pt - to_dir * h, to_pt);
+    };
+    // Along the circle from a through the tip to b.
+    auto along = [&](Point q) {
+      Point t = perp((q - p) * (1.0 / r));
+      return dot(t, across) > 0.0 ? t : t * -1.0;
+    };
+    const Point at_a = dot(along(a), u) >= 0.0 ? along(a) : along(a) * -1.0;
+    const Point at_b = dot(along(b), u) <= 0.0 ? along(b) : along(b) * -1.0;
+    first = arc(a, tip, at_a, across);
+    second = arc(tip, b, across, at_b);
+  }
   if (from) {
     first = subsegment(first, nearest_param(first, *from), 1.0);
     first.pts[0] = *from;

@@ -94,6 +94,16 @@ bool stroke_has_two_cuts(const Contour& stroke) {
   return first && last && first != last && first->cap && last->cap;
 }
 
+bool stays_put(const std::vector<ContourSegment>& segs) {
+  const Point at = segs.front().curve.start();
+  for (const ContourSegment& s : segs) {
+    for (std::size_t k = 0; k <= s.curve.order(); ++k) {
+      if (!(s.curve.pts[k].x == at.x && s.curve.pts[k].y == at.y)) return false;
+    }
+  }
+  return true;
+}
+
 std::vector<const Contour*> strokes_of(const Layer& layer) {
   std::vector<const Contour*> out;
   for (const Contour& c : layer.contours) {
@@ -175,11 +185,18 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
         chosen && given->discs[i].size() == stroke.nodes.size() ? &given->discs[i] : nullptr;
     std::size_t first_segment = 0;  // of the section, in the stroke
     std::size_t first_node = stroke_segs.empty() ? 0 : stroke_segs.front().start;  // likewise
-    for (const Contour& section : split_stroke_at_corners(stroke, shared ? (*corners)[i] : own)) {
+    const std::vector<Contour> sections = split_stroke_at_corners(stroke, shared ? (*corners)[i] : own);
+    for (const Contour& section : sections) {
       const std::size_t node_at = first_node;
       first_node += section.nodes.empty() ? 0 : section.nodes.size() - 1;
       const std::vector<ContourSegment> segs = contour_segments(section);
       if (segs.empty()) continue;
+      // A section that never leaves its node (a node doubled at a corner)
+      // lies in the round ends of its neighbours: it draws nothing more.
+      if (sections.size() > 1 && stays_put(segs)) {
+        first_segment += segs.size();
+        continue;
+      }
       const Brush brush = section.ink ? bounded_brush(*section.ink) : layer_brush;
       const bool counted = given_counts && first_segment + segs.size() <= given_counts->size();
       const bool loop = is_loop(section);

@@ -14,12 +14,25 @@
 
 namespace tv::expansion {
 
+namespace {
+// How near its start a section that closes ends, in units.
+constexpr double loop_closing = 2.0;
+}  // namespace
+
 bool is_loop(const Contour& section) {
   const Node* last = nullptr;
   for (const Node& n : section.nodes) {
     if (n.kind != NodeKind::Off) last = &n;
   }
-  return last && !section.nodes.empty() && length(pos(section.nodes.front()) - pos(*last)) < 2.0;
+  if (!last || section.nodes.empty()) return false;
+  const Point start = pos(section.nodes.front());
+  if (!(length(start - pos(*last)) < loop_closing)) return false;
+  for (const ContourSegment& seg : contour_segments(section)) {
+    for (int k = 1; k <= 16; ++k) {
+      if (length(point_at(seg.curve, k / 16.0) - start) > loop_closing) return true;
+    }
+  }
+  return false;
 }
 
 void ring(OutlinePath& path, const std::vector<Cubic>& side, const std::vector<bool>& straight) {

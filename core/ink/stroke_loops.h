@@ -9,7 +9,10 @@
 
 namespace tv::expansion {
 
-// Whether the section ends within two units of where it starts.
+// Whether the section closes: it ends within two units of where it starts,
+// having gone farther than that from it. A tap shorter than two units
+// never leaves its start so far, and is drawn with its ends like any
+// other stroke.
 bool is_loop(const Contour& section);
 
 // One side of a loop as a closed ring of the path.

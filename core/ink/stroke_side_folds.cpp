@@ -28,7 +28,7 @@ Point side_at(const SectionSpine& sp, std::size_t seg, double t, double sign) {
   const BezierSegment& c = sp.curves[seg];
   const Point d = derivative_at(c, t);
   const double l = std::fmax(length(d), 1e-12);
-  return point_at(c, t) + perp(d) * (sign * (sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t) / l);
+  return point_at(c, t) + perp(d) * (sign * sp.law[seg].at(t) / l);
 }
 
 // Where edges a→b and c→d cross, as the fractions along each.
@@ -47,7 +47,7 @@ bool deep_inside(const SectionSpine& sp, Point p, double depth) {
   for (std::size_t s = 0; s < sp.curves.size(); ++s) {
     for (int k = 0; k <= fold_samples; ++k) {
       const double t = static_cast<double>(k) / fold_samples;
-      const double r = sp.rs[s] + (sp.re[s] - sp.rs[s]) * t;
+      const double r = sp.law[s].at(t);
       if (length(point_at(sp.curves[s], t) - p) < r - depth) return true;
     }
   }
@@ -66,7 +66,7 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     const BezierSegment& c = sp.curves[seg];
     const Point d = derivative_at(c, t);
     const double l = length(d);
-    const double r = sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t;
+    const double r = sp.law[seg].at(t);
     return l < 1e-9 ? 0.0 : sign * r * cross(d, second_derivative_at(c, t)) / (l * l * l);
   };
   auto folds_at = [&](std::size_t seg, double t) { return bend_at(seg, t) >= 1.0; };

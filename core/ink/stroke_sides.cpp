@@ -48,12 +48,29 @@ Point end_normal(const Cubic& c, Point n0) {
 
 constexpr int side_samples = 24;
 
+}  // namespace
+
+Point envelope_point(const BezierSegment& spine, double t, const RadiusLaw& law, double sign) {
+  const Point d = derivative_at(spine, t);
+  const double l = length(d);
+  const double r = law.at(t);
+  if (l < 1e-9) return point_at(spine, t);
+  const Point tangent = d * (1.0 / l), normal = perp(tangent);
+  if (law.linear) return point_at(spine, t) + normal * (sign * r);
+  // The disc ahead grows by k of a unit a unit along: the edge touches it
+  // behind its normal, where the discs on either side meet.
+  const double k = std::clamp(law.slope(t) / l, -0.99, 0.99);
+  return point_at(spine, t) + (tangent * -k + normal * (sign * std::sqrt(1.0 - k * k))) * r;
+}
+
+namespace {
+
 // The true side of a piece at `sign` (1 left, −1 right): the spine moved
 // along its normal by the radius, which grows linearly in the parameter,
 // at evenly spaced parameters of the piece. `folds` is set where the
 // radius is wider than the curve's own, so that the side turns back on
 // itself (inside the ink).
-std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, double re, double sign, bool& folds) {
+std::vector<Point> true_side(const Cubic& spine, const Piece& piece, const RadiusLaw& law, double sign, bool& folds) {
   const BezierSegment whole = segment_of(spine);
   std::vector<Point> out;
   folds = false;
@@ -62,8 +79,8 @@ std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, 
     const Point d = derivative_at(whole, t);
     const double l = length(d);
     if (l < 1e-9) continue;
-    const double r = rs + (re - rs) * t;
-    out.push_back(point_at(whole, t) + perp(d) * (sign * r / l));
+    const double r = law.at(t);
+    out.push_back(envelope_point(whole, t, law, sign));
     folds = folds || sign * r * cross(d, second_derivative_at(whole, t)) >= l * l * l;
   }
   return out;
@@ -74,7 +91,7 @@ std::vector<Point> true_side(const Cubic& spine, const Piece& piece, double rs, 
 // out from where it crosses itself, then `side_samples` + 1 points evenly
 // spaced along what is left. None when the side still turns back (a fold
 // that does not cross itself within the piece).
-std::optional<std::vector<Point>> edge_about_fold(const Cubic& spine, const Piece& piece, double rs, double re,
+std::optional<std::vector<Point>> edge_about_fold(const Cubic& spine, const Piece& piece, const RadiusLaw& law,
                                                   double sign, std::optional<Point> from, std::optional<Point> to) {
   constexpr int fine = 8 * side_samples;
   const BezierSegment whole = segment_of(spine);
@@ -84,7 +101,7 @@ std::optional<std::vector<Point>> edge_about_fold(const Cubic& spine, const Piec
     const Point d = derivative_at(whole, t);
     const double l = length(d);
     if (l < 1e-9) continue;
-    pts.push_back(point_at(whole, t) + perp(d) * (sign * (rs + (re - rs) * t) / l));
+    pts.push_back(envelope_point(whole, t, law, sign));
   }
   if (pts.size() < 4) return std::nullopt;
   if (from) pts.front() = *from;
@@ -199,21 +216,33 @@ struct SidePiece {
 // n0 and n1 by the radius there (or put on a fold's corner), the handles
 // fitted to the true side. A line's sides are its own handles moved, which
 // is exact. `measure`: the error is wanted.
-SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1, double rs, double re, bool line,
+SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1, const RadiusLaw& law, bool line,
                       bool measure, double sign, const std::optional<Point>& from, const std::optional<Point>& to) {
   const Cubic& c = piece.spine;
-  const double r0 = rs + (re - rs) * piece.t0, r1 = rs + (re - rs) * piece.t1;
-  const Point grow0 = n0 * ((r1 - r0) / 3.0), grow1 = n1 * ((r1 - r0) / 3.0);
+  const double r0 = law.at(piece.t0), r1 = law.at(piece.t1);
+  const double span = (piece.t1 - piece.t0) / 3.0;
+  const Point grow0 = n0 * (law.linear ? (r1 - r0) / 3.0 : law.slope(piece.t0) * span);
+  const Point grow1 = n1 * (law.linear ? (r1 - r0) / 3.0 : law.slope(piece.t1) * span);
   const double k0 = line ? 0.0 : curvature(c, 0.0), k1 = line ? 0.0 : curvature(c, 1.0);
   const Point h0 = c[1] - c[0], h1 = c[3] - c[2];
   SidePiece out;
   bool folds = false;
-  const std::vector<Point> truth = line ? std::vector<Point>{} : true_side(whole, piece, rs, re, sign, folds);
+  const std::vector<Point> truth = line ? std::vector<Point>{} : true_side(whole, piece, law, sign, folds);
   Cubic guess;
-  guess[0] = from ? *from : c[0] + sign * r0 * n0;
-  guess[3] = to ? *to : c[3] + sign * r1 * n1;
+  guess[0] = from ? *from : law.linear ? c[0] + sign * r0 * n0 : envelope_point(segment_of(whole), piece.t0, law, sign);
+  guess[3] = to ? *to : law.linear ? c[3] + sign * r1 * n1 : envelope_point(segment_of(whole), piece.t1, law, sign);
   guess[1] = guess[0] + h0 * std::fmax(1.0 - sign * r0 * k0, 0.0) + sign * grow0;
   guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
+  if (!law.linear) {
+    // Along the edge of the sweep at both ends, so that pieces and the
+    // round ends meet it smoothly.
+    const BezierSegment spine = segment_of(whole);
+    const double eps = 1e-4 * (piece.t1 - piece.t0);
+    const Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
+    const Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
+    if (!from && length(d0) > 1e-12) guess[1] = guess[0] + unit(d0) * length(guess[1] - guess[0]);
+    if (!to && length(d1) > 1e-12) guess[2] = guess[3] - unit(d1) * length(guess[3] - guess[2]);
+  }
   out.side = guess;
   if (line) return out;
   if (folds) {
@@ -221,7 +250,7 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     // a side of a few units): the cubic follows the sweep's edge about it,
     // smooth where it is smooth, rather than the side's loop, which would
     // hook it back on itself.
-    const std::optional<std::vector<Point>> edge = edge_about_fold(whole, piece, rs, re, sign, from, to);
+    const std::optional<std::vector<Point>> edge = edge_about_fold(whole, piece, law, sign, from, to);
     if (!edge) return out;
     const Point e0 = (*edge)[1] - (*edge)[0], e1 = (*edge)[side_samples] - (*edge)[side_samples - 1];
     const double third = length(guess[3] - guess[0]) / 3.0;
@@ -293,7 +322,7 @@ std::optional<TurnBounds> bounds_on_turn(const SectionSpine& sp, std::size_t seg
   auto bend = [&](double t) {
     const Point d = derivative_at(c, t);
     const double l = length(d);
-    const double r = sp.rs[seg] + (sp.re[seg] - sp.rs[seg]) * t;
+    const double r = sp.law[seg].at(t);
     return l < 1e-9 ? 0.0 : sign * r * cross(d, second_derivative_at(c, t)) / (l * l * l);
   };
   constexpr int steps = 64;
@@ -362,7 +391,7 @@ std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n
         const Point n0 = start_normal(piece.spine, normal);
         const Point n1 = end_normal(piece.spine, n0);
         normal = n1;
-        made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.rs[of], sp.re[of], sp.straight[of], errors,
+        made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.law[of], sp.straight[of], errors,
                                    sign, i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
       }
       return made;
@@ -451,11 +480,69 @@ SectionSpine section_spine(const Contour& section, const std::vector<ContourSegm
                             ? BezierSegment::cubic(c.pts[0], lerp(c.pts[0], c.pts[1], 1.0 / 3.0),
                                                    lerp(c.pts[0], c.pts[1], 2.0 / 3.0), c.pts[1])
                             : to_cubic(c));
-    sp.straight.push_back(c.kind == SegmentKind::Line);
-    sp.rs.push_back(stroke_radius(brush, section.nodes[seg.start].w));
-    sp.re.push_back(stroke_radius(brush, section.nodes[seg.end].w));
+    sp.law.push_back(radius_law(brush, section.nodes[seg.start].w, section.nodes[seg.end].w, sp.curves.back(),
+                                c.kind == SegmentKind::Line));
+    // A line whose radius follows a curve has curved sides.
+    sp.straight.push_back(c.kind == SegmentKind::Line && sp.law.back().linear);
+    sp.rs.push_back(sp.law.back().rs);
+    sp.re.push_back(sp.law.back().re);
   }
   return sp;
+}
+
+double RadiusLaw::at(double t) const {
+  if (linear) return rs + (re - rs) * t;
+  const double x = std::clamp(t, 0.0, 1.0) * 16.0;
+  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(x), 15);
+  const double share = arc[i] + (arc[i + 1] - arc[i]) * (x - static_cast<double>(i));
+  const double c = std::clamp(w0 + (w1 - w0) * share, 0.0, 1.0);
+  return std::fmax(min + (max - min) * std::pow(c, std::fmax(gamma, 0.1)), 1.0) / 2.0;
+}
+
+double RadiusLaw::slope(double t) const {
+  constexpr double h = 1e-4;
+  const double a = std::clamp(t - h, 0.0, 1.0), b = std::clamp(t + h, 0.0, 1.0);
+  return (at(b) - at(a)) / (b - a);
+}
+
+RadiusLaw radius_law(const Brush& brush, std::optional<double> w0, std::optional<double> w1, const BezierSegment& curve,
+                     bool line) {
+  RadiusLaw law;
+  law.min = brush.min;
+  law.max = brush.max;
+  law.gamma = brush.gamma;
+  law.w0 = w0.value_or(1.0);
+  law.w1 = w1.value_or(1.0);
+  law.rs = stroke_radius(brush, w0);
+  law.re = stroke_radius(brush, w1);
+  for (std::size_t i = 0; i <= 16; ++i) law.arc[i] = static_cast<double>(i) / 16.0;
+  // Even pressure, or the straight curve on a line with both ends inside
+  // the width law's range: the radius grows evenly in the parameter.
+  const double c0 = std::clamp(law.w0, 0.0, 1.0), c1 = std::clamp(law.w1, 0.0, 1.0);
+  if (law.rs == law.re && c0 == c1) return law;
+  if (line && std::fmax(brush.gamma, 0.1) == 1.0 && law.w0 == c0 && law.w1 == c1 && law.rs > 0.5 && law.re > 0.5) {
+    return law;
+  }
+  law.linear = false;
+  if (!line) {
+    double run = 0.0;
+    Point last = point_at(curve, 0.0);
+    for (std::size_t i = 1; i <= 16; ++i) {
+      // Each sixteenth by four chords.
+      for (int k = 1; k <= 4; ++k) {
+        const Point p = point_at(curve, (static_cast<double>(i) - 1.0 + k / 4.0) / 16.0);
+        run += length(p - last);
+        last = p;
+      }
+      law.arc[i] = run;
+    }
+    if (run > 1e-9) {
+      for (double& a : law.arc) a /= run;
+    } else {
+      for (std::size_t i = 0; i <= 16; ++i) law.arc[i] = static_cast<double>(i) / 16.0;
+    }
+  }
+  return law;
 }
 
 // The fewest pieces whose sides all lie within the tolerance, and no fewer
@@ -526,7 +613,7 @@ std::pair<Point, Point> whole_side_moves(Point d, double r) {
 template <class Count>
 Side thin_sides(const SectionSpine& sp, std::size_t segments, Count count) {
   Side out;
-  auto radius = [&](std::size_t s, double t) { return sp.rs[s] + (sp.re[s] - sp.rs[s]) * t; };
+  auto radius = [&](std::size_t s, double t) { return sp.law[s].at(t); };
   auto heading = [&](std::size_t s, double t) {
     const Point d = derivative_at(sp.curves[s], t);
     return length(d) > 1e-9 ? d * (1.0 / length(d)) : unit(sp.curves[s].end() - sp.curves[s].start());

@@ -81,11 +81,36 @@ using SideStretches = std::vector<std::vector<Stretch>>;  // one list per segmen
 
 inline const std::vector<Stretch> whole_segment = {Stretch{}};
 
+// The radius along one segment of a section, as the nib's sweep has it:
+// the pressure interpolated between the segment's nodes by length along
+// it, then the brush's pressure curve applied, so that a curve other than
+// the straight one swells along the segment as it does between samples.
+struct RadiusLaw {
+  double min = 1.0, max = 1.0, gamma = 1.0;  // the brush's width law
+  double w0 = 1.0, w1 = 1.0;                 // the pressure at the segment's ends
+  bool linear = true;                        // the radius grows evenly in the parameter
+  double rs = 0.5, re = 0.5;                 // the radius at the ends
+  // The share of the segment's length up to the parameter i/16.
+  std::array<double, 17> arc{};
+  double at(double t) const;
+  // The radius's growth per unit of the parameter.
+  double slope(double t) const;
+};
+
+// The point where the edge of the nib's sweep touches the disc at `t` on
+// the side `sign` (1 left, -1 right): on its normal where the radius is
+// even, behind or ahead of it where the radius grows or shrinks.
+Point envelope_point(const BezierSegment& spine, double t, const RadiusLaw& law, double sign);
+
+RadiusLaw radius_law(const Brush& brush, std::optional<double> w0, std::optional<double> w1, const BezierSegment& curve,
+                     bool line);
+
 // The spine of a section as the folds are looked for on it: its segments
-// as cubics, with the radii at their ends.
+// as cubics, with the radii at their ends and the law between them.
 struct SectionSpine {
   std::vector<BezierSegment> curves;
   std::vector<double> rs, re;
+  std::vector<RadiusLaw> law;
   std::vector<bool> straight;
   bool round_start = false, round_end = false;  // an open section's ends drawn as half discs
   bool whole_units = false;                     // the outline is to be rounded to whole units

@@ -15,6 +15,7 @@
 #include "core/geom/path.h"
 #include "core/ink/ink.h"
 #include "core/ink/stroke_cache.h"
+#include "core/ink/thin_stroke.h"
 #include "core/model/contour_path.h"
 #include "exact_sweep.h"
 #include "ink_measures.h"
@@ -113,7 +114,9 @@ bool on_whole_units(const std::vector<Contour>& contours) {
 // master every stroke of it is a band of a unit's width on whole units,
 // whole and on the nib's sweep: a dot (which the speck filter dropped), a
 // diagonal (whose end the clean-up drew into a point), a line crossing an S
-// (whose sides the rounding set two units apart) and the S alone.
+// (whose sides the rounding set two units apart) and the S alone. A nib of
+// exactly a unit and a half, the widest the thin bands draw, is drawn so
+// too.
 TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
   const std::pair<const char*, std::vector<Contour>> drawings[] = {
       {"dot", {open_contour({node(300, 300, NodeKind::Move)})}},
@@ -121,7 +124,7 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreDrawn) {
       {"line crossing an S", {test::s_stroke(), test::line_stroke(40, 250, 460, 450)}},
       {"S", {test::s_stroke()}},
   };
-  for (double width : {0.5, 1.0, 0.0, -5.0}) {
+  for (double width : {0.5, 1.0, 0.0, -5.0, thin_nib_width}) {
     Brush b = default_brushes()[0];
     b.min = b.max = width;
     for (const auto& [what, strokes] : drawings) {
@@ -221,7 +224,7 @@ TEST(StrokeExtremes, WidthsOfAUnitOrLessAreBuiltForTwoMasters) {
   const Contour spines[] = {test::line_stroke(100, 100, 400, 100), test::line_stroke(100, 100, 400, 350),
                             test::open_contour({node(100, 100, NodeKind::Move), node(100, 400, NodeKind::Off),
                                                 node(200, 500, NodeKind::Off), node(500, 500, NodeKind::Curve)})};
-  for (double width : {0.5, 1.0, 1.4, -3.0}) {
+  for (double width : {0.5, 1.0, 1.4, thin_nib_width, -3.0}) {
     Brush b = default_brushes()[0];
     b.min = b.max = width;
     for (const Contour& spine : spines) {
@@ -284,6 +287,29 @@ TEST(StrokeExtremes, AStrokeOfManySamplesReachesItsLastNode) {
         if (const std::optional<Box> box = path_bounds(path)) right = std::max(right, box->x1);
       }
       EXPECT_NEAR(right, stroke.nodes.back().x + 0.5 * feutre.max, limit);
+    }
+  }
+}
+
+// A straight Crayon stroke thousands of units long, at angles whole units
+// hold its round ends' handles only about a degree off its sides: each side,
+// made a flat curve to meet its ends smoothly, took a handle a third of the
+// way along it in line with the end's, 6 to 13 units off its line at 10,000
+// units. The sides keep to their lines, the whole outline to the sweep.
+TEST(StrokeExtremes, LongStraightSidesStayStraight) {
+  const Brush crayon = default_brushes()[1];
+  const double limit = std::min(test::accuracy_of(crayon) / 2.0, 2.0);
+  constexpr double pi = 3.14159265358979323846;
+  for (const auto& [length, degrees] : {std::pair{2000.0, 115.0}, std::pair{10000.0, 43.0}, std::pair{26600.0, 25.0}}) {
+    {
+      SCOPED_TRACE(std::to_string(static_cast<int>(length)) + " units at " + std::to_string(static_cast<int>(degrees)) + "°");
+      const double a = degrees * pi / 180.0;
+      const Layer layer = test::inked(
+          {test::line_stroke(100, 300, std::round(100 + length * std::cos(a)), std::round(300 + length * std::sin(a)))},
+          crayon);
+      stroke_cache_clear();
+      const std::vector<Contour> got = ink_layer(layer).contours;
+      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5)), limit);
     }
   }
 }

@@ -37,6 +37,10 @@ struct Case {
   double area_share = 0.0;
   // The bold master's own spine, when it is not the light one's.
   std::optional<Contour> bold_stroke = std::nullopt;
+  // Contours a master may take, 0: not judged.
+  std::size_t most_contours = 0;
+  // The largest turn, in degrees, at a node meant to be smooth.
+  double most_kink = 0.5;
 };
 
 // A node marked smooth whose sides turn by more than 20°, judged on the
@@ -85,9 +89,12 @@ void expect_two_masters_on_their_sweeps(const Case& c) {
     if (c.area_share > 0.0) {
       EXPECT_NEAR(filled, area, c.area_share * area);
     }
-    EXPECT_LE(f.worst_kink, 0.5);
+    EXPECT_LE(f.worst_kink, c.most_kink);
     if (c.most_nodes > 0) {
       EXPECT_LE(f.on_curve, c.most_nodes);
+    }
+    if (c.most_contours > 0) {
+      EXPECT_LE(got.size(), c.most_contours);
     }
     std::vector<NodeKind> kinds;
     // Whole units may lay a node of one master on its neighbour where the
@@ -140,6 +147,71 @@ TEST(TwoMasterStrokes, ATabletStrokeIsThinnedToTheCurvesOfItsSpine) {
   // every turn and every inflection, and the two round ends.
   const Case c{"tablet stroke", test::tablet_stroke(1000, 2.5, 0.15, nullptr), test::round_without_taper(0), 1.6, 60};
   expect_two_masters_on_their_sweeps(c);
+}
+
+// A tablet's stroke at a small zoom, its nodes scattered by σ 0.5 to 2
+// units: the thinning held its spine within ¾ unit of every node and so
+// followed the jitter, 3,600 to 5,300 nodes in 665 to 1,156 contours, the
+// masters' nodes different. The thinning follows the measured scatter
+// instead; the outline lies within the scatter's reach of the jittered
+// sweep.
+TEST(TwoMasterStrokes, HeavyTabletJitterIsThinnedToOneContour) {
+  for (double sigma : {0.5, 1.0, 2.0}) {
+    // Moves even in ±j have the deviation j/√3.
+    Case c{"tablet, jitter σ " + std::to_string(sigma).substr(0, 3),
+           test::tablet_stroke(1000, 2.5, sigma * std::sqrt(3.0), nullptr), test::round_without_taper(0), 1.6, 60};
+    c.limit = std::min(test::accuracy_of(c.light) / 2.0, 2.0) + 3.0 * sigma;
+    c.most_contours = 1;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
+// A tap shorter than two units, and a diagonal of one unit, were taken for
+// strokes that come back to their start: their two rings had no area and
+// were dropped, so that nothing was drawn while the build succeeded. Each is
+// the nib's short stroke, as in a font of one master, in every preset.
+TEST(TwoMasterStrokes, ShortTapsAreDrawnInEveryPreset) {
+  for (std::size_t preset = 0; preset < default_brushes().size(); ++preset) {
+    std::vector<std::pair<std::string, Contour>> taps;
+    for (double len : {0.5, 1.0, 1.5, 1.9}) {
+      taps.emplace_back("tap " + std::to_string(len).substr(0, 3), test::line_stroke(300, 300, 300 + len, 300));
+    }
+    taps.emplace_back("diagonal of a unit", test::line_stroke(300, 300, 300 + std::sqrt(0.5), 300 + std::sqrt(0.5)));
+    taps.emplace_back("curve of 1.9", test::open_contour({test::node(300, 300, NodeKind::Move),
+                                                           test::node(300.5, 300.4, NodeKind::Off),
+                                                           test::node(301.4, 300.4, NodeKind::Off),
+                                                           test::node(301.9, 300, NodeKind::Curve)}));
+    for (const auto& [name, stroke] : taps) {
+      Case c{default_brushes()[preset].name + ", " + name, stroke, test::round_without_taper(preset), 1.6, 0};
+      c.area_share = 0.05;
+      c.most_contours = 1;
+      expect_two_masters_on_their_sweeps(c);
+    }
+  }
+}
+
+// Pressure from none to full along one segment with the softest preset
+// (its pressure curve 2.2): the radius between the nodes grew evenly in the
+// curve's parameter, 12 to 18 units off the sweep. It follows the curve,
+// and the sides follow the edge of the discs, which meets each disc behind
+// its normal where the radius grows.
+TEST(TwoMasterStrokes, ThePressureCurveHoldsBetweenNodes) {
+  const Brush soft = test::round_without_taper(3);
+  const Contour line = test::open_contour({test::node(100, 300, NodeKind::Move, 0.0), test::node(500, 300, NodeKind::Line, 1.0)});
+  const Contour arc = test::open_contour({test::node(100, 100, NodeKind::Move, 0.0), test::node(100, 400, NodeKind::Off),
+                                          test::node(200, 500, NodeKind::Off), test::node(500, 500, NodeKind::Curve, 1.0)});
+  const Contour falling = test::open_contour({test::node(100, 300, NodeKind::Move, 1.0), test::node(500, 300, NodeKind::Line, 0.0),
+                                              test::node(500, 600, NodeKind::Line, 0.5)});
+  for (const auto& [name, stroke] : {std::pair{"ramp, line", line}, std::pair{"ramp, arc", arc},
+                                     std::pair{"ramp, falling and rising", falling}}) {
+    Case c{name, stroke, soft, 1.6, 0};
+    c.limit = 2.0;
+    c.area_share = 0.03;
+    // The corner at no pressure ends both its sections in round ends of 5
+    // and 8 units, whose short handles whole units turn by up to 3°.
+    if (std::string(name).find("falling") != std::string::npos) c.most_kink = 3.5;
+    expect_two_masters_on_their_sweeps(c);
+  }
 }
 
 // A doubled node at the apex of a V: the corner was lost (one section, no
