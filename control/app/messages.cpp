@@ -251,6 +251,24 @@ constexpr MessageWording kWordings[] = {
      "offset {1} of the component {0} beyond what a TrueType font holds (±32,767)"},
     {K::truetype_glyphs, "{0} glyphes à exporter, plus que les 65 535 que tient une fonte TrueType",
      "{0} glyphs to export, more than the 65,535 a TrueType font holds"},
+    {K::truetype_glyphs_with_notdef,
+     "{0} glyphes à exporter avec le .notdef que la compilation ajoute, plus que les 65 535 que "
+     "tient une fonte TrueType",
+     "{0} glyphs to export with the .notdef the build adds, more than the 65,535 a TrueType font "
+     "holds"},
+    {K::truetype_delta,
+     "un écart de {0} unités au master par défaut, hors de ce que stocke une fonte variable "
+     "(−32 768 à 32 767)",
+     "a difference of {0} units from the default master, beyond what a variable font stores "
+     "(−32,768 to 32,767)"},
+    {K::build_name_control,
+     "son nom contient le caractère de contrôle {0}, qu'une source UFO ne peut pas tenir",
+     "its name holds the control character {0}, which a UFO source cannot hold"},
+    {K::build_component_name_control,
+     "le nom de son composant « {0} » contient le caractère de contrôle {1}, qu'une source UFO ne "
+     "peut pas tenir",
+     "the name of its component \"{0}\" holds the control character {1}, which a UFO source "
+     "cannot hold"},
     {K::truetype_cycle, "ses composants se contiennent eux-mêmes par « {0} »",
      "its components contain themselves through \"{0}\""},
     {K::truetype_placed_points,
