@@ -328,6 +328,18 @@ ExportedFamily family_for_compiler(const Font& font) {
   ExportedFamily family = export_family(font, true);
   convert_and_compile_static_outlines(family);
   convert_and_compile_variable_outlines(family);
+  if (std::getenv("TARVENEL_PROFILE")) {
+    // What the C++ side took of the compiler's work, for whoever times a build.
+    std::size_t glyphs = 0, compiled = 0;
+    for (const ExportedUfo& u : family.ufos) {
+      if (!u.ufo.layers.empty()) glyphs = std::max(glyphs, u.ufo.layers.front().glyphs.size());
+      compiled = std::max(compiled, u.compiled_outlines.size() + u.compiled_composites.size());
+    }
+    const std::string line = "compilation · " + std::to_string(family.quadratic_glyphs.size()) + " glyphes sur " +
+                             std::to_string(glyphs) + " convertis en C++, " + std::to_string(compiled) +
+                             " compilés en C++\n";
+    std::fputs(line.c_str(), stderr);
+  }
   return family;
 }
 
