@@ -251,6 +251,16 @@ constexpr MessageWording kWordings[] = {
      "offset {1} of the component {0} beyond what a TrueType font holds (±32,767)"},
     {K::truetype_glyphs, "{0} glyphes à exporter, plus que les 65 535 que tient une fonte TrueType",
      "{0} glyphs to export, more than the 65,535 a TrueType font holds"},
+    {K::truetype_cycle, "ses composants se contiennent eux-mêmes par « {0} »",
+     "its components contain themselves through \"{0}\""},
+    {K::truetype_placed_points,
+     "{0} points une fois ses composants placés, plus que les 65 535 que compte une fonte TrueType",
+     "{0} points once its components are placed, more than the 65,535 a TrueType font counts"},
+    {K::truetype_step,
+     "un pas de {0} unités d'un point au suivant, hors de ce que stocke un glyphe TrueType "
+     "(−32 768 à 32 767)",
+     "a step of {0} units from one point to the next, beyond what a TrueType glyph stores "
+     "(−32,768 to 32,767)"},
     {K::truetype_glyphs_with_notdef,
      "{0} glyphes à exporter avec le .notdef que la compilation ajoute, plus que les 65 535 que "
      "tient une fonte TrueType",
@@ -269,16 +279,6 @@ constexpr MessageWording kWordings[] = {
      "peut pas tenir",
      "the name of its component \"{0}\" holds the control character {1}, which a UFO source "
      "cannot hold"},
-    {K::truetype_cycle, "ses composants se contiennent eux-mêmes par « {0} »",
-     "its components contain themselves through \"{0}\""},
-    {K::truetype_placed_points,
-     "{0} points une fois ses composants placés, plus que les 65 535 que compte une fonte TrueType",
-     "{0} points once its components are placed, more than the 65,535 a TrueType font counts"},
-    {K::truetype_step,
-     "un pas de {0} unités d'un point au suivant, hors de ce que stocke un glyphe TrueType "
-     "(−32 768 à 32 767)",
-     "a step of {0} units from one point to the next, beyond what a TrueType glyph stores "
-     "(−32,768 to 32,767)"},
     {K::build_no_master, "la fonte n'a aucun master", "the font has no master"},
     {K::build_nothing_to_export, "la fonte ne contient aucun glyphe à exporter",
      "the font holds no glyph to export"},
