@@ -2,7 +2,7 @@
 // runs; and the regeneration of the generated feature blocks, on each source
 // and on a 6,000-glyph font, which must never show in the build time.
 //
-//   bench_build [SOURCE ...] [--runs=N] [--files] [--ours-only]
+//   bench_build [SOURCE ...] [--runs=N] [--files] [--ours-only] [--no-cuts]
 //
 // Three figures a source, each said by its line:
 // - whole processes, on every core: our headless build entry
@@ -23,7 +23,8 @@
 // whole processes are handed our own export of exactly the font we build, so
 // both read and compile the same UFOs. fontmake keeps overlaps as our build
 // does (--keep-overlaps); a failed run is said so. --ours-only leaves fontmake
-// out. bench/make_glyphs_source.py makes a 2-master Glyphs source.
+// out; --no-cuts leaves the cuts out. bench/make_glyphs_source.py makes a
+// 2-master Glyphs source.
 //
 // A SOURCE is anything the program opens as a source document: a designspace,
 // a UFO, a Glyphs file or package, a native file. Without one, two Karla
@@ -282,7 +283,7 @@ void bench_size(const tv::Font& font, std::size_t count, int runs, bool fontmake
   print_pair(what, median_or_failed(ours), fontmake ? median_or_failed(theirs) : -1);
 }
 
-int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const fs::path& scratch) {
+int bench_one(const fs::path& path, int runs, bool files, bool fontmake, bool cuts, const fs::path& scratch) {
   const auto open_start = std::chrono::steady_clock::now();
   tv::Result<tv::FontSession> session = tv::open_font_session({path}, false);
   const double open_seconds = seconds_since(open_start);
@@ -353,6 +354,7 @@ int bench_one(const fs::path& path, int runs, bool files, bool fontmake, const f
               median(ours), ours.front(), open_seconds);
   if (files) std::printf("  ours alone through UFO files, one core: median %.3f s\n", median(through_files));
 
+  if (!cuts) return 0;
   // The whole font last, so that fontmake also compiles our export of it:
   // like with like when it reads the source through another converter.
   std::printf("  cuts, from our export of each, whole processes (all cores):\n");
@@ -371,12 +373,15 @@ int main(int argc, char** argv) {
   int runs = 3;
   bool files = false;
   bool fontmake = true;
+  bool cuts = true;
   std::vector<fs::path> sources;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--runs=", 0) == 0) runs = std::max(1, std::atoi(a.c_str() + 7));
     else if (a == "--files") files = true;
     else if (a == "--ours-only") fontmake = false;
+    else if (a == "--no-cuts") cuts = false;
     else sources.emplace_back(a);
   }
   std::string pattern = (fs::temp_directory_path() / "tv-bench-build-XXXXXX").string();
@@ -406,7 +411,7 @@ int main(int argc, char** argv) {
   for (const fs::path& source : sources) {
     fs::path scratch = dir / ("run-" + std::to_string(&source - sources.data()));
     fs::create_directories(scratch);
-    status |= bench_one(fs::absolute(source), runs, files, fontmake, scratch);
+    status |= bench_one(fs::absolute(source), runs, files, fontmake, cuts, scratch);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -261,6 +261,24 @@ constexpr MessageWording kWordings[] = {
      "(−32 768 à 32 767)",
      "a step of {0} units from one point to the next, beyond what a TrueType glyph stores "
      "(−32,768 to 32,767)"},
+    {K::truetype_glyphs_with_notdef,
+     "{0} glyphes à exporter avec le .notdef que la compilation ajoute, plus que les 65 535 que "
+     "tient une fonte TrueType",
+     "{0} glyphs to export with the .notdef the build adds, more than the 65,535 a TrueType font "
+     "holds"},
+    {K::truetype_delta,
+     "un écart de {0} unités au master par défaut, hors de ce que stocke une fonte variable "
+     "(−32 768 à 32 767)",
+     "a difference of {0} units from the default master, beyond what a variable font stores "
+     "(−32,768 to 32,767)"},
+    {K::build_name_control,
+     "son nom contient le caractère de contrôle {0}, qu'une source UFO ne peut pas tenir",
+     "its name holds the control character {0}, which a UFO source cannot hold"},
+    {K::build_component_name_control,
+     "le nom de son composant « {0} » contient le caractère de contrôle {1}, qu'une source UFO ne "
+     "peut pas tenir",
+     "the name of its component \"{0}\" holds the control character {1}, which a UFO source "
+     "cannot hold"},
     {K::build_no_master, "la fonte n'a aucun master", "the font has no master"},
     {K::build_nothing_to_export, "la fonte ne contient aucun glyphe à exporter",
      "the font holds no glyph to export"},

@@ -69,7 +69,8 @@ namespace tv {
   /* what a TrueType font holds */                                                           \
   X(truetype_coordinate) X(truetype_advance) X(truetype_points)              \
   X(truetype_contours) X(truetype_components) X(truetype_offset) X(truetype_glyphs)           \
-  X(truetype_cycle) X(truetype_placed_points) X(truetype_step)                                \
+  X(truetype_cycle) X(truetype_placed_points) X(truetype_step) X(truetype_glyphs_with_notdef)   \
+  X(truetype_delta) X(build_name_control) X(build_component_name_control)                     \
   /* builds */                                                                                \
   X(build_no_master) X(build_nothing_to_export) X(build_not_finite) X(build_folder_failed)    \
   X(build_folder_failed_in) X(build_axis_tag) X(build_not_interpolable) X(build_internal_error) \

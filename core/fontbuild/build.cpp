@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/base/message.h"
+#include "core/base/utf8.h"
 #include "core/fontbuild/compiled_names.h"
 #include "core/fontbuild/compiler.h"
 #include "core/fontbuild/interpolation.h"
@@ -205,6 +207,61 @@ std::optional<std::string> non_finite_glyph(const Font& font) {
   return std::nullopt;
 }
 
+// "U+0009".
+std::string code_point_text(std::uint32_t cp) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
+  return buffer;
+}
+
+// The first control character of a name (U+0000 to U+001F, U+007F to
+// U+009F), which neither a UFO nor the font's tables hold.
+std::optional<std::uint32_t> control_character(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const std::uint32_t cp = next_utf8(name, i);
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return cp;
+  }
+  return std::nullopt;
+}
+
+// A name as a message may show it: each control character as its code point.
+std::string shown_name(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t start = i;
+    const std::uint32_t cp = next_utf8(name, i);
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+      out += "<" + code_point_text(cp) + ">";
+    } else {
+      out.append(name.substr(start, i - start));
+    }
+  }
+  return message_value(out);
+}
+
+// An exported glyph, or a component of one, that the export would have to
+// leave out for its name: refused by name rather than lost with its
+// drawing and its code points.
+std::optional<std::string> unwritable_name_fault(const Font& font) {
+  for (const Glyph& g : font.glyphs) {
+    if (!g.export_) continue;
+    if (std::optional<std::uint32_t> cp = control_character(g.name)) {
+      return message(MessageKey::bound_glyph,
+                     {shown_name(g.name), message(MessageKey::build_name_control, {code_point_text(*cp)})});
+    }
+    for (const auto& [key, layer] : g.layers) {
+      for (const Component& c : layer.components) {
+        if (std::optional<std::uint32_t> cp = control_character(c.base)) {
+          return message(MessageKey::bound_glyph,
+                         {shown_name(g.name), message(MessageKey::build_component_name_control,
+                                                      {shown_name(c.base), code_point_text(*cp)})});
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // What the font's tables can hold: four printable ASCII characters, spaces
 // only at the end. Tags the feature syntax cannot write ("wd  ", "1abc")
 // are valid: the generated features leave out the one block naming them.
@@ -223,6 +280,16 @@ bool is_opentype_tag(std::string_view tag) {
 // it: for the font's own text a UFO it never wrote. Said instead in the
 // interface language, with the path it looked for. Any other text is kept.
 std::string readable_compiler_message(const std::string& text, const Font& font, const fs::path& folder) {
+  // A delta past a word, found by the variations step as glyph and value.
+  constexpr std::string_view delta = "TarvenelDeltaPastWord: ";
+  if (const std::size_t at = text.find(delta); at != std::string::npos) {
+    const std::string_view rest = std::string_view(text).substr(at + delta.size());
+    if (const std::size_t cut = rest.rfind('\t'); cut != std::string_view::npos) {
+      return message(MessageKey::bound_glyph,
+                     {message_value(rest.substr(0, cut)),
+                      message(MessageKey::truetype_delta, {message_value(rest.substr(cut + 1))})});
+    }
+  }
   constexpr std::string_view kind = "IncludedFeaNotFound: ";
   constexpr std::string_view phrase = ": The following feature file should be included but cannot be found: ";
   const std::size_t start = text.find(kind);
@@ -261,6 +328,18 @@ ExportedFamily family_for_compiler(const Font& font) {
   ExportedFamily family = export_family(font, true);
   convert_and_compile_static_outlines(family);
   convert_and_compile_variable_outlines(family);
+  if (std::getenv("TARVENEL_PROFILE")) {
+    // What the C++ side took of the compiler's work, for whoever times a build.
+    std::size_t glyphs = 0, compiled = 0;
+    for (const ExportedUfo& u : family.ufos) {
+      if (!u.ufo.layers.empty()) glyphs = std::max(glyphs, u.ufo.layers.front().glyphs.size());
+      compiled = std::max(compiled, u.compiled_outlines.size() + u.compiled_composites.size());
+    }
+    const std::string line = "compilation · " + std::to_string(family.quadratic_glyphs.size()) + " glyphes sur " +
+                             std::to_string(glyphs) + " convertis en C++, " + std::to_string(compiled) +
+                             " compilés en C++\n";
+    std::fputs(line.c_str(), stderr);
+  }
   return family;
 }
 
@@ -296,6 +375,7 @@ BuildResult build_font_binary(const Font& font, BuildRoute route) {
   if (std::optional<std::string> name = non_finite_glyph(font)) {
     return Failure{message(MessageKey::build_not_finite, {*name})};
   }
+  if (std::optional<std::string> fault = unwritable_name_fault(font)) return Failure{*fault};
   if (std::optional<std::string> fault = truetype_limits_fault(font)) return Failure{*fault};
 
   Result<fs::path> folder = make_build_folder(build_temp_root());

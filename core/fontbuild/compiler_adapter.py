@@ -400,6 +400,8 @@ try:
     import fontTools.varLib as _varLib
     from fontTools.varLib import models as _var_models
     from fontTools.ttLib.tables._g_v_a_r import table__g_v_a_r as _gvar_table
+    from fontTools.ttLib.tables._g_l_y_f import GlyphCoordinates as _GlyphCoordinates
+    from struct import error as _struct_error
 
     _python_gvar = _varLib._add_gvar
 
@@ -428,9 +430,10 @@ try:
                 return packed
             return _gvar_table.compile(self, ttFont)
 
-    def _gvar_masters(font, masterModel, master_ttfs):
+    def _gvar_masters(font, masterModel, master_ttfs, deltas=False):
         """(models, glyphs) as the native step takes them, None when a region
-        names an axis the font does not have."""
+        names an axis the font does not have; with `deltas`, each glyph that
+        varies as (name, its model, its coordinates at each master)."""
         glyf = font["glyf"]
         default_index = masterModel.reverseMapping[0]
         master_datas = [_varLib._MasterData(m["glyf"], m["hmtx"].metrics,
@@ -451,14 +454,20 @@ try:
             model, all_data = masterModel.getSubModel(all_data)
             controls = [d[1] for d in all_data]
             if not _var_models.allEqual(controls):
-                _varLib.log.warning("glyph %s has incompatible masters; skipping" % glyph)
-                glyphs.append(None)
+                if not deltas:
+                    _varLib.log.warning("glyph %s has incompatible masters; skipping" % glyph)
+                    glyphs.append(None)
+                continue
+            if deltas:
+                glyphs.append((glyph, model, [d[0] for d in all_data]))
                 continue
             index = model_index.get(id(model))
             if index is None:
                 index = model_index[id(model)] = len(model_list)
                 model_list.append(model)
             glyphs.append((index, composite, controls[0].endPts, [d[0]._a for d in all_data]))
+        if deltas:
+            return glyphs
         models = []
         for m in model_list:
             for support in m.supports:
@@ -468,9 +477,38 @@ try:
                            [[s.get(tag, (0.0, 0.0, 0.0)) for tag in axis_tags] for s in m.supports]))
         return len(axis_tags), models, glyphs
 
+    class TarvenelDeltaPastWord(Exception):
+        """A glyph whose variation holds a delta no word stores: its name and
+        the delta, apart, for the program to say in its own words."""
+
+    def _delta_past_word(font, masterModel, master_ttfs):
+        """The first glyph, in glyph order, one of whose deltas (advances
+        included) a signed word cannot hold, with that delta; None."""
+        from functools import partial
+        masters = _gvar_masters(font, masterModel, master_ttfs, deltas=True)
+        for glyph, model, coordinates in masters:
+            deltas = model.getDeltas(coordinates, round=partial(_GlyphCoordinates.__round__, round=round))
+            for delta in deltas[1:]:
+                for value in delta._a:
+                    if not -32768 <= value <= 32767:
+                        return glyph, int(value)
+        return None
+
+    def _refuse_delta_past_word(font, masterModel, master_ttfs):
+        found = _delta_past_word(font, masterModel, master_ttfs)
+        if found is not None:
+            raise TarvenelDeltaPastWord("%s\t%d" % found)
+
+    def _checked_python_gvar(font, masterModel, master_ttfs, **kwargs):
+        try:
+            return _python_gvar(font, masterModel, master_ttfs, **kwargs)
+        except (OverflowError, _struct_error):
+            _refuse_delta_past_word(font, masterModel, master_ttfs)
+            raise
+
     def _native_add_gvar(font, masterModel, master_ttfs, tolerance=0.5, optimize=True):
         if tolerance < 0 or not optimize or "gvar" in font or "fvar" not in font:
-            return _python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
+            return _checked_python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
         _varLib.log.info("Generating gvar")
         masters = _gvar_masters(font, masterModel, master_ttfs)
         packed = None
@@ -480,7 +518,9 @@ try:
             except Exception:
                 packed = None
         if packed is None:
-            return _python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
+            # The native table refuses a delta past a word, as the compiler's own would.
+            _refuse_delta_past_word(font, masterModel, master_ttfs)
+            return _checked_python_gvar(font, masterModel, master_ttfs, tolerance=tolerance, optimize=optimize)
         font["gvar"] = _PackedGvar(packed, font)
 
     if hasattr(_varLib, "_MasterData") and "_native_gvar" in globals():

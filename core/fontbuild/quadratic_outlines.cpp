@@ -314,12 +314,100 @@ double quadratic_max_error(const UfoFont& ufo) {
   return quadratic_error_per_em * units_per_em;
 }
 
+namespace {
+
+// The compiler's own filters that leave every glyph without components as
+// it is drawn: they place anchors, or give composites their components'
+// outlines or components. Any other may change contours.
+enum class KnownFilter { PropagateAnchors, DecomposeTransformed, DecomposeAll, Flatten };
+
+struct ListedFilter {
+  KnownFilter kind;
+  bool before_conversion;  // "pre"
+};
+
+// The filters the lib lists, none when one of them is not known to leave
+// contours alone (or the list is not one the compiler reads as such).
+std::optional<std::vector<ListedFilter>> listed_filters(const UfoFont& ufo) {
+  std::vector<ListedFilter> out;
+  const ufo::PlistValue* value = ufo.lib.find("com.github.googlei18n.ufo2ft.filters");
+  if (!value) return out;
+  const ufo::PlistArray* list = value->array();
+  if (!list) return std::nullopt;
+  for (const ufo::PlistValue& item : *list) {
+    const ufo::PlistDict* entry = item.dict();
+    if (!entry) return std::nullopt;
+    ListedFilter f{KnownFilter::PropagateAnchors, false};
+    const ufo::PlistValue* name = entry->find("name");
+    const std::string* text = name ? name->string() : nullptr;
+    if (!text) return std::nullopt;
+    // The compiler's spelling: spaces dropped, the first letter lower-case.
+    std::string spelled;
+    for (char c : *text) {
+      if (c != ' ') spelled += c;
+    }
+    if (!spelled.empty() && spelled[0] >= 'A' && spelled[0] <= 'Z') spelled[0] = static_cast<char>(spelled[0] - 'A' + 'a');
+    if (spelled == "propagateAnchors") f.kind = KnownFilter::PropagateAnchors;
+    else if (spelled == "decomposeTransformedComponents") f.kind = KnownFilter::DecomposeTransformed;
+    else if (spelled == "decomposeComponents") f.kind = KnownFilter::DecomposeAll;
+    else if (spelled == "flattenComponents") f.kind = KnownFilter::Flatten;
+    else return std::nullopt;
+    for (const ufo::PlistEntry& e : entry->entries) {
+      const std::string& key = e.key;
+      const ufo::PlistValue& v = e.value;
+      if (key == "name" || key == "include" || key == "exclude") continue;
+      if (key == "namespace") {
+        if (!v.string() || *v.string() != "ufo2ft.filters") return std::nullopt;
+      } else if (key == "pre") {
+        if (const bool* b = v.boolean()) f.before_conversion = *b;
+        else if (const std::int64_t* n = v.integer()) f.before_conversion = *n != 0;
+        else return std::nullopt;
+      } else {
+        return std::nullopt;  // arguments of its own: not the filter as known
+      }
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+bool has_transformed_component(const UfoGlyph& g) {
+  return std::any_of(g.components.begin(), g.components.end(), [](const UfoComponent& k) {
+    return k.xform[0] != 1 || k.xform[1] != 0 || k.xform[2] != 0 || k.xform[3] != 1;
+  });
+}
+
+}  // namespace
+
 bool outlines_change_before_conversion(const UfoFont& ufo) {
   // Without palettes no colour layer is copied, whatever maps them.
-  for (const char* key : {"com.github.googlei18n.ufo2ft.filters", "com.github.googlei18n.ufo2ft.colorPalettes"}) {
-    if (ufo.lib.find(key)) return true;
+  if (ufo.lib.find("com.github.googlei18n.ufo2ft.colorPalettes")) return true;
+  return !listed_filters(ufo);
+}
+
+FilterReads outlines_read_by_filters(const UfoFont& ufo, const UfoLayer& layer) {
+  FilterReads reads;
+  const std::optional<std::vector<ListedFilter>> filters = listed_filters(ufo);
+  if (!filters) return reads;
+  for (const ListedFilter& f : *filters) {
+    std::vector<std::string> bases;
+    for (const UfoGlyph& g : layer.glyphs) {
+      if (g.components.empty()) continue;
+      bool reads_outlines = false;
+      switch (f.kind) {
+        case KnownFilter::DecomposeAll: reads_outlines = true; break;
+        case KnownFilter::DecomposeTransformed: reads_outlines = has_transformed_component(g); break;
+        // A composite of marks named like a ligature is given the anchors
+        // of the mark nearest the origin, found by its outline's box.
+        case KnownFilter::PropagateAnchors: reads_outlines = g.name.find('_', 1) != std::string::npos; break;
+        case KnownFilter::Flatten: break;  // reads which glyphs have contours, never their points
+      }
+      if (!reads_outlines) continue;
+      for (const UfoComponent& k : g.components) bases.push_back(k.base);
+    }
+    add_glyphs_below(layer, std::move(bases), f.before_conversion ? reads.before : reads.after);
   }
-  return false;
+  return reads;
 }
 
 std::optional<UfoContour> quadratic_contour(const UfoContour& contour, double max_error) {
@@ -339,7 +427,9 @@ namespace {
 struct StaticFacts {
   double max_error = 0;
   std::unordered_set<std::string> skipped;
-  std::unordered_set<std::string> read;  // outlines_read_by_components
+  std::unordered_set<std::string> read;  // outlines_read_by_components, and by filters before the conversion
+  // Read by filters once converted: kept in the source converted.
+  std::unordered_set<std::string> converted_for_filters;
 };
 
 // The family's one source when the steps apply to it.
@@ -355,6 +445,9 @@ StaticFacts static_facts(const ExportedUfo& source) {
   facts.max_error = quadratic_max_error(source.ufo);
   facts.skipped = skipped_glyphs(source.ufo);
   facts.read = outlines_read_by_components(source.ufo.layers.front(), facts.skipped);
+  FilterReads filtered = outlines_read_by_filters(source.ufo, source.ufo.layers.front());
+  facts.read.merge(filtered.before);
+  facts.converted_for_filters = std::move(filtered.after);
   return facts;
 }
 
@@ -385,7 +478,8 @@ void convert_static(ExportedUfo& source, const StaticFacts& facts, std::vector<s
 void compile_static(ExportedUfo& source, const StaticFacts& facts, const std::vector<std::string>& converted_names) {
   std::unordered_map<std::string_view, UfoGlyph*> by_name;
   for (UfoGlyph& g : source.ufo.layers.front().glyphs) by_name.emplace(g.name, &g);
-  const std::unordered_set<std::string> drawn = outlines_drawn_by_composites(source.ufo.layers.front());
+  std::unordered_set<std::string> drawn = outlines_drawn_by_composites(source.ufo.layers.front());
+  drawn.insert(facts.converted_for_filters.begin(), facts.converted_for_filters.end());
   std::vector<UfoGlyph*> work;
   for (const std::string& name : converted_names) {
     auto it = by_name.find(name);

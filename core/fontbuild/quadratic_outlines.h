@@ -50,6 +50,17 @@ double quadratic_max_error(const UfoFont& ufo);
 // conversion must then be left to it, in either kind of family.
 bool outlines_change_before_conversion(const UfoFont& ufo);
 
+// The glyphs whose outlines the filters of the UFO's lib read to make other
+// glyphs' (or to place their anchors), all the way down, in `layer`: read
+// before the compiler's conversion, as drawn, or after it, converted. The
+// filters that change contours are not looked at
+// (outlines_change_before_conversion).
+struct FilterReads {
+  std::unordered_set<std::string> before;
+  std::unordered_set<std::string> after;
+};
+FilterReads outlines_read_by_filters(const UfoFont& ufo, const UfoLayer& layer);
+
 // Adds to `below` the glyphs named and all that their components draw in,
 // all the way down the layer.
 void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> names, std::unordered_set<std::string>& below);

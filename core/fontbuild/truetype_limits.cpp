@@ -207,8 +207,11 @@ std::optional<double> step_fault(const std::vector<UfoContour>& contours) {
   return std::nullopt;
 }
 
+// `absolute` when the font stores the layer's coordinates as they are: a
+// static font's, or a variable font's default source, the others being
+// stored as deltas from it (the compiler's variations step checks those).
 std::optional<std::string> layer_fault(const Font& font, std::size_t index, const Layer& layer,
-                                       const std::string& key, StoredPoints& stored) {
+                                       const std::string& key, StoredPoints& stored, bool absolute) {
   if (layer.width < 0 || std::round(layer.width) > 65535.0) {
     return message(MessageKey::truetype_advance, {shown(layer.width)});
   }
@@ -238,6 +241,12 @@ std::optional<std::string> layer_fault(const Font& font, std::size_t index, cons
       return message(composite ? MessageKey::truetype_placed_points : MessageKey::truetype_points,
                      {std::to_string(points)});
     }
+  }
+  if (!absolute) {
+    if (layer.components.size() > max_components) {
+      return message(MessageKey::truetype_components, {std::to_string(layer.components.size())});
+    }
+    return std::nullopt;
   }
   if (any) {
     if (std::optional<double> v = outside(x0, y0, x1, y1)) return message(MessageKey::truetype_coordinate, {shown(*v)});
@@ -269,19 +278,39 @@ std::optional<std::string> layer_fault(const Font& font, std::size_t index, cons
   return std::nullopt;
 }
 
+// The layer key whose coordinates a variable font stores as they are: its
+// default source's, the master at every axis's default. Empty for a static
+// font, or when no master lies there (every layer is then checked whole).
+std::string absolute_layer_key(const Font& font) {
+  if (font.axes.empty() || font.masters.size() < 2) return {};
+  for (const Master& m : font.masters) {
+    bool at_default = true;
+    for (const Axis& a : font.axes) {
+      auto it = m.location.find(a.tag);
+      at_default = at_default && (it == m.location.end() ? a.default_value : it->second) == a.default_value;
+    }
+    if (at_default) return m.id;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string> truetype_limits_fault(const Font& font) {
   auto named = [](const Glyph& g, const std::string& what) {
     return message(MessageKey::bound_glyph, {message_value(g.name), what});
   };
-  std::size_t exported = 0;
+  // Without an exported ".notdef" the compiler adds one, first.
+  const bool has_notdef = std::any_of(font.glyphs.begin(), font.glyphs.end(),
+                                      [](const Glyph& g) { return g.export_ && g.name == ".notdef"; });
+  std::size_t exported = has_notdef ? 0 : 1;
   for (const Glyph& g : font.glyphs) {
     if (!g.export_) continue;
     if (++exported > max_glyphs) {
-      std::size_t all = 0;
+      std::size_t all = has_notdef ? 0 : 1;
       for (const Glyph& h : font.glyphs) all += h.export_;
-      return named(g, message(MessageKey::truetype_glyphs, {std::to_string(all)}));
+      return named(g, has_notdef ? message(MessageKey::truetype_glyphs, {std::to_string(all)})
+                                 : message(MessageKey::truetype_glyphs_with_notdef, {std::to_string(all)}));
     }
   }
   // Cycles first: the box of a layer follows its components.
@@ -300,13 +329,14 @@ std::optional<std::string> truetype_limits_fault(const Font& font) {
       }
     }
   }
+  const std::string absolute = absolute_layer_key(font);
   std::map<std::string, StoredPoints> stored;
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
     const Glyph& g = font.glyphs[i];
     if (!g.export_) continue;
     for (const auto& [key, layer] : g.layers) {
       StoredPoints& at = stored.try_emplace(key, font, key).first->second;
-      if (std::optional<std::string> fault = layer_fault(font, i, layer, key, at)) return named(g, *fault);
+      if (std::optional<std::string> fault = layer_fault(font, i, layer, key, at, absolute.empty() || key == absolute)) return named(g, *fault);
     }
   }
   return std::nullopt;

@@ -153,6 +153,11 @@ void convert_variable(ExportedFamily& family, const std::unordered_set<std::stri
     add_glyphs_below(*s.layer, std::move(bases), drawn_in);
   }
   refused.insert(drawn_in.begin(), drawn_in.end());
+  // What the lib's filters read before the conversion must reach them as drawn.
+  for (const SourceLayer& s : sources) {
+    const std::unordered_set<std::string> before = outlines_read_by_filters(s.ufo->ufo, *s.layer).before;
+    refused.insert(before.begin(), before.end());
+  }
   struct Work {
     std::vector<UfoGlyph*> glyphs;
     std::vector<double> errors;
@@ -210,6 +215,10 @@ void compile_variable(ExportedFamily& family, const std::unordered_set<std::stri
       for (const UfoComponent& k : g.components) bases.push_back(k.base);
     }
     add_glyphs_below(*s.layer, std::move(bases), read);
+    // The filters read them converted, and the compiler then draws them.
+    FilterReads filtered = outlines_read_by_filters(s.ufo->ufo, *s.layer);
+    read.merge(filtered.before);
+    read.merge(filtered.after);
   }
   // Each name with its glyph at every source.
   std::map<std::string_view, std::vector<UfoGlyph*>> at;

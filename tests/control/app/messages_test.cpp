@@ -163,6 +163,61 @@ TEST(MessageCatalogue, BuildPastTrueTypeLimitsNamesTheGlyphInEachLanguage) {
             "glyph \"Eacute\": coordinate 40000 beyond what a TrueType font holds (±32,767)");
 }
 
+// 65,535 glyphs to export and no ".notdef": the compiler adds one and then
+// stops on a packing error of its own; the build counts that glyph and says
+// so, in each language. Refused before anything is compiled, so it is quick.
+TEST(MessageCatalogue, GlyphsPastTheFontWithTheAddedNotdefInEachLanguage) {
+  Font f = default_font();
+  f.glyphs.clear();
+  f.glyphs.reserve(65535);
+  for (int i = 0; i < 65535; ++i) {
+    Glyph g = new_glyph("g" + std::to_string(i));
+    g.layers.emplace(f.masters.front().id, Layer{});
+    f.glyphs.push_back(std::move(g));
+  }
+  rebuild_glyph_index(f);
+  const BuildResult r = compile_font(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(word(r.message(), false),
+            "glyphe « g65534 » : 65536 glyphes à exporter avec le .notdef que la compilation ajoute, "
+            "plus que les 65 535 que tient une fonte TrueType");
+  EXPECT_EQ(word(r.message(), true),
+            "glyph \"g65534\": 65536 glyphs to export with the .notdef the build adds, more than the "
+            "65,535 a TrueType font holds");
+}
+
+// A name the UFO cannot hold is refused by name, its control character
+// shown as a code point, never left out of the font with its characters.
+TEST(MessageCatalogue, AGlyphNameWithAControlCharacterIsRefusedByName) {
+  Font f = default_font();
+  Glyph g = new_glyph("a\tb", 0x61);
+  Layer layer;
+  layer.width = 600;
+  g.layers.emplace(f.masters.front().id, layer);
+  f.glyphs.push_back(g);
+  Glyph composite = new_glyph("c", 0x63);
+  Layer with_component;
+  with_component.width = 600;
+  with_component.components.push_back(Component{"d\xC2\x85", identity_xform});
+  composite.layers.emplace(f.masters.front().id, with_component);
+  f.glyphs.push_back(composite);
+  rebuild_glyph_index(f);
+  BuildResult r = compile_font(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(word(r.message(), false),
+            "glyphe « a<U+0009>b » : son nom contient le caractère de contrôle U+0009, qu'une source UFO "
+            "ne peut pas tenir");
+  EXPECT_EQ(word(r.message(), true),
+            "glyph \"a<U+0009>b\": its name holds the control character U+0009, which a UFO source "
+            "cannot hold");
+  f.glyphs[f.glyphs.size() - 2].export_ = false;  // left out: nothing is lost
+  r = compile_font(f);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(word(r.message(), true),
+            "glyph \"c\": the name of its component \"d<U+0085>\" holds the control character U+0085, "
+            "which a UFO source cannot hold");
+}
+
 // The compiler's own text names a UFO that does not exist, in English only.
 TEST(MessageCatalogue, AMissingIncludeIsSaidInEachLanguage) {
   const fs::path folder = fs::temp_directory_path() / ("tv-missing-include-" + std::to_string(::getpid()));

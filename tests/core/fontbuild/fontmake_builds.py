@@ -13,6 +13,7 @@ import sys
 
 import glyphsLib
 import ufoLib2
+import ufoLib2.objects
 
 fixtures, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 here = os.path.dirname(os.path.abspath(__file__))
@@ -40,6 +41,42 @@ lib_keys.lib["com.github.googlei18n.ufo2ft.filters"] = [
 lib_keys.lib["public.unicodeVariationSequences"] = {"FE00": {"0061": "a.alt"}}
 lib_keys.lib["public.postscriptNames"] = {"agrave": "uni00E0", "adieresis": "uni00E4", "a.alt": "a.ss01"}
 lib_keys.save(os.path.join(out, "LibKeys.ufo"), overwrite=True)
+
+# Filters that leave glyphs without components as drawn, before and after
+# the conversion: anchors propagated, composites with a transformed
+# component decomposed, nested composites flattened. "a.flip" mirrors "a",
+# "agrave.alt" nests a composite.
+def with_filters(font, filters):
+    flip = font.newGlyph("a.flip")
+    flip.width = font["a"].width
+    flip.unicodes = [0xE000]
+    flip.components.append(ufoLib2.objects.Component("a", (-1, 0, 0, 1, flip.width, 0)))
+    nested = font.newGlyph("agrave.alt")
+    nested.width = font["agrave"].width
+    nested.unicodes = [0xE001]
+    nested.components.append(ufoLib2.objects.Component("agrave", (1, 0, 0, 1, 0, 0)))
+    font.glyphOrder = font.glyphOrder + ["a.flip", "agrave.alt"]
+    font.lib["com.github.googlei18n.ufo2ft.filters"] = filters
+    return font
+
+
+with_filters(ufoLib2.Font.open(os.path.join(fixtures, "ufo", "Accents.ufo")),
+             [{"name": "propagateAnchors", "pre": True},
+              {"name": "decomposeTransformedComponents", "pre": True},
+              {"name": "flattenComponents"}]).save(os.path.join(out, "Filters.ufo"), overwrite=True)
+
+# The same on the two Karla masters, the decomposition after the conversion.
+for style in ("ExtraLight", "ExtraBold"):
+    master = ufoLib2.Font.open(os.path.join(out, "Karla-" + style + ".ufo"))
+    if "agrave" not in master:
+        raise SystemExit("Karla has no agrave")
+    with_filters(master, [{"name": "propagateAnchors", "pre": True},
+                          {"name": "decomposeTransformedComponents"}])
+    master.save(os.path.join(out, "FilteredKarla-" + style + ".ufo"), overwrite=True)
+with open(os.path.join(out, "Karla.designspace"), encoding="utf-8") as f:
+    text = f.read()
+with open(os.path.join(out, "FilteredKarla.designspace"), "w", encoding="utf-8") as f:
+    f.write(text.replace('filename="Karla-', 'filename="FilteredKarla-'))
 
 # A designspace whose first source is not the default one: only the
 # default's features hold "liga" (and "salt").
@@ -86,6 +123,8 @@ CASES = {
     "lib_keys": ["-u", os.path.join(out, "LibKeys.ufo"), "-o", "ttf", "--keep-overlaps"],
     "attached": ["-g", os.path.join(fixtures, "glyphs", "Attached.glyphs"), "-o", "ttf", "--keep-overlaps"],
     "ligatures": ["-u", os.path.join(out, "Ligatures-rules.ufo"), "-o", "ttf", "--keep-overlaps"],
+    "filters": ["-u", os.path.join(out, "Filters.ufo"), "-o", "ttf", "--keep-overlaps"],
+    "filtered_karla": ["-m", os.path.join(out, "FilteredKarla.designspace"), "-o", "variable", "--keep-overlaps"],
     "default_source": ["-m", os.path.join(out, "Default.designspace"), "-o", "variable", "--keep-overlaps"],
 }
 # Three builds at a time: each spends most of its time starting Python.

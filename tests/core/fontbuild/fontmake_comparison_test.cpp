@@ -2,6 +2,9 @@
 // which is what the designer ships: every character of the font alone,
 // marks after every composite, and words of several languages, at every
 // master, shaped with HarfBuzz.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -196,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A mark on a named anchor, a prefix using a class.
                       Case{"attached", "glyphs/Attached.glyphs", load_glyphs_file},
                       Case{"default_source", "@Default.designspace", load_designspace},
+                      // Filters that leave glyphs of contours alone, before
+                      // and after the conversion, on a static and a variable
+                      // family: a mirrored and a nested composite.
+                      Case{"filters", "@Filters.ufo", load_ufo},
+                      Case{"filtered_karla", "@FilteredKarla.designspace", load_designspace},
                       Case{"ligatures", "@Ligatures.ufo", load_with_ligature_fixes}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -251,6 +259,77 @@ TEST(AsFontmakeBuilds, WhatTheContextLineShows) {
   ASSERT_EQ(propagated.size(), 2u);
   EXPECT_EQ(propagated[1].offset.x, 0);
   EXPECT_EQ(propagated[1].offset.y, 200);
+}
+
+// The compiler's filters that leave glyphs of contours alone (anchors
+// propagated, composites decomposed or flattened) keep the conversion and
+// compilation of those glyphs in C++, as the build's profile line says
+// (TARVENEL_PROFILE, the switch of whoever times a build), and the font is
+// the compiler's own build of the same source, byte for byte; a filter that
+// may change contours leaves every glyph to the compiler.
+TEST(AsFontmakeBuilds, FiltersThatKeepContoursKeepTheCppConversion) {
+  ASSERT_TRUE(FontmakeBuilds::made()) << FontmakeBuilds::output();
+  struct Row {
+    const char* source;
+    Result<Font> (*load)(const fs::path&);
+    const char* other_filter;  // put in place of decomposeTransformedComponents, or none
+  };
+  // Each filtered source, then the same without filters, then with a filter
+  // that sorts contours.
+  const Row rows[] = {{"Filters.ufo", load_ufo, nullptr},
+                      {"FilteredKarla.designspace", load_designspace, nullptr},
+                      {"=ufo/Accents.ufo", load_ufo, nullptr},
+                      {"Karla.designspace", load_designspace, nullptr},
+                      {"Filters.ufo", load_ufo, "sortContours"},
+                      {"FilteredKarla.designspace", load_designspace, "sortContours"}};
+  std::vector<Font> fonts;
+  std::vector<std::pair<std::size_t, std::size_t>> converted;  // glyphs converted in C++, of all
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.source) + (row.other_filter ? " with " + std::string(row.other_filter) : ""));
+    const std::string named = row.source;
+    Result<Font> font = row.load(named[0] == '=' ? fs::path(TV_FIXTURES) / named.substr(1)
+                                                 : FontmakeBuilds::path() / named);
+    ASSERT_TRUE(font.ok()) << font.message();
+    if (row.other_filter) {
+      for (Master& m : font->masters) {
+        const std::size_t at = m.lib.find("decomposeTransformedComponents");
+        ASSERT_NE(at, std::string::npos);
+        m.lib.replace(at, std::strlen("decomposeTransformedComponents"), row.other_filter);
+      }
+    }
+    ::setenv("TARVENEL_PROFILE", "1", 1);
+    ::testing::internal::CaptureStderr();
+    const BuildResult ours = compile_font(*font);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("TARVENEL_PROFILE");
+    ASSERT_TRUE(ours.ok()) << ours.message();
+    unsigned long in_cpp = 0, glyphs = 0;
+    const std::size_t line = said.find("compilation · ");
+    ASSERT_NE(line, std::string::npos) << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + line, "compilation · %lu glyphes sur %lu", &in_cpp, &glyphs), 2) << said;
+    converted.emplace_back(in_cpp, glyphs);
+    fonts.push_back(std::move(*font));
+  }
+  test::TempDir dir;
+  std::string log;
+  const std::vector<BuildResult> reference = test::reference_builds(fonts, dir.path(), &log);
+  ASSERT_EQ(reference.size(), fonts.size()) << log;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    SCOPED_TRACE(rows[i].source + std::string(rows[i].other_filter ? " with another filter" : ""));
+    ASSERT_TRUE(reference[i].ok()) << reference[i].message();
+    const BuildResult ours = compile_font(fonts[i]);
+    ASSERT_TRUE(ours.ok()) << ours.message();
+    EXPECT_TRUE(test::without_build_time(*ours) == test::without_build_time(*reference[i]));
+    if (rows[i].other_filter) {
+      EXPECT_EQ(converted[i].first, 0u);
+    }
+  }
+  // As many as without filters, but for "a", which the static source's
+  // mirrored "a" is decomposed from before the conversion.
+  EXPECT_GT(converted[2].first, 5u);
+  EXPECT_EQ(converted[0].first + 1, converted[2].first);
+  EXPECT_GT(converted[3].first, 200u);
+  EXPECT_EQ(converted[1].first, converted[3].first);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // is refused before the compiler runs, naming the glyph and the limit; the
 // compiler alone stops on each with a text that names neither, and builds
 // what lies just inside.
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -11,6 +15,7 @@
 
 #include "core/base/message.h"
 #include "core/fontbuild/build.h"
+#include "core/fontbuild/truetype_limits.h"
 #include "support.h"
 
 namespace tv {
@@ -153,6 +158,119 @@ TEST(TrueTypeLimits, RefusedNamingTheGlyphWhereTheCompilerStops) {
     ASSERT_FALSE(ours.ok());
     EXPECT_EQ(message_outline(ours.message()), cases[i].refusal);
     EXPECT_FALSE(reference[i].ok()) << "the compiler alone builds it";
+  }
+}
+
+// The compiler adds a ".notdef" first when none is exported: 65,535 glyphs
+// in the font, that one counted.
+TEST(TrueTypeLimits, GlyphCountHoldsTheNotdefTheCompilerAdds) {
+  struct Count {
+    const char* what;
+    int glyphs;
+    const char* notdef;  // the name of the first glyph, or none
+    bool notdef_exported;
+    const char* refusal;
+  };
+  const Count counts[] = {
+      {"65,534 glyphs and no .notdef", 65534, nullptr, true, nullptr},
+      {"65,535 glyphs and no .notdef", 65535, nullptr, true, "bound_glyph(g65534, truetype_glyphs_with_notdef(65536))"},
+      {"65,535 glyphs with a .notdef", 65535, ".notdef", true, nullptr},
+      {"65,536 glyphs with a .notdef", 65536, ".notdef", true, "bound_glyph(g65535, truetype_glyphs(65536))"},
+      // Left out of the export, it is made again.
+      {"65,535 glyphs beside a .notdef not exported", 65536, ".notdef", false,
+       "bound_glyph(g65535, truetype_glyphs_with_notdef(65536))"},
+  };
+  for (const Count& c : counts) {
+    SCOPED_TRACE(c.what);
+    Font f = test::small_font(1);
+    f.glyphs.clear();
+    f.glyphs.reserve(std::size_t(c.glyphs));
+    for (int i = 0; i < c.glyphs; ++i) {
+      Glyph g;
+      g.name = i == 0 && c.notdef ? c.notdef : "g" + std::to_string(i);
+      g.export_ = i != 0 || !c.notdef || c.notdef_exported;
+      g.layers.emplace("m01", Layer{});
+      f.glyphs.push_back(std::move(g));
+    }
+    rebuild_glyph_index(f);
+    const std::optional<std::string> fault = truetype_limits_fault(f);
+    if (c.refusal) {
+      ASSERT_TRUE(fault);
+      EXPECT_EQ(message_outline(*fault), c.refusal);
+    } else {
+      EXPECT_FALSE(fault) << message_outline(*fault);
+    }
+  }
+}
+
+// A variable font stores its default master's coordinates and the other
+// masters' differences from it: a bold master may reach past 16 bits, or
+// step across more than a word, as long as its deltas fit. Instanced at the
+// bold master, the built font draws it as drawn; a delta past a word is
+// refused, naming the glyph, where the compiler alone stops on a packing
+// error.
+TEST(TrueTypeLimits, VariableFontsHoldTheDefaultAndTheDeltas) {
+  struct VariableCase {
+    const char* what;
+    Contour regular;
+    Contour bold;
+    const char* refusal;
+  };
+  const std::vector<VariableCase> cases{
+      {"a bold master from -17,000 to 17,000", test::rectangle(50, 0, 450, 500),
+       test::rectangle(-17000, -17000, 17000, 17000), nullptr},
+      {"a bold master reaching 33,000", test::rectangle(0, 0, 30000, 500), test::rectangle(0, 0, 33000, 600),
+       nullptr},
+      {"a bold master 33,000 units from the default", test::rectangle(0, -16000, 100, 0),
+       test::rectangle(0, 17000, 100, 33000), "bound_glyph(a, truetype_delta(33000))"},
+      {"a default master stepping 34,000 units", test::rectangle(0, -17000, 100, 17000),
+       test::rectangle(0, 0, 100, 500), "bound_glyph(a, truetype_step(34000))"},
+  };
+  std::vector<Font> fonts;
+  for (const VariableCase& c : cases) {
+    Font f = test::small_font(2);
+    f.features.clear();
+    layer_of(f, "a").contours = {c.regular};
+    f.glyphs[*glyph_index_by_name(f, "a")].layers.at("m02").contours = {c.bold};
+    fonts.push_back(std::move(f));
+  }
+  test::TempDir dir;
+  std::string log;
+  std::vector<BuildResult> reference = test::reference_builds(fonts, dir.path(), &log);
+  ASSERT_EQ(reference.size(), cases.size()) << log;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const BuildResult ours = compile_font(fonts[i]);
+    if (cases[i].refusal) {
+      ASSERT_FALSE(ours.ok());
+      EXPECT_EQ(message_outline(ours.message()), cases[i].refusal);
+      EXPECT_FALSE(reference[i].ok()) << "the compiler alone builds it";
+      continue;
+    }
+    ASSERT_TRUE(ours.ok()) << message_outline(ours.message());
+    ASSERT_TRUE(reference[i].ok()) << reference[i].message();
+    const std::filesystem::path file = dir.path() / ("ours-" + std::to_string(i) + ".ttf");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(ours.value().data()), std::streamsize(ours.value().size()));
+    }
+    std::string out;
+    ASSERT_EQ(test::run_python("-c",
+                               "\"import sys; from fontTools.ttLib import TTFont; "
+                               "from fontTools.varLib.instancer import instantiateVariableFont as at; "
+                               "f = at(TTFont(sys.argv[1]), {'wght': 700}); g = f['glyf']; "
+                               "c = g['a'].getCoordinates(g)[0]; "
+                               "print(sorted(set((round(x), round(y)) for x, y in c)))\" '" +
+                                   file.string() + "'",
+                               &out),
+              0)
+        << out;
+    const Contour& bold = cases[i].bold;
+    std::set<std::pair<long, long>> drawn;
+    for (const Node& n : bold.nodes) drawn.insert({std::lround(n.x), std::lround(n.y)});
+    std::string expected = "[";
+    for (const auto& [x, y] : drawn) expected += (expected.size() > 1 ? ", (" : "(") + std::to_string(x) + ", " + std::to_string(y) + ")";
+    EXPECT_EQ(out, expected + "]\n");
   }
 }
 

@@ -4,6 +4,8 @@
 // masters and on a family of three masters with a sparse one.
 #include "core/fontbuild/variable_outlines.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -167,24 +169,62 @@ TEST(VariableOutlines, LeaveGlyphsDrawnWithOnesLeftOut) {
   EXPECT_TRUE(single.quadratic_glyphs.empty());
 }
 
-// The compiler changes outlines before it converts only for filters named
-// in a lib, or for colour layers it copies in, which it does only with
-// palettes: a map of colour layers alone leaves the outlines as they are.
+// The compiler changes outlines before it converts for filters named in a
+// lib that may change contours (any but those that place anchors or give
+// composites their components' outlines), or for colour layers it copies
+// in, which it does only with palettes: a map of colour layers alone, or
+// filters that leave glyphs of contours as drawn, leave the conversion here.
 TEST(VariableOutlines, LibKeysThatChangeOutlinesLeaveThemToTheCompiler) {
+  using ufo::PlistArray;
+  using ufo::PlistDict;
+  using ufo::PlistValue;
   const std::string prefix = "com.github.googlei18n.ufo2ft.";
+  auto filter = [](std::vector<std::pair<std::string, PlistValue>> entries) {
+    PlistDict d;
+    for (auto& [k, v] : entries) d.entries.push_back(ufo::PlistEntry{k, v});
+    std::sort(d.entries.begin(), d.entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    return PlistValue{PlistArray{PlistValue{d}}};
+  };
+  struct LibCase {
+    const char* what;
+    std::string key;
+    PlistValue value;
+    bool converted;
+  };
+  const std::vector<LibCase> cases{
+      {"no filter listed", "filters", PlistValue{PlistArray{}}, true},
+      {"anchors propagated", "filters", filter({{"name", PlistValue{std::string("propagateAnchors")}}}), true},
+      {"spelled with spaces, before the conversion", "filters",
+       filter({{"name", PlistValue{std::string("Decompose Transformed Components")}}, {"pre", PlistValue{true}}}),
+       true},
+      {"flattened, named among glyphs", "filters",
+       filter({{"name", PlistValue{std::string("flattenComponents")}},
+               {"include", PlistValue{PlistArray{PlistValue{std::string("a")}}}}}),
+       true},
+      {"contours transformed", "filters", filter({{"name", PlistValue{std::string("transformations")}}}), false},
+      {"contours sorted", "filters", filter({{"name", PlistValue{std::string("sortContours")}}}), false},
+      {"a filter of another package", "filters",
+       filter({{"name", PlistValue{std::string("propagateAnchors")}},
+               {"namespace", PlistValue{std::string("my.filters")}}}),
+       false},
+      {"arguments the filter does not take", "filters",
+       filter({{"name", PlistValue{std::string("propagateAnchors")}}, {"kwargs", PlistValue{PlistDict{}}}}), false},
+      {"a list that is not one", "filters", PlistValue{std::string("propagateAnchors")}, false},
+      {"palettes", "colorPalettes", PlistValue{PlistArray{}}, false},
+      {"a map of colour layers", "colorLayerMapping", PlistValue{PlistArray{}}, true},
+      {"colour layers", "colorLayers", PlistValue{PlistArray{}}, true}};
   const ExportedFamily exported[2] = {export_family(test::small_font(1), true), export_family(test::small_font(2), true)};
-  for (const auto& [key, converted] : std::vector<std::pair<std::string, bool>>{
-           {"filters", false}, {"colorPalettes", false}, {"colorLayerMapping", true}, {"colorLayers", true}}) {
-    SCOPED_TRACE(key);
+  for (const LibCase& c : cases) {
+    SCOPED_TRACE(c.what);
     for (int masters : {1, 2}) {
       ExportedFamily family = exported[masters - 1];
-      for (ExportedUfo& u : family.ufos) u.ufo.lib.set(prefix + key, ufo::PlistValue{ufo::PlistArray{}});
+      for (ExportedUfo& u : family.ufos) u.ufo.lib.set(prefix + c.key, c.value);
       if (masters == 1) {
         convert_static_outlines(family);
       } else {
         convert_variable_outlines(family);
       }
-      EXPECT_EQ(family.quadratic_glyphs.empty(), !converted) << masters;
+      EXPECT_EQ(family.quadratic_glyphs.empty(), !c.converted) << masters;
     }
   }
 }
