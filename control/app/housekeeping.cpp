@@ -6,11 +6,13 @@
 #include <string>
 
 #include "control/app/app.h"
+#include "control/app/app_new.h"
 #include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/joins.h"
 #include "control/app/rescue.h"
+#include "control/app/version_work.h"
 
 namespace tv {
 
@@ -119,14 +121,36 @@ void review_frame_step(App& app, FrameContext& context) {
     }
   }
 
+  // A previous version made ready meanwhile; a new pass made with it, and
+  // what its preparation held.
+  const bool preparing = review_held(app);
+  collect_version_job(app, false, context.monotonic_ns());
+  if (preparing && !review_held(app)) {
+    if (app.held_options) {
+      const CliOptions options = std::move(*app.held_options);
+      app.held_options.reset();
+      apply_options_after_new_pass(app, options);
+    }
+    if (!app.held_drops.empty()) {
+      const std::vector<std::string> held = std::move(app.held_drops);
+      app.held_drops.clear();
+      open_paths(app, held);
+    }
+  }
   compute_changed_rows(app);
   measure_joins(app, context);
 
   std::vector<std::string> dropped = context.dropped_files();
   std::erase_if(dropped, [](const std::string& path) { return path.empty(); });
-  if (!dropped.empty()) open_paths(app, dropped);
+  if (!dropped.empty() && review_held(app)) {
+    // Opened once the pass is ready: the last files dropped win.
+    app.held_drops = dropped;
+  } else if (!dropped.empty()) {
+    open_paths(app, dropped);
+  }
 
-  reload_when_changed(app);
+  // A change of the sources meanwhile is seen at the next check after.
+  if (!review_held(app)) reload_when_changed(app);
   keep_note_box(app);
 
   if (app.review_changed && app.frame_time - app.last_save_time > kSaveDelay)
@@ -136,7 +160,8 @@ void review_frame_step(App& app, FrameContext& context) {
 
   // A save being written is told soon, failure included.
   const bool saving = app.review_writer && app.review_writer->busy();
-  context.request_repaint_after(compiling(app) || saving ? kBuildingRepaint : kIdleRepaint);
+  if (app.version_job) context.request_repaint_after(kPreparingRepaint);  // its progress, and the window answers
+  else context.request_repaint_after(compiling(app) || saving ? kBuildingRepaint : kIdleRepaint);
 }
 
 }  // namespace tv

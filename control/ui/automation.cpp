@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "control/app/app.h"
+#include "control/app/version_work.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/export.h"
@@ -156,6 +157,8 @@ void play_automation_script(App& app, FrameInput& input) {
   // Without a document the script waits: one may still be opened (a drop,
   // the dialog), and a screenshot run does not wait for it.
   if (!app.source) return;
+  // Keys and the export are for the pass or the comparison being made ready.
+  if (app.version_job) return;
   ++app.script_frames;
   if (app.script_frames < kScriptFirstFrame || app.script_frames % kScriptEvery != 0) return;
   if (!app.key_script.empty()) {
@@ -175,6 +178,7 @@ void filter_raw_input(App& app, FrameInput& input) { play_automation_script(app,
 
 std::string view_incomplete_reason(const App& app) {
   if (!app.source) return {};
+  if (app.version_job) return version_job_text(app);
   if (!app.key_script.empty()) return std::string(tr(app.lang, "script non terminé", "script not finished"));
   if (app.pending_export) return std::string(tr(app.lang, "export en attente", "export pending"));
   if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling)
