@@ -152,7 +152,7 @@ int new_pass_figures(std::string font, const std::filesystem::path& tmp) {
   double longest_cpu = 0, longest_wall = 0;
   int frames = 0;
   tv::new_pass(*app);
-  while (app->version_job || frames == 0) {
+  while (app->version_job || app->changed_rows_stale || frames == 0) {
     const auto f0 = std::chrono::steady_clock::now();
     const double c0 = thread_cpu_ms();
     tv::update_frame(*app, frame);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -415,6 +416,7 @@ void reset_comparison(App& app, const std::vector<std::string>& before) {
   app.changed_rows.reset();
   ++app.changed_rows_serial;
   app.changed_rows_stale = false;
+  app.comparing_rows = ComparingRows{};
   app.compare_error.clear();
   app.show_before = false;
   std::erase_if(app.mesh_cache, [](const auto& item) { return item.first.previous; });
@@ -431,7 +433,8 @@ void take_comparison(App& app, const std::vector<std::string>& paths,
   }
   app.compare_source = std::move(*opened).value();
   app.changed_rows_stale = true;
-  compute_changed_rows(app);
+  app.comparing_rows = ComparingRows{};
+  compute_changed_rows(app, kCompareBudgetNs);
 }
 
 void load_comparison(App& app) {
@@ -480,22 +483,31 @@ void choose_previous_version(App& app) {
   load_comparison(app);
 }
 
-void compute_changed_rows(App& app) {
+void compute_changed_rows(App& app, std::int64_t budget_ns) {
   if (!app.changed_rows_stale) return;
   if (app.joins_mode && (compiling(app.source) || compiling(app.compare_source))) return;
-  app.changed_rows_stale = false;
-  if (!app.source || !app.compare_source) return;
+  if (!app.source || !app.compare_source) {
+    app.changed_rows_stale = false;
+    return;
+  }
   const FontSession& now = *app.source;
   const FontSession& before = *app.compare_source;
   // A source against compiled fonts cannot match point for point.
   const bool exact = (now.model != nullptr) == (before.model != nullptr);
-  std::set<std::string> changed;
+  const auto start = std::chrono::steady_clock::now();
+  ComparingRows& at = app.comparing_rows;
   if (!now.masters.empty())
-    for (std::size_t row : app.list) {
-      const std::string* name = row_name(app, row);
-      if (name && changed_row(now, before, *name, exact)) changed.insert(*name);
+    while (at.next < app.list.size()) {
+      // Thousands of rows at eight masters take a third of a second: a
+      // frame compares for its budget and the next frames go on.
+      if (budget_ns > 0 && std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(budget_ns))
+        return;
+      const std::string* name = row_name(app, app.list[at.next++]);
+      if (name && changed_row(now, before, *name, exact)) at.found.insert(*name);
     }
-  app.changed_rows = std::move(changed);
+  app.changed_rows_stale = false;
+  app.changed_rows = std::move(at.found);
+  at = ComparingRows{};
   ++app.changed_rows_serial;
 }
 

@@ -70,6 +70,10 @@ void clear_comparison(App& app);
 void choose_previous_version(App& app);
 // Sets changed_rows when changed_rows_stale is set and both documents are
 // ready (in joins mode, once their context builds ended).
-void compute_changed_rows(App& app);
+// With a budget, stops once it is spent and goes on at the next call from
+// the row it reached; without one (0), compares every row at once.
+void compute_changed_rows(App& app, std::int64_t budget_ns = 0);
+// What a frame spends comparing rows.
+inline constexpr std::int64_t kCompareBudgetNs = 8'000'000;
 
 }  // namespace tv

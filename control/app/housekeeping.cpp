@@ -6,7 +6,6 @@
 #include <string>
 
 #include "control/app/app.h"
-#include "control/app/app_new.h"
 #include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
@@ -121,23 +120,10 @@ void review_frame_step(App& app, FrameContext& context) {
     }
   }
 
-  // A previous version made ready meanwhile; a new pass made with it, and
-  // what its preparation held.
-  const bool preparing = review_held(app);
+  // A previous version made ready meanwhile; a new pass made with it.
   collect_version_job(app, false, context.monotonic_ns());
-  if (preparing && !review_held(app)) {
-    if (app.held_options) {
-      const CliOptions options = std::move(*app.held_options);
-      app.held_options.reset();
-      apply_options_after_new_pass(app, options);
-    }
-    if (!app.held_drops.empty()) {
-      const std::vector<std::string> held = std::move(app.held_drops);
-      app.held_drops.clear();
-      open_paths(app, held);
-    }
-  }
-  compute_changed_rows(app);
+  compute_changed_rows(app, kCompareBudgetNs);
+  if (app.changed_rows_stale && app.comparing_rows.next > 0) context.request_repaint();
   measure_joins(app, context);
 
   std::vector<std::string> dropped = context.dropped_files();

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "control/app/app.h"
+#include "control/app/app_new.h"
+#include "control/app/documents.h"
 #include "control/app/notice.h"
 #include "control/app/passes.h"
 #include "control/source/pair_rows.h"
@@ -132,9 +134,23 @@ void collect_version_job(App& app, bool wait, std::int64_t now_ns) {
   }
   if (job->kind == VersionJob::Kind::NewPass) {
     finish_new_pass(app, *job);
+    // What its preparation held: the command line's options for the pass,
+    // the files dropped meanwhile.
+    if (app.held_options) {
+      const CliOptions options = std::move(*app.held_options);
+      app.held_options.reset();
+      apply_options_after_new_pass(app, options);
+    }
+    if (!app.held_drops.empty()) {
+      const std::vector<std::string> held = std::move(app.held_drops);
+      app.held_drops.clear();
+      open_paths(app, held);
+    }
   } else {
     take_comparison(app, job->paths, std::move(job->opened));
   }
+  // Waited for: every row compared too.
+  if (wait) compute_changed_rows(app);
 }
 
 }  // namespace tv

@@ -179,6 +179,8 @@ void filter_raw_input(App& app, FrameInput& input) { play_automation_script(app,
 std::string view_incomplete_reason(const App& app) {
   if (!app.source) return {};
   if (app.version_job) return version_job_text(app);
+  if (app.changed_rows_stale && app.compare_source)
+    return std::string(tr(app.lang, "comparaison avec la version précédente", "comparing with the previous version"));
   if (!app.key_script.empty()) return std::string(tr(app.lang, "script non terminé", "script not finished"));
   if (app.pending_export) return std::string(tr(app.lang, "export en attente", "export pending"));
   if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling)
