@@ -121,7 +121,7 @@ void review_frame_step(App& app, FrameContext& context) {
   }
 
   // A previous version made ready meanwhile; a new pass made with it.
-  collect_version_job(app, false, context.monotonic_ns());
+  if (app.version_job) collect_version_job(app, false, context.monotonic_ns());
   compute_changed_rows(app, kCompareBudgetNs);
   if (app.changed_rows_stale && app.comparing_rows.next > 0) context.request_repaint();
   measure_joins(app, context);

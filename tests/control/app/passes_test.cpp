@@ -1,4 +1,5 @@
 #include "control/app/passes.h"
+#include "control/app/version_work.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ TEST(Passes, NewPassTakesTheRowsToFix) {
   app->position = 42;  // the row g042
 
   new_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
 
   ASSERT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(app->review.current, 1u);
@@ -64,14 +66,17 @@ TEST(Passes, NewPassTakesTheRowsToFix) {
   // Back to pass 1 where it was left.
   app->position = 5;
   select_pass(*app, 0);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.current, 0u);
   EXPECT_EQ(app->list.size(), 300u);
   EXPECT_EQ(app->position, 42u);
   EXPECT_EQ(app->review.passes[1].pos, "g100");
   app->status_filter = ReviewFilter::Ok;
   select_pass(*app, 0);  // already current: not even the filters change
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->status_filter, ReviewFilter::Ok);
   select_pass(*app, 2);  // no such pass
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.current, 0u);
 }
 
@@ -82,6 +87,7 @@ TEST(Passes, NothingToFix) {
     auto app = app_with(make_session(numbered_rows(3)), data);
     app->joins_mode = joins;
     new_pass(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
     EXPECT_EQ(app->review.passes.size(), 1u);
     EXPECT_EQ(app->notice, "Aucun glyphe à corriger dans cette passe : rien à revoir.");
   }
@@ -89,6 +95,7 @@ TEST(Passes, NothingToFix) {
   app->joins_mode = true;
   set_entry(*app, 1, std::string("fix"), std::nullopt);
   new_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->notice, "Passe 2 : 1 paire à revoir");
 }
 
@@ -113,6 +120,7 @@ TEST(Passes, NewPassNoticeGroupsDigitsAndAgreesWithTheCount) {
     app->lang = c.english;
     for (std::size_t i = 0; i < c.to_fix; ++i) set_entry(*app, i, std::string("fix"), std::nullopt);
     new_pass(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
     EXPECT_EQ(app->notice, c.notice);
   }
 }
@@ -150,14 +158,17 @@ TEST(Passes, DeleteAndClearAsk) {
   for (int i = 0; i < 2; ++i) {
     set_entry(*app, 0, std::string("fix"), std::nullopt);
     new_pass(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
   }
   ASSERT_EQ(app->review.passes.size(), 3u);
 
   log->yes_no = {false};
   confirm_delete_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.passes.size(), 3u);
   log->yes_no = {true};
   confirm_delete_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(app->review.current, 1u);
   EXPECT_EQ(log->questions, (std::vector<std::string>{"Delete pass 3?", "Delete pass 3?"}));
@@ -165,6 +176,7 @@ TEST(Passes, DeleteAndClearAsk) {
   app->review.current = 0;
   pass_rows(*app);
   confirm_delete_pass(*app);  // the first pass is never deleted, nor asked for
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(log->questions.size(), 2u);
 

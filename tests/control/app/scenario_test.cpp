@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "control/app/app_new.h"
+#include "control/app/version_work.h"
 #include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
@@ -75,6 +76,7 @@ TEST(Scenario, ReviewAFontFromStartToClose) {
 
   // A new pass of the two rows to fix, walked with the not-seen filter.
   new_pass(a);
+  collect_version_job(a, true);  // the work off the interface thread, waited for
   EXPECT_EQ(a.notice, "Pass 2: 2 glyphs to review");
   ASSERT_EQ(a.list.size(), 2u);
   a.status_filter = ReviewFilter::Todo;
