@@ -360,7 +360,7 @@ std::vector<std::string> snapshot_source(const std::vector<fs::path>& source_pat
     } else if (!copy_one_file(source, copy).ok()) {
       return fail();
     }
-    copies.push_back(path_text(folder / copy.lexically_relative(aside)));
+    copies.push_back(path_text((folder / copy.lexically_relative(aside)).lexically_normal()));
   }
   progress_here = nullptr;
   {

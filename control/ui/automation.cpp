@@ -234,12 +234,14 @@ void save_screenshot(App& app, UiFrame& frame) {
       keep_captured_cells(app);
     } else {
       app.screenshot_frames = kScreenshotFrame - 1;  // try again next frame
-      waiting_for_build = app.key_script.empty() && !app.pending_export && app.source &&
-                          poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling;
+      waiting_for_build = (app.key_script.empty() && !app.pending_export && app.source &&
+                           poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling) ||
+                          app.version_job;
     }
   }
-  // Painting every frame while only the build is awaited would take more CPU
-  // than the build itself: the housekeeping step's waiting rate is enough.
+  // Painting every frame while only the build (or a copy, an opening) is
+  // awaited would take more CPU than the work itself: the housekeeping
+  // step's waiting rate is enough.
   if (!waiting_for_build) frame.request_repaint();
   end_cell_frame(app);
   std::optional<RgbaImage> image = frame.take_screenshot();

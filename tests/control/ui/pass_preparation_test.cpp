@@ -104,19 +104,39 @@ Frames frames_during(const std::string& err, const std::string& what) {
   return f;
 }
 
+// The family and a first pass with one glyph to fix are made once; each
+// test works on its own copy of that data folder.
 class PassPreparation : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    if (!fs::exists(kProgram)) return;
+    shared = new ui_test::DataDir;
+    family = large_family::write(shared->path() / "family", 8, 3000);
+    const fs::path first = shared->path() / "first";
+    fs::create_directories(first);
+    // The context line is off: building a font of 24,000 glyphs is no part
+    // of this.
+    std::ofstream(first / "settings.json")
+        << "{\n  \"lang\": \"Fr\",\n  \"theme\": \"Dark\",\n  \"recent\": [],\n  \"window_w\": 900,\n"
+           "  \"window_h\": 600,\n  \"points\": false,\n  \"context\": false,\n  \"ghost\": true\n}";
+    marked = new Ran(run(first, {family.string(), "--glyph=g00010", "--fix"}));
+  }
+  static void TearDownTestSuite() {
+    delete shared;
+    delete marked;
+  }
   void SetUp() override {
     if (!fs::exists(kProgram)) GTEST_SKIP() << "the program is not built";
-    family = large_family::write(root.path() / "family", 8, 3000);
+    ASSERT_EQ(marked->status, 0) << marked->err;
     data = root.path() / "data";
-    // Pass 1 with one glyph to fix, saved.
-    const Ran marked = run(data, {family.string(), "--glyph=g00010", "--fix"});
-    ASSERT_EQ(marked.status, 0) << marked.err;
+    fs::copy(shared->path() / "first", data, fs::copy_options::recursive);
     ASSERT_NE(review_text(data).find("\"fix\""), std::string::npos);
   }
+  static inline ui_test::DataDir* shared = nullptr;
+  static inline Ran* marked = nullptr;
+  static inline fs::path family;
   ui_test::DataDir root;
-  fs::path family, data;
+  fs::path data;
 };
 
 TEST_F(PassPreparation, FramesKeepComingWhileAPassIsMadeAndItIsTheOneAskedFor) {
