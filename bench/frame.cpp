@@ -178,6 +178,27 @@ int new_pass_figures(std::string font, const std::filesystem::path& tmp) {
               "%.1f ms whole; pass %zu, previous version %s\n",
               total, frames, longest_cpu, longest_wall, app->review.current + 1,
               app->compare_source ? "open" : ("not open: " + app->compare_error).c_str());
+  // Pass 3 from pass 2: the comparison with pass 2's copy is let go too.
+  for (std::size_t p = 0; p < app->list.size(); p += 2)
+    tv::set_entry(*app, app->list[p], std::string(tv::kStatusFix), std::string("note"));
+  const auto t1 = std::chrono::steady_clock::now();
+  longest_cpu = 0;
+  frames = 0;
+  tv::new_pass(*app);
+  while (app->version_job || app->changed_rows_stale || frames == 0) {
+    const double c0 = thread_cpu_ms();
+    tv::update_frame(*app, frame);
+    ImGui::Render();
+    const double spent = thread_cpu_ms() - c0;
+    if (spent > 16.0 && std::getenv("TARVENEL_PROFILE"))
+      std::printf("  frame %d: %.1f ms of CPU%s\n", frames, spent, app->version_job ? "" : " (the pass made)");
+    longest_cpu = std::max(longest_cpu, spent);
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  std::printf("  pass 3 after pass 2: ready in %.0f ms over %d frames; longest frame %.1f ms of CPU\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count(), frames,
+              longest_cpu);
   std::printf("  goal: every frame under 16 ms while the pass is made ready\n");
   std::fflush(stdout);
   return 0;

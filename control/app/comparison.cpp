@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 #include <sstream>
+#include <thread>
 
 #include "control/app/app.h"
 #include "control/app/documents.h"
@@ -284,6 +285,19 @@ Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) 
   return copy;
 }
 
+// A previous version of thousands of glyphs at eight masters takes tens of
+// milliseconds to free: it goes on a thread of its own.
+void let_go_of(std::optional<FontSession>& session) {
+  if (!session) return;
+  auto old = std::make_shared<FontSession>(std::move(*session));
+  session.reset();
+  try {
+    std::thread([old = std::move(old)]() mutable { old.reset(); }).detach();
+  } catch (...) {
+    // freed here, with the last share
+  }
+}
+
 bool compiling(const std::optional<FontSession>& session) {
   return session && context_pending(poll_context_state(*session));
 }
@@ -412,7 +426,7 @@ bool comparison_build(const std::vector<std::string>& paths, bool joins) {
 void reset_comparison(App& app, const std::vector<std::string>& before) {
   app.compare_paths = before;
   if (app.version_job && app.version_job->kind == VersionJob::Kind::Comparison) app.version_job.reset();
-  app.compare_source.reset();  // a running build of it ends on its own
+  let_go_of(app.compare_source);  // a running build of it ends on its own
   app.changed_rows.reset();
   ++app.changed_rows_serial;
   app.changed_rows_stale = false;

@@ -116,8 +116,13 @@ void collect_version_job(App& app, bool wait, std::int64_t now_ns) {
     ++job->frames;
   }
   if (!finished) {
-    app.notice = version_job_text(app);
-    app.notice_time = app.frame_time;
+    // A pass being prepared says so all along; an opening comparison only
+    // while nothing else is said ("Font reloaded", the family's count).
+    const std::string text = version_job_text(app);
+    if (job->kind == VersionJob::Kind::NewPass || !app.notice || *app.notice == text) {
+      app.notice = text;
+      app.notice_time = app.frame_time;
+    }
     return;
   }
   const std::string said = version_job_text(app);

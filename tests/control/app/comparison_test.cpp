@@ -1,5 +1,4 @@
 #include "control/app/comparison.h"
-#include "control/app/version_work.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/passes.h"
+#include "control/app/version_work.h"
 #include "control/review/store.h"
 #include "control/source/outlines.h"
 #include "documents_fixture.h"

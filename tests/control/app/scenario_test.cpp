@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "control/app/app_new.h"
-#include "control/app/version_work.h"
 #include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/housekeeping.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
+#include "control/app/version_work.h"
 #include "control/review/store.h"
 #include "documents_fixture.h"
 
