@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/moves.h"
@@ -106,7 +107,7 @@ TEST(Passes, TheReviewIsHeldWhileANewPassIsPrepared) {
       {"a status", [](App& a) { set_entry(a, 5, std::string("fix"), std::string("x")); }},
       {"a mark", [](App& a) { add_mark(a, 5, std::string(), 10.0, 20.0); }},
       {"another new pass", [](App& a) { new_pass(a); }},
-      {"pass 1 chosen again", [](App& a) { select_pass(a, 0); }},
+      {"the comparison stopped", [](App& a) { clear_comparison(a); }},
       {"a master hidden", [](App& a) { toggle_style_shown(a, 0); }},
       {"the mode", [](App& a) { switch_mode(a, true); }},
       {"closing", [](App& a) { close_document(a); }},
