@@ -8,6 +8,11 @@
 // bench_frame [font.ttf]: without a font, one of 60,000 glyphs is made with
 // tests/tools/make_large_font.py (fontTools) in a temporary folder.
 //
+// bench_frame --new-pass [font]: the longest frame while a new pass copies
+// and opens its previous version, beside what the copy and the opening take
+// when made in one go on the interface thread. Without a font, a designspace
+// of eight masters and 3,400 glyphs is made (tests/tools/large_family.h).
+//
 // Figures: the interface thread's CPU time for the update and the toolkit's
 // render (what the program computes), and the wall time of the whole frame
 // with the OpenGL draw, which Mesa's software renderer adds.
@@ -29,10 +34,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/app/app.h"
 #include "control/app/app_new.h"
+#include "control/app/comparison.h"
+#include "control/app/passes.h"
+#include "control/app/version_work.h"
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/ui/fonts.h"
@@ -40,6 +49,7 @@
 #include "control/ui/palette.h"
 #include "control/ui/theme.h"
 #include "bench_window.h"
+#include "../tests/tools/large_family.h"
 
 namespace {
 
@@ -101,12 +111,111 @@ Figures run_frames(tv::App& app, BenchFrame& frame, SDL_Window* window, bool mid
   return {percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(wall, 0.5), percentile(wall, 0.99)};
 }
 
+// Frames drawn while a new pass is made ready, each timed whole.
+int new_pass_figures(std::string font, const std::filesystem::path& tmp) {
+  if (font.empty()) {
+    const auto t0 = std::chrono::steady_clock::now();
+    font = tv::large_family::write(tmp / "family", 8, 3400, 160).string();
+    std::printf("made %s (8 masters, 3,400 glyphs) in %.0f ms\n", font.c_str(),
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("TARVENEL_CONTROL_DATA", (tmp / "data").c_str(), 1);
+  ::setenv("TARVENEL_CONTROL_NO_RESCUE", "", 1);
+  SDL_Window* window = bench::open_bench_window(1400, 900);
+  if (!window) return 1;
+  BenchContext context;
+  tv::CliOptions options;
+  options.font_paths = {font};
+  std::unique_ptr<tv::App> app = tv::create_app(context, options);
+  if (!app->source) {
+    std::printf("%s: not opened (%s)\n", font.c_str(), app->notice.value_or("").c_str());
+    return 1;
+  }
+  std::printf("%s: %zu rows, %zu masters\n", font.c_str(), app->source->rows.size(), app->source->masters.size());
+  BenchFrame frame(window);
+  run_frames(*app, frame, window, false, 0);
+  for (std::size_t row = 0; row < app->source->rows.size(); row += 3)
+    tv::set_entry(*app, row, std::string(tv::kStatusFix), std::string("note"));
+
+  // As it was: the copy and its opening in one go on the interface thread.
+  const auto inline0 = std::chrono::steady_clock::now();
+  const std::vector<std::string> copies = tv::snapshot_source(app->source->paths, app->document_key, 99);
+  const auto copied = std::chrono::steady_clock::now();
+  auto opened = tv::open_font_session(std::vector<std::filesystem::path>(copies.begin(), copies.end()), false);
+  const auto inline1 = std::chrono::steady_clock::now();
+  std::printf("  in one go on the interface thread: copy %.0f ms, opening %.0f ms (%s)\n",
+              std::chrono::duration<double, std::milli>(copied - inline0).count(),
+              std::chrono::duration<double, std::milli>(inline1 - copied).count(), opened.ok() ? "opened" : "failed");
+
+  const auto t0 = std::chrono::steady_clock::now();
+  double longest_cpu = 0, longest_wall = 0;
+  int frames = 0;
+  tv::new_pass(*app);
+  while (app->version_job || app->changed_rows_stale || frames == 0) {
+    const auto f0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_ms();
+    tv::update_frame(*app, frame);
+    ImGui::Render();
+    const double c1 = thread_cpu_ms();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
+    SDL_GL_SwapWindow(window);
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
+    if (c1 - c0 > 16.0 && std::getenv("TARVENEL_PROFILE"))
+      std::printf("  frame %d: %.1f ms of CPU%s\n", frames, c1 - c0, app->version_job ? "" : " (the pass made)");
+    longest_cpu = std::max(longest_cpu, c1 - c0);
+    longest_wall = std::max(longest_wall, wall);
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("  new pass in the background: ready in %.0f ms over %d frames; longest frame %.1f ms of CPU, "
+              "%.1f ms whole; pass %zu, previous version %s\n",
+              total, frames, longest_cpu, longest_wall, app->review.current + 1,
+              app->compare_source ? "open" : ("not open: " + app->compare_error).c_str());
+  // Pass 3 from pass 2: the comparison with pass 2's copy is let go too.
+  for (std::size_t p = 0; p < app->list.size(); p += 2)
+    tv::set_entry(*app, app->list[p], std::string(tv::kStatusFix), std::string("note"));
+  const auto t1 = std::chrono::steady_clock::now();
+  longest_cpu = 0;
+  frames = 0;
+  tv::new_pass(*app);
+  while (app->version_job || app->changed_rows_stale || frames == 0) {
+    const double c0 = thread_cpu_ms();
+    tv::update_frame(*app, frame);
+    ImGui::Render();
+    const double spent = thread_cpu_ms() - c0;
+    if (spent > 16.0 && std::getenv("TARVENEL_PROFILE"))
+      std::printf("  frame %d: %.1f ms of CPU%s\n", frames, spent, app->version_job ? "" : " (the pass made)");
+    longest_cpu = std::max(longest_cpu, spent);
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  std::printf("  pass 3 after pass 2: ready in %.0f ms over %d frames; longest frame %.1f ms of CPU\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count(), frames,
+              longest_cpu);
+  std::printf("  goal: every frame under 16 ms while the pass is made ready\n");
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::filesystem::path tmp =
       std::filesystem::temp_directory_path() / ("tv-bench-frame-" + std::to_string(::getpid()));
   std::filesystem::create_directories(tmp);
+  if (argc > 1 && std::string(argv[1]) == "--new-pass") {
+    const int status = new_pass_figures(argc > 2 ? argv[2] : "", tmp);
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+    std::_Exit(status);
+  }
   std::string font = argc > 1 ? argv[1] : "";
   if (font.empty()) {
     font = (tmp / "large.ttf").string();

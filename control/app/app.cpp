@@ -1,4 +1,5 @@
 #include "control/app/app.h"
+#include "control/app/version_work.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +36,7 @@ std::optional<std::size_t> default_master_index(const App& app) {
 
 void toggle_style_shown(App& app, std::size_t master) {
   if (!app.source || master >= app.source->masters.size()) return;
+  if (review_held(app)) return say_review_held(app);
   const std::string& name = app.source->masters[master].name;
   auto& hidden = app.review.hidden;
   auto it = std::find(hidden.begin(), hidden.end(), name);

@@ -60,6 +60,11 @@ struct MeshKey {
 using RowMaster = std::pair<std::size_t, std::size_t>;
 
 struct ListFigures;
+struct ComparingRows {
+  std::size_t next = 0;
+  std::set<std::string> found;
+};
+struct VersionJob;  // control/app/version_work.h
 
 struct App {
   // Documents.
@@ -69,6 +74,16 @@ struct App {
   std::string compare_error;
   std::optional<std::set<std::string>> changed_rows;
   bool changed_rows_stale = false;
+  // How far compute_changed_rows is through the list: the next place, and
+  // the changed rows found before it.
+  ComparingRows comparing_rows;
+  // The previous version being made ready off the interface thread (a new
+  // pass's copy, a comparison being opened); see version_work.h.
+  std::shared_ptr<VersionJob> version_job;
+  // What a new pass asked for on the command line holds until it is made:
+  // the options after it, and files dropped meanwhile.
+  std::optional<CliOptions> held_options;
+  std::vector<std::string> held_drops;
 
   // Review.
   Review review;

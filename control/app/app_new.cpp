@@ -10,6 +10,7 @@
 #include "control/app/messages.h"
 #include "control/app/moves.h"
 #include "control/app/notice.h"
+#include "control/app/version_work.h"
 #include "control/app/passes.h"
 #include "control/app/rescue.h"
 #include "control/review/store.h"
@@ -39,6 +40,17 @@ void apply_document_options(App& app, const CliOptions& o) {
   } else if (o.pass_number) {
     select_pass(app, *o.pass_number == 0 ? 0 : static_cast<std::size_t>(*o.pass_number - 1));
   }
+  // The options after it are for the new pass: they wait until it is made.
+  if (review_held(app)) {
+    app.held_options = o;
+    return;
+  }
+  apply_options_after_new_pass(app, o);
+}
+
+}  // namespace
+
+void apply_options_after_new_pass(App& app, const CliOptions& o) {
   if (o.previous_version) {
     if (Pass* pass = current_pass(app)) {
       pass->before = {path_text(std::filesystem::path(*o.previous_version))};
@@ -61,7 +73,6 @@ void apply_document_options(App& app, const CliOptions& o) {
   }
 }
 
-}  // namespace
 
 std::unique_ptr<App> app_new(AppContext& context, const CliOptions& options,
                              std::optional<bool> lang, std::optional<bool> theme) {

@@ -18,6 +18,10 @@ namespace tv {
 std::unique_ptr<App> app_new(AppContext& context, const CliOptions& options,
                              std::optional<bool> lang, std::optional<bool> theme);
 
+// The options of the command line that follow --new-pass (comparison,
+// filters, glyph, fix and note), for the pass it made.
+void apply_options_after_new_pass(App& app, const CliOptions& options);
+
 // The toolkit's application creator: app_new with the options' language and
 // theme, then the --points switch.
 std::unique_ptr<App> create_app(AppContext& context, const CliOptions& options);

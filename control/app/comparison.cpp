@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
+#include <signal.h>
+#include <unistd.h>
 #include <sstream>
+#include <thread>
 
 #include "control/app/app.h"
 #include "control/app/documents.h"
 #include "control/app/notice.h"
+#include "control/app/version_work.h"
 #include "control/source/pair_rows.h"
 #include "control/review/store.h"
 #include "control/source/outlines.h"
@@ -30,17 +37,113 @@ Status io_failure(const fs::path& path, const std::error_code& ec) {
   return Failure{path_text(path) + " : " + system_message(ec.value())};
 }
 
+// The folders snapshots are being copied into, so that a program ending
+// meanwhile removes them: a copy is put in place only once complete.
+struct CopiesAside {
+  std::timed_mutex lock;  // held while one file is written into a folder
+  std::set<fs::path> folders;
+  bool closed = false;  // the process is ending: no file is written any more
+};
+CopiesAside& copies_aside() {
+  static CopiesAside* aside = new CopiesAside;  // never destroyed under a copy
+  return *aside;
+}
+
+// Where the current snapshot of this thread counts what it copied.
+thread_local SnapshotProgress* progress_here = nullptr;
+
+Status ending_failure(const fs::path& path) {
+  return Failure{path_text(path) + " : " + system_message(ECANCELED)};
+}
+
 Status copy_one_file(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);  // contents and mode
+  {
+    std::lock_guard<std::timed_mutex> held(copies_aside().lock);
+    if (copies_aside().closed) return ending_failure(to);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);  // contents and mode
+  }
   if (ec) return io_failure(from, ec);
+  if (progress_here) {
+    std::error_code size_ec;
+    const std::uintmax_t bytes = fs::file_size(to, size_ec);
+    if (!size_ec) progress_here->copied.fetch_add(bytes, std::memory_order_relaxed);
+  }
   return ok_status();
+}
+
+Status make_folders(const fs::path& path) {
+  std::error_code ec;
+  {
+    std::lock_guard<std::timed_mutex> held(copies_aside().lock);
+    if (copies_aside().closed) return ending_failure(path);
+    fs::create_directories(path, ec);
+  }
+  if (ec) return io_failure(path, ec);
+  return ok_status();
+}
+
+Status write_copy(const fs::path& path, std::string_view text) {
+  std::lock_guard<std::timed_mutex> held(copies_aside().lock);
+  if (copies_aside().closed) return ending_failure(path);
+  return write_whole_file(path, text);
+}
+
+// The bytes a snapshot of `paths` will copy, about: every regular file
+// under them.
+std::uint64_t bytes_under(const std::vector<fs::path>& paths) {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (const fs::path& p : paths) {
+    if (fs::is_regular_file(p, ec)) {
+      total += fs::file_size(p, ec);
+      if (file_extension(p) != "designspace") continue;
+      // Its UFOs lie beside it.
+      Result<std::string> text = read_regular_file(p, max_xml_file_bytes);
+      if (!text) continue;
+      Result<Designspace> doc = parse_designspace(*text);
+      if (!doc.ok()) continue;
+      std::vector<fs::path> ufos;
+      for (const DsSource& s : doc->sources) {
+        const fs::path f(s.filename);
+        fs::path place = f.is_absolute() ? f : p.parent_path() / f;
+        if (std::find(ufos.begin(), ufos.end(), place) == ufos.end()) ufos.push_back(place);
+      }
+      total += bytes_under(ufos);
+      continue;
+    }
+    for (fs::recursive_directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code kind;
+      if (it->is_regular_file(kind)) total += it->file_size(kind);
+    }
+  }
+  return total;
+}
+
+// Removes the copies aside that ended processes left: the pid is in the
+// name, ".{snapshot name}.copie-{pid}".
+void remove_stale_copies(const fs::path& versions) {
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(versions, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t at = name.rfind(".copie-");
+    if (name.empty() || name[0] != '.' || at == std::string::npos) continue;
+    const std::string digits = name.substr(at + 7);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) stale.push_back(it->path());
+  }
+  for (const fs::path& folder : stale) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
 }
 
 Status copy_tree(const fs::path& from, const fs::path& to, const fs::path& root) {
   std::error_code ec;
-  fs::create_directories(to, ec);
-  if (ec) return io_failure(to, ec);
+  if (Status s = make_folders(to); !s.ok()) return s;
   fs::directory_iterator it(from, ec);
   if (ec) return io_failure(from, ec);
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
@@ -163,8 +266,7 @@ Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) 
     root = common_ancestor(root, place.parent_path());
   }
   const fs::path copy = folder / base.lexically_relative(root) / file_name_path(path);
-  fs::create_directories(copy.parent_path(), ec);
-  if (ec) return Failure{io_failure(copy.parent_path(), ec).message()};
+  if (Status s = make_folders(copy.parent_path()); !s.ok()) return Failure{s.message()};
 
   std::map<std::string, std::string> rewritten;
   for (const auto& [filename, place] : sources) {
@@ -177,10 +279,23 @@ Result<fs::path> copy_designspace(const fs::path& path, const fs::path& folder) 
   }
   if (rewritten.empty()) {
     if (Status s = copy_one_file(path, copy); !s.ok()) return Failure{s.message()};
-  } else if (Status s = write_whole_file(copy, replace_filenames(*text, rewritten)); !s.ok()) {
+  } else if (Status s = write_copy(copy, replace_filenames(*text, rewritten)); !s.ok()) {
     return Failure{s.message()};
   }
   return copy;
+}
+
+// A previous version of thousands of glyphs at eight masters takes tens of
+// milliseconds to free: it goes on a thread of its own.
+void let_go_of(std::optional<FontSession>& session) {
+  if (!session) return;
+  auto old = std::make_shared<FontSession>(std::move(*session));
+  session.reset();
+  try {
+    std::thread([old = std::move(old)]() mutable { old.reset(); }).detach();
+  } catch (...) {
+    // freed here, with the last share
+  }
 }
 
 bool compiling(const std::optional<FontSession>& session) {
@@ -213,25 +328,45 @@ fs::path snapshot_folder(const std::string& document_key, std::size_t pass_numbe
 
 std::vector<std::string> snapshot_source(const std::vector<fs::path>& source_paths,
                                          const std::string& document_key,
-                                         std::size_t pass_number) {
+                                         std::size_t pass_number, SnapshotProgress* progress) {
   const fs::path folder = snapshot_folder(document_key, pass_number);
+  const fs::path versions = folder.parent_path();
+  remove_stale_copies(versions);
+  // Copied aside under a hidden name and put in place once complete: a
+  // program stopped meanwhile leaves no half copy where a pass would look.
+  const fs::path aside =
+      versions / ("." + folder.filename().string() + ".copie-" + std::to_string(::getpid()));
   std::error_code ec;
-  fs::remove_all(folder, ec);  // an earlier pass of that number is replaced
-  fs::create_directories(folder, ec);
-  if (ec) return {};
+  {
+    std::unique_lock<std::timed_mutex> held(copies_aside().lock);
+    if (copies_aside().closed) return {};
+    fs::remove_all(aside, ec);
+    ec.clear();
+    fs::create_directories(aside, ec);
+    if (ec) return {};
+    copies_aside().folders.insert(aside);
+  }
+  const auto let_go = [&aside] {
+    std::lock_guard<std::timed_mutex> held(copies_aside().lock);
+    copies_aside().folders.erase(aside);
+  };
   // A copy that fails halfway is no version to compare with.
-  const auto fail = [&folder] {
+  const auto fail = [&] {
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::remove_all(aside, ignored);
+    let_go();
+    progress_here = nullptr;
     return std::vector<std::string>{};
   };
+  if (progress) progress->total.store(bytes_under(source_paths), std::memory_order_relaxed);
+  progress_here = progress;
   std::vector<std::string> copies;
   for (const fs::path& source : source_paths) {
     const fs::path name = file_name_path(source);  // "Font.ufo/" names Font.ufo
     if (name.empty()) return fail();
-    fs::path copy = folder / name;
+    fs::path copy = aside / name;
     if (file_extension(source) == "designspace") {
-      Result<fs::path> copied = copy_designspace(source, folder);
+      Result<fs::path> copied = copy_designspace(source, aside);
       if (!copied.ok()) return fail();
       copy = copied.value();
     } else if (fs::is_directory(source, ec)) {
@@ -239,9 +374,36 @@ std::vector<std::string> snapshot_source(const std::vector<fs::path>& source_pat
     } else if (!copy_one_file(source, copy).ok()) {
       return fail();
     }
-    copies.push_back(path_text(copy));
+    copies.push_back(path_text((folder / copy.lexically_relative(aside)).lexically_normal()));
+  }
+  progress_here = nullptr;
+  {
+    std::lock_guard<std::timed_mutex> held(copies_aside().lock);
+    if (copies_aside().closed) return {};  // removed by the ending program
+    fs::remove_all(folder, ec);  // an earlier pass of that number is replaced
+    ec.clear();
+    fs::rename(aside, folder, ec);
+    copies_aside().folders.erase(aside);
+  }
+  if (ec) {
+    std::error_code ignored;
+    fs::remove_all(aside, ignored);
+    return {};
   }
   return copies;
+}
+
+void remove_copies_aside() {
+  CopiesAside& aside = copies_aside();
+  // A copy holds the lock only while it writes one file.
+  std::unique_lock<std::timed_mutex> held(aside.lock, std::chrono::seconds(2));
+  if (!held) return;
+  aside.closed = true;
+  for (const fs::path& folder : aside.folders) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  aside.folders.clear();
 }
 
 Status copy_dir_recursive(const fs::path& from, const fs::path& to) {
@@ -251,46 +413,65 @@ Status copy_dir_recursive(const fs::path& from, const fs::path& to) {
   return copy_tree(from, to, root);
 }
 
-void load_comparison(App& app) {
-  const Pass* pass = current_pass(app);
-  if (!pass) return;
-  const std::vector<std::string> before = pass->before;
-  if (before == app.compare_paths && (before.empty() || app.compare_source)) return;
+bool comparison_build(const std::vector<std::string>& paths, bool joins) {
+  if (!joins) return false;
+  for (const std::string& p : paths) {
+    const std::string ext = file_extension(p);
+    for (const char* source : {"ufo", "glyphs", "tarvenel", "mondrevel", "designspace", "glyphspackage"})
+      if (ext == source) return true;
+  }
+  return false;
+}
 
+void reset_comparison(App& app, const std::vector<std::string>& before) {
   app.compare_paths = before;
-  app.compare_source.reset();  // a running build of it ends on its own
+  if (app.version_job && app.version_job->kind == VersionJob::Kind::Comparison) app.version_job.reset();
+  let_go_of(app.compare_source);  // a running build of it ends on its own
   app.changed_rows.reset();
   ++app.changed_rows_serial;
   app.changed_rows_stale = false;
+  app.comparing_rows = ComparingRows{};
   app.compare_error.clear();
   app.show_before = false;
   std::erase_if(app.mesh_cache, [](const auto& item) { return item.first.previous; });
-  if (before.empty()) return;
+}
 
-  bool build = false;
-  if (app.joins_mode)
-    for (const std::string& p : before) {
-      const std::string ext = file_extension(p);
-      for (const char* source : {"ufo", "glyphs", "tarvenel", "mondrevel", "designspace",
-                                 "glyphspackage"})
-        if (ext == source) build = true;
-    }
-  Result<FontSession> opened =
-      open_font_session(std::vector<fs::path>(before.begin(), before.end()), build);
-  if (!opened.ok()) {
-    app.compare_error = opened.message();
+void take_comparison(App& app, const std::vector<std::string>& paths,
+                     std::optional<Result<FontSession>> opened) {
+  const Pass* pass = current_pass(app);
+  // The pass or its previous version changed meanwhile: that one is opened.
+  if (!pass || pass->before != paths || app.compare_paths != paths || !app.source || !opened) return;
+  if (!opened->ok()) {
+    app.compare_error = opened->message();
     return;
   }
-  FontSession session = std::move(opened).value();
-  set_pairs_mode(session, app.joins_mode);
-  app.compare_source = std::move(session);
+  app.compare_source = std::move(*opened).value();
   app.changed_rows_stale = true;
-  compute_changed_rows(app);
+  app.comparing_rows = ComparingRows{};
+  compute_changed_rows(app, kCompareBudgetNs);
+}
+
+void load_comparison(App& app) {
+  const Pass* pass = current_pass(app);
+  if (!pass || review_held(app)) return;
+  const std::vector<std::string> before = pass->before;
+  const bool opening = app.version_job && app.version_job->paths == before;
+  if (before == app.compare_paths && (before.empty() || app.compare_source || opening)) return;
+  reset_comparison(app, before);
+  if (before.empty()) return;
+  // Opened off the interface thread; the housekeeping step takes it in.
+  auto job = std::make_shared<VersionJob>();
+  job->kind = VersionJob::Kind::Comparison;
+  job->paths = before;
+  job->joins = app.joins_mode;
+  job->build = comparison_build(before, app.joins_mode);
+  app.version_job = start_version_job(std::move(job));
 }
 
 void clear_comparison(App& app) {
   Pass* pass = current_pass(app);
   if (!pass) return;
+  if (review_held(app)) return say_review_held(app);
   pass->before.clear();
   pass->before.shrink_to_fit();
   app.review_changed = true;
@@ -300,6 +481,7 @@ void clear_comparison(App& app) {
 void choose_previous_version(App& app) {
   Pass* pass = current_pass(app);
   if (!pass || !app.dialogs) return;
+  if (review_held(app)) return say_review_held(app);
   const bool en = app.lang;
   const std::vector<std::string> chosen = app.dialogs->open_files(
       tr(en, "Version précédente de la fonte", "Previous version of the font"),
@@ -315,22 +497,31 @@ void choose_previous_version(App& app) {
   load_comparison(app);
 }
 
-void compute_changed_rows(App& app) {
+void compute_changed_rows(App& app, std::int64_t budget_ns) {
   if (!app.changed_rows_stale) return;
   if (app.joins_mode && (compiling(app.source) || compiling(app.compare_source))) return;
-  app.changed_rows_stale = false;
-  if (!app.source || !app.compare_source) return;
+  if (!app.source || !app.compare_source) {
+    app.changed_rows_stale = false;
+    return;
+  }
   const FontSession& now = *app.source;
   const FontSession& before = *app.compare_source;
   // A source against compiled fonts cannot match point for point.
   const bool exact = (now.model != nullptr) == (before.model != nullptr);
-  std::set<std::string> changed;
+  const auto start = std::chrono::steady_clock::now();
+  ComparingRows& at = app.comparing_rows;
   if (!now.masters.empty())
-    for (std::size_t row : app.list) {
-      const std::string* name = row_name(app, row);
-      if (name && changed_row(now, before, *name, exact)) changed.insert(*name);
+    while (at.next < app.list.size()) {
+      // Thousands of rows at eight masters take a third of a second: a
+      // frame compares for its budget and the next frames go on.
+      if (budget_ns > 0 && std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(budget_ns))
+        return;
+      const std::string* name = row_name(app, app.list[at.next++]);
+      if (name && changed_row(now, before, *name, exact)) at.found.insert(*name);
     }
-  app.changed_rows = std::move(changed);
+  app.changed_rows_stale = false;
+  app.changed_rows = std::move(at.found);
+  at = ComparingRows{};
   ++app.changed_rows_serial;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "control/app/app.h"
+#include "control/app/version_work.h"
 #include "control/app/comparison.h"
 #include "control/app/entries.h"
 #include "control/app/import.h"
@@ -121,6 +122,7 @@ void load_document_review(App& app, const FontSession& session) {
 }
 
 void clear_document_caches(App& app) {
+  app.version_job.reset();  // a comparison being opened is of the old document
   app.compare_source.reset();
   app.compare_paths.clear();
   app.changed_rows.reset();
@@ -156,6 +158,7 @@ ContextBuild opening_build(const App& app) {
 }  // namespace
 
 void open_paths(App& app, const std::vector<std::string>& paths) {
+  if (review_held(app)) return say_review_held(app);
   if (paths.size() == 1 && file_extension(paths[0]) == "json") {
     if (!app.source)
       set_notice(app, std::string(tr(app.lang, "Ouvrez d'abord la fonte, puis importez la revue.",
@@ -196,6 +199,7 @@ void open_paths(App& app, const std::vector<std::string>& paths) {
 }
 
 void close_document(App& app) {
+  if (review_held(app)) return say_review_held(app);
   if (!keep_review_before_replacing(app)) return;
   app.source.reset();
   clear_document_caches(app);
@@ -204,6 +208,7 @@ void close_document(App& app) {
 
 void reload_font(App& app) {
   if (!app.source) return;
+  if (review_held(app)) return say_review_held(app);
   std::optional<std::string> name;
   if (auto row = current_row(app)) name = *row_name(app, *row);
   Result<FontSession> opened = open_font_session(app.source->paths, opening_build(app));
@@ -231,6 +236,7 @@ void reload_font(App& app) {
 
 void switch_mode(App& app, bool joins) {
   if (joins == app.joins_mode) return;
+  if (review_held(app)) return say_review_held(app);
   if (auto row = current_row(app)) {
     if (Pass* pass = current_pass(app)) pass->pos = *row_name(app, *row);
     app.review_changed = true;

@@ -7,6 +7,7 @@
 #include "control/app/app.h"
 #include "control/app/moves.h"
 #include "control/app/text.h"
+#include "control/app/version_work.h"
 
 namespace tv {
 
@@ -40,6 +41,7 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
   Pass* pass = current_pass(app);
   const std::string* name = row_name(app, row);
   if (!pass || !name) return;
+  if (review_held(app)) return say_review_held(app);
   if (!status) {
     pass->st.erase(*name);
     note_row_edit(app, row);
@@ -55,6 +57,7 @@ void set_entry(App& app, std::size_t row, std::optional<std::string> status,
 void toggle_fix(App& app) {
   const auto row = current_row(app);
   if (!row || nothing_shown(app)) return;
+  if (review_held(app)) return say_review_held(app);
   const Entry* entry = find_entry(app, *row);
   if (entry && entry->s == kStatusFix) {
     set_entry(app, *row, std::nullopt, std::nullopt);
@@ -76,6 +79,7 @@ void add_mark(App& app, std::size_t row, std::string style, double x, double y) 
   // A position without a number has no stored form.
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   if (!current_pass(app) || !row_name(app, row)) return;
+  if (review_held(app)) return say_review_held(app);
   const Entry* entry = find_entry(app, row);
   std::string note = entry ? entry->n : trimmed(app.note_text);
   set_entry(app, row, std::string(kStatusFix), std::move(note));
@@ -90,6 +94,7 @@ void add_mark(App& app, std::size_t row, std::string style, double x, double y) 
 void set_mark_note(App& app, std::size_t row, std::size_t k, std::string_view note) {
   Entry* entry = find_entry_mut(app, row);
   if (!entry || k >= entry->m.size()) return;
+  if (review_held(app)) return say_review_held(app);
   entry->m[k].n = trimmed(note);
   note_row_edit(app, row);
 }

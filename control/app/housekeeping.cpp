@@ -11,6 +11,7 @@
 #include "control/app/entries.h"
 #include "control/app/joins.h"
 #include "control/app/rescue.h"
+#include "control/app/version_work.h"
 
 namespace tv {
 
@@ -119,14 +120,23 @@ void review_frame_step(App& app, FrameContext& context) {
     }
   }
 
-  compute_changed_rows(app);
+  // A previous version made ready meanwhile; a new pass made with it.
+  if (app.version_job) collect_version_job(app, false, context.monotonic_ns());
+  compute_changed_rows(app, kCompareBudgetNs);
+  if (app.changed_rows_stale && app.comparing_rows.next > 0) context.request_repaint();
   measure_joins(app, context);
 
   std::vector<std::string> dropped = context.dropped_files();
   std::erase_if(dropped, [](const std::string& path) { return path.empty(); });
-  if (!dropped.empty()) open_paths(app, dropped);
+  if (!dropped.empty() && review_held(app)) {
+    // Opened once the pass is ready: the last files dropped win.
+    app.held_drops = dropped;
+  } else if (!dropped.empty()) {
+    open_paths(app, dropped);
+  }
 
-  reload_when_changed(app);
+  // A change of the sources meanwhile is seen at the next check after.
+  if (!review_held(app)) reload_when_changed(app);
   keep_note_box(app);
 
   if (app.review_changed && app.frame_time - app.last_save_time > kSaveDelay)
@@ -136,7 +146,8 @@ void review_frame_step(App& app, FrameContext& context) {
 
   // A save being written is told soon, failure included.
   const bool saving = app.review_writer && app.review_writer->busy();
-  context.request_repaint_after(compiling(app) || saving ? kBuildingRepaint : kIdleRepaint);
+  if (app.version_job) context.request_repaint_after(kPreparingRepaint);  // its progress, and the window answers
+  else context.request_repaint_after(compiling(app) || saving ? kBuildingRepaint : kIdleRepaint);
 }
 
 }  // namespace tv

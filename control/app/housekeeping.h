@@ -13,6 +13,8 @@ inline constexpr double kSaveDelay = 0.8;            // saved after more than th
 inline constexpr double kNoticeLife = 3.0;           // gone after more than this
 inline constexpr double kIdleRepaint = 1.6;
 inline constexpr double kBuildingRepaint = 0.25;
+// While a previous version is made ready: the rate of a window that draws.
+inline constexpr double kPreparingRepaint = 1.0 / 60.0;
 inline constexpr long long kMeasureBudgetNs = 12'000'000;
 // A frame measures for twice as long as the rest of the window took since
 // its last slice, at least the budget and never longer than this, so that

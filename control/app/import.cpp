@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "control/app/app.h"
+#include "control/app/version_work.h"
 #include "control/app/documents.h"
 #include "control/app/messages.h"
 #include "control/app/notice.h"
@@ -81,6 +82,10 @@ std::string exported_review_family(std::string_view text) {
 bool import_review_file(App& app, const std::string& path, bool ask) {
   Pass* pass = current_pass(app);
   if (!app.source || !pass) return false;
+  if (review_held(app)) {
+    say_review_held(app);
+    return false;
+  }
   Result<std::string> text = read_text_file(path);
   if (!text.ok()) {
     notify(app, path + " : " + text.message());
@@ -165,6 +170,7 @@ bool import_review_file(App& app, const std::string& path, bool ask) {
 
 void import_review_dialog(App& app) {
   if (!app.source || !app.dialogs) return;
+  if (review_held(app)) return say_review_held(app);
   auto chosen = app.dialogs->open_files(
       tr(app.lang, "Importer une revue (remplace les statuts de cette passe)",
          "Import a review (replaces this pass's statuses)"),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/app/app.h"
+#include "control/app/version_work.h"
 #include "control/app/entries.h"
 #include "control/app/joins.h"
 #include "control/app/notice.h"
@@ -182,6 +183,7 @@ bool nothing_shown(const App& app) {
 void approve_and_next(App& app) {
   const auto row = current_row(app);
   if (!row || nothing_shown(app)) return;
+  if (review_held(app)) return say_review_held(app);
   if (entry_status_of_row(app, *row) != kStatusFix)
     set_entry(app, *row, std::string(kStatusOk), std::nullopt);
   const std::size_t n = app.list.size();

@@ -10,6 +10,7 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/notice.h"
+#include "control/app/version_work.h"
 #include "control/review/store.h"
 #include "control/source/path_text.h"
 
@@ -131,6 +132,7 @@ void pass_rows(App& app) {
 void new_pass(App& app) {
   Pass* pass = current_pass(app);
   if (!app.source || !pass) return;
+  if (review_held(app)) return say_review_held(app);
   std::vector<std::string> names;
   for (std::size_t row : app.list)
     if (entry_status_of_row(app, row) == kStatusFix) names.push_back(*row_name(app, row));
@@ -141,21 +143,43 @@ void new_pass(App& app) {
                                    "No glyph to fix in this pass: nothing to review again.")));
     return;
   }
-  remember_position(app);
-  const std::size_t n = app.review.passes.size();
-  Pass next;
-  next.list = std::move(names);
+  // The copy and its opening take seconds on a large family: they run off
+  // the interface thread, and the pass is made once they are done
+  // (finish_new_pass), so that a program stopped meanwhile leaves none.
+  auto job = std::make_shared<VersionJob>();
+  job->kind = VersionJob::Kind::NewPass;
+  job->names = std::move(names);
+  job->number = app.review.passes.size() + 1;
+  job->joins = app.joins_mode;
+  std::vector<std::string> sources;
+  for (const std::filesystem::path& p : app.source->paths) sources.push_back(path_text(p));
+  job->build = comparison_build(sources, app.joins_mode);
   if (may_write_data(app)) {
     // After a deletion a later pass may still use the folder of this number.
-    std::size_t number = n + 1;
+    std::size_t number = job->number;
     while (snapshot_in_use(app, snapshot_folder(app.document_key, number), nullptr)) ++number;
-    next.before = snapshot_source(app.source->paths, app.document_key, number);
+    job->sources = app.source->paths;
+    job->document_key = app.document_key;
+    job->snapshot_number = number;
   } else {
     // A copy made now would equal the sources: compare with them instead of
     // writing one into a data folder the run may not write.
-    for (const std::filesystem::path& p : app.source->paths) next.before.push_back(path_text(p));
+    job->paths = std::move(sources);
   }
+  // A comparison still being opened is of the pass being left.
+  app.version_job = start_version_job(std::move(job));
+  say_review_held(app);
+}
+
+void finish_new_pass(App& app, VersionJob& job) {
+  if (!app.source || !current_pass(app)) return;
+  remember_position(app);
+  const std::size_t n = app.review.passes.size();
+  Pass next;
+  next.list = std::move(job.names);
+  next.before = job.sources.empty() ? job.paths : job.copies;
   next.created = now_utc_timestamp();
+  const std::vector<std::string> before = next.before;
   app.review.passes.push_back(std::move(next));
   app.review.current = n;
   ++app.review_edits;
@@ -164,8 +188,10 @@ void new_pass(App& app) {
   app.status_filter = ReviewFilter::All;
   pass_rows(app);
   app.position = 0;
-  load_comparison(app);
+  reset_comparison(app, before);
+  if (!before.empty()) take_comparison(app, before, std::move(job.opened));
   start_review_save(app);
+  const bool english = app.lang;
   const std::size_t rows = app.list.size();
   set_notice(app, std::string(tr(english, "Passe", "Pass")) + " " + format_thousands(n + 1, english) +
                       std::string(sep(english)) + format_thousands(rows, english) + " " +
@@ -175,6 +201,7 @@ void new_pass(App& app) {
 
 void select_pass(App& app, std::size_t k) {
   if (k >= app.review.passes.size() || k == app.review.current) return;
+  if (review_held(app)) return say_review_held(app);
   remember_position(app);
   app.review.current = k;
   ++app.review_edits;
@@ -187,6 +214,7 @@ void select_pass(App& app, std::size_t k) {
 
 void confirm_delete_pass(App& app) {
   if (app.review.current == 0 || app.review.current >= app.review.passes.size()) return;
+  if (review_held(app)) return say_review_held(app);
   if (!app.screenshot_path) {
     const std::string question = std::string(tr(app.lang, "Supprimer la passe", "Delete pass")) +
                                  " " + std::to_string(app.review.current + 1) +
@@ -217,6 +245,7 @@ void confirm_delete_pass(App& app) {
 void confirm_clear_pass(App& app) {
   Pass* pass = current_pass(app);
   if (!pass) return;
+  if (review_held(app)) return say_review_held(app);
   if (!app.dialogs || !app.dialogs->ask_yes_no(kTitle, tr(app.lang,
                                           "Effacer tous les statuts et notes de cette passe ?",
                                           "Clear every status and note of this pass?")))

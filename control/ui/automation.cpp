@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "control/app/app.h"
+#include "control/app/version_work.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/export.h"
@@ -156,6 +157,8 @@ void play_automation_script(App& app, FrameInput& input) {
   // Without a document the script waits: one may still be opened (a drop,
   // the dialog), and a screenshot run does not wait for it.
   if (!app.source) return;
+  // Keys and the export are for the pass or the comparison being made ready.
+  if (app.version_job) return;
   ++app.script_frames;
   if (app.script_frames < kScriptFirstFrame || app.script_frames % kScriptEvery != 0) return;
   if (!app.key_script.empty()) {
@@ -175,6 +178,9 @@ void filter_raw_input(App& app, FrameInput& input) { play_automation_script(app,
 
 std::string view_incomplete_reason(const App& app) {
   if (!app.source) return {};
+  if (app.version_job) return version_job_text(app);
+  if (app.changed_rows_stale && app.compare_source)
+    return std::string(tr(app.lang, "comparaison avec la version précédente", "comparing with the previous version"));
   if (!app.key_script.empty()) return std::string(tr(app.lang, "script non terminé", "script not finished"));
   if (app.pending_export) return std::string(tr(app.lang, "export en attente", "export pending"));
   if (poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling)
@@ -228,12 +234,14 @@ void save_screenshot(App& app, UiFrame& frame) {
       keep_captured_cells(app);
     } else {
       app.screenshot_frames = kScreenshotFrame - 1;  // try again next frame
-      waiting_for_build = app.key_script.empty() && !app.pending_export && app.source &&
-                          poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling;
+      waiting_for_build = (app.key_script.empty() && !app.pending_export && app.source &&
+                           poll_context_state(*app.source).kind == ContextStatus::Kind::Compiling) ||
+                          app.version_job;
     }
   }
-  // Painting every frame while only the build is awaited would take more CPU
-  // than the build itself: the housekeeping step's waiting rate is enough.
+  // Painting every frame while only the build (or a copy, an opening) is
+  // awaited would take more CPU than the work itself: the housekeeping
+  // step's waiting rate is enough.
   if (!waiting_for_build) frame.request_repaint();
   end_cell_frame(app);
   std::optional<RgbaImage> image = frame.take_screenshot();

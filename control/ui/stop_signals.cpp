@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "control/app/comparison.h"
 #include "core/fontbuild/build.h"
 
 namespace tv {
@@ -79,6 +80,7 @@ void watchdog(double grace_seconds) {
                sig);
   std::fflush(nullptr);
   remove_build_folders_in_use();
+  remove_copies_aside();
   ::_exit(128 + sig);
 }
 

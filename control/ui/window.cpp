@@ -23,6 +23,7 @@
 #include "control/app/app_new.h"
 #include "control/app/messages.h"
 #include "control/app/notice.h"
+#include "control/app/version_work.h"
 #include "control/main/seams.h"
 #include "control/ui/assets.h"
 #include "control/ui/automation.h"
@@ -796,8 +797,10 @@ Status run_window(WindowStart start) {
 
   on_window_close(*app);
   // The detached builds may still run, each in a temporary folder that the
-  // end of the process would leave behind.
+  // end of the process would leave behind; so may the copy of a pass.
   remove_build_folders_in_use();
+  remove_copies_aside();
+  abandon_version_job(*app);
   const std::optional<std::string> failure = frame.failure();
   app.reset();
   atlas.reset();

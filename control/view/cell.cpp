@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/app/app.h"
+#include "control/app/version_work.h"
 #include "control/app/entries.h"
 #include "control/view/join_overlays.h"
 #include "control/view/marks.h"
@@ -115,7 +116,9 @@ CellCursor cell_input_step(App& app, const CellInput& in, const CellArgs& args) 
   }
   if (in.secondary_click && in.pointer) {
     if (const std::optional<std::size_t> k = pick_mark(marks, v, master_name, *in.pointer)) {
-      if (Entry* e = live_entry(app, args.name); e && *k < e->m.size()) {
+      if (review_held(app)) {
+        say_review_held(app);
+      } else if (Entry* e = live_entry(app, args.name); e && *k < e->m.size()) {
         e->m.erase(e->m.begin() + static_cast<std::ptrdiff_t>(*k));
         app.review_changed = true;
       }

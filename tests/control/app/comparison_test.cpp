@@ -11,6 +11,7 @@
 #include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/passes.h"
+#include "control/app/version_work.h"
 #include "control/review/store.h"
 #include "control/source/outlines.h"
 #include "documents_fixture.h"
@@ -52,13 +53,16 @@ std::unique_ptr<App> open(FakeAppContext& ctx, const fs::path& path) {
   CliOptions o;
   o.font_paths = {path.string()};
   o.language = true;
-  return create_app(ctx, o);
+  std::unique_ptr<App> app = create_app(ctx, o);
+  collect_version_job(*app, true);  // the previous version opened off the interface thread
+  return app;
 }
 
 // Flags the named rows, then opens pass 2 with them.
 void second_pass(App& app, const std::vector<std::string>& names) {
   for (const std::string& n : names) set_entry(app, app.source->row_by_name.at(n), "fix", "");
   new_pass(app);
+  collect_version_job(app, true);  // the work off the interface thread, waited for
   ASSERT_EQ(app.review.current, 1u);
 }
 
@@ -147,6 +151,7 @@ TEST(Comparison, SnapshotThenChangeFindsTheChangedRows) {
 
     edit(doc.parent_path() / c.file, c.from, c.to);
     reload_font(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
     ASSERT_TRUE(app->compare_source) << app->compare_error;
     EXPECT_EQ(changed(*app), c.want);
   }
@@ -163,6 +168,7 @@ TEST(Comparison, DeletedPassRemovesItsSnapshotOnly) {
   second_pass(*app, {"A", "B"});
   set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
   new_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_EQ(app->review.passes.size(), 3u);
   const fs::path second = snapshot_folder(app->document_key, 2);
   const fs::path third = snapshot_folder(app->document_key, 3);
@@ -170,8 +176,10 @@ TEST(Comparison, DeletedPassRemovesItsSnapshotOnly) {
   ASSERT_TRUE(fs::exists(third));
 
   select_pass(*app, 1);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ctx.log->yes_no.push_back(true);
   confirm_delete_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_EQ(app->review.passes.size(), 2u);
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(third));  // what the pass left compares with
@@ -179,6 +187,7 @@ TEST(Comparison, DeletedPassRemovesItsSnapshotOnly) {
   // Pass 3 would be the next number; its folder still belongs to pass 2.
   set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
   new_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_EQ(app->review.passes.size(), 3u);
   for (const std::string& p : app->review.passes[1].before) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_NE(app->review.passes[1].before, app->review.passes[2].before);
@@ -205,6 +214,7 @@ TEST(Comparison, DeletingAPassUnderAnotherSpellingOfTheDataFolderKeepsTheOthersC
       second_pass(*app, {"A", "B"});
       set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
       new_pass(*app);
+      collect_version_job(*app, true);  // the work off the interface thread, waited for
       ASSERT_EQ(app->review.passes.size(), 3u);
       persist_review(*app);
       review_file = app->review_file;
@@ -226,6 +236,7 @@ TEST(Comparison, DeletingAPassUnderAnotherSpellingOfTheDataFolderKeepsTheOthersC
     const fs::path second = snapshot_folder(app->document_key, 2);
     ctx.log->yes_no.push_back(true);
     confirm_delete_pass(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
     ASSERT_EQ(app->review.current, 1u);
     EXPECT_TRUE(fs::exists(second));
     EXPECT_FALSE(fs::exists(snapshot_folder(app->document_key, 3)));
@@ -253,6 +264,7 @@ TEST(Comparison, DeletedPassRemovesTheSnapshotItStoppedComparingWith) {
   second_pass(*app, {"A", "B"});
   set_entry(*app, app->source->row_by_name.at("A"), "fix", "");
   new_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_EQ(app->review.passes.size(), 3u);
   const fs::path second = snapshot_folder(app->document_key, 2);
   const fs::path third = snapshot_folder(app->document_key, 3);
@@ -261,11 +273,13 @@ TEST(Comparison, DeletedPassRemovesTheSnapshotItStoppedComparingWith) {
   // Compare with…: a file inside a UFO chooses that UFO.
   ctx.log->open_files = {{(data.path() / "older" / "TestFont.ufo" / "metainfo.plist").string()}};
   choose_previous_version(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_EQ(app->review.passes[2].before,
             (std::vector<std::string>{(data.path() / "older" / "TestFont.ufo").string()}));
   EXPECT_TRUE(fs::exists(third));  // kept while its pass lives
   ctx.log->yes_no.push_back(true);
   confirm_delete_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_EQ(app->review.passes.size(), 2u);
   EXPECT_FALSE(fs::exists(third));
   EXPECT_TRUE(fs::exists(second));  // pass 2 compares with it
@@ -352,10 +366,12 @@ TEST(Comparison, AbsentInBothVersionsIsUnchanged) {
     auto app = open(ctx, blank);
     ASSERT_TRUE(app->source);
     switch_mode(*app, true);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
     ASSERT_FALSE(app->source->rows.empty());
     app->review.passes[app->review.current].before = {blank.string()};
     for (int i = 0; i < 200 && !app->changed_rows; ++i) {
       load_comparison(*app);
+      collect_version_job(*app, true);  // the work off the interface thread, waited for
       compute_changed_rows(*app);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -378,6 +394,7 @@ TEST(Comparison, SourcesAreComparedPointForPoint) {
   ASSERT_TRUE(app->source);
   app->review.passes[app->review.current].before = {before.string()};
   load_comparison(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_TRUE(app->compare_source);
   compute_changed_rows(*app);
   EXPECT_EQ(changed(*app), std::set<std::string>{"n"});
@@ -416,25 +433,30 @@ TEST(Comparison, LoadingFollowsThePassList) {
 
   pass.before = {(data.path() / "missing.ufo").string()};
   load_comparison(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_FALSE(app->compare_source);
   EXPECT_NE(app->compare_error.find("missing.ufo"), std::string::npos) << app->compare_error;
 
   pass.before = {kDefconUfo.string()};
   load_comparison(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   ASSERT_TRUE(app->compare_source) << app->compare_error;
   EXPECT_EQ(changed(*app), std::set<std::string>{});
   // Unchanged list, open previous version: nothing is redone.
   app->changed_rows = std::set<std::string>{"kept"};
   load_comparison(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(changed(*app), std::set<std::string>{"kept"});
 
   // The dialog: cancelled changes nothing; a choice replaces the list.
   app->review_changed = false;
   choose_previous_version(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.passes[0].before, std::vector<std::string>{kDefconUfo.string()});
   EXPECT_FALSE(app->review_changed);
   ctx.log->open_files.push_back({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
   choose_previous_version(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(ctx.log->titles.back(), "Previous version of the font");
   ASSERT_TRUE(app->compare_source) << app->compare_error;
   EXPECT_TRUE(app->review_changed);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "control/app/comparison.h"
 #include "control/app/documents.h"
 #include "control/app/entries.h"
+#include "control/app/moves.h"
+#include "control/app/app.h"
+#include "control/app/version_work.h"
 #include "control/review/store.h"
 #include "documents_fixture.h"
 
@@ -31,6 +35,7 @@ TEST(Passes, NewPassTakesTheRowsToFix) {
   app->position = 42;  // the row g042
 
   new_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
 
   ASSERT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(app->review.current, 1u);
@@ -64,15 +69,71 @@ TEST(Passes, NewPassTakesTheRowsToFix) {
   // Back to pass 1 where it was left.
   app->position = 5;
   select_pass(*app, 0);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.current, 0u);
   EXPECT_EQ(app->list.size(), 300u);
   EXPECT_EQ(app->position, 42u);
   EXPECT_EQ(app->review.passes[1].pos, "g100");
   app->status_filter = ReviewFilter::Ok;
   select_pass(*app, 0);  // already current: not even the filters change
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->status_filter, ReviewFilter::Ok);
   select_pass(*app, 2);  // no such pass
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.current, 0u);
+}
+
+// While its copy is made and opened the pass does not exist yet: what would
+// change the review waits, saying why, and the pass is the one asked for.
+TEST(Passes, TheReviewIsHeldWhileANewPassIsPrepared) {
+  TempDataDir data;
+  auto app = app_with(make_session(numbered_rows(20), {"Light", "Regular", "Bold"}), data);
+  app->lang = true;
+  set_entry(*app, 3, std::string("fix"), std::string("n"));
+  set_entry(*app, 9, std::string("fix"), std::string("n"));
+  app->position = 1;
+  new_pass(*app);
+  ASSERT_TRUE(review_held(*app));
+  EXPECT_EQ(app->review.passes.size(), 1u);
+  ASSERT_TRUE(app->notice);
+  EXPECT_TRUE(app->notice->starts_with("Preparing pass 2: ")) << *app->notice;
+  const auto before = app->review.passes[0].st;
+  const struct {
+    const char* what;
+    void (*act)(App&);
+  } held[] = {
+      {"approve", [](App& a) { approve_and_next(a); }},
+      {"to fix", [](App& a) { toggle_fix(a); }},
+      {"a status", [](App& a) { set_entry(a, 5, std::string("fix"), std::string("x")); }},
+      {"a mark", [](App& a) { add_mark(a, 5, std::string(), 10.0, 20.0); }},
+      {"another new pass", [](App& a) { new_pass(a); }},
+      {"the comparison stopped", [](App& a) { clear_comparison(a); }},
+      {"a master hidden", [](App& a) { toggle_style_shown(a, 0); }},
+      {"the mode", [](App& a) { switch_mode(a, true); }},
+      {"closing", [](App& a) { close_document(a); }},
+  };
+  for (const auto& h : held) {
+    SCOPED_TRACE(h.what);
+    app->notice.reset();
+    h.act(*app);
+    EXPECT_EQ(app->review.passes.size(), 1u);
+    EXPECT_EQ(app->review.passes[0].st, before);
+    EXPECT_EQ(app->position, 1u);
+    EXPECT_TRUE(app->source);
+    EXPECT_FALSE(app->joins_mode);
+    EXPECT_TRUE(app->review.hidden.empty());
+    ASSERT_TRUE(app->notice);
+    EXPECT_TRUE(app->notice->starts_with("Preparing pass 2: ")) << *app->notice;
+  }
+  collect_version_job(*app, true);
+  EXPECT_FALSE(review_held(*app));
+  ASSERT_EQ(app->review.passes.size(), 2u);
+  EXPECT_EQ(app->review.passes[1].list, (std::vector<std::string>{"g003", "g009"}));
+  EXPECT_EQ(app->review.passes[0].pos, "g001");
+  EXPECT_EQ(app->notice, "Pass 2: 2 glyphs to review");
+  // The review answers again.
+  toggle_fix(*app);
+  EXPECT_EQ(app->review.passes[1].st.count("g003"), 1u);
 }
 
 TEST(Passes, NothingToFix) {
@@ -82,6 +143,7 @@ TEST(Passes, NothingToFix) {
     auto app = app_with(make_session(numbered_rows(3)), data);
     app->joins_mode = joins;
     new_pass(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
     EXPECT_EQ(app->review.passes.size(), 1u);
     EXPECT_EQ(app->notice, "Aucun glyphe à corriger dans cette passe : rien à revoir.");
   }
@@ -89,6 +151,7 @@ TEST(Passes, NothingToFix) {
   app->joins_mode = true;
   set_entry(*app, 1, std::string("fix"), std::nullopt);
   new_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->notice, "Passe 2 : 1 paire à revoir");
 }
 
@@ -113,6 +176,7 @@ TEST(Passes, NewPassNoticeGroupsDigitsAndAgreesWithTheCount) {
     app->lang = c.english;
     for (std::size_t i = 0; i < c.to_fix; ++i) set_entry(*app, i, std::string("fix"), std::nullopt);
     new_pass(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
     EXPECT_EQ(app->notice, c.notice);
   }
 }
@@ -150,14 +214,17 @@ TEST(Passes, DeleteAndClearAsk) {
   for (int i = 0; i < 2; ++i) {
     set_entry(*app, 0, std::string("fix"), std::nullopt);
     new_pass(*app);
+    collect_version_job(*app, true);  // the work off the interface thread, waited for
   }
   ASSERT_EQ(app->review.passes.size(), 3u);
 
   log->yes_no = {false};
   confirm_delete_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.passes.size(), 3u);
   log->yes_no = {true};
   confirm_delete_pass(*app);
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(app->review.current, 1u);
   EXPECT_EQ(log->questions, (std::vector<std::string>{"Delete pass 3?", "Delete pass 3?"}));
@@ -165,6 +232,7 @@ TEST(Passes, DeleteAndClearAsk) {
   app->review.current = 0;
   pass_rows(*app);
   confirm_delete_pass(*app);  // the first pass is never deleted, nor asked for
+  collect_version_job(*app, true);  // the work off the interface thread, waited for
   EXPECT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(log->questions.size(), 2u);
 

@@ -13,6 +13,7 @@
 #include "control/app/housekeeping.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
+#include "control/app/version_work.h"
 #include "control/review/store.h"
 #include "documents_fixture.h"
 
@@ -75,6 +76,7 @@ TEST(Scenario, ReviewAFontFromStartToClose) {
 
   // A new pass of the two rows to fix, walked with the not-seen filter.
   new_pass(a);
+  collect_version_job(a, true);  // the work off the interface thread, waited for
   EXPECT_EQ(a.notice, "Pass 2: 2 glyphs to review");
   ASSERT_EQ(a.list.size(), 2u);
   a.status_filter = ReviewFilter::Todo;

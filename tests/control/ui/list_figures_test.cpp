@@ -13,6 +13,7 @@
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/app/passes.h"
+#include "control/app/version_work.h"
 #include "control/review/review.h"
 #include "control/ui/fonts.h"
 #include "control/ui/frame.h"
@@ -69,7 +70,10 @@ TEST(ListFigures, FollowEveryChangeOfTheReviewAndTheList) {
       {"status removed", [](App& a) { set_entry(a, 5, std::nullopt, std::nullopt); }},
       {"list of the same size, other rows", [](App& a) { a.list = {7, 6, 5, 4, 3, 2, 1, 0}; }},
       {"shorter list", [](App& a) { a.list = {2, 3}; }},
-      {"new pass", [](App& a) { new_pass(a); }},
+      {"new pass", [](App& a) {
+         new_pass(a);
+         collect_version_job(a, true);  // made once its copy is ready
+       }},
       {"fix in the new pass", [](App& a) { set_entry(a, 0, std::string(kStatusFix), std::nullopt); }},
       {"back to pass 1", [](App& a) { select_pass(a, 0); }},
       {"pass 1 cleared", [](App& a) { confirm_clear_pass(a); }},

@@ -6,6 +6,7 @@
 
 #include "control/app/entries.h"
 #include "control/app/fakes.h"
+#include "control/app/version_work.h"
 #include "control/ui/icons.h"
 #include "control/ui/side_panel.h"
 #include "support.h"
@@ -142,6 +143,7 @@ TEST(PassPanel, NewPassThenDeleteItWithConfirmation) {
   ASSERT_TRUE(pass);
   EXPECT_EQ(pass->word, "pass");
   carry_out(*app, pass);
+  collect_version_job(*app, true);  // the pass is made once its copy is ready
   ASSERT_EQ(app->review.passes.size(), 2u);
   EXPECT_EQ(app->review.current, 1u);
   EXPECT_EQ(app->list, (std::vector<std::size_t>{1, 4}));
