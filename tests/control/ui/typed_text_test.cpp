@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/ui/command_bar.h"
 #include "control/ui/fonts.h"
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
+#include "control/review/store.h"
 #include "control/view/text_field.h"
 #include "core/base/utf8.h"
 #include "support.h"
@@ -410,6 +412,41 @@ TEST_F(TypedText, ANoteOfEveryPrivateCharacterAndEmojiIsEditedWhole) {
     press(kEnter);
     EXPECT_EQ(note_of_row(0), c.editable ? c.note + "x" : c.note);
   }
+}
+
+// Notes of one character, typed into the box, saved as the window saves and
+// read back from the review file: whole saves and row-by-row saves alike.
+TEST_F(TypedText, ANoteOfOneCharacterComesBackFromTheSavedReview) {
+  const std::vector<std::string> notes = {"?", "\u5B57", "\U0001F642", "x"};
+  for (std::size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(notes[row]);
+    app->position = row;
+    app->note_text.clear();
+    frame();
+    open_note();
+    type(notes[row]);
+    press(kEnter);
+    ASSERT_EQ(note_of_row(row), notes[row]);
+    // The first save hands the whole review over, the later ones its rows.
+    persist_review(*app);
+    const std::optional<Review> saved = load_review(app->review_file);
+    ASSERT_TRUE(saved);
+    const Pass& pass = saved->passes.at(saved->current);
+    for (std::size_t k = 0; k <= row; ++k) {
+      SCOPED_TRACE(k);
+      const auto it = pass.st.find("g" + std::to_string(k));
+      ASSERT_NE(it, pass.st.end());
+      EXPECT_EQ(it->second.s, "fix");
+      EXPECT_EQ(it->second.n, notes[k]);
+    }
+  }
+  // Set by an import or `--note=` rather than typed.
+  set_entry(*app, 0, std::string(kStatusFix), std::string("?"));
+  app->review_changed = true;
+  persist_review(*app);
+  const std::optional<Review> saved = load_review(app->review_file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->passes.at(saved->current).st.at("g0").n, "?");
 }
 
 TEST_F(TypedText, MarkNotesBeyondSixteenBitsComeBackExactly) {
