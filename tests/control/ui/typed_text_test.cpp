@@ -449,6 +449,56 @@ TEST_F(TypedText, ANoteOfOneCharacterComesBackFromTheSavedReview) {
   EXPECT_EQ(saved->passes.at(saved->current).st.at("g0").n, "?");
 }
 
+// The stand-ins at exactly their capacity: a note of 6,400 different
+// characters beyond 16 bits is edited; one of 6,401 is shown read-only and
+// kept. With 6,400 in the field, a new such character typed is refused
+// whole (no U+FFFD in its place), while one already there and plain text
+// still go in.
+TEST_F(TypedText, TheStandInsAtExactlyTheirCapacity) {
+  auto extension_b = [](std::size_t n) {
+    std::string t;
+    for (std::size_t i = 0; i < n; ++i) append_utf8(t, 0x20000 + static_cast<char32_t>(i));
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::string note;
+    std::string typed;
+    std::string stored;  // after the typing
+    bool editable;
+  };
+  const std::string full = extension_b(6400);
+  const Case cases[] = {
+      {"6,400, x typed", full, "x", full + "x", true},
+      {"6,400, one more typed", full, "\U0001F642", full, true},
+      {"6,400, one more typed between letters", full, "a\U0001F642b", full, true},
+      {"6,400, one of them typed again", full, "\U00020005", full + "\U00020005", true},
+      {"6,401", extension_b(6401), "x", extension_b(6401), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->position = 0;
+    set_entry(*app, 0, std::string(kStatusFix), c.note);
+    app->note_text = c.note;
+    frame();
+    open_note();
+    frame();
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID());
+    ASSERT_NE(state, nullptr);
+    std::string shown;
+    for (int i = 0; i < std::min(state->CurLenW, 40); ++i) shown += static_cast<char>(state->TextW[i]);
+    EXPECT_EQ(shown.starts_with("Too many different rare characters"), !c.editable) << shown;
+    if (c.editable) {
+      EXPECT_EQ(state->CurLenW, 6400);
+    }
+    type(c.typed);
+    EXPECT_EQ(app->note_text, c.stored);
+    EXPECT_EQ(app->note_text.find("\uFFFD"), std::string::npos);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), c.stored);
+  }
+}
+
 TEST_F(TypedText, MarkNotesBeyondSixteenBitsComeBackExactly) {
   open_mark_note();
   type("\U0001F642 \U00020000");
