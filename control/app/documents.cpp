@@ -324,11 +324,12 @@ bool collect_review_saves(App& app) {
             std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
                            "Review changed by another instance, its version kept as")) +
             " " + path_text(outcome.other_kept);
-        // A dialog once per other instance; its later copies in the notice.
-        if (outcome.other_first)
-          notify(app, text);
-        else
-          set_notice(app, text);
+        // Said in the window, wrapped and in full, until the reviewer
+        // closes it: a dialog popping up while the reviewer walks through
+        // the glyphs would take the next Space meant for one.
+        app.kept_copy_notice = text;
+        if (outcome.other_first && (app.screenshot_path || !app.dialogs))
+          std::cerr << word(text, app.lang) << '\n';
       }
       continue;
     }

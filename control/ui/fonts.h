@@ -64,6 +64,11 @@ std::vector<char32_t> ui_extra_characters();
 // `install_ui_fonts`.
 std::string_view atlas_text(std::string_view text);
 
+// Starts fontconfig on a thread of its own, so that the first character no
+// carried face draws does not wait for it on the interface thread. Called
+// by the first `install_ui_fonts`; calling it earlier is harmless.
+void start_font_search();
+
 // Builds the atlas of the current toolkit context (which must have no
 // frame in progress) and makes proportional 12.5 its default font.
 void install_ui_fonts();

@@ -154,6 +154,34 @@ TEST(OpenPaths, TheCopyOfANewerReviewIsSaid) {
       << *app->notice;
 }
 
+// Another instance saved the review meanwhile: where its version went is
+// kept for the window to say in full, with no dialog (which would take the
+// next review key), and the status line keeps its keys.
+TEST(OpenPaths, TheCopyOfAnotherInstancesVersionIsSaidInTheWindowNotInADialog) {
+  TempDataDir data;
+  const std::string karla = karla_copy(data);
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla});
+  set_entry(*app, app->list[0], std::string("ok"), std::nullopt);
+  persist_review(*app);
+  ASSERT_FALSE(app->kept_copy_notice);
+  const fs::path file = review_path("Karla", review_key({fs::path(karla)}));
+  Review other = *load_review(file);
+  other.passes[0].pos = "another instance's place";
+  ASSERT_TRUE(save_review(other, file).ok());
+  app->notice.reset();
+  set_entry(*app, app->list[1], std::string("ok"), std::nullopt);
+  persist_review(*app);
+  ASSERT_TRUE(app->kept_copy_notice);
+  const std::string said = "Review changed by another instance, its version kept as " + file.string() +
+                           ".autre-instance-";
+  EXPECT_EQ(app->kept_copy_notice->rfind(said, 0), 0u) << *app->kept_copy_notice;
+  const fs::path copy = app->kept_copy_notice->substr(said.size() - file.string().size() - 16);
+  EXPECT_TRUE(fs::exists(copy)) << copy;
+  EXPECT_TRUE(ctx.log->errors.empty());
+  EXPECT_FALSE(app->notice);
+}
+
 TEST(OpenPaths, NewReviewHidesInnerMasters) {
   struct Case {
     std::vector<std::string> masters;

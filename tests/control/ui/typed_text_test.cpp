@@ -214,6 +214,53 @@ TEST_F(TypedText, ANoteComesBackExactlyAsItWasGiven) {
   }
 }
 
+// Pasted text with line breaks and tabs is stored exactly: the box is one
+// line high, Enter still ends the note. The mark's note keeps them too; the
+// go-to box, over names, drops them as it always did.
+TEST_F(TypedText, APastedNoteKeepsItsLineBreaksAndTabs) {
+  const std::vector<std::string> pasted = {
+      "a\nb", "a\tb", "a\r\nb", "a\rb", "\u0628\u0627\u0628\u2190\u0627\tgap at join\n\u0628\u062A\u0628\u2190\u062A\tno note",
+      "first line\nsecond \U0001F642 line\n\tindented",
+  };
+  for (const std::string& text : pasted) {
+    SCOPED_TRACE(text);
+    app->position = 0;
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    app->note_text.clear();
+    frame();
+    open_note();
+    ImGui::SetClipboardText(field_form(text).c_str());
+    press(kV, true);
+    EXPECT_EQ(app->note_text, text);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), text);
+    EXPECT_EQ(app->position, 1u);
+    // Shown again in the box and edited: the breaks stay.
+    app->position = 0;
+    frame();
+    open_note();
+    type("!");
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), text + "!");
+
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    app->position = 0;
+    app->note_text.clear();
+    frame();
+    open_mark_note();
+    ImGui::SetClipboardText(field_form(text).c_str());
+    press(kV, true);
+    press(kEnter);
+    EXPECT_EQ(mark_note(0, 0), text);
+  }
+  frame({key_down('/', {}, "/"), text_input("/")});
+  frame();
+  ASSERT_TRUE(field_has_keyboard());
+  ImGui::SetClipboardText("g\n2\t");
+  press(kV, true);
+  EXPECT_EQ(app->goto_text, "g2");
+}
+
 // Longer than the field's first buffer, with characters beyond 16 bits
 // among the first typed, at once and a piece at a time.
 TEST_F(TypedText, ALongNoteWithCharactersBeyondSixteenBitsIsKeptWhole) {
