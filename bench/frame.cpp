@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
     double worst = 0;
     for (const auto& [what, text] : scripts) {
       note += std::string(" ") + text;
-      double typed_ms = 0, built_ms = 0;
+      double typed_ms = 0, built_ms = 0, install_ms = 0, upload_ms = 0;
+      bool whole = false;
       for (int k = 0; k < 2; ++k) {
         const double c0 = thread_cpu_ms();
         if (k == 0) {
@@ -167,18 +168,25 @@ int main(int argc, char** argv) {
         }
         // As the window does before a frame that draws a new character.
         if (tv::ui_fonts_out_of_date()) {
+          const std::size_t builds = tv::ui_atlas_builds();
+          const double i0 = thread_cpu_ms();
           tv::install_ui_fonts();
           ImGui::GetIO().Fonts->ClearInputData();
+          const double i1 = thread_cpu_ms();
           ImGui_ImplOpenGL3_DestroyFontsTexture();
           ImGui_ImplOpenGL3_CreateFontsTexture();
+          install_ms = i1 - i0;
+          whole = tv::ui_atlas_builds() != builds;
+          upload_ms = thread_cpu_ms() - i1;
         }
         tv::update_frame(*app, frame);
         ImGui::Render();
         (k == 0 ? typed_ms : built_ms) = thread_cpu_ms() - c0;
       }
       worst = std::max({worst, typed_ms, built_ms});
-      std::printf("  first %-12s character in a note: typed frame %.1f ms CPU, next frame (atlas) %.1f ms CPU\n",
-                  what, typed_ms, built_ms);
+      std::printf("  first %-12s character in a note: typed frame %.1f ms CPU, next frame %.1f ms CPU"
+                  " (atlas %.1f ms%s, its texture %.1f ms)\n",
+                  what, typed_ms, built_ms, install_ms, whole ? " built whole" : "", upload_ms);
     }
     std::printf("  goal: the frame of a new script's first character under 50 ms of CPU (worst %.1f ms)\n", worst);
     app->note_text.clear();

@@ -1067,9 +1067,16 @@ bool add_to_atlas(bool changed) {
   return true;
 }
 
+std::size_t& whole_builds() {
+  static std::size_t n = 0;
+  return n;
+}
+
 }  // namespace
 
 void start_font_search() { (void)fontconfig_started(); }
+
+std::size_t ui_atlas_builds() { return whole_builds(); }
 
 void install_ui_fonts() {
   start_font_search();
@@ -1099,6 +1106,7 @@ void install_ui_fonts() {
   if (!add_to_atlas(changed)) {
     search_fallbacks(ui_extra_characters());
     build_atlas();
+    ++whole_builds();
   }
   extra().built_fallbacks = fallback_changes();
 }
