@@ -73,12 +73,18 @@ struct Reserve {
   int x = 0, y = 0, w = 0, h = 0;
   int pen_x = 0, pen_y = 0, shelf_h = 0;
   bool placed = false;
+  // The atlas and pixels it lies in: another context's atlas, or pixels
+  // made again, are built whole.
+  const ImFontAtlas* atlas = nullptr;
+  const unsigned char* pixels = nullptr;
 };
 Reserve& reserve() {
   static Reserve r;
   return r;
 }
-constexpr int kReserveWidth = 1024, kReserveHeight = 1024;
+// Narrower than the narrowest atlas the toolkit makes (512), so that it is
+// always placed.
+constexpr int kReserveWidth = 500, kReserveHeight = 1024;
 
 // What the atlas holds beyond its fixed ranges, so that only what is new is
 // added to it.
@@ -867,6 +873,8 @@ void build_atlas() {
     room.w = r->Width;
     room.h = r->Height;
     room.placed = true;
+    room.atlas = io.Fonts;
+    room.pixels = io.Fonts->TexPixelsAlpha8;
   }
   AtlasHolds& holds = atlas_holds();
   holds = AtlasHolds{};
@@ -960,7 +968,9 @@ bool bake_into_reserve(const NewGlyph& g, unsigned char* pixels, int tex_w, int 
 bool add_to_atlas(bool changed) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   const Shaped& s = shaped();
-  if (changed || registry().empty() || !reserve().placed || !atlas.TexPixelsAlpha8) return false;
+  if (changed || registry().empty() || !reserve().placed || !atlas.TexPixelsAlpha8 ||
+      reserve().atlas != &atlas || reserve().pixels != atlas.TexPixelsAlpha8)
+    return false;
   AtlasHolds& holds = atlas_holds();
   std::vector<char32_t> plain;
   for (char32_t c : extra().wanted)
