@@ -218,6 +218,10 @@ TEST(OpenPaths, NewReviewKeepsTheFilesFirstAndLastMasters) {
       // No Regular: the file's middle one.
       {{{"m03", "C"}, {"m01", "A"}, {"m02", "B"}, {"m04", "D"}, {"m05", "E"}, {"m06", "F"}},
        {"C", "B", "E"}},
+      // Places of two digits.
+      {{{"m07", "Regular"}, {"m01", "A"}, {"m02", "B"}, {"m03", "C"}, {"m04", "D"}, {"m05", "E"},
+        {"m06", "F"}, {"m08", "G"}, {"m09", "H"}, {"m10", "I"}, {"m11", "J"}},
+       {"B", "C", "D", "E", "F", "G", "H", "I"}},
       // Ids that are no places: the columns' order.
       {{{"x", "A"}, {"m01", "B"}, {"m02", "C"}, {"m03", "D"}, {"m04", "E"}}, {"B", "D"}},
   };
