@@ -251,6 +251,56 @@ int main(int argc, char** argv) {
                 what, f.cpu_median, f.cpu_p99, f.wall_median, f.wall_p99);
   };
   app->list_tab = tv::ListTab::Fix;
+  // The first character of each new script in a note, as typed into the
+  // box: the frame that types it, then the one the window builds the atlas
+  // for (its new glyphs and their texture), both timed.
+  {
+    for (int i = 0; i < 20; ++i) {
+      tv::update_frame(*app, frame);
+      ImGui::Render();
+    }
+    const std::pair<const char*, const char*> scripts[] = {
+        {"CJK", "\u5B57"},  {"Devanagari", "\u0915"}, {"Thai", "\u0E01"},
+        {"Arabic", "\u0628"}, {"Greek", "\u03BB"},  {"a second CJK", "\u6C34"},
+    };
+    std::string note;
+    double worst = 0;
+    for (const auto& [what, text] : scripts) {
+      note += std::string(" ") + text;
+      double typed_ms = 0, built_ms = 0, install_ms = 0, upload_ms = 0;
+      bool whole = false;
+      for (int k = 0; k < 2; ++k) {
+        const double c0 = thread_cpu_ms();
+        if (k == 0) {
+          app->note_text = note;
+          tv::apply_note(*app);
+        }
+        // As the window does before a frame that draws a new character.
+        if (tv::ui_fonts_out_of_date()) {
+          const std::size_t builds = tv::ui_atlas_builds();
+          const double i0 = thread_cpu_ms();
+          tv::install_ui_fonts();
+          ImGui::GetIO().Fonts->ClearInputData();
+          const double i1 = thread_cpu_ms();
+          ImGui_ImplOpenGL3_DestroyFontsTexture();
+          ImGui_ImplOpenGL3_CreateFontsTexture();
+          install_ms = i1 - i0;
+          whole = tv::ui_atlas_builds() != builds;
+          upload_ms = thread_cpu_ms() - i1;
+        }
+        tv::update_frame(*app, frame);
+        ImGui::Render();
+        (k == 0 ? typed_ms : built_ms) = thread_cpu_ms() - c0;
+      }
+      worst = std::max({worst, typed_ms, built_ms});
+      std::printf("  first %-12s character in a note: typed frame %.1f ms CPU, next frame %.1f ms CPU"
+                  " (atlas %.1f ms%s, its texture %.1f ms)\n",
+                  what, typed_ms, built_ms, install_ms, whole ? " built whole" : "", upload_ms);
+    }
+    std::printf("  goal: the frame of a new script's first character under 50 ms of CPU (worst %.1f ms)\n", worst);
+    app->note_text.clear();
+    tv::set_entry(*app, app->list[app->position], std::nullopt, std::nullopt);
+  }
   report("fresh review, nothing to fix", run_frames(*app, frame, window, false, n));
   for (std::size_t row = 0; row < app->source->rows.size(); ++row)
     tv::set_entry(*app, row, std::string(tv::kStatusFix), std::string("note"));

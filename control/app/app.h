@@ -150,6 +150,10 @@ struct App {
   // Notice, timing and start-up work.
   std::optional<std::string> notice;
   double notice_time = 0.0;
+  // Where another instance's version of the review was kept: said in the
+  // window, in full, until the reviewer closes it (a dialog would take the
+  // next review key).
+  std::optional<std::string> kept_copy_notice;
   double frame_time = 0.0;
   double last_source_check = 0.0;
   std::optional<std::string> rescued_export;

@@ -330,11 +330,12 @@ bool collect_review_saves(App& app) {
             std::string(tr(app.lang, "Revue modifiée par une autre instance, sa version gardée sous",
                            "Review changed by another instance, its version kept as")) +
             " " + path_text(outcome.other_kept);
-        // A dialog once per other instance; its later copies in the notice.
-        if (outcome.other_first)
-          notify(app, text);
-        else
-          set_notice(app, text);
+        // Said in the window, wrapped and in full, until the reviewer
+        // closes it: a dialog popping up while the reviewer walks through
+        // the glyphs would take the next Space meant for one.
+        app.kept_copy_notice = text;
+        if (outcome.other_first && (app.screenshot_path || !app.dialogs))
+          std::cerr << word(text, app.lang) << '\n';
       }
       continue;
     }
@@ -512,20 +513,49 @@ void clear_join_measures(App& app) {
   app.measure_pace = {};
 }
 
-// A family with many masters starts with the first, the last and the
-// regular (or middle) one shown.
+namespace {
+
+// The masters in the order their file gives them. A source's importers put
+// the default master first and name each master "m" and its place in the
+// file; compiled fonts' styles (no ids) are in their own order already.
+std::vector<std::size_t> file_order(const std::vector<SessionMaster>& masters) {
+  std::vector<std::pair<unsigned long, std::size_t>> placed;
+  for (std::size_t i = 0; i < masters.size(); ++i) {
+    const std::string& id = masters[i].id;
+    if (id.size() < 2 || id.size() > 10 || id[0] != 'm' ||
+        id.find_first_not_of("0123456789", 1) != std::string::npos)
+      break;
+    placed.emplace_back(std::stoul(id.substr(1)), i);
+  }
+  std::vector<std::size_t> order(masters.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (placed.size() != masters.size()) return order;
+  std::sort(placed.begin(), placed.end());
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    if (k > 0 && placed[k].first == placed[k - 1].first) return order;  // not places after all
+    order[k] = placed[k].second;
+  }
+  return order;
+}
+
+}  // namespace
+
+// A family with many masters starts with the file's first and last masters
+// and the regular (or middle) one shown.
 std::vector<std::string> hidden_masters_of_new_review(const std::vector<SessionMaster>& masters) {
   std::vector<std::string> hidden;
   const std::size_t n = masters.size();
   if (n <= 4) return hidden;
-  std::size_t middle = n / 2;
-  for (std::size_t i = 0; i < n; ++i)
+  const std::vector<std::size_t> order = file_order(masters);
+  std::size_t middle = order[n / 2];
+  for (std::size_t i : order)
     if (masters[i].name == "Regular") {
       middle = i;
       break;
     }
-  for (std::size_t i = 1; i + 1 < n; ++i)
-    if (i != middle) hidden.push_back(masters[i].name);
+  // Listed in the columns' order.
+  for (std::size_t i = 0; i < n; ++i)
+    if (i != order.front() && i != order.back() && i != middle) hidden.push_back(masters[i].name);
   return hidden;
 }
 

@@ -144,6 +144,30 @@ std::string isolate_direction(std::string_view text) {
   return "\u2068" + std::string(text) + "\u2069";
 }
 
+std::vector<std::string_view> note_lines(std::string_view note) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < note.size(); ++i) {
+    if (note[i] != '\n' && note[i] != '\r') continue;
+    lines.push_back(note.substr(start, i - start));
+    if (note[i] == '\r' && i + 1 < note.size() && note[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.push_back(note.substr(start));
+  return lines;
+}
+
+std::string note_on_one_line(std::string_view note) {
+  const std::vector<std::string_view> lines = note_lines(note);
+  if (lines.size() == 1) return std::string(note);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += " \u21B5 ";
+    out += isolate_direction(lines[i]);
+  }
+  return out;
+}
+
 std::string visual_order(std::string_view text) {
   if (!has_right_to_left(text)) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;

@@ -41,6 +41,12 @@ bool has_right_to_left(std::string_view text);
 // right-to-left character.
 std::string isolate_direction(std::string_view text);
 
+// The lines of a note (broken at "\r\n", "\n" or "\r"), in their order.
+std::vector<std::string_view> note_lines(std::string_view note);
+// A note on one line, for a list row or a box one line high: its lines
+// joined by " ↵ ", each ordered on its own. A note of one line unchanged.
+std::string note_on_one_line(std::string_view note);
+
 // "{first}→{second}" as a one-line title whose arrow, once the line is in
 // visual order, points from the first to the second: "←" where the second
 // is drawn left of the first (two Arabic or Hebrew letters).

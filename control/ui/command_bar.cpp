@@ -34,7 +34,9 @@ void hover_text(const Response& r, std::string_view text) {
 
 std::string note_box_shown(std::string_view note) {
   if (note.empty()) return {};
-  const std::string_view shown = atlas_text(note);
+  // A note of several lines reads on the box's one line.
+  const std::string one_line = note_on_one_line(note);
+  const std::string_view shown = atlas_text(one_line);
   return shown == note ? std::string() : std::string(shown);
 }
 
@@ -116,7 +118,8 @@ void draw_command_bar(App& app, const Rect& row, std::optional<std::string>& act
     if (!shown.empty()) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     if (closed) ImGui::BeginDisabled();
     const TextFieldResult typed =
-        text_field("##note", hint.c_str(), app.note_text, ImGuiInputTextFlags_EnterReturnsTrue);
+        text_field("##note", hint.c_str(), app.note_text,
+                   ImGuiInputTextFlags_EnterReturnsTrue | kTextFieldKeepsBreaks);
     if (closed) ImGui::EndDisabled();
     enter = typed.enter;
     edited = typed.edited;

@@ -5,10 +5,12 @@
 #include <imgui.h>
 #include <stb_truetype.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <deque>
-#include <fstream>
-#include <iterator>
+#include <future>
 #include <map>
 #include <set>
 #include <span>
@@ -61,6 +63,40 @@ struct Registered {
   float size;
   ImFont* font;
 };
+
+// Room left in the atlas for what a later character or shaped glyph needs:
+// it is drawn there and added to the fonts without building the atlas
+// again (which takes every face at every size, a long frame). Shelves
+// filled left to right, top to bottom.
+struct Reserve {
+  int rect = -1;  // the custom rectangle asked for, until the build places it
+  int x = 0, y = 0, w = 0, h = 0;
+  int pen_x = 0, pen_y = 0, shelf_h = 0;
+  bool placed = false;
+  // The atlas and pixels it lies in: another context's atlas, or pixels
+  // made again, are built whole.
+  const ImFontAtlas* atlas = nullptr;
+  const unsigned char* pixels = nullptr;
+};
+Reserve& reserve() {
+  static Reserve r;
+  return r;
+}
+// Narrower than the narrowest atlas the toolkit makes (512), so that it is
+// always placed.
+constexpr int kReserveWidth = 500, kReserveHeight = 1024;
+
+// What the atlas holds beyond its fixed ranges, so that only what is new is
+// added to it.
+struct AtlasHolds {
+  std::set<char32_t> plain;          // extra characters baked as glyphs of their own
+  std::set<ImWchar> shaped;          // shaped glyphs' code points
+  std::map<ImWchar, char32_t> field; // stand-ins baked, and for what
+};
+AtlasHolds& atlas_holds() {
+  static AtlasHolds h;
+  return h;
+}
 std::vector<Registered>& registry() {
   static std::vector<Registered> fonts;
   return fonts;
@@ -113,10 +149,34 @@ std::size_t& fallback_changes() {
   return n;
 }
 
+// Fontconfig reads its configuration and caches when it starts, tens of
+// milliseconds: it starts on a thread of its own with the program, and the
+// first search waits for it there rather than pausing a frame.
+std::shared_future<bool>& fontconfig_started() {
+  static std::shared_future<bool> started = std::async(std::launch::async, [] {
+    return FcInit() == FcTrue;
+  }).share();
+  return started;
+}
+
+// The whole file at once (a fallback face is several megabytes).
+std::vector<std::uint8_t> read_face_file(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+  }
+  std::fclose(f);
+  return bytes;
+}
+
 // For each character, the first installed face fontconfig proposes that
 // holds it; characters grouped by face.
 void find_fallbacks(const std::vector<char32_t>& missing) {
-  if (missing.empty() || !FcInit()) return;
+  if (missing.empty() || !fontconfig_started().get()) return;
   std::map<std::pair<std::string, int>, std::vector<char32_t>> by_face;
   for (char32_t c : missing) {
     FcPattern* pattern = FcPatternCreate();
@@ -154,9 +214,8 @@ void find_fallbacks(const std::vector<char32_t>& missing) {
     for (Fallback& known : fallbacks())
       if (known.path == face.first && known.index == face.second) f = &known;
     if (!f) {
-      std::ifstream in(face.first, std::ios::binary);
       Fallback loaded;
-      loaded.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      loaded.bytes = read_face_file(face.first);
       if (loaded.bytes.size() < 12) continue;
       loaded.path = face.first;
       loaded.index = face.second;
@@ -451,6 +510,7 @@ const std::vector<unsigned short>& ui_glyph_ranges() {
       0x2030, 0x203A,  // ‰ ‹ ›
       0x20AC, 0x20AC,  // €
       0x2190, 0x2193,  // arrows
+      0x21B5, 0x21B5,  // ↵, a note's line break in the lists
       0x2212, 0x2212,  // minus
       0x2318, 0x2318,  // ⌘
       0x2691, 0x2691,  // ⚑
@@ -566,10 +626,12 @@ bool add_field_glyph(char32_t c) {
   }
   if (f.glyph.size() >= kMostFieldGlyphs || f.asked.count(c)) return changed;
   if (shaped().glyph.count(slot)) return changed;
-  const int face = face_for(c);
+  // A line break or a tab in a field is shown by a picture of it.
+  const char32_t drawn = c == '\n' ? U'\u21B5' : c == '\t' ? U'\u21E5' : c == '\r' ? U'\u21A9' : c;
+  const int face = face_for(drawn);
   hb_codepoint_t glyph = 0;
   if (face < 0 || !shaping_faces()[static_cast<std::size_t>(face)].rasterises ||
-      !hb_font_get_nominal_glyph(shaping_faces()[static_cast<std::size_t>(face)].font, c, &glyph)) {
+      !hb_font_get_nominal_glyph(shaping_faces()[static_cast<std::size_t>(face)].font, drawn, &glyph)) {
     f.asked.insert(c);  // no installed face draws it
     return changed;
   }
@@ -586,7 +648,7 @@ bool add_typed_characters(std::string_view utf8) {
   bool added = add_ui_characters(utf8);
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = next_utf8(utf8, pos);
-    if (c > 0xFFFF || is_private(c)) added |= add_field_glyph(c);
+    if (c > 0xFFFF || is_private(c) || c == '\n' || c == '\t' || c == '\r') added |= add_field_glyph(c);
     if (c <= 0xFFFF && needs_shaping(c) && extra().wanted.count(c)) added |= extra().typed.insert(c).second;
   }
   return added;
@@ -800,15 +862,237 @@ void build_atlas() {
       registry().push_back({baked.family, size, font});
     }
   }
+  Reserve& room = reserve();
+  room = Reserve{};
+  room.rect = io.Fonts->AddCustomRectRegular(kReserveWidth, kReserveHeight);
   io.Fonts->Build();
   draw_shaped_glyphs(shapes);
+  if (const ImFontAtlasCustomRect* r = io.Fonts->GetCustomRectByIndex(room.rect); r && r->IsPacked()) {
+    room.x = r->X;
+    room.y = r->Y;
+    room.w = r->Width;
+    room.h = r->Height;
+    room.placed = true;
+    room.atlas = io.Fonts;
+    room.pixels = io.Fonts->TexPixelsAlpha8;
+  }
+  AtlasHolds& holds = atlas_holds();
+  holds = AtlasHolds{};
+  for (char32_t c : extra().built)
+    if (baked_plain(c)) holds.plain.insert(c);
+  for (const auto& [code, g] : shaped().glyph) holds.shaped.insert(code);
+  for (const auto& [code, c] : field_glyphs().of)
+    if (!extra().built.count(code)) holds.field[code] = c;
   io.FontDefault = font_for(UiFamily::Proportional, 12.5f);
+}
+
+// A place of `w` × `h` pixels (and one of padding) in the reserve; false
+// when it is full.
+bool take_room(int w, int h, int& x, int& y) {
+  Reserve& r = reserve();
+  if (!r.placed || w + 1 > r.w || h + 1 > r.h) return false;
+  if (r.pen_x + w + 1 > r.w) {
+    r.pen_x = 0;
+    r.pen_y += r.shelf_h;
+    r.shelf_h = 0;
+  }
+  if (r.pen_y + h + 1 > r.h) return false;
+  x = r.x + r.pen_x;
+  y = r.y + r.pen_y;
+  r.pen_x += w + 1;
+  r.shelf_h = std::max(r.shelf_h, h + 1);
+  return true;
+}
+
+// One glyph to draw into the reserve and add to a font.
+struct NewGlyph {
+  ImFont* font = nullptr;
+  ImWchar code = 0;
+  const ShapingFace* face = nullptr;
+  int glyph = 0;
+  float scale = 1;
+  bool shaped = false;  // placed as the shaping placed it, else as the atlas bakes a character
+  float shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0, advance = 0;
+};
+
+// Draws `g` into the reserve and adds it to its font as the atlas build
+// would have: a character oversampled twice across with the toolkit's
+// filter, a shaped glyph at its place. False when the reserve is full.
+bool bake_into_reserve(const NewGlyph& g, unsigned char* pixels, int tex_w, int tex_h) {
+  ImFontConfig cfg;
+  cfg.PixelSnapH = false;
+  const float iw = 1.0f / static_cast<float>(tex_w), ih = 1.0f / static_cast<float>(tex_h);
+  if (g.shaped) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&g.face->info, g.glyph, g.scale, g.scale, g.shift_x, g.shift_y,
+                                    &x0, &y0, &x1, &y1);
+    const bool blank = x1 <= x0 || y1 <= y0;
+    if (blank) x0 = y0 = 0, x1 = y1 = 1;
+    int x = 0, y = 0;
+    if (!take_room(x1 - x0, y1 - y0, x, y)) return false;
+    if (!blank)
+      stbtt_MakeGlyphBitmapSubpixel(&g.face->info, pixels + y * tex_w + x, x1 - x0, y1 - y0, tex_w,
+                                    g.scale, g.scale, g.shift_x, g.shift_y, g.glyph);
+    const float ox = g.offset_x + static_cast<float>(x0);
+    const float oy = g.offset_y + static_cast<float>(y0) + std::floor(g.font->Ascent + 0.5f);
+    g.font->AddGlyph(&cfg, g.code, ox, oy, ox + static_cast<float>(x1 - x0), oy + static_cast<float>(y1 - y0),
+                     static_cast<float>(x) * iw, static_cast<float>(y) * ih,
+                     static_cast<float>(x + x1 - x0) * iw, static_cast<float>(y + y1 - y0) * ih, g.advance);
+    return true;
+  }
+  constexpr int kOverH = 2;  // the atlas' own oversampling of the interface fonts
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  stbtt_GetGlyphBitmapBoxSubpixel(&g.face->info, g.glyph, g.scale * kOverH, g.scale, 0, 0, &x0, &y0, &x1, &y1);
+  const int w = std::max(x1 - x0, 0) + kOverH - 1, h = std::max(y1 - y0, 0);
+  int x = 0, y = 0;
+  if (!take_room(w, h, x, y)) return false;
+  float sub_x = 0, sub_y = 0;
+  if (w > kOverH - 1 && h > 0)
+    stbtt_MakeGlyphBitmapSubpixelPrefilter(&g.face->info, pixels + y * tex_w + x, w, h, tex_w,
+                                           g.scale * kOverH, g.scale, 0, 0, kOverH, 1, &sub_x, &sub_y,
+                                           g.glyph);
+  else
+    sub_x = -static_cast<float>(kOverH - 1) / (2.0f * kOverH);
+  const float qx0 = static_cast<float>(x0) / kOverH + sub_x, qy0 = static_cast<float>(y0) + sub_y;
+  const float qx1 = static_cast<float>(x0 + w) / kOverH + sub_x, qy1 = static_cast<float>(y0 + h) + sub_y;
+  const float top = std::round(g.font->Ascent);
+  g.font->AddGlyph(&cfg, g.code, qx0, qy0 + top, qx1, qy1 + top, static_cast<float>(x) * iw,
+                   static_cast<float>(y) * ih, static_cast<float>(x + w) * iw,
+                   static_cast<float>(y + h) * ih, g.advance);
+  return true;
+}
+
+// Adds what the atlas lacks to it in place, without building it again; false
+// when it cannot (something it holds must go or change, or the reserve is
+// full), and then the atlas is to be built anew.
+bool add_to_atlas(bool changed) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const Shaped& s = shaped();
+  if (changed || registry().empty() || !reserve().placed || !atlas.TexPixelsAlpha8 ||
+      reserve().atlas != &atlas || reserve().pixels != atlas.TexPixelsAlpha8)
+    return false;
+  AtlasHolds& holds = atlas_holds();
+  std::vector<char32_t> plain;
+  for (char32_t c : extra().wanted)
+    if (c <= 0xFFFF && baked_plain(c) && !holds.plain.count(c)) plain.push_back(c);
+  std::vector<ImWchar> shaped_new;
+  for (const auto& [code, g] : s.glyph)
+    if (!holds.shaped.count(code)) shaped_new.push_back(code);
+  // A glyph the atlas holds stands for something else now: built anew.
+  if (shaped_new.size() + holds.shaped.size() != s.glyph.size()) return false;
+  std::vector<ImWchar> field_new;
+  for (const auto& [code, c] : holds.field) {
+    const auto it = field_glyphs().of.find(code);
+    if (it == field_glyphs().of.end() || it->second != c) return false;
+  }
+  for (const auto& [code, c] : field_glyphs().of)
+    if (!holds.field.count(code) && !extra().wanted.count(code)) field_new.push_back(code);
+  for (char32_t c : plain)
+    if (is_private(c) && (holds.field.count(static_cast<ImWchar>(c)) || holds.shaped.count(static_cast<ImWchar>(c))))
+      return false;
+  // Every face that draws something new is read before the first glyph.
+  search_fallbacks({plain.begin(), plain.end()});
+  std::vector<NewGlyph> glyphs;
+  for (const Registered& r : registry()) {
+    if (!r.font || r.family == UiFamily::SerifItalic) continue;  // the logo's Latin only
+    const std::vector<std::string_view>* keys = nullptr;
+    for (const FamilyFaces& f : font_families())
+      if (f.family == r.family) keys = &f.faces;
+    if (!keys) continue;
+    for (char32_t c : plain) {
+      if (r.font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;  // in its own ranges
+      const ShapingFace* face = nullptr;
+      int glyph = 0;
+      for (std::string_view key : *keys) {
+        const ShapingFace& f = shaping_faces()[static_cast<std::size_t>(shaping_face(asset_bytes(asset_of(key)), 0, {}))];
+        if (f.rasterises && (glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(c))) != 0) {
+          face = &f;
+          break;
+        }
+      }
+      if (!face) {
+        const int k = known_face(c);
+        if (k >= 0 && !shaping_faces()[static_cast<std::size_t>(k)].path.empty()) {
+          const ShapingFace& f = shaping_faces()[static_cast<std::size_t>(k)];
+          if (f.rasterises && (glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(c))) != 0) face = &f;
+        }
+      }
+      if (!face) continue;  // drawn as the toolkit's "?", as a build would
+      const float scale = stbtt_ScaleForPixelHeight(&face->info, r.size);
+      int advance = 0, lsb = 0;
+      stbtt_GetGlyphHMetrics(&face->info, glyph, &advance, &lsb);
+      NewGlyph g;
+      g.font = r.font;
+      g.code = static_cast<ImWchar>(c);
+      g.face = face;
+      g.glyph = glyph;
+      g.scale = scale;
+      g.advance = scale * static_cast<float>(advance);
+      glyphs.push_back(g);
+    }
+    if (shaped_new.empty() && field_new.empty()) continue;
+    const ShapingFace& first =
+        shaping_faces()[static_cast<std::size_t>(shaping_face(asset_bytes(asset_of(keys->front())), 0, {}))];
+    if (!first.rasterises) continue;
+    const float em = stbtt_ScaleForPixelHeight(&first.info, r.size) /
+                     stbtt_ScaleForMappingEmToPixels(&first.info, 1.0f);
+    auto add = [&](ImWchar code, const PlacedGlyph& p) {
+      const ShapingFace& face = shaping_faces()[static_cast<std::size_t>(p.face)];
+      const float scale = stbtt_ScaleForMappingEmToPixels(&face.info, em);
+      const float x = static_cast<float>(p.dx) * scale, y = -static_cast<float>(p.dy) * scale;
+      NewGlyph g;
+      g.font = r.font;
+      g.code = code;
+      g.face = &face;
+      g.glyph = static_cast<int>(p.glyph);
+      g.scale = scale;
+      g.shaped = true;
+      g.shift_x = x - std::floor(x);
+      g.shift_y = y - std::floor(y);
+      g.offset_x = std::floor(x);
+      g.offset_y = std::floor(y);
+      g.advance = static_cast<float>(p.advance) * scale;
+      glyphs.push_back(g);
+    };
+    for (ImWchar code : shaped_new) add(code, s.glyph.at(code));
+    for (ImWchar code : field_new) add(code, field_glyphs().glyph.at(code));
+  }
+  const Reserve kept = reserve();
+  for (const NewGlyph& g : glyphs) {
+    if (!bake_into_reserve(g, atlas.TexPixelsAlpha8, atlas.TexWidth, atlas.TexHeight)) {
+      reserve() = kept;  // the fonts hold glyphs that the new build replaces
+      return false;
+    }
+  }
+  for (const Registered& r : registry())
+    if (r.font && r.font->DirtyLookupTables) r.font->BuildLookupTable();
+  // The RGBA copy is made again from the new pixels when asked for.
+  if (atlas.TexPixelsRGBA32) {
+    IM_FREE(atlas.TexPixelsRGBA32);
+    atlas.TexPixelsRGBA32 = nullptr;
+  }
+  holds.plain.insert(plain.begin(), plain.end());
+  holds.shaped.insert(shaped_new.begin(), shaped_new.end());
+  for (ImWchar code : field_new) holds.field[code] = field_glyphs().of.at(code);
+  return true;
+}
+
+std::size_t& whole_builds() {
+  static std::size_t n = 0;
+  return n;
 }
 
 }  // namespace
 
+void start_font_search() { (void)fontconfig_started(); }
+
+std::size_t ui_atlas_builds() { return whole_builds(); }
+
 void install_ui_fonts() {
+  start_font_search();
   Shaped& s = shaped();
+  // What the atlas holds must change, not only grow: it is built anew.
+  const bool changed = s.reallot || s.full != s.built_full;
   if (s.reallot) {
     s.code.clear();
     s.glyph.clear();
@@ -829,8 +1113,11 @@ void install_ui_fonts() {
     return true;
   }();
   (void)stepped;
-  search_fallbacks(ui_extra_characters());
-  build_atlas();
+  if (!add_to_atlas(changed)) {
+    search_fallbacks(ui_extra_characters());
+    build_atlas();
+    ++whole_builds();
+  }
   extra().built_fallbacks = fallback_changes();
 }
 

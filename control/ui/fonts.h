@@ -7,6 +7,7 @@
 // and again when a new character or shaped glyph appears; another size is
 // drawn scaled from the nearest baked one.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,15 @@ std::vector<char32_t> ui_extra_characters();
 // needs none comes back as it is; the view lasts until the next
 // `install_ui_fonts`.
 std::string_view atlas_text(std::string_view text);
+
+// Starts fontconfig on a thread of its own, so that the first character no
+// carried face draws does not wait for it on the interface thread. Called
+// by the first `install_ui_fonts`; calling it earlier is harmless.
+void start_font_search();
+
+// How many times `install_ui_fonts` built the atlas whole; otherwise it
+// added what was new to it in place.
+std::size_t ui_atlas_builds();
 
 // Builds the atlas of the current toolkit context (which must have no
 // frame in progress) and makes proportional 12.5 its default font.

@@ -218,6 +218,7 @@ void update_frame(App& app, UiFrame& frame) {
   begin_central_panel(l.central, p[kCanvasBg]);
   draw_central_panel(app, l.central, open);
   end_panel();
+  draw_kept_copy_notice(app, l.central);
   // A mesh made off this thread is drawn soon after it is there.
   if (exact_fills_pending()) frame.request_repaint_after(kBuildingRepaint);
 

@@ -142,7 +142,7 @@ void draw_fix_page(App& app, const std::vector<std::size_t>& fix_rows) {
                      entry ? entry->m.size() : 0, en);
     paint_aligned_text(d, TextAlign::Start, TextAlign::Start, line.text, kBody12, r.x + 50,
                        r.y + 22, text_w, p[line.color]);
-    if (hovered) name_tooltip(shown_name);
+    if (hovered) name_tooltip(shown_name, entry ? std::string_view(entry->n) : std::string_view());
   }
   if (last < fix_rows.size()) ImGui::Dummy(v2(w, (fix_rows.size() - last) * step - kListSpacing.y));
   if (clicked) click_fix_row(app, *clicked);
@@ -354,6 +354,9 @@ FixRowLine fix_row_line(std::string_view note, std::size_t marks, bool english) 
   const std::string mt = std::to_string(marks) + " " +
                          std::string(marks == 1 ? tr(english, "repère", "mark")
                                                 : tr(english, "repères", "marks"));
+  // A note of several lines stays on the row's one line.
+  const std::string one_line = note_on_one_line(note);
+  note = one_line;
   if (marks == 0) {
     if (!note.empty()) return {std::string(note), kTextMuted};
     return {std::string(tr(english, "sans note", "no note")), kTextFaint};

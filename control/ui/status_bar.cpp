@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <filesystem>
 
@@ -46,6 +47,53 @@ void small_label(const std::string& label, Rgba color) {
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopStyleColor();
   ImGui::PopFont();
+}
+
+Rect draw_kept_copy_notice(App& app, const Rect& area) {
+  if (!app.kept_copy_notice || area.w < 40 || area.h < 40) return {};
+  const Palette& p = *app.palette;
+  const UiFont font{12.5f, UiFamily::Proportional};
+  ImFont* f = font_for(font);
+  const std::string shown(atlas_text(word(*app.kept_copy_notice, app.lang)));
+  constexpr float kMargin = 12, kPad = 10, kClose = 20;
+  const float w = area.w - 2 * kMargin;
+  const float wrap = std::max(w - 2 * kPad - kClose - 6, 20.0f);
+  const ImVec2 size = f->CalcTextSizeA(font.size, FLT_MAX, wrap, shown.data(), shown.data() + shown.size());
+  const float h = std::min(size.y + 2 * kPad, area.h - 2 * kMargin);
+  const Rect box{area.x + kMargin, area.bottom() - kMargin - h, w, h};
+  ImGui::SetNextWindowPos(v2(box.x, box.y));
+  ImGui::SetNextWindowSize(v2(box.w, box.h));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
+  // Never focused by appearing, never reached by the keyboard: every key
+  // stays the review's.
+  ImGui::Begin("##kept-copy", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
+  ImDrawList& d = *ImGui::GetWindowDrawList();
+  d.AddRectFilled(v2(box.x, box.y), v2(box.right(), box.bottom()), u32(p[kPanelBg]), 4);
+  d.AddRect(v2(box.x, box.y), v2(box.right(), box.bottom()), u32(p[kBorderStrong]), 4);
+  d.PushClipRect(v2(box.x, box.y), v2(box.right(), box.bottom()), true);
+  d.AddText(f, font.size, v2(box.x + kPad, box.y + kPad), u32(p[kTextStrong]), shown.data(),
+            shown.data() + shown.size(), wrap);
+  d.PopClipRect();
+  const Rect close{box.right() - kPad - kClose + 4, box.y + kPad - 4, kClose, kClose};
+  ImGui::SetCursorScreenPos(v2(close.x, close.y));
+  const bool clicked = ImGui::InvisibleButton("##close", v2(close.w, close.h));
+  const bool hovered = ImGui::IsItemHovered();
+  paint_tool_icon(d, Rect{close.x + 3, close.y + 3, 14, 14}, ToolIcon::Close,
+                  hovered ? p[kTextStrong] : p[kTextMuted]);
+  if (hovered) {
+    const std::string_view tip = tr(app.lang, "Fermer", "Close");
+    ImGui::SetTooltip("%.*s", static_cast<int>(tip.size()), tip.data());
+  }
+  ImGui::End();
+  if (clicked) app.kept_copy_notice.reset();
+  return box;
 }
 
 BarItem key_hints_item(const App& app) {

@@ -8,6 +8,7 @@
 
 #include "control/source/context.h"
 #include "control/ui/palette.h"
+#include "control/ui/panels.h"
 
 namespace tv {
 
@@ -41,6 +42,11 @@ std::string context_status_text(const ContextStatus& status, bool english);
 // master stands for the variable font; empty without either.
 std::string context_cause_text(const ContextStatus& status, bool english);
 std::string context_counts_text(const FontSession& session, bool joins_mode, bool english);
+
+// The box saying where another instance's version of the review was kept:
+// over the bottom of `area`, wrapped within it, until its close button is
+// clicked. It takes no key. Returns its rectangle (empty when not shown).
+Rect draw_kept_copy_notice(App& app, const Rect& area);
 
 // The bar's content inside the bottom panel.
 void draw_status_bar_content(App& app);

@@ -194,8 +194,11 @@ Response caption_label(const Palette& p, std::string_view text) {
   return item_response(false);
 }
 
-void name_tooltip(std::string_view text) {
-  const std::string shown(atlas_text(text));
+void name_tooltip(std::string_view text, std::string_view note) {
+  std::string shown(atlas_text(text));
+  // The note under the name, line by line as it was written.
+  if (!note.empty())
+    for (std::string_view line : note_lines(note)) shown += "\n" + std::string(atlas_text(line));
   ImGui::SetTooltip("%s", shown.c_str());
 }
 

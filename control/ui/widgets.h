@@ -38,7 +38,7 @@ Response layout_colored_text(const Palette& p, std::string_view label, bool on);
 Response caption_label(const Palette& p, std::string_view text);
 // A tooltip with a name or a path as the lists draw it: right-to-left runs
 // in visual order, clusters shaped.
-void name_tooltip(std::string_view text);
+void name_tooltip(std::string_view text, std::string_view note = {});
 // True when a click chose another tab.
 bool tab_bar(const Palette& p, const std::vector<std::string>& labels, std::size_t& selected);
 void section_heading(const Palette& p, std::string_view text);

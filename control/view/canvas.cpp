@@ -671,7 +671,7 @@ void draw_review_canvas(App& app, const FontChooser& fonts, const EmptyStateCard
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {6.0f, pad});
     const std::string hint(
         tr(app.lang, "Ce qui ne va pas ici (Entrée)", "What is wrong here (Enter)"));
-    const bool changed = text_field("##mark-note", hint.c_str(), app.mark_note_text).edited;
+    const bool changed = text_field("##mark-note", hint.c_str(), app.mark_note_text, kTextFieldKeepsBreaks).edited;
     const bool deactivated = ImGui::IsItemDeactivated();
     if (ImGui::IsItemActive()) app.focus_mark_note = false;
     overlays_now.push_back({{at.x, at.y}, {at.x + kMarkNoteWidth, at.y + kMarkNoteHeight}});

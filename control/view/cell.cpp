@@ -1,5 +1,7 @@
 #include "control/view/cell.h"
 
+#include "control/app/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -265,7 +267,7 @@ std::optional<Vec2> draw_marks(App& app, const CellInput& in, Painter& painter,
         paint_mark_badge(painter, k + 1, col.muted_text, true, false, q);
         if (near(q)) {
           std::string text = std::string(tr(english, "Passe", "Pass")) + " " + std::to_string(i);
-          if (!pm[k].n.empty()) text += " · " + pm[k].n;
+          if (!pm[k].n.empty()) text += " · " + note_on_one_line(pm[k].n);
           paint_note_label(painter, text, col.note_bg, col.strong_text, col.muted_text, q);
         }
       }
@@ -280,7 +282,7 @@ std::optional<Vec2> draw_marks(App& app, const CellInput& in, Painter& painter,
     if (is_selected) {
       selected = q;
     } else if (!marks[k].n.empty() && near(q)) {
-      paint_note_label(painter, marks[k].n, col.note_bg, col.strong_text, col.attention, q);
+      paint_note_label(painter, note_on_one_line(marks[k].n), col.note_bg, col.strong_text, col.attention, q);
     }
   }
   if (a.first_column && app.mark_mode) {

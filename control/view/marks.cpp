@@ -46,7 +46,7 @@ std::optional<std::size_t> nearest_mark_index(const std::vector<Mark>& marks, co
 void mark_labels(const std::vector<Mark>& marks, std::size_t first, std::vector<std::string>& out) {
   for (std::size_t k = 0; k < marks.size(); ++k) {
     std::string label = std::to_string(first + k + 1);
-    if (!marks[k].n.empty()) label += " " + isolate_direction(marks[k].n);
+    if (!marks[k].n.empty()) label += " " + isolate_direction(note_on_one_line(marks[k].n));
     out.push_back(std::move(label));
   }
 }

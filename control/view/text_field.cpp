@@ -27,6 +27,10 @@ constexpr std::size_t kStandIns = kLastPrivate - kFirstPrivate + 1;
 
 bool in_stand_in_range(std::uint32_t c) { return c >= kFirstPrivate && c <= kLastPrivate; }
 
+// A line break or a tab pasted into a one-line field: the toolkit's field
+// would drop it, and so it is held by a stand-in too.
+bool is_break(std::uint32_t c) { return c == '\n' || c == '\t' || c == '\r'; }
+
 // The k-th stand-in: the middle, then the bottom, then the top.
 std::uint32_t stand_in_at(std::size_t k) {
   constexpr std::size_t middle = kLastStandIn - kFirstStandIn + 1;
@@ -116,12 +120,12 @@ std::string field_form(std::string_view text, bool& held) {
   s.begin_use();
   held = true;
   for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80 && !is_break(static_cast<unsigned char>(text[pos]))) {
       out += text[pos++];
       continue;
     }
     std::uint32_t c = next_utf8(text, pos);
-    if (c > 0xFFFF || in_stand_in_range(c)) {
+    if (c > 0xFFFF || in_stand_in_range(c) || is_break(c)) {
       c = s.stand_in(c);
       if (c == 0) {
         held = false;
@@ -145,6 +149,9 @@ struct Clipboard {
   void (*set)(void*, const char*) = nullptr;
   void* user_data = nullptr;
   std::string pasted;
+  // The field being drawn keeps pasted line breaks and tabs; a field of one
+  // line of text (a name) drops them, as the toolkit's own field does.
+  bool keeps_breaks = false;
 };
 
 Clipboard& clipboard() {
@@ -155,8 +162,10 @@ Clipboard& clipboard() {
 const char* pasted_text(void*) {
   Clipboard& c = clipboard();
   const char* text = c.get ? c.get(c.user_data) : nullptr;
+  std::string given = text ? text : "";
+  if (!c.keeps_breaks) std::erase_if(given, [](char b) { return is_break(static_cast<unsigned char>(b)); });
   bool held = true;
-  c.pasted = field_form(text ? text : "", held);
+  c.pasted = field_form(given, held);
   // A text the field cannot hold is not pasted in part.
   if (!held) c.pasted.clear();
   return c.pasted.c_str();
@@ -195,7 +204,7 @@ std::string text_form(std::string_view field) {
 }
 
 char32_t field_character(char32_t c) {
-  if (c <= 0xFFFF && !in_stand_in_range(c)) return c;
+  if (c <= 0xFFFF && !in_stand_in_range(c) && !is_break(c)) return c;
   StandIns& s = stand_ins();
   s.begin_use();
   const std::uint32_t f = s.stand_in(c);
@@ -223,6 +232,8 @@ void map_clipboard_through_fields() {
 }
 
 TextFieldResult text_field(const char* id, const char* hint, std::string& text, int flags) {
+  const bool keeps_breaks = (flags & kTextFieldKeepsBreaks) != 0;
+  flags &= ~kTextFieldKeepsBreaks;
   ImGuiContext& g = *ImGui::GetCurrentContext();
   const ImGuiID gid = ImGui::GetID(id);
   // Escape would put back the text the field had on focus: the field does
@@ -260,6 +271,7 @@ TextFieldResult text_field(const char* id, const char* hint, std::string& text, 
     queue.resize(0);
   }
   const std::string before = field;
+  clipboard().keeps_breaks = keeps_breaks;
   TextFieldResult r;
   r.enter = ImGui::InputTextWithHint(id, hint, &field, flags) &&
             (flags & ImGuiInputTextFlags_EnterReturnsTrue) != 0;
@@ -287,6 +299,7 @@ TextFieldResult text_field(const char* id, const char* hint, std::string& text, 
   if (g.ActiveId == gid) stand_ins().kept_until = g.FrameCount + 1;
   if (field != before) {
     std::string typed = text_form(field);
+
     r.edited = typed != text;
     text = std::move(typed);
   }

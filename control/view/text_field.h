@@ -10,9 +10,10 @@
 
 namespace tv {
 
-// The text as a 16-bit field holds it: each character beyond 16 bits, and
-// each private-use character whose place another needs, becomes a
-// private-use character of its own (a stand-in). The stand-ins last while a
+// The text as a 16-bit field holds it: each character beyond 16 bits, each
+// line break and tab (which a one-line field drops), and each private-use
+// character whose place another needs, becomes a private-use character of
+// its own (a stand-in). The stand-ins last while a
 // field holds the keyboard and are given afresh once none does, so only the
 // texts shown at once share them; a text of more different such characters
 // than the Private Use Area holds cannot be held (U+FFFD in their place),
@@ -36,6 +37,10 @@ void type_text(std::string_view typed);
 // text in their form, copied text back in its own. Call once per context,
 // after its platform set-up.
 void map_clipboard_through_fields();
+
+// A flag of `text_field`: line breaks and tabs pasted in are kept (a note),
+// shown in the field as pictures (↵, ⇥); without it they go (a name).
+constexpr int kTextFieldKeepsBreaks = 1 << 30;
 
 struct TextFieldResult {
   bool edited = false;  // `text` changed by typing, pasting or deleting

@@ -154,6 +154,34 @@ TEST(OpenPaths, TheCopyOfANewerReviewIsSaid) {
       << *app->notice;
 }
 
+// Another instance saved the review meanwhile: where its version went is
+// kept for the window to say in full, with no dialog (which would take the
+// next review key), and the status line keeps its keys.
+TEST(OpenPaths, TheCopyOfAnotherInstancesVersionIsSaidInTheWindowNotInADialog) {
+  TempDataDir data;
+  const std::string karla = karla_copy(data);
+  FakeAppContext ctx;
+  auto app = start(ctx, {karla});
+  set_entry(*app, app->list[0], std::string("ok"), std::nullopt);
+  persist_review(*app);
+  ASSERT_FALSE(app->kept_copy_notice);
+  const fs::path file = review_path("Karla", review_key({fs::path(karla)}));
+  Review other = *load_review(file);
+  other.passes[0].pos = "another instance's place";
+  ASSERT_TRUE(save_review(other, file).ok());
+  app->notice.reset();
+  set_entry(*app, app->list[1], std::string("ok"), std::nullopt);
+  persist_review(*app);
+  ASSERT_TRUE(app->kept_copy_notice);
+  const std::string said = "Review changed by another instance, its version kept as " + file.string() +
+                           ".autre-instance-";
+  EXPECT_EQ(app->kept_copy_notice->rfind(said, 0), 0u) << *app->kept_copy_notice;
+  const fs::path copy = app->kept_copy_notice->substr(said.size() - file.string().size() - 16);
+  EXPECT_TRUE(fs::exists(copy)) << copy;
+  EXPECT_TRUE(ctx.log->errors.empty());
+  EXPECT_FALSE(app->notice);
+}
+
 TEST(OpenPaths, NewReviewHidesInnerMasters) {
   struct Case {
     std::vector<std::string> masters;
@@ -173,6 +201,81 @@ TEST(OpenPaths, NewReviewHidesInnerMasters) {
       masters.push_back(m);
     }
     EXPECT_EQ(hidden_masters_of_new_review(masters), c.hidden);
+  }
+}
+
+// A source's importer puts its default master first; the masters kept in
+// view are still the file's first and last, and Regular.
+TEST(OpenPaths, NewReviewKeepsTheFilesFirstAndLastMasters) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> masters;  // id, name, as imported
+    std::vector<std::string> hidden;
+  };
+  const Case cases[] = {
+      {{{"m05", "Regular"}, {"m01", "Thin"}, {"m02", "Light"}, {"m03", "Book"}, {"m04", "Text"},
+        {"m06", "Bold"}},
+       {"Light", "Book", "Text"}},
+      // No Regular: the file's middle one.
+      {{{"m03", "C"}, {"m01", "A"}, {"m02", "B"}, {"m04", "D"}, {"m05", "E"}, {"m06", "F"}},
+       {"C", "B", "E"}},
+      // Places of two digits.
+      {{{"m07", "Regular"}, {"m01", "A"}, {"m02", "B"}, {"m03", "C"}, {"m04", "D"}, {"m05", "E"},
+        {"m06", "F"}, {"m08", "G"}, {"m09", "H"}, {"m10", "I"}, {"m11", "J"}},
+       {"B", "C", "D", "E", "F", "G", "H", "I"}},
+      // Ids that are no places: the columns' order.
+      {{{"x", "A"}, {"m01", "B"}, {"m02", "C"}, {"m03", "D"}, {"m04", "E"}}, {"B", "D"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SessionMaster> masters;
+    for (const auto& [id, name] : c.masters) {
+      SessionMaster m;
+      m.id = id;
+      m.name = name;
+      masters.push_back(m);
+    }
+    EXPECT_EQ(hidden_masters_of_new_review(masters), c.hidden);
+  }
+}
+
+// A Glyphs file of nine masters whose default is not its first.
+std::string nine_master_glyphs(const fs::path& folder, std::string_view origin) {
+  const char* names[] = {"Thin", "ExtraLight", "Light", "SemiLight", "Regular",
+                         "Medium", "SemiBold", "Bold", "Black"};
+  std::ostringstream g;
+  g << ".formatVersion = 3;\naxes = (\n{\nname = Weight;\ntag = wght;\n}\n);\n"
+    << "customParameters = (\n{\nname = \"Variable Font Origin\";\nvalue = \"" << origin
+    << "\";\n}\n);\nfamilyName = \"Nine\";\nfontMaster = (\n";
+  for (int i = 0; i < 9; ++i)
+    g << (i ? ",\n" : "") << "{\naxesValues = (\n" << 100 + 100 * i << "\n);\nid = \"" << names[i]
+      << "\";\nname = " << names[i] << ";\n}";
+  g << "\n);\nglyphs = (\n{\nglyphname = I;\nlayers = (\n";
+  for (int i = 0; i < 9; ++i)
+    g << (i ? ",\n" : "") << "{\nlayerId = \"" << names[i]
+      << "\";\nshapes = (\n{\nclosed = 1;\nnodes = (\n(0,0,l),\n(" << 50 + 20 * i
+      << ",0,l),\n(" << 50 + 20 * i << ",700,l),\n(0,700,l)\n);\n}\n);\nwidth = 300;\n}";
+  g << "\n);\nunicode = 73;\n}\n);\nunitsPerEm = 1000;\n}\n";
+  const fs::path file = folder / "Nine.glyphs";
+  std::ofstream(file) << "{\n" << g.str();
+  return file.string();
+}
+
+TEST(OpenPaths, ANineMasterGlyphsSourceOpensWithItsFirstLastAndRegular) {
+  for (const char* origin : {"Regular", "Black", "Thin"}) {
+    SCOPED_TRACE(origin);
+    TempDataDir data;
+    FakeAppContext ctx;
+    auto app = start(ctx, {nine_master_glyphs(data.path(), origin)});
+    ASSERT_TRUE(app->source) << app->notice.value_or("");
+    ASSERT_EQ(app->source->masters.size(), 9u);
+    EXPECT_EQ(app->source->masters[0].name, origin);  // the import's order
+    std::vector<std::string> shown;
+    for (std::size_t i : shown_masters(*app)) shown.push_back(app->source->masters[i].name);
+    std::vector<std::string> expected = {"Thin", "Regular", "Black"};
+    if (std::string(origin) == "Regular") expected = {"Regular", "Thin", "Black"};
+    if (std::string(origin) == "Black") expected = {"Black", "Thin", "Regular"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(app->review.hidden.size(), 6u);
+    EXPECT_EQ(app->source->masters[*default_master_index(*app)].name, "Regular");
   }
 }
 

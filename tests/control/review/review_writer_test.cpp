@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
+#include "control/review/store.h"
 #include "core/base/message.h"
 #include "helpers.h"
 
@@ -49,6 +51,40 @@ TEST(ReviewWriter, QuickSavesLeaveTheNewestOnDisk) {
   }
   EXPECT_EQ(read_bytes(file), review_to_json(review_of(3000)));
   EXPECT_EQ(folder_names(data.path()), std::set<std::string>{"r.json"});
+}
+
+int no_lock(int, int) {
+  errno = ENOLCK;
+  return -1;
+}
+
+// The window's writer on a file system without locks: its own quick saves
+// and changes keep no copy and tell of no other instance.
+TEST(ReviewWriter, WithoutALockItsOwnSavesKeepNoCopyAndTellOfNoOther) {
+  StoreSeams& seams = store_seams();
+  const StoreSeams kept = seams;
+  seams.lock = no_lock;
+  TempDataDir data;
+  const fs::path file = data.path() / "r.json";
+  ReviewWriter writer;
+  std::vector<ReviewSaveOutcome> outcomes;
+  for (std::size_t n = 1; n <= 20; ++n) {
+    writer.save(review_of(n * 10), file, std::nullopt);
+    if (n % 3 == 0) writer.wait_idle();  // some written one by one
+    for (ReviewSaveOutcome& o : writer.take_outcomes()) outcomes.push_back(std::move(o));
+  }
+  writer.wait_idle();
+  for (ReviewSaveOutcome& o : writer.take_outcomes()) outcomes.push_back(std::move(o));
+  EXPECT_GE(outcomes.size(), 7u);
+  for (const ReviewSaveOutcome& o : outcomes) {
+    EXPECT_TRUE(o.saved.ok()) << o.saved.message();
+    EXPECT_TRUE(o.other_kept.empty()) << o.other_kept;
+    EXPECT_FALSE(o.other_first);
+    EXPECT_FALSE(o.waited);
+  }
+  EXPECT_EQ(read_bytes(file), review_to_json(review_of(200)));
+  EXPECT_EQ(folder_names(data.path()), std::set<std::string>{"r.json"});
+  seams = kept;
 }
 
 // Changes handed over after a whole save, some while it is still written,

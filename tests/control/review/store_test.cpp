@@ -769,6 +769,40 @@ TEST(SaveReview, WithoutALockNoWritersLastVersionIsLost) {
   seams = kept;
 }
 
+// Without a lock, one writer alone: its saves, whether it found the file or
+// not, keep no copy of its own versions and never say another instance
+// saved, however quickly they follow each other.
+TEST(SaveReview, WithoutALockASingleWriterKeepsNoCopyAndTellsOfNoOther) {
+  StoreSeams& seams = store_seams();
+  const StoreSeams kept = seams;
+  seams.lock = no_lock;
+  for (const bool found : {false, true}) {
+    SCOPED_TRACE(found ? "the file read at start" : "no file at start");
+    TempDataDir tmp;
+    const fs::path path = tmp.path() / "r.json";
+    if (found) {
+      ASSERT_TRUE(save_review(new_review("F", {"/f.ufo"}), path).ok());
+    }
+    auto [review, saves] = instance(path, "A");
+    if (!found) review = new_review("F", {"/f.ufo"});
+    for (int round = 1; round <= 12; ++round) {
+      SCOPED_TRACE(round);
+      review.passes[0].pos = "A" + std::to_string(round);
+      // Now and then the same bytes again.
+      if (round % 4 == 0) review.passes[0].pos = "A" + std::to_string(round - 1);
+      const Status saved = save_review(review, path, &saves);
+      ASSERT_TRUE(saved.ok()) << saved.message();
+      EXPECT_TRUE(saves.other_kept.empty()) << saves.other_kept;
+      EXPECT_FALSE(saves.other_first);
+      EXPECT_FALSE(saves.waited);
+    }
+    EXPECT_TRUE(saves.told.empty());
+    EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"r.json"});
+    EXPECT_EQ(load_review(path), review);
+  }
+  seams = kept;
+}
+
 }  // namespace
 }  // namespace store_test
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <span>
 #include <string>
@@ -687,6 +688,58 @@ TEST(InterfaceFonts, GlyphsOfAFieldsStandInsAreBounded) {
   ASSERT_TRUE(WIFEXITED(status));
   // 1: past the bound; 2: too few drawn; 3 and 4: a character past it drawn.
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A character new to the interface is added to the atlas in place: no
+// whole build, and the glyph is the one a whole build bakes (its place,
+// advance and ink), from a carried face and from a fallback alike.
+TEST(UiFonts, ANewCharacterIsAddedInPlaceAsAWholeBuildBakesIt) {
+  struct Baked {
+    float x0, y0, x1, y1, advance;
+    int ink;
+  };
+  auto baked = [](ImWchar c, float size) -> std::optional<Baked> {
+    const ImFontGlyph* g = font_for(UiFamily::Proportional, size)->FindGlyphNoFallback(c);
+    if (!g) return std::nullopt;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    int ink = 0;
+    for (int y = static_cast<int>(std::lround(g->V0 * h)); y < static_cast<int>(std::lround(g->V1 * h)); ++y)
+      for (int x = static_cast<int>(std::lround(g->U0 * w)); x < static_cast<int>(std::lround(g->U1 * w)); ++x)
+        ink += pixels[y * w + x];
+    return Baked{g->X0, g->Y0, g->X1, g->Y1, g->AdvanceX, ink};
+  };
+  const char32_t chars[] = {0x03BB, 0x0436, 0x5B57};  // λ, ж (carried), 字 (a fallback, if installed)
+  std::vector<std::optional<Baked>> in_place;
+  {
+    ui_test::Toolkit toolkit;
+    const std::size_t builds = ui_atlas_builds();
+    for (char32_t c : chars) {
+      std::string t;
+      append_utf8(t, c);
+      add_ui_characters(t);
+    }
+    ASSERT_TRUE(ui_fonts_out_of_date());
+    install_ui_fonts();
+    EXPECT_FALSE(ui_fonts_out_of_date());
+    EXPECT_EQ(ui_atlas_builds(), builds);
+    for (char32_t c : chars) in_place.push_back(baked(static_cast<ImWchar>(c), 12.5f));
+  }
+  ui_test::Toolkit whole;  // a new atlas, built whole with the same characters
+  for (std::size_t i = 0; i < std::size(chars); ++i) {
+    SCOPED_TRACE(static_cast<unsigned>(chars[i]));
+    const std::optional<Baked> reference = baked(static_cast<ImWchar>(chars[i]), 12.5f);
+    ASSERT_EQ(in_place[i].has_value(), reference.has_value());
+    if (!reference) continue;
+    EXPECT_NEAR(in_place[i]->x0, reference->x0, 0.01);
+    EXPECT_NEAR(in_place[i]->y0, reference->y0, 0.01);
+    EXPECT_NEAR(in_place[i]->x1, reference->x1, 0.01);
+    EXPECT_NEAR(in_place[i]->y1, reference->y1, 0.01);
+    EXPECT_NEAR(in_place[i]->advance, reference->advance, 0.01);
+    EXPECT_GT(reference->ink, 0);
+    EXPECT_NEAR(in_place[i]->ink, reference->ink, reference->ink * 0.02 + 64);
+  }
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ TEST(SidePanelTexts, GroupCountsRowLinesAndAxisValues) {
       {"", 0, false, {"sans note", kTextFaint}},
       {"trop gras", 0, false, {"trop gras", kTextMuted}},
       {"", 0 + 3, false, {"3 repères", kFix}},
+      // A note of several lines stays on the row's one line.
+      {"a\nb", 0, true, {"a \u21B5 b", kTextMuted}},
+      {"a\r\nb\rc", 1, true, {"a \u21B5 b \u21B5 c · 1 mark", kTextMuted}},
+      {"a\tb", 0, true, {"a\tb", kTextMuted}},
   };
   for (const Line& l : lines) {
     SCOPED_TRACE(l.expected.text);
@@ -326,6 +330,65 @@ TEST(GlyphList, ArabicNamesAreDrawnInTheirJoiningForms) {
     }
   }
   EXPECT_FALSE(drawn('?'));  // nothing the atlas lacks
+}
+
+// The y of every quad of the glyph `c` (any baked proportional size) drawn
+// by the last frame inside `area`.
+std::vector<float> glyph_tops(ImWchar c, const Rect& area) {
+  std::vector<float> tops;
+  for (float size : {10.5f, 12.5f, 13.0f, 13.5f, 15.0f}) {
+    const ImFontGlyph* g = font_for(UiFamily::Proportional, size)->FindGlyphNoFallback(c);
+    if (!g) continue;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+        if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.x >= area.x && v.pos.x <= area.right() &&
+            v.pos.y >= area.y && v.pos.y <= area.bottom())
+          tops.push_back(v.pos.y);
+  }
+  return tops;
+}
+
+// A note of three lines (pasted, or imported) is drawn on its row's second
+// line, its breaks shown, never over the next row; its hover shows it line
+// by line under the name.
+TEST(GlyphList, ANoteOfSeveralLinesStaysInItsRow) {
+  for (const char* note : {"\u0416 1\n\u0416 2\n\u0416 3", "\u0416 1\r\n\u0416 2\r\u0416\t3"}) {
+    SCOPED_TRACE(note);
+    DataDir data;
+    Toolkit toolkit;
+    auto app = app_with_rows(4, data);
+    set_entry(*app, 0, std::string(kStatusFix), std::string(note));
+    set_entry(*app, 1, std::string(kStatusFix), std::string("next"));
+    const Rect side = frame_layout(1200, 800, true).side;
+    const float first_row_top = side.y + 28;
+    for (int k = 0; k < 3; ++k) {
+      RecordingFrame frame;
+      update_frame(*app, frame);
+      ImGui::Render();
+      if (ui_fonts_out_of_date()) install_ui_fonts();
+    }
+    const Rect list{side.x, first_row_top, side.w, 44 * 3};
+    const std::vector<float> tops = glyph_tops(0x0416, list);
+    ASSERT_EQ(tops.size(), 3u);
+    for (float y : tops) {
+      EXPECT_GE(y, first_row_top + 20);
+      EXPECT_LE(y, first_row_top + 40);
+      EXPECT_FLOAT_EQ(y, tops[0]);  // one line
+    }
+    EXPECT_EQ(glyph_tops(0x21B5, list).size(), 2u);
+
+    for (int k = 0; k < 2; ++k) {  // a new tooltip shows from its second frame
+      toolkit.begin_window();
+      name_tooltip("g0", note);
+      toolkit.end_window();
+    }
+    std::vector<float> hover = glyph_tops(0x0416, Rect{0, 0, 1200, 800});
+    ASSERT_EQ(hover.size(), 3u);
+    std::sort(hover.begin(), hover.end());
+    EXPECT_GT(hover[1], hover[0] + 8);  // a line each
+    EXPECT_GT(hover[2], hover[1] + 8);
+  }
 }
 
 TEST(NameTooltip, ReadsAsTheListShowsIt) {

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "control/app/documents.h"
 #include "control/app/entries.h"
 #include "control/app/moves.h"
 #include "control/ui/command_bar.h"
 #include "control/ui/fonts.h"
 #include "control/ui/frame.h"
 #include "control/ui/panels.h"
+#include "control/review/store.h"
 #include "control/view/text_field.h"
 #include "core/base/utf8.h"
 #include "support.h"
@@ -210,6 +212,53 @@ TEST_F(TypedText, ANoteComesBackExactlyAsItWasGiven) {
       EXPECT_EQ(note_of_row(0), expected);
     }
   }
+}
+
+// Pasted text with line breaks and tabs is stored exactly: the box is one
+// line high, Enter still ends the note. The mark's note keeps them too; the
+// go-to box, over names, drops them as it always did.
+TEST_F(TypedText, APastedNoteKeepsItsLineBreaksAndTabs) {
+  const std::vector<std::string> pasted = {
+      "a\nb", "a\tb", "a\r\nb", "a\rb", "\u0628\u0627\u0628\u2190\u0627\tgap at join\n\u0628\u062A\u0628\u2190\u062A\tno note",
+      "first line\nsecond \U0001F642 line\n\tindented",
+  };
+  for (const std::string& text : pasted) {
+    SCOPED_TRACE(text);
+    app->position = 0;
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    app->note_text.clear();
+    frame();
+    open_note();
+    ImGui::SetClipboardText(field_form(text).c_str());
+    press(kV, true);
+    EXPECT_EQ(app->note_text, text);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), text);
+    EXPECT_EQ(app->position, 1u);
+    // Shown again in the box and edited: the breaks stay.
+    app->position = 0;
+    frame();
+    open_note();
+    type("!");
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), text + "!");
+
+    set_entry(*app, 0, std::nullopt, std::nullopt);
+    app->position = 0;
+    app->note_text.clear();
+    frame();
+    open_mark_note();
+    ImGui::SetClipboardText(field_form(text).c_str());
+    press(kV, true);
+    press(kEnter);
+    EXPECT_EQ(mark_note(0, 0), text);
+  }
+  frame({key_down('/', {}, "/"), text_input("/")});
+  frame();
+  ASSERT_TRUE(field_has_keyboard());
+  ImGui::SetClipboardText("g\n2\t");
+  press(kV, true);
+  EXPECT_EQ(app->goto_text, "g2");
 }
 
 // Longer than the field's first buffer, with characters beyond 16 bits
@@ -409,6 +458,91 @@ TEST_F(TypedText, ANoteOfEveryPrivateCharacterAndEmojiIsEditedWhole) {
     EXPECT_EQ(app->note_text, c.editable ? c.note + "x" : c.note);
     press(kEnter);
     EXPECT_EQ(note_of_row(0), c.editable ? c.note + "x" : c.note);
+  }
+}
+
+// Notes of one character, typed into the box, saved as the window saves and
+// read back from the review file: whole saves and row-by-row saves alike.
+TEST_F(TypedText, ANoteOfOneCharacterComesBackFromTheSavedReview) {
+  const std::vector<std::string> notes = {"?", "\u5B57", "\U0001F642", "x"};
+  for (std::size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(notes[row]);
+    app->position = row;
+    app->note_text.clear();
+    frame();
+    open_note();
+    type(notes[row]);
+    press(kEnter);
+    ASSERT_EQ(note_of_row(row), notes[row]);
+    // The first save hands the whole review over, the later ones its rows.
+    persist_review(*app);
+    const std::optional<Review> saved = load_review(app->review_file);
+    ASSERT_TRUE(saved);
+    const Pass& pass = saved->passes.at(saved->current);
+    for (std::size_t k = 0; k <= row; ++k) {
+      SCOPED_TRACE(k);
+      const auto it = pass.st.find("g" + std::to_string(k));
+      ASSERT_NE(it, pass.st.end());
+      EXPECT_EQ(it->second.s, "fix");
+      EXPECT_EQ(it->second.n, notes[k]);
+    }
+  }
+  // Set by an import or `--note=` rather than typed.
+  set_entry(*app, 0, std::string(kStatusFix), std::string("?"));
+  app->review_changed = true;
+  persist_review(*app);
+  const std::optional<Review> saved = load_review(app->review_file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->passes.at(saved->current).st.at("g0").n, "?");
+}
+
+// The stand-ins at exactly their capacity: a note of 6,400 different
+// characters beyond 16 bits is edited; one of 6,401 is shown read-only and
+// kept. With 6,400 in the field, a new such character typed is refused
+// whole (no U+FFFD in its place), while one already there and plain text
+// still go in.
+TEST_F(TypedText, TheStandInsAtExactlyTheirCapacity) {
+  auto extension_b = [](std::size_t n) {
+    std::string t;
+    for (std::size_t i = 0; i < n; ++i) append_utf8(t, 0x20000 + static_cast<char32_t>(i));
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::string note;
+    std::string typed;
+    std::string stored;  // after the typing
+    bool editable;
+  };
+  const std::string full = extension_b(6400);
+  const Case cases[] = {
+      {"6,400, x typed", full, "x", full + "x", true},
+      {"6,400, one more typed", full, "\U0001F642", full, true},
+      {"6,400, one more typed between letters", full, "a\U0001F642b", full, true},
+      {"6,400, one of them typed again", full, "\U00020005", full + "\U00020005", true},
+      {"6,401", extension_b(6401), "x", extension_b(6401), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->position = 0;
+    set_entry(*app, 0, std::string(kStatusFix), c.note);
+    app->note_text = c.note;
+    frame();
+    open_note();
+    frame();
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID());
+    ASSERT_NE(state, nullptr);
+    std::string shown;
+    for (int i = 0; i < std::min(state->CurLenW, 40); ++i) shown += static_cast<char>(state->TextW[i]);
+    EXPECT_EQ(shown.starts_with("Too many different rare characters"), !c.editable) << shown;
+    if (c.editable) {
+      EXPECT_EQ(state->CurLenW, 6400);
+    }
+    type(c.typed);
+    EXPECT_EQ(app->note_text, c.stored);
+    EXPECT_EQ(app->note_text.find("\uFFFD"), std::string::npos);
+    press(kEnter);
+    EXPECT_EQ(note_of_row(0), c.stored);
   }
 }
 
