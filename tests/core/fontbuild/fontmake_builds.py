@@ -87,6 +87,10 @@ CASES = {
     "attached": ["-g", os.path.join(fixtures, "glyphs", "Attached.glyphs"), "-o", "ttf", "--keep-overlaps"],
     "ligatures": ["-u", os.path.join(out, "Ligatures-rules.ufo"), "-o", "ttf", "--keep-overlaps"],
     "default_source": ["-m", os.path.join(out, "Default.designspace"), "-o", "variable", "--keep-overlaps"],
+    "mark_composites": ["-g", os.path.join(fixtures, "glyphs", "MarkComposites.glyphs"), "-o", "ttf",
+                        "--keep-overlaps"],
+    "number_bracket": ["-g", os.path.join(fixtures, "glyphs", "NumberBracket.glyphs"), "-o", "variable",
+                       "--keep-overlaps"],
 }
 # Three builds at a time: each spends most of its time starting Python.
 running = []
