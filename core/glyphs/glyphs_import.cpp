@@ -583,13 +583,13 @@ void add_bracket_glyphs(Font& font, const GlyphsSource& src,
   }
   std::stable_sort(made.begin(), made.end(),
                    [](const auto& x, const auto& y) { return x.first.name < y.first.name; });
-  for (auto& [glyph, source] : made) {
-    // A range given twice keeps its last layers.
-    auto it = std::find_if(font.glyphs.begin() + static_cast<std::ptrdiff_t>(count), font.glyphs.end(),
-                           [&](const Glyph& g) { return g.name == glyph.name; });
-    if (it != font.glyphs.end()) continue;
-    font.glyphs.push_back(std::move(glyph));
-    sources.push_back(source);
+  // A glyph of the source already so named keeps its place.
+  std::set<std::string> taken;
+  for (const Glyph& g : font.glyphs) taken.insert(g.name);
+  for (auto& entry : made) {
+    if (!taken.insert(entry.first.name).second) continue;
+    font.glyphs.push_back(std::move(entry.first));
+    sources.push_back(entry.second);
   }
 }
 
