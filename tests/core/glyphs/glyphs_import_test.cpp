@@ -124,18 +124,20 @@ TEST_P(BothGenerations, MetricsGivenOrDefaulted) {
 }
 
 TEST_P(BothGenerations, KerningSidesAndGroupsRenamed) {
-  Kerning expected{{"public.kern1.A", {{"public.kern2.A", -30}, {"B", -10}}}, {"B", {{"A", 5}}}};
+  // A's alternate ("Alt [600]") kerns as A does.
+  Kerning expected{{"public.kern1.A", {{"public.kern2.A", -30}, {"B", -10}}},
+                   {"B", {{"A", 5}, {"A.BRACKET.600", 5}}}};
   EXPECT_EQ(font.masters[0].kerning, expected);
   EXPECT_TRUE(font.masters[1].kerning.empty());
   EXPECT_EQ(font.groups, (std::map<std::string, std::vector<std::string>>{
-                             {"public.kern1.A", {"A"}}, {"public.kern2.A", {"A"}}}));
+                             {"public.kern1.A", {"A", "A.BRACKET.600"}}, {"public.kern2.A", {"A", "A.BRACKET.600"}}}));
 }
 
 TEST_P(BothGenerations, MasterAndBraceLayersOnly) {
   const Glyph& a = glyph("A");
   EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{65, 192}));
   EXPECT_TRUE(a.export_);
-  // The bracket and backup layers are left out.
+  // The bracket layer is a glyph of its own; the backup layers are left out.
   EXPECT_EQ(layer_keys(a), (std::vector<std::string>{"m01", "m02", "m03", "{wght=550}"}));
   EXPECT_EQ(a.layers.at("{wght=550}").width, 530);
   const Layer& light = a.layers.at("m01");
@@ -206,7 +208,7 @@ TEST_P(BothGenerations, ActiveStaticInstancesAndEnabledFeatures) {
             "sub A by B;\n"
             "} ss01;");
   EXPECT_EQ(glyph_index_by_name(font, "q"), 2u);
-  EXPECT_EQ(font.glyph_index.size(), 3u);
+  EXPECT_EQ(font.glyph_index.size(), 4u);  // A.BRACKET.600 last
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, BothGenerations, ::testing::Values("Pair2.glyphs", "Pair3.glyphs"));
