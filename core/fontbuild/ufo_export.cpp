@@ -17,6 +17,7 @@
 #include "core/fontbuild/compiled_names.h"
 #include "core/fontbuild/kept_quadratics.h"
 #include "core/features/generated.h"
+#include "core/features/number_values.h"
 #include "core/glyphdata/glyph_category.h"
 #include "core/glyphdata/transliterate.h"
 #include "core/ink/ink.h"
@@ -749,7 +750,8 @@ UfoFont master_to_ufo(const Font& font, const Master& master, bool for_compilati
       ufo.kerning[first][second] = value;
     }
   }
-  ufo.features = font.features;
+  // Each master its own number values, as the designer's build writes them.
+  ufo.features = expand_number_values(font.features, master.numbers);
   return ufo;
 }
 

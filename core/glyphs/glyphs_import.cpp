@@ -1,10 +1,15 @@
 #include "core/glyphs/glyphs_import.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/base/message.h"
@@ -12,6 +17,7 @@
 #include "core/glyphdata/glyph_category.h"
 #include "core/model/contour_path.h"
 #include "core/model/design_space.h"
+#include "core/model/layer_outline.h"
 #include "core/model/source_bounds.h"
 
 namespace tv {
@@ -263,7 +269,8 @@ namespace {
 // are ("top_1", "top_2" when several bases have one), moved onto a mark
 // component's own anchor of that name where the mark attaches there
 // ("_top" beside "top"), unless the layer has an anchor of that name
-// already (or its ligature forms, "top_1"). Master layers only, each key
+// already (or its ligature forms, "top_1"); a mark made of marks alone, named
+// with "_", takes those of the one nearest the origin. Master layers only, each key
 // apart; a cycle of components stops where it closes.
 // The anchors a glyph's components are attached to by name, by layer key,
 // one entry per component (empty for none); by the font's glyph positions.
@@ -274,8 +281,9 @@ class AnchorPropagation {
   AnchorPropagation(Font& font, const std::string& key, const ComponentAnchors& attached)
       : font_(font), key_(key), attached_(attached), state_(font.glyphs.size(), State::Todo) {}
 
-  void run() {
-    for (std::size_t i = 0; i < font_.glyphs.size(); ++i) glyph(i);
+  // The glyphs before `end`; those after (the alternates) keep their own.
+  void run(std::size_t end) {
+    for (std::size_t i = 0; i < end; ++i) glyph(i);
   }
 
  private:
@@ -284,6 +292,22 @@ class AnchorPropagation {
   Layer* layer_of(std::size_t i) {
     auto it = font_.glyphs[i].layers.find(key_);
     return it == font_.glyphs[i].layers.end() ? nullptr : &it->second;
+  }
+
+  static void add_names(const Layer& base, std::vector<std::string>& names) {
+    for (const Anchor& a : base.anchors) {
+      if (std::find(names.begin(), names.end(), a.name) == names.end()) names.push_back(a.name);
+    }
+  }
+
+  // The squared distance of the component's lowest left corner from the
+  // origin; a component that draws nothing counts as farthest.
+  double distance_from_origin(const Component& c) const {
+    Layer one;
+    one.components.push_back(c);
+    const std::optional<Box> box = layer_bounds(font_, one, key_, 0);
+    if (!box) return std::numeric_limits<double>::infinity();
+    return box->x0 * box->x0 + box->y0 * box->y0;
   }
 
   static std::pair<double, double> placed(const Component& c, const Anchor& a) {
@@ -321,11 +345,24 @@ class AnchorPropagation {
                                             [](const Anchor& a) { return a.name.starts_with('_'); });
       const std::string_view anchor = named && k < named->size() ? std::string_view((*named)[k]) : "";
       (mark ? marks : bases).push_back(Part{&c, base, anchor});
-      if (!mark && base) {
-        for (const Anchor& a : base->anchors) {
-          if (std::find(names.begin(), names.end(), a.name) == names.end()) names.push_back(a.name);
+      if (!mark && base) add_names(*base, names);
+    }
+    // A mark made of marks alone ("dieresiscomb_acutecomb", a name joined by
+    // "_"): the one nearest the origin is its base.
+    const std::string& name = font_.glyphs[i].name;
+    if (bases.empty() && !marks.empty() && !name.starts_with('_') && name.find('_') != std::string::npos) {
+      auto lowest = marks.begin();
+      double nearest = distance_from_origin(*lowest->component);
+      for (auto it = std::next(marks.begin()); it != marks.end(); ++it) {
+        const double d = distance_from_origin(*it->component);
+        if (d < nearest) {
+          nearest = d;
+          lowest = it;
         }
       }
+      bases.push_back(*lowest);
+      marks.erase(lowest);
+      add_names(*bases.back().base, names);
     }
     std::map<std::string, std::pair<double, double>> added;  // in name order, as written
     for (const std::string& name : names) {
@@ -378,6 +415,184 @@ class AnchorPropagation {
   std::vector<State> state_;
 };
 
+// Unless the font parameter "Propagate Anchors" says 0.
+bool propagates_anchors(const GlyphsSource& src) {
+  auto it = src.custom_parameters.find("Propagate Anchors");
+  if (it == src.custom_parameters.end()) return true;
+  char* end = nullptr;
+  const double v = std::strtod(it->second.c_str(), &end);
+  return end == it->second.c_str() || *end != '\0' || v != 0.0;
+}
+
+// "1" for 1, "90.5" for 90.5: as the designer's build names its glyphs.
+std::string number_name(double v) {
+  if (v == std::trunc(v) && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string bracket_glyph_name(const std::string& glyph, bool reverse, double location) {
+  return glyph + "." + (reverse ? "REV_" : "") + "BRACKET." + number_name(location);
+}
+
+// The alternate ("bracket") layers of exported glyphs, as the designer's
+// build makes them: on the first axis, a layer from a value up becomes the
+// glyph "a.BRACKET.90", one up to a value "a.REV_BRACKET.90", each with
+// the layer for its master and the master layer where the master has
+// none, its own anchors, no code point, the glyph's kerning, and
+// components of alternates of the same range swapped for them; rules
+// substitute them over each range up to the next alternate of the glyph
+// (or the axis's end). Layers on an axis the masters do not span, bounded
+// on both sides, outside the axis or on later axes are left out, as
+// alternates that no single rule of the first axis can show. The new glyphs
+// come last, by name.
+void add_bracket_glyphs(Font& font, const GlyphsSource& src,
+                        const std::unordered_map<std::string, std::string>& new_ids,
+                        std::vector<const GlyphsGlyph*>& sources, double empty_width) {
+  if (src.axes.empty()) return;
+  const auto axis = std::find_if(font.axes.begin(), font.axes.end(),
+                                 [&](const Axis& a) { return a.tag == src.axes.front().tag; });
+  if (axis == font.axes.end()) return;
+  const double lo = axis->min;
+  const double hi = axis->max;
+  struct Alternate {
+    std::size_t glyph;  // in font.glyphs
+    std::optional<double> min;
+    std::optional<double> max;
+    std::map<std::string, const GlyphsLayer*> layers;  // by model master id
+  };
+  std::vector<Alternate> alternates;
+  const std::size_t count = font.glyphs.size();
+  for (std::size_t gi = 0; gi < count; ++gi) {
+    const GlyphsGlyph& g = *sources[gi];
+    if (!g.export_) continue;
+    for (const GlyphsLayer& l : g.layers) {
+      if (!l.bracket || l.other_axes || l.name.empty() || l.name.find(".background") != std::string::npos) continue;
+      if (!l.associated_master_id) continue;
+      auto master = new_ids.find(*l.associated_master_id);
+      if (master == new_ids.end()) continue;
+      std::optional<double> min = l.bracket_min;
+      std::optional<double> max = l.bracket_max;
+      if (min && *min == lo) min.reset();
+      if (max && *max == hi) max.reset();
+      if (min.has_value() == max.has_value()) continue;
+      const double at = min ? *min : *max;
+      if (!(at >= lo && at <= hi)) continue;
+      auto same = std::find_if(alternates.begin(), alternates.end(), [&](const Alternate& a) {
+        return a.glyph == gi && a.min == min && a.max == max;
+      });
+      if (same == alternates.end()) {
+        alternates.push_back(Alternate{gi, min, max, {}});
+        same = std::prev(alternates.end());
+      }
+      same->layers.insert_or_assign(master->second, &l);
+    }
+  }
+  if (alternates.empty()) return;
+
+  std::set<std::string> names;
+  for (const Alternate& a : alternates) {
+    names.insert(bracket_glyph_name(font.glyphs[a.glyph].name, !a.min, a.min ? *a.min : *a.max));
+  }
+  // Rules: per glyph, the ranges between its crossovers; one rule per range.
+  std::map<std::pair<double, double>, std::vector<std::size_t>> up_to;  // reverse
+  std::map<std::pair<double, double>, std::vector<std::size_t>> from;
+  std::vector<std::size_t> glyphs;
+  for (const Alternate& a : alternates) glyphs.push_back(a.glyph);
+  std::sort(glyphs.begin(), glyphs.end(),
+            [&](std::size_t x, std::size_t y) { return font.glyphs[x].name < font.glyphs[y].name; });
+  glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+  for (std::size_t gi : glyphs) {
+    std::set<double> mins;
+    std::set<double> maxes;
+    for (const Alternate& a : alternates) {
+      if (a.glyph != gi) continue;
+      if (a.min) mins.insert(*a.min);
+      else maxes.insert(*a.max);
+    }
+    std::vector<double> low(maxes.begin(), maxes.end());
+    if (!maxes.count(lo)) low.insert(low.begin(), lo);
+    for (std::size_t k = 0; k + 1 < low.size(); ++k) up_to[{low[k], low[k + 1]}].push_back(gi);
+    std::vector<double> high(mins.begin(), mins.end());
+    if (!mins.count(hi)) high.push_back(hi);
+    for (std::size_t k = 0; k + 1 < high.size(); ++k) from[{high[k], high[k + 1]}].push_back(gi);
+  }
+  for (bool reverse : {true, false}) {
+    for (const auto& [range, members] : reverse ? up_to : from) {
+      Rule rule;
+      rule.name = "BRACKET." + number_name(range.first) + "." + number_name(range.second);
+      rule.axis = axis->tag;
+      rule.min = range.first;
+      rule.max = range.second;
+      for (std::size_t gi : members) {
+        const std::string& name = font.glyphs[gi].name;
+        rule.subs.emplace_back(name, bracket_glyph_name(name, reverse, reverse ? range.second : range.first));
+      }
+      font.rules.push_back(std::move(rule));
+    }
+  }
+
+  std::vector<std::pair<Glyph, const GlyphsGlyph*>> made;
+  for (const Alternate& a : alternates) {
+    const Glyph& parent = font.glyphs[a.glyph];
+    const GlyphsGlyph& source = *sources[a.glyph];
+    const bool reverse = !a.min;
+    const double at = a.min ? *a.min : *a.max;
+    Glyph glyph = new_glyph(bracket_glyph_name(parent.name, reverse, at));
+    glyph.export_ = true;
+    for (std::size_t m = 0; m < src.masters.size(); ++m) {
+      const std::string id = master_id(m + 1);
+      const GlyphsLayer* layer = nullptr;
+      if (auto it = a.layers.find(id); it != a.layers.end()) {
+        layer = it->second;
+      } else {
+        for (const GlyphsLayer& l : source.layers) {
+          if (!l.associated_master_id && l.layer_id == src.masters[m].id) layer = &l;
+        }
+      }
+      Layer made_layer;
+      made_layer.width = empty_width;
+      if (layer) made_layer = layer_from_glyphs(*layer);
+      for (Component& c : made_layer.components) {
+        const std::string swapped = bracket_glyph_name(c.base, reverse, at);
+        if (names.count(swapped)) c.base = swapped;
+      }
+      glyph.layers.insert_or_assign(id, std::move(made_layer));
+    }
+    // The glyph's kerning, by name and by group.
+    for (auto& [group, members] : font.groups) {
+      if (!group.starts_with("public.kern1.") && !group.starts_with("public.kern2.")) continue;
+      if (std::find(members.begin(), members.end(), parent.name) != members.end() &&
+          std::find(members.begin(), members.end(), glyph.name) == members.end()) {
+        members.push_back(glyph.name);
+      }
+    }
+    for (Master& m : font.masters) {
+      std::vector<std::tuple<std::string, std::string, double>> pairs;
+      for (const auto& [first, seconds] : m.kerning) {
+        for (const auto& [second, value] : seconds) {
+          const bool f = first == parent.name;
+          const bool t = second == parent.name;
+          if (f || t) pairs.emplace_back(f ? glyph.name : first, t ? glyph.name : second, value);
+        }
+      }
+      for (const auto& [first, second, value] : pairs) m.kerning[first][second] = value;
+    }
+    made.emplace_back(std::move(glyph), &source);
+  }
+  std::stable_sort(made.begin(), made.end(),
+                   [](const auto& x, const auto& y) { return x.first.name < y.first.name; });
+  // A glyph of the source already so named keeps its place.
+  std::set<std::string> taken;
+  for (const Glyph& g : font.glyphs) taken.insert(g.name);
+  for (auto& entry : made) {
+    if (!taken.insert(entry.first.name).second) continue;
+    font.glyphs.push_back(std::move(entry.first));
+    sources.push_back(entry.second);
+  }
+}
+
 Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::path& path) {
   if (!read.ok()) return Failure{read.message()};
   const GlyphsSource& src = read.value();
@@ -391,6 +606,11 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
   std::unordered_map<std::string, std::string> new_ids;  // file id to model id
   for (std::size_t i = 0; i < src.masters.size(); ++i) {
     masters.push_back(master_from_glyphs(src.masters[i], i + 1, src.units_per_em, src.axes, src.kerning));
+    // A name given twice stands for its first value.
+    const std::vector<double>& values = src.masters[i].numbers;
+    for (std::size_t k = 0; k < src.number_names.size() && k < values.size(); ++k) {
+      masters.back().numbers.emplace(src.number_names[k], values[k]);
+    }
     new_ids.emplace(src.masters[i].id, masters.back().id);
   }
 
@@ -486,6 +706,8 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
   }
   font.features = std::move(features);
 
+  const std::size_t drawn = font.glyphs.size();
+  add_bracket_glyphs(font, src, new_ids, sources, empty_width);
   rebuild_glyph_index(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};
   ComponentAnchors attached(font.glyphs.size());
@@ -505,7 +727,9 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
       if (any) attached[i][id->second] = std::move(names);
     }
   }
-  for (const Master& m : font.masters) AnchorPropagation(font, m.id, attached).run();
+  if (propagates_anchors(src)) {
+    for (const Master& m : font.masters) AnchorPropagation(font, m.id, attached).run(drawn);
+  }
   // The classes come from the default master, as the variable build takes
   // its positioning from it.
   const std::string& default_id = font.masters.front().id;

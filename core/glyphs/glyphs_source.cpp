@@ -133,6 +133,10 @@ class SourceReader {
     }
 
     read_custom_parameters(root.get("customParameters"));
+    PlistNode numbers = root.get("numbers");
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      out_.number_names.emplace_back(numbers.item(i).get("name").text());
+    }
     read_properties(root);
     read_axes(root);
     read_masters(root);
@@ -289,6 +293,7 @@ class SourceReader {
       if (v3_) {
         master.name = std::string(m.get("name").text());
         master.axis_values = number_list(m.get("axesValues"));
+        master.numbers = number_list(m.get("numberValues"));
         PlistNode values = m.get("metricValues");
         // A metric limited by a filter counts only when no plain one exists.
         for (bool filtered : {false, true}) {
@@ -516,7 +521,18 @@ class SourceReader {
     layer.layer_id = std::string(l.get("layerId").text());
     if (PlistNode m = l.get("associatedMasterId"); m.is_string()) layer.associated_master_id = std::string(m.text());
     layer.width = l.get("width").number_or(0.0);
+    layer.name = std::string(l.get("name").text());
     if (v3_) {
+      if (PlistNode rules = l.get("attr").get("axisRules")) {
+        layer.bracket = true;
+        if (rules.size() > 0) {
+          layer.bracket_min = rules.item(0).get("min").number();
+          layer.bracket_max = rules.item(0).get("max").number();
+        }
+        for (std::size_t i = 1; i < rules.size(); ++i) {
+          layer.other_axes = layer.other_axes || rules.item(i).size() > 0;
+        }
+      }
       PlistNode shapes = l.get("shapes");
       layer.shapes.reserve(shapes.size());
       for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -546,6 +562,7 @@ class SourceReader {
         layer.shapes.emplace_back(std::move(comp));
       }
       layer.coordinates = v2_brace_coordinates(l.get("name").text());
+      v2_bracket(layer);
     }
     PlistNode anchors = l.get("anchors");
     for (std::size_t i = 0; i < anchors.size(); ++i) {
@@ -559,6 +576,31 @@ class SourceReader {
       layer.anchors.push_back(std::move(anchor));
     }
     return layer;
+  }
+
+  // "Bold [90]" holds from 90 up, "Bold ]90]" up to 90: the last bracket
+  // of the name that is followed by digits and "]".
+  static void v2_bracket(GlyphsLayer& layer) {
+    const std::string_view name = layer.name;
+    for (std::size_t start = name.size(); start-- > 0;) {
+      if (name[start] != '[' && name[start] != ']') continue;
+      std::size_t at = start + 1;
+      auto blanks = [&] {
+        while (at < name.size() && std::isspace(static_cast<unsigned char>(name[at]))) ++at;
+      };
+      blanks();
+      const std::size_t digits = at;
+      while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+      if (at == digits) continue;
+      const std::string_view value = name.substr(digits, at - digits);
+      blanks();
+      if (at >= name.size() || name[at] != ']') continue;
+      double v = 0.0;
+      for (char c : value) v = v * 10 + (c - '0');
+      layer.bracket = true;
+      (name[start] == '[' ? layer.bracket_min : layer.bracket_max) = v;
+      return;
+    }
   }
 
   // "Bold {90.5, 600}": the numbers between the braces of the name.

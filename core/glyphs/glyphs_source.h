@@ -33,6 +33,8 @@ struct GlyphsMaster {
   // By metric name: "ascender", "cap height", "x-height", "descender",
   // "italic angle", "baseline" and any other the file names.
   std::map<std::string, double> metrics;
+  // The font's number values (Glyphs 3), by the position of their names.
+  std::vector<double> numbers;
 };
 
 enum class GlyphsInstanceType : std::uint8_t { Single, Variable };
@@ -91,6 +93,14 @@ struct GlyphsLayer {
   // Axis values of an intermediate ("brace") layer by axis position; empty
   // for every other layer.
   std::vector<double> coordinates;
+  std::string name;
+  // An alternate ("bracket") layer: its range on the first axis, from the
+  // axis rules (Glyphs 3) or the name ("Bold [90]", "]90]": Glyphs 2), each
+  // bound open when none; `other_axes` when rules also name later axes.
+  bool bracket = false;
+  std::optional<double> bracket_min;
+  std::optional<double> bracket_max;
+  bool other_axes = false;
 };
 
 struct GlyphsGlyph {
@@ -137,6 +147,8 @@ struct GlyphsSource {
   std::map<std::string, GlyphsLocalized> properties;
   // Custom parameters with a text or number value, as text.
   std::map<std::string, std::string> custom_parameters;
+  // The names of the number values feature code uses ("$belowmarkdrop").
+  std::vector<std::string> number_names;
   std::vector<GlyphsInstance> instances;
   // Left-to-right kerning by master id, pairs in file order.
   std::map<std::string, std::vector<GlyphsKernPair>> kerning;

@@ -28,6 +28,10 @@ struct Master {
   // What the source UFO's lib says to the compiler beyond the model, as a
   // property-list document (core/ufo/carried_lib.h); empty for none.
   std::string lib;
+  // Number values by name, as a Glyphs source gives each master its own:
+  // the feature text's "$name" and "${name * 2}" stand for them, in this
+  // master's font (core/features/number_values.h).
+  std::map<std::string, double> numbers;
 
   bool operator==(const Master&) const = default;
 };

@@ -126,6 +126,10 @@ CASES = {
     "filters": ["-u", os.path.join(out, "Filters.ufo"), "-o", "ttf", "--keep-overlaps"],
     "filtered_karla": ["-m", os.path.join(out, "FilteredKarla.designspace"), "-o", "variable", "--keep-overlaps"],
     "default_source": ["-m", os.path.join(out, "Default.designspace"), "-o", "variable", "--keep-overlaps"],
+    "mark_composites": ["-g", os.path.join(fixtures, "glyphs", "MarkComposites.glyphs"), "-o", "ttf",
+                        "--keep-overlaps"],
+    "number_bracket": ["-g", os.path.join(fixtures, "glyphs", "NumberBracket.glyphs"), "-o", "variable",
+                       "--keep-overlaps"],
 }
 # Three builds at a time: each spends most of its time starting Python.
 running = []

@@ -56,8 +56,9 @@ std::vector<std::uint32_t> cmap_of(const CompiledFont& font) {
 }
 
 // The texts a proofreader sets: each character alone, each combining mark
-// of the font after each encoded composite, and words.
-std::vector<std::string> texts_for(const Font& source, const CompiledFont& font) {
+// of the font after each encoded composite, words, and the source's own
+// (separated by "|").
+std::vector<std::string> texts_for(const Font& source, const CompiledFont& font, std::string_view own) {
   std::vector<std::string> texts;
   const std::vector<std::uint32_t> cmap = cmap_of(font);
   std::vector<std::uint32_t> marks;
@@ -76,6 +77,12 @@ std::vector<std::string> texts_for(const Font& source, const CompiledFont& font)
                            "fi fl ffi", "0123456789", "a\uFE00 a\uFE01", "\u0395\u1F18\u0395"}) {
     texts.push_back(word);
   }
+  for (std::size_t at = 0; at < own.size();) {
+    std::size_t end = own.find('|', at);
+    if (end == std::string_view::npos) end = own.size();
+    texts.emplace_back(own.substr(at, end - at));
+    at = end + 1;
+  }
   return texts;
 }
 
@@ -92,14 +99,19 @@ std::string shaped_text(const std::vector<ShapedGlyph>& glyphs, bool offsets) {
 // The locations to shape at, in the font's own coordinates: every axis at
 // its default, then each axis at its minimum and its maximum, where the
 // masters of these sources lie (a source's axis mapping may give the two
-// fonts different coordinates for the same master). None for a static font.
-std::vector<std::vector<AxisSetting>> locations_of(const CompiledFont& font) {
+// fonts different coordinates for the same master), and with `between` at
+// a quarter, half and three quarters of each axis. None for a static font.
+std::vector<std::vector<AxisSetting>> locations_of(const CompiledFont& font, bool between) {
   if (font.axes.empty()) return {{}};
   std::vector<AxisSetting> defaults;
   for (const CompiledAxis& a : font.axes) defaults.push_back(AxisSetting{a.tag, a.default_value});
   std::vector<std::vector<AxisSetting>> out{defaults};
   for (std::size_t i = 0; i < font.axes.size(); ++i) {
-    for (float v : {font.axes[i].min, font.axes[i].max}) {
+    const float lo = font.axes[i].min;
+    const float hi = font.axes[i].max;
+    std::vector<float> values{lo, hi};
+    if (between) values.insert(values.end(), {lo + (hi - lo) / 4, lo + (hi - lo) / 2, lo + 3 * (hi - lo) / 4});
+    for (float v : values) {
       std::vector<AxisSetting> at = defaults;
       at[i].value = v;
       out.push_back(std::move(at));
@@ -129,6 +141,10 @@ struct Case {
   // the build as drawing nothing: their boxes, and with them the marks'
   // offsets, differ. Glyphs and advances must still agree.
   bool boxes_place_marks = false;
+  // Texts of the source's own, separated by "|"; shaped between the
+  // masters too.
+  const char* texts = "";
+  bool between = false;
 };
 
 bool holds_mark(const std::string& text) {
@@ -164,11 +180,11 @@ TEST_P(AsFontmakeBuilds, SameGlyphsAdvancesAndPositions) {
   ASSERT_EQ(ours->glyph_names.size(), theirs->glyph_names.size());
   ASSERT_EQ(ours->axes.size(), theirs->axes.size());
   EXPECT_EQ(cmap_of(*ours), cmap_of(*theirs));
-  const std::vector<std::string> texts = texts_for(*source, *theirs);
+  const std::vector<std::string> texts = texts_for(*source, *theirs, c.texts);
   std::size_t differences = 0;
   std::string listed;
-  const std::vector<std::vector<AxisSetting>> our_locations = locations_of(*ours);
-  const std::vector<std::vector<AxisSetting>> their_locations = locations_of(*theirs);
+  const std::vector<std::vector<AxisSetting>> our_locations = locations_of(*ours, c.between);
+  const std::vector<std::vector<AxisSetting>> their_locations = locations_of(*theirs, c.between);
   for (std::size_t k = 0; k < their_locations.size(); ++k) {
     const std::vector<AxisSetting>& at = their_locations[k];
     for (const std::string& text : texts) {
@@ -204,7 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // family: a mirrored and a nested composite.
                       Case{"filters", "@Filters.ufo", load_ufo},
                       Case{"filtered_karla", "@FilteredKarla.designspace", load_designspace},
-                      Case{"ligatures", "@Ligatures.ufo", load_with_ligature_fixes}),
+                      Case{"ligatures", "@Ligatures.ufo", load_with_ligature_fixes},
+                      // Categories as the glyph data gives them: a base of
+                      // unknown parts, an encoded ligature, a letter with a
+                      // mark's name, a suffixed mark; a mark composite with
+                      // a mark stacked on it.
+                      Case{"mark_composites", "glyphs/MarkComposites.glyphs", load_glyphs_file, false,
+                           "\uE000\u0301|\uE000\u0323|\uE001\u0301|\uE002\u0300|\u05F0\u05B8|"
+                           "\u0E01\u0E48|\u0E01\u0E48\u0E01"},
+                      // A number value in the features, alternate layers from
+                      // and up to a value, "Propagate Anchors" 0.
+                      Case{"number_bracket", "glyphs/NumberBracket.glyphs", load_glyphs_file, false,
+                           "abc\u00E1\u0301|\u1E03\u0301|cab", true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,7 +11,13 @@ import glyphsLib
 from glyphsLib.builder.features import _build_gdef
 
 logging.disable(logging.CRITICAL)
-for ufo in glyphsLib.load_to_ufos(sys.argv[1], minimal=True):
+try:
+    # The alternate glyphs exist once the designspace is made.
+    document = glyphsLib.to_designspace(glyphsLib.GSFont(sys.argv[1]), minimal=True)
+    ufos = [source.font for source in document.sources if source.layerName is None]
+except ValueError:  # axes the designspace cannot hold: the masters alone
+    ufos = glyphsLib.load_to_ufos(sys.argv[1], minimal=True)
+for ufo in ufos:
     if ufo.info.styleName != sys.argv[2]:
         continue
     text = _build_gdef(ufo) or ""

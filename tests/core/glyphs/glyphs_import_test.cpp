@@ -124,18 +124,20 @@ TEST_P(BothGenerations, MetricsGivenOrDefaulted) {
 }
 
 TEST_P(BothGenerations, KerningSidesAndGroupsRenamed) {
-  Kerning expected{{"public.kern1.A", {{"public.kern2.A", -30}, {"B", -10}}}, {"B", {{"A", 5}}}};
+  // A's alternate ("Alt [600]") kerns as A does.
+  Kerning expected{{"public.kern1.A", {{"public.kern2.A", -30}, {"B", -10}}},
+                   {"B", {{"A", 5}, {"A.BRACKET.600", 5}}}};
   EXPECT_EQ(font.masters[0].kerning, expected);
   EXPECT_TRUE(font.masters[1].kerning.empty());
   EXPECT_EQ(font.groups, (std::map<std::string, std::vector<std::string>>{
-                             {"public.kern1.A", {"A"}}, {"public.kern2.A", {"A"}}}));
+                             {"public.kern1.A", {"A", "A.BRACKET.600"}}, {"public.kern2.A", {"A", "A.BRACKET.600"}}}));
 }
 
 TEST_P(BothGenerations, MasterAndBraceLayersOnly) {
   const Glyph& a = glyph("A");
   EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{65, 192}));
   EXPECT_TRUE(a.export_);
-  // The bracket and backup layers are left out.
+  // The bracket layer is a glyph of its own; the backup layers are left out.
   EXPECT_EQ(layer_keys(a), (std::vector<std::string>{"m01", "m02", "m03", "{wght=550}"}));
   EXPECT_EQ(a.layers.at("{wght=550}").width, 530);
   const Layer& light = a.layers.at("m01");
@@ -206,7 +208,7 @@ TEST_P(BothGenerations, ActiveStaticInstancesAndEnabledFeatures) {
             "sub A by B;\n"
             "} ss01;");
   EXPECT_EQ(glyph_index_by_name(font, "q"), 2u);
-  EXPECT_EQ(font.glyph_index.size(), 3u);
+  EXPECT_EQ(font.glyph_index.size(), 4u);  // A.BRACKET.600 last
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, BothGenerations, ::testing::Values("Pair2.glyphs", "Pair3.glyphs"));
@@ -638,6 +640,131 @@ TEST(LoadGlyphsText, RefusesHostileNumbersNamingTheGlyph) {
       ASSERT_FALSE(r.ok()) << c.text;
       EXPECT_EQ(message_outline(r.message()), c.fault);
     }
+  }
+}
+
+}  // namespace
+}  // namespace glyphs_import_test
+}  // namespace tv
+
+namespace tv {
+namespace glyphs_import_test {
+namespace {
+
+std::vector<std::string> glyph_names(const Font& f) {
+  std::vector<std::string> out;
+  for (const Glyph& g : f.glyphs) out.push_back(g.name);
+  return out;
+}
+
+const Glyph& named(const Font& f, const std::string& name) {
+  std::optional<std::size_t> i = glyph_index_by_name(f, name);
+  EXPECT_TRUE(i.has_value()) << name;
+  return f.glyphs.at(i.value_or(0));
+}
+
+// Alternate layers become glyphs of their own, substituted by rules over
+// the ranges between a glyph's crossovers, as the designer's build makes
+// them; those no rule of the first axis can show are left out.
+TEST(GlyphsImport, AlternateLayersBecomeGlyphsAndRules) {
+  TempFolder tmp;
+  const std::string rect = "shapes = ({closed = 1; nodes = ((0,0,l),(10,0,l),(10,10,l));});";
+  Font f = load_ok(
+      tmp, v3("axes = ({name = Weight; tag = wght;});\n"
+              "fontMaster = ({id = L; axesValues = (100);}, {id = B; axesValues = (900);});\n"
+              "kerningLTR = {L = {a = {x = -30;}; \"@MMK_L_ex\" = {x = -5;};};};\n"
+              "glyphs = (\n"
+              "{glyphname = a; layers = ({layerId = L; width = 1;}, {layerId = B; width = 2;},\n"
+              "  {associatedMasterId = L; layerId = a1; name = \"]500]\"; attr = {axisRules = ({max = 500;});};"
+              " width = 11;});},\n"
+              "{glyphname = x; kernRight = ex; layers = ({layerId = L; width = 3;}, {layerId = B; width = 4;},\n"
+              "  {associatedMasterId = L; layerId = x1; name = \"[300]\"; attr = {axisRules = ({min = 300;});}; width = 13;"
+              " " + rect + "},\n"
+              "  {associatedMasterId = B; layerId = x2; name = \"[300]\"; attr = {axisRules = ({min = 300;});}; width = 14;"
+              " " + rect + "},\n"
+              "  {associatedMasterId = B; layerId = x3; name = \"[600]\"; attr = {axisRules = ({min = 600;});}; width = 15;},\n"
+              // Open on both sides, bounded on both, outside the axis, on a
+              // later axis, unnamed, a background: left out.
+              "  {associatedMasterId = B; layerId = x4; name = \"[100]\"; attr = {axisRules = ({min = 100;});};},\n"
+              "  {associatedMasterId = B; layerId = x5; name = \"[2]\"; attr = {axisRules = ({min = 200; max = 400;});};},\n"
+              "  {associatedMasterId = B; layerId = x6; name = \"[3]\"; attr = {axisRules = ({min = 950;});};},\n"
+              "  {associatedMasterId = B; layerId = x7; name = \"[4]\"; attr = {axisRules = ({min = 400;}, {min = 5;});};},\n"
+              "  {associatedMasterId = B; layerId = x8; attr = {axisRules = ({min = 700;});};},\n"
+              "  {associatedMasterId = B; layerId = x9; name = \"[800].background\"; attr = {axisRules = ({min = 800;});};}\n"
+              ");},\n"
+              "{glyphname = y; layers = ({layerId = L; width = 5; shapes = ({ref = x;});}, {layerId = B; width = 6;},\n"
+              "  {associatedMasterId = B; layerId = y1; name = \"[300]\"; attr = {axisRules = ({min = 300;});}; width = 16;"
+              " shapes = ({ref = x;}, {ref = a;});});},\n"
+              "{glyphname = n; export = 0; layers = ({layerId = L;}, {layerId = B;},\n"
+              "  {associatedMasterId = B; layerId = n1; name = \"[300]\"; attr = {axisRules = ({min = 300;});};});}\n"
+              ");\n"));
+  EXPECT_EQ(glyph_names(f), (std::vector<std::string>{"a", "x", "y", "n", "a.REV_BRACKET.500", "x.BRACKET.300",
+                                                       "x.BRACKET.600", "y.BRACKET.300"}));
+  const std::vector<Rule> rules{
+      {"BRACKET.100.500", "wght", 100, 500, {{"a", "a.REV_BRACKET.500"}}},
+      {"BRACKET.300.600", "wght", 300, 600, {{"x", "x.BRACKET.300"}}},
+      {"BRACKET.300.900", "wght", 300, 900, {{"y", "y.BRACKET.300"}}},
+      {"BRACKET.600.900", "wght", 600, 900, {{"x", "x.BRACKET.600"}}},
+  };
+  EXPECT_EQ(f.rules, rules);
+  // A master without an alternate layer lends its own.
+  const Glyph& rev = named(f, "a.REV_BRACKET.500");
+  EXPECT_TRUE(rev.export_);
+  EXPECT_TRUE(rev.unicodes.empty());
+  EXPECT_EQ(rev.layers.at("m01").width, 11);
+  EXPECT_EQ(rev.layers.at("m02").width, 2);
+  EXPECT_EQ(named(f, "x.BRACKET.300").layers.at("m01").width, 13);
+  EXPECT_EQ(named(f, "x.BRACKET.300").layers.at("m02").width, 14);
+  EXPECT_EQ(named(f, "x.BRACKET.300").layers.at("m02").contours.size(), 1u);
+  EXPECT_EQ(named(f, "x.BRACKET.600").layers.at("m01").width, 3);
+  EXPECT_EQ(named(f, "x.BRACKET.600").layers.at("m02").width, 15);
+  // Components of an alternate of the same range are swapped for it.
+  const Layer& y = named(f, "y.BRACKET.300").layers.at("m02");
+  ASSERT_EQ(y.components.size(), 2u);
+  EXPECT_EQ(y.components[0].base, "x.BRACKET.300");
+  EXPECT_EQ(y.components[1].base, "a");
+  EXPECT_EQ(named(f, "y.BRACKET.300").layers.at("m01").components.at(0).base, "x.BRACKET.300");
+  // Alternates kern as their glyph does.
+  EXPECT_EQ(f.masters[0].kerning.at("a").at("x.BRACKET.300"), -30);
+  EXPECT_EQ(f.masters[0].kerning.at("a.REV_BRACKET.500").at("x"), -30);
+  EXPECT_EQ(f.groups.at("public.kern1.ex"),
+            (std::vector<std::string>{"x", "x.BRACKET.300", "x.BRACKET.600"}));
+}
+
+TEST(GlyphsImport, AlternateLayersOfGlyphs2ByTheirNames) {
+  TempFolder tmp;
+  Font f = load_ok(tmp, "{\nunitsPerEm = 1000;\n"
+                        "fontMaster = ({id = L; weightValue = 100;}, {id = B; weightValue = 900;});\n"
+                        "glyphs = ({glyphname = x; layers = ({layerId = L; width = 3;}, {layerId = B; width = 4;},\n"
+                        "  {associatedMasterId = L; layerId = x1; name = \"Light [ 300 ] alt\"; width = 13;},\n"
+                        "  {associatedMasterId = B; layerId = x2; name = \"Bold ]700]\"; width = 14;},\n"
+                        "  {associatedMasterId = B; layerId = x3; name = \"Bold [x]\"; width = 15;},\n"
+                        "  {associatedMasterId = B; layerId = x4; name = \"Bold {500}\"; width = 16;}\n"
+                        ");});\n}\n");
+  EXPECT_EQ(glyph_names(f), (std::vector<std::string>{"x", "x.BRACKET.300", "x.REV_BRACKET.700"}));
+  ASSERT_EQ(f.rules.size(), 2u);
+  EXPECT_EQ(f.rules[0], (Rule{"BRACKET.100.700", "wght", 100, 700, {{"x", "x.REV_BRACKET.700"}}}));
+  EXPECT_EQ(f.rules[1], (Rule{"BRACKET.300.900", "wght", 300, 900, {{"x", "x.BRACKET.300"}}}));
+  EXPECT_EQ(named(f, "x.BRACKET.300").layers.at("m01").width, 13);
+  EXPECT_EQ(named(f, "x.REV_BRACKET.700").layers.at("m02").width, 14);
+}
+
+// Number values reach each master; "Propagate Anchors" 0 keeps composites
+// without their components' anchors.
+TEST(GlyphsImport, NumberValuesAndAnchorPropagationSetting) {
+  TempFolder tmp;
+  const std::string glyphs =
+      "glyphs = ({glyphname = a; layers = ({layerId = A; anchors = ({name = top; pos = (1,2);});});},\n"
+      "          {glyphname = b; layers = ({layerId = A; shapes = ({ref = a;});});});\n";
+  for (const char* value : {"0", "1", "\"0.0\"", ""}) {
+    SCOPED_TRACE(value);
+    const std::string parameter =
+        *value ? "customParameters = ({name = \"Propagate Anchors\"; value = " + std::string(value) + ";});\n" : "";
+    Font f = load_ok(tmp, v3(parameter + glyphs + "numbers = ({name = drop;}, {name = rise;}, {name = drop;});\n"
+                             "fontMaster = ({id = A; numberValues = (20, -5.5, 99);});\n"));
+    const bool off = std::string(value) == "0" || std::string(value) == "\"0.0\"";
+    EXPECT_EQ(named(f, "b").layers.at("m01").anchors.size(), off ? 0u : 1u);
+    EXPECT_EQ(f.masters[0].numbers, (std::map<std::string, double>{{"drop", 20}, {"rise", -5.5}}));
   }
 }
 

@@ -48,8 +48,11 @@ Anchors reference(const std::string& file, std::string* log) {
 TEST(PropagatedAnchors, AsTheDesignersBuildGivesThem) {
   // Attached.glyphs: a ligature of two bases of one name, a turned and a
   // mirrored component, and a mark attached to a named anchor.
+  // MarkComposites.glyphs: marks made of marks, a letter with a mark's
+  // name. NumberBracket.glyphs: "Propagate Anchors" 0, alternate glyphs.
   for (const char* name : {"glyphslib/GlyphsUnitTestSans.glyphs", "glyphslib/GlyphsUnitTestSans3.glyphs",
-                           "glyphs/Attached.glyphs"}) {
+                           "glyphs/Attached.glyphs", "glyphs/MarkComposites.glyphs",
+                           "glyphs/NumberBracket.glyphs"}) {
     SCOPED_TRACE(name);
     const std::string file = std::string(TV_FIXTURES) + "/" + name;
     std::string log;
@@ -86,7 +89,8 @@ TEST(PropagatedAnchors, AsTheDesignersBuildGivesThem) {
 // states a mark of the "Spacing Combining" kind.
 TEST(GlyphClasses, AsTheDesignersBuildWritesThem) {
   for (const char* name : {"glyphslib/GlyphsUnitTestSans.glyphs", "glyphslib/GlyphsUnitTestSans3.glyphs",
-                           "glyphs/Accents.glyphs", "glyphs/Attached.glyphs"}) {
+                           "glyphs/Accents.glyphs", "glyphs/Attached.glyphs", "glyphs/MarkComposites.glyphs",
+                           "glyphs/NumberBracket.glyphs"}) {
     SCOPED_TRACE(name);
     const std::string file = std::string(TV_FIXTURES) + "/" + name;
     Result<Font> font = load_glyphs_file(file);

@@ -89,7 +89,7 @@ TEST(RealGlyphsFiles, EveryTestFileOpens) {
       {"BraceTestFontV3.glyphs", 4, 5, {"wdth", "wght"}},
       {"CustomParameterVFO.glyphs", 4, 66, {"wght", "opsz"}},
       {"GlyphsFileFormatv2.glyphs", 1, 8, {}},
-      {"GlyphsFileFormatv3.glyphs", 2, 14, {"wght"}},
+      {"GlyphsFileFormatv3.glyphs", 2, 16, {"wght"}},  // two alternates of named layers
       {"GlyphsUnitTestSans.glyphs", 3, 12, {"wght"}},
       {"GlyphsUnitTestSans3.glyphs", 3, 11, {"wght"}},
       {"GlyphsUnitTestSans3.glyphspackage", 3, 11, {"wght"}},
