@@ -735,21 +735,43 @@ int write_at_user_path(const fs::path& path, std::string_view text) {
     std::fflush(stdout);  // what the program printed before comes first
     return write_all_bounded(STDOUT_FILENO, text);
   }
-  // A link is written through to the file it ends on, beside which the
-  // temporary file is made: a full disk leaves the target whole, and the
-  // link stays a link.
-  fs::path target;
-  if (const int error = follow_links(path, target); error != 0) return error;
   struct stat own {};
-  if (::lstat(target.c_str(), &own) != 0) {
+  if (::lstat(path.c_str(), &own) != 0) {
     if (errno != ENOENT) return errno;
-    return replace_through_temporary(target, text);
+    return replace_through_temporary(path, text);
   }
-  if (S_ISREG(own.st_mode)) return replace_through_temporary(target, text);
+  if (S_ISREG(own.st_mode)) return replace_through_temporary(path, text);
   if (S_ISDIR(own.st_mode)) return EISDIR;
-  // A rename would put a regular file in the place of the device (even
-  // /dev/stdout, run as root) and never reach what it names.
-  return write_into(target, text);
+  if (S_ISLNK(own.st_mode)) {
+    // A link is written through to the file it ends on, beside which the
+    // temporary file is made: a full disk leaves the target whole, and the
+    // link stays a link. A link to nothing yet makes its target.
+    struct stat end {};
+    if (::stat(path.c_str(), &end) != 0) {
+      if (errno != ENOENT) return errno;
+      fs::path target;
+      if (const int error = follow_links(path, target); error != 0) return error;
+      return replace_through_temporary(target, text);
+    }
+    if (S_ISDIR(end.st_mode)) return EISDIR;
+    // /dev/stdout led into a file the shell opened: a new file in its place
+    // would never reach the shell's, so it is written as it is.
+    bool open_here = false;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat st {};
+      open_here = open_here || (::fstat(fd, &st) == 0 && st.st_dev == end.st_dev && st.st_ino == end.st_ino);
+    }
+    if (S_ISREG(end.st_mode) && !open_here) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (!real) return errno;
+      const fs::path target(real);
+      std::free(real);
+      return replace_through_temporary(target, text);
+    }
+  }
+  // A rename would put a regular file in the place of the link or the
+  // device (even /dev/stdout, run as root) and never reach what it names.
+  return write_into(path, text);
 }
 
 Status write_user_file(const fs::path& path, std::string_view text) {
