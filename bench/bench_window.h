@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -47,8 +48,9 @@ class BenchFrame : public tv::UiFrame {
                        : 0.0;
   }
   std::vector<std::string> dropped_files() override { return {}; }
-  void request_repaint() override {}
-  void request_repaint_after(double) override {}
+  // Kept as the window keeps them, for work between frames.
+  void request_repaint() override { repaint_at_ = seconds(); }
+  void request_repaint_after(double s) override { repaint_at_ = std::min(repaint_at_, seconds() + s); }
   std::int64_t monotonic_ns() override {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -72,7 +74,16 @@ class BenchFrame : public tv::UiFrame {
   }
   void fail_run(std::string) override {}
 
+  // The loop's side, as the window's: a frame forgets the requests made
+  // before it.
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  void start_frame() { repaint_at_ = seconds() + 3600; }
+  double repaint_at() const { return repaint_at_; }
+
  private:
+  double repaint_at_ = 0;
   SDL_Window* window_;
   bool live_clock_;
   tv::FrameInput input_;

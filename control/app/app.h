@@ -180,13 +180,11 @@ struct App {
   std::map<RowMaster, std::shared_ptr<const JoinMeasure>> join_measures;
   std::size_t measure_cursor = 0;
   // The pace of the joins measuring, on the monotonic clock: when it began,
-  // when its last slice ended (0 before the first), how long its slices
-  // took and how many frames they took.
+  // how long its slices took and how many there were.
   struct MeasurePace {
     std::int64_t started = 0;
-    std::int64_t last_end = 0;
     std::int64_t spent = 0;
-    std::size_t frames = 0;
+    std::size_t slices = 0;
   };
   MeasurePace measure_pace;
   std::set<GlyphGroup> touching_groups;

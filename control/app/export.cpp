@@ -76,8 +76,8 @@ std::vector<std::string> pair_glyph_names(const App& app, std::size_t row) {
   std::vector<std::string> names;
   const std::optional<std::size_t> master = default_master_index(app);
   if (!master) return names;
-  if (auto layout = compose_pair(*app.source, row, *master))
-    for (const PairGlyph& g : layout->glyphs) names.push_back(g.name);
+  // In reading order, as the info line and the batch report name them.
+  if (auto layout = compose_pair(*app.source, row, *master)) names = reading_order_glyph_names(*layout);
   return names;
 }
 

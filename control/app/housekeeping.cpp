@@ -26,28 +26,17 @@ bool context_to_come(const App& app) {
   return app.source && context_pending(poll_context_state(*app.source));
 }
 
-// How long this frame measures: the budget, or twice what the rest of the
-// window took since the last slice (its drawing, its input), up to the
-// longest slice. Measuring so keeps two thirds of the window's time however
-// slowly the window draws, and a long measuring run takes the time the
-// batch report takes, not that of every frame drawn meanwhile. After a wait
-// (an idle window, a dialog) it starts again from the budget.
-std::int64_t measure_slice_ns(const App::MeasurePace& pace, std::int64_t now) {
-  if (pace.last_end == 0 || now <= pace.last_end) return kMeasureBudgetNs;
-  const std::int64_t rest = now - pace.last_end;
-  if (rest > kMeasureWaitNs) return kMeasureBudgetNs;
-  return std::clamp<std::int64_t>(2 * rest, kMeasureBudgetNs, kLongestMeasureSliceNs);
-}
-
-void measure_joins(App& app, FrameContext& context) {
-  if (!app.joins_mode || !app.source || context_to_come(app)) return;
+// Measures units in order for at most `slice` ns: true while units are
+// left. A slice of the window's frame is short, so that the frame with its
+// drawing stays within 16 ms; the slices between frames make up the pace.
+bool measure_joins(App& app, FrameContext& context, std::int64_t slice) {
+  if (!app.joins_mode || !app.source || context_to_come(app)) return false;
   const std::vector<std::size_t> shown = shown_masters(app);
   const std::size_t units = shown.size() * app.source->rows.size();
-  if (app.measure_cursor >= units) return;
+  if (app.measure_cursor >= units) return false;
   App::MeasurePace& pace = app.measure_pace;
   const std::int64_t start = context.monotonic_ns();
-  if (pace.frames == 0) pace.started = start;
-  const std::int64_t slice = measure_slice_ns(pace, start);
+  if (pace.slices == 0) pace.started = start;
   while (app.measure_cursor < units) {
     const std::int64_t now = context.monotonic_ns();
     if (now > start && now - start >= slice) break;
@@ -59,20 +48,24 @@ void measure_joins(App& app, FrameContext& context) {
   }
   const std::int64_t end = context.monotonic_ns();
   pace.spent += std::max<std::int64_t>(0, end - start);
-  pace.last_end = end;
-  ++pace.frames;
+  ++pace.slices;
   if (app.measure_cursor < units) {
-    context.request_repaint();
-    return;
+    // The progress is drawn a few times a second; the slices between
+    // frames measure meanwhile.
+    context.request_repaint_after(kMeasureRepaint);
+    return true;
   }
   app.touching_groups = collect_touching_groups(app);
+  // The last measures change what the list and the cells show.
+  context.request_repaint();
   if (std::getenv("TARVENEL_PROFILE")) {
     const std::string line = "liaisons · " + std::to_string(app.join_measures.size()) +
-                             " mesures en " + std::to_string(pace.frames) + " images : " +
+                             " mesures en " + std::to_string(pace.slices) + " tranches : " +
                              std::to_string(std::max<std::int64_t>(0, end - pace.started) / 1'000'000) +
                              " ms, dont " + std::to_string(pace.spent / 1'000'000) + " ms de mesure\n";
     std::fputs(line.c_str(), stderr);
   }
+  return false;
 }
 
 void reload_when_changed(App& app) {
@@ -124,7 +117,7 @@ void review_frame_step(App& app, FrameContext& context) {
   if (app.version_job) collect_version_job(app, false, context.monotonic_ns());
   compute_changed_rows(app, kCompareBudgetNs);
   if (app.changed_rows_stale && app.comparing_rows.next > 0) context.request_repaint();
-  measure_joins(app, context);
+  measure_joins(app, context, kMeasureFrameSliceNs);
 
   std::vector<std::string> dropped = context.dropped_files();
   std::erase_if(dropped, [](const std::string& path) { return path.empty(); });
@@ -148,6 +141,10 @@ void review_frame_step(App& app, FrameContext& context) {
   const bool saving = app.review_writer && app.review_writer->busy();
   if (app.version_job) context.request_repaint_after(kPreparingRepaint);  // its progress, and the window answers
   else context.request_repaint_after(compiling(app) || saving ? kBuildingRepaint : kIdleRepaint);
+}
+
+bool measure_joins_between_frames(App& app, FrameContext& context) {
+  return measure_joins(app, context, kMeasureBudgetNs);
 }
 
 }  // namespace tv

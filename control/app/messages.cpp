@@ -31,6 +31,8 @@ constexpr MessageWording kWordings[] = {
      "nothing reads at this place (a pipe without a reader?)"},
     {K::system_reader_gone, "le lecteur du tube s'est arrêté avant la fin",
      "the pipe's reader stopped before the end"},
+    {K::system_reader_idle, "le lecteur n'a rien pris pendant une demi-seconde",
+     "the reader took nothing for half a second"},
     {K::not_a_regular_file, "n'est pas un fichier ordinaire", "not a regular file"},
     {K::file_too_large, "fichier trop grand (au plus {0} octets)", "file too large (at most {0} bytes)"},
     {K::file_changed_while_read, "le fichier a changé pendant sa lecture",

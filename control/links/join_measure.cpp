@@ -313,6 +313,7 @@ std::optional<JoinGap> find_gap(const OutlinePath& first, const OutlinePath& sec
 struct ContourStep {
   Point at;
   Point dir;
+  std::size_t edge = 0;
 };
 
 ContourStep walk_contour(const Polyline& contour, std::size_t edge, Point from, double distance,
@@ -336,11 +337,84 @@ ContourStep walk_contour(const Polyline& contour, std::size_t edge, Point from, 
   const Point dir = edge_dir(k);
   const double room = length((forward ? contour[(k + 1) % n] : contour[k]) - cur);
   const double step = std::min(distance, room);
-  return {forward ? cur + dir * step : cur - dir * step, dir};
+  return {forward ? cur + dir * step : cur - dir * step, dir, k};
 }
 
+// The white round `at` on circles up to `reach`, read from the source
+// curves, not their flattening (which strays half a unit): the parts of a
+// curve near `at` cut into pieces of a twentieth of a unit, the rest kept
+// as chords, which cross the rows near `at` on the same side and as often
+// as the curves do. `ink` is the white probes' test; `opening` gives none when the circle is all ink, else
+// the angle between the sides of its widest white arc (w degrees read as
+// min(w, 180 − w)).
+class Surroundings {
+ public:
+  Surroundings(const OutlinePath& first, const OutlinePath& second, Point at, double reach)
+      : at_(at), near_{at.x - reach, at.y - reach, at.x + reach, at.y + reach} {
+    for (const BezierSegment& s : path_segments(first)) cut(s, 0.0, 1.0, first_);
+    for (const BezierSegment& s : path_segments(second)) cut(s, 0.0, 1.0, second_);
+  }
+
+  // In the ink of either letter, for a point within `reach` of `at`.
+  bool ink(Point p) const { return winding_number(p, first_) != 0 || winding_number(p, second_) != 0; }
+
+  std::optional<double> opening(double radius) const {
+    constexpr int kSamples = 360;
+    bool white[kSamples];
+    int whites = 0;
+    for (int n = 0; n < kSamples; ++n) {
+      const double t = 2 * M_PI * n / kSamples;
+      white[n] = !ink(at_ + Point{std::cos(t), std::sin(t)} * radius);
+      whites += white[n];
+    }
+    if (whites == 0) return std::nullopt;
+    if (whites == kSamples) return 0.0;
+    int from = 0;
+    while (white[from]) ++from;
+    double best = 0;
+    int run = 0;
+    for (int n = 1; n <= kSamples; ++n) {
+      if (white[(from + n) % kSamples]) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        const double w = run * 360.0 / kSamples;
+        const double folded = w <= 180 ? w : w - 180;
+        best = std::max(best, std::min(folded, 180 - folded));
+      }
+      run = 0;
+    }
+    return best;
+  }
+
+ private:
+  using Edges = std::vector<std::pair<Point, Point>>;
+
+  void cut(const BezierSegment& s, double t0, double t1, Edges& out) const {
+    constexpr double kPiece = 0.05;
+    const BezierSegment part = subsegment(s, t0, t1);
+    Box hull = point_box(part.pts[0]);
+    for (std::size_t i = 1; i <= part.order(); ++i) hull = include(hull, part.pts[i]);
+    const bool near = hull.x1 >= near_.x0 && hull.x0 <= near_.x1 && hull.y1 >= near_.y0 &&
+                      hull.y0 <= near_.y1;
+    const bool small = std::max(hull.x1 - hull.x0, hull.y1 - hull.y0) < kPiece;
+    if (!near || small || s.kind == SegmentKind::Line || t1 - t0 < 1e-9) {
+      out.emplace_back(part.start(), part.end());
+      return;
+    }
+    const double mid = (t0 + t1) / 2;
+    cut(s, t0, mid, out);
+    cut(s, mid, t1, out);
+  }
+
+  Point at_;
+  Box near_;
+  Edges first_, second_;
+};
+
 // Whether the contour shows white beside it a fixed distance behind the
-// crossing and ahead of it.
+// crossing and ahead of it, probed against the flattened outlines.
 struct WhiteSides {
   bool behind = false;
   bool ahead = false;
@@ -361,6 +435,39 @@ WhiteSides white_sides(const FlatOutline& first, const FlatOutline& second,
   return out;
 }
 
+// How far from a crossing the probes may lie: their reach along the
+// contour and their offset from it.
+constexpr double kProbeSight = kProbeReach + kProbeOffset + 0.1;
+
+// The place a step along the flattened contour stands for on the source
+// curve, and the curve's direction there: the probes stand off the curve,
+// not off a chord that strays up to the flattening's tolerance from it,
+// which would fill a narrow notch. A line's place is its own.
+ContourStep on_curve(const Contour& c, ContourStep s) {
+  const SegmentOrigin& o = c.origins[s.edge];
+  if (o.segment.kind == SegmentKind::Line) return s;
+  const Point a = c.edge_start(s.edge), d = c.edge_end(s.edge) - a;
+  const double len2 = dot(d, d);
+  const double f = len2 < 1e-24 ? 0.0 : std::clamp(dot(s.at - a, d) / len2, 0.0, 1.0);
+  const double u = o.t0 + f * (o.t1 - o.t0);
+  const Point tangent = derivative_at(o.segment, u);
+  const double len = length(tangent);
+  return {point_at(o.segment, u), len >= 1e-9 ? tangent * (1.0 / len) : s.dir, s.edge};
+}
+
+// The same as white_sides, the probes standing off the source curves and
+// tested against them (`round`, made about the crossing).
+WhiteSides white_sides(const Surroundings& round, const Contour& c, std::size_t edge, Point hit) {
+  WhiteSides out;
+  if (c.points.size() < 2 || edge >= c.points.size()) return out;
+  for (const bool forward : {false, true}) {
+    const ContourStep s = on_curve(c, walk_contour(c.points, edge, hit, kProbeReach, forward));
+    const Point n = Point{-s.dir.y, s.dir.x} * kProbeOffset;
+    (forward ? out.ahead : out.behind) = !round.ink(s.at + n) || !round.ink(s.at - n);
+  }
+  return out;
+}
+
 // A white probe beside one of the four ways the contours leave a
 // crossing (0 and 1: the first contour behind and ahead, 2 and 3: the
 // second's), on its counter-clockwise side or its clockwise one.
@@ -370,16 +477,17 @@ struct WhiteSpot {
 };
 
 // The white probes of a contour round the point `at` of its edge `edge`,
-// behind and ahead, on either side; `base` numbers its two branches.
-void white_spots(const FlatOutline& first, const FlatOutline& second, const Polyline& contour,
-                 std::size_t edge, Point at, int base, std::vector<WhiteSpot>& out) {
+// behind and ahead, on either side, standing off the source curves and
+// tested against them; `base` numbers its two branches.
+void white_spots(const Surroundings& round, const Contour& c, std::size_t edge, Point at, int base,
+                 std::vector<WhiteSpot>& out) {
   for (const bool forward : {false, true}) {
-    const ContourStep s = walk_contour(contour, edge, at, kProbeReach, forward);
+    const ContourStep s = on_curve(c, walk_contour(c.points, edge, at, kProbeReach, forward));
     const Point n = Point{-s.dir.y, s.dir.x} * kProbeOffset;
     // Left of the edge is counter-clockwise of the way the contour leaves
     // when it leaves ahead, clockwise when it leaves behind.
-    if (!inside_union(s.at + n, first, second)) out.push_back({base + forward, forward});
-    if (!inside_union(s.at - n, first, second)) out.push_back({base + forward, !forward});
+    if (!round.ink(s.at + n)) out.push_back({base + forward, forward});
+    if (!round.ink(s.at - n)) out.push_back({base + forward, !forward});
   }
 }
 
@@ -474,84 +582,16 @@ std::optional<double> visible_angle(const Point (&leaving)[4], const Point (&sid
   return best;
 }
 
-// The white round `at` on circles up to `reach`, read from the source
-// curves, not their flattening (which strays half a unit): the parts of a
-// curve near `at` cut into pieces of a twentieth of a unit, the rest kept
-// as chords, which cross the rows near `at` on the same side and as often
-// as the curves do. `opening` gives none when the circle is all ink, else
-// the angle between the sides of its widest white arc (w degrees read as
-// min(w, 180 − w)).
-class Surroundings {
- public:
-  Surroundings(const OutlinePath& first, const OutlinePath& second, Point at, double reach)
-      : at_(at), near_{at.x - reach, at.y - reach, at.x + reach, at.y + reach} {
-    for (const BezierSegment& s : path_segments(first)) cut(s, 0.0, 1.0, first_);
-    for (const BezierSegment& s : path_segments(second)) cut(s, 0.0, 1.0, second_);
-  }
-
-  std::optional<double> opening(double radius) const {
-    constexpr int kSamples = 360;
-    bool white[kSamples];
-    int whites = 0;
-    for (int n = 0; n < kSamples; ++n) {
-      const double t = 2 * M_PI * n / kSamples;
-      white[n] = !ink(at_ + Point{std::cos(t), std::sin(t)} * radius);
-      whites += white[n];
-    }
-    if (whites == 0) return std::nullopt;
-    if (whites == kSamples) return 0.0;
-    int from = 0;
-    while (white[from]) ++from;
-    double best = 0;
-    int run = 0;
-    for (int n = 1; n <= kSamples; ++n) {
-      if (white[(from + n) % kSamples]) {
-        ++run;
-        continue;
-      }
-      if (run > 0) {
-        const double w = run * 360.0 / kSamples;
-        const double folded = w <= 180 ? w : w - 180;
-        best = std::max(best, std::min(folded, 180 - folded));
-      }
-      run = 0;
-    }
-    return best;
-  }
-
- private:
-  using Edges = std::vector<std::pair<Point, Point>>;
-
-  void cut(const BezierSegment& s, double t0, double t1, Edges& out) const {
-    constexpr double kPiece = 0.05;
-    const BezierSegment part = subsegment(s, t0, t1);
-    Box hull = point_box(part.pts[0]);
-    for (std::size_t i = 1; i <= part.order(); ++i) hull = include(hull, part.pts[i]);
-    const bool near = hull.x1 >= near_.x0 && hull.x0 <= near_.x1 && hull.y1 >= near_.y0 &&
-                      hull.y0 <= near_.y1;
-    const bool small = std::max(hull.x1 - hull.x0, hull.y1 - hull.y0) < kPiece;
-    if (!near || small || s.kind == SegmentKind::Line || t1 - t0 < 1e-9) {
-      out.emplace_back(part.start(), part.end());
-      return;
-    }
-    const double mid = (t0 + t1) / 2;
-    cut(s, t0, mid, out);
-    cut(s, mid, t1, out);
-  }
-
-  bool ink(Point p) const { return winding_number(p, first_) != 0 || winding_number(p, second_) != 0; }
-
-  Point at_;
-  Box near_;
-  Edges first_, second_;
-};
-
 // How far from its flattened crossing a true crossing may lie: the
 // flattening strays up to its tolerance from each curve, which moves a
 // crossing the more the flatter the two cross.
 double settle_reach(Point ta, Point tb) {
   const double sine = std::abs(cross(ta, tb)) / (length(ta) * length(tb));
-  return kCrossingTolerance + kCrossingTolerance / std::max(sine, 0.15);
+  const double cosine = std::abs(dot(ta, tb)) / (length(ta) * length(tb));
+  // Both chords may stray, each to its side: the crossing of two lines
+  // moved by t each lies up to t·√(2 + 2·cos)/sin from theirs.
+  return kCrossingTolerance +
+         kCrossingTolerance * std::sqrt(2 + 2 * cosine) / std::max(sine, 0.15);
 }
 
 }  // namespace
@@ -608,8 +648,16 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
         side2.push_back({flat, b.polyline, length(flat - b.start) + arcs2[b.polyline].at[b.edge]});
         const Contour ca{f1.polylines[a.polyline], f1.origins[a.polyline]};
         const Contour cb{f2.polylines[b.polyline], f2.origins[b.polyline]};
-        if (!white_sides(f1, f2, ca.points, a.edge, flat).any()) continue;
-        if (!white_sides(f1, f2, cb.points, b.edge, flat).any()) continue;
+        // White beside both contours near the flattened crossing, seen on
+        // the flattening or on the curves: the chords may fill a narrow
+        // notch, and a crossing the flattening moves may find the curves'
+        // ink about it. Which, the true crossing's probes decide below.
+        if (!white_sides(f1, f2, ca.points, a.edge, flat).any() ||
+            !white_sides(f1, f2, cb.points, b.edge, flat).any()) {
+          const Surroundings near_flat(first, second, flat, kProbeSight);
+          if (!white_sides(near_flat, ca, a.edge, flat).any()) continue;
+          if (!white_sides(near_flat, cb, b.edge, flat).any()) continue;
+        }
         // A crossing of the flattened edges that the curves do not make
         // (they pass each other within the flattening's tolerance) is none.
         const std::optional<TrueCrossing> t =
@@ -620,9 +668,10 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
         // edges that hold it.
         const auto [edge1, at1] = flat_place(ca, t->run1, t->u, p);
         const auto [edge2, at2] = flat_place(cb, t->run2, t->v, p);
+        const Surroundings round(first, second, p, kProbeSight);
         std::vector<WhiteSpot> spots;
-        white_spots(f1, f2, ca.points, edge1, at1, 0, spots);
-        white_spots(f1, f2, cb.points, edge2, at2, 2, spots);
+        white_spots(round, ca, edge1, at1, 0, spots);
+        white_spots(round, cb, edge2, at2, 2, spots);
         // The four ways the contours leave the crossing: first's behind
         // and ahead, then second's.
         Point leaving[4];
@@ -653,7 +702,6 @@ JoinMeasure analyze_join(const OutlinePath& first, const OutlinePath& second, do
         // narrower than the probes does, and one that narrows fast is
         // judged where the probes find it, from their offset to their reach.
         if (angle >= kSuspectAngle) {
-          const Surroundings round(first, second, p, kProbeReach + 0.1);
           const std::optional<double> far = round.opening(kProbeReach);
           const std::optional<double> near = round.opening(kProbeOffset);
           if (!far || !near) continue;

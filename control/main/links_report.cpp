@@ -81,23 +81,17 @@ bool is_standard_output(const std::string& path) {
          named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
-// Writes the report to `out`; standard output itself is written past its
-// buffer, so that a reader gone away is told apart from another failure.
-// 0 or the error.
+// Writes the report to `out`; standard output itself is written as every
+// output of the program is (write_at_user_path), past its buffer, so that a
+// reader gone away or one that never reads is told apart from another
+// failure. 0 or the error.
 int write_standard_output(std::ostream& out, const std::string& text) {
   if (&out != &std::cout) {
     out << text << std::flush;
     return out ? 0 : EIO;
   }
   out.flush();
-  std::fflush(stdout);
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return write_at_user_path("-", text);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -664,18 +665,61 @@ int open_for_writing(const fs::path& path) {
   }
 }
 
-// Writes all of `text` into what `path` opens to, as it is (a link's target,
-// created when missing; a terminal; a pipe).
+// Writes all of `text` into `fd` (a pipe, a terminal, a device, standard
+// output) without ever waiting more than kReaderWait for the reader to take
+// more: a reader that opened the pipe and reads nothing fails the write
+// (ETIMEDOUT) instead of holding the program. Each piece is at most what a
+// pipe takes at once when it says it has room, so that no write blocks.
+int write_all_bounded(int fd, std::string_view text) {
+  constexpr std::size_t kPiece = 4096;  // PIPE_BUF on Linux
+  PipeSignalHeld held;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, static_cast<int>(kReaderWait.count()));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (ready == 0) return ETIMEDOUT;
+    if (room.revents & (POLLERR | POLLNVAL)) return room.revents & POLLNVAL ? EBADF : EPIPE;
+    const ssize_t n = ::write(fd, text.data() + done, std::min(kPiece, text.size() - done));
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Writes all of `text` into what `path` opens to, as it is (a terminal, a
+// device, a pipe).
 int write_into(const fs::path& path, std::string_view text) {
   const int fd = open_for_writing(path);
   if (fd < 0) return errno;
-  PipeSignalHeld held;
-  if (const int error = write_all(fd, text); error != 0) {
+  if (const int error = write_all_bounded(fd, text); error != 0) {
     ::close(fd);
     return error;
   }
   if (::close(fd) != 0 && errno != EINTR) return errno;
   return 0;
+}
+
+// What a chain of symbolic links ends on: the last link's target, relative
+// ones read from their link's folder. ELOOP past 40 links.
+int follow_links(const fs::path& path, fs::path& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (hops == 40) return ELOOP;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return ec.value();
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
 }
 
 }  // namespace
@@ -687,6 +731,10 @@ Status write_through_temporary(const fs::path& path, std::string_view text) {
 }
 
 int write_at_user_path(const fs::path& path, std::string_view text) {
+  if (path == "-") {
+    std::fflush(stdout);  // what the program printed before comes first
+    return write_all_bounded(STDOUT_FILENO, text);
+  }
   struct stat own {};
   if (::lstat(path.c_str(), &own) != 0) {
     if (errno != ENOENT) return errno;
@@ -694,6 +742,33 @@ int write_at_user_path(const fs::path& path, std::string_view text) {
   }
   if (S_ISREG(own.st_mode)) return replace_through_temporary(path, text);
   if (S_ISDIR(own.st_mode)) return EISDIR;
+  if (S_ISLNK(own.st_mode)) {
+    // A link is written through to the file it ends on, beside which the
+    // temporary file is made: a full disk leaves the target whole, and the
+    // link stays a link. A link to nothing yet makes its target.
+    struct stat end {};
+    if (::stat(path.c_str(), &end) != 0) {
+      if (errno != ENOENT) return errno;
+      fs::path target;
+      if (const int error = follow_links(path, target); error != 0) return error;
+      return replace_through_temporary(target, text);
+    }
+    if (S_ISDIR(end.st_mode)) return EISDIR;
+    // /dev/stdout led into a file the shell opened: a new file in its place
+    // would never reach the shell's, so it is written as it is.
+    bool open_here = false;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat st {};
+      open_here = open_here || (::fstat(fd, &st) == 0 && st.st_dev == end.st_dev && st.st_ino == end.st_ino);
+    }
+    if (S_ISREG(end.st_mode) && !open_here) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (!real) return errno;
+      const fs::path target(real);
+      std::free(real);
+      return replace_through_temporary(target, text);
+    }
+  }
   // A rename would put a regular file in the place of the link or the
   // device (even /dev/stdout, run as root) and never reach what it names.
   return write_into(path, text);

@@ -36,7 +36,11 @@ struct PairLayout {
 // The names of the glyphs, in order.
 std::vector<std::string> collect_glyph_names(const std::vector<PairGlyph>& glyphs);
 
-// The layout's glyph names in order, joined by `separator` (" + " in the
+// The layout's glyph names in reading order: a right-to-left pair, laid
+// out second letter first, is named first letter first.
+std::vector<std::string> reading_order_glyph_names(const PairLayout& layout);
+
+// The layout's glyph names in reading order, joined by `separator` (" + " in the
 // row header, a blank in the batch report).
 std::string join_glyph_names(std::shared_ptr<const PairLayout> layout,
                              std::string_view separator = " + ");

@@ -21,6 +21,7 @@
 
 #include "control/app/app.h"
 #include "control/app/app_new.h"
+#include "control/app/housekeeping.h"
 #include "control/app/messages.h"
 #include "control/app/notice.h"
 #include "control/app/version_work.h"
@@ -711,6 +712,13 @@ Status run_window(WindowStart start) {
   int settling_frames = 0;
   std::optional<bool> told_lang;  // what the stop signals and the terminal were told
   while (!frame.close_requested()) {
+    // The joins are measured while the window waits: input or the next
+    // frame due ends the slices.
+    measure_joins_before_frame(*app, frame, [&](bool sliced) {
+      SDL_PumpEvents();
+      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+      return sliced && (quiet_frames > 0 || frame.input_waiting() || frame.now() >= frame.repaint_at());
+    });
     const double wait = std::max(0.0, frame.repaint_at() - frame.now());
     frame.start_frame();
     SDL_Event event;

@@ -83,6 +83,7 @@ std::string system_message(int e) {
     case ENOMEM: return message(MessageKey::system_out_of_memory);
     case ENXIO: return message(MessageKey::system_no_reader);
     case EPIPE: return message(MessageKey::system_reader_gone);
+    case ETIMEDOUT: return message(MessageKey::system_reader_idle);
     default: return message(MessageKey::system_other, {std::to_string(e)});
   }
 }

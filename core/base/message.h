@@ -18,7 +18,7 @@ namespace tv {
   X(system_not_a_folder) X(system_too_many_links) X(system_is_a_folder) X(system_name_too_long) \
   X(system_too_large) X(system_busy) X(system_input_output) X(system_too_many_files)         \
   X(system_exists) X(system_not_empty) X(system_out_of_memory) X(system_other)                \
-  X(system_no_reader) X(system_reader_gone)                                                   \
+  X(system_no_reader) X(system_reader_gone) X(system_reader_idle)                             \
   X(not_a_regular_file) X(file_too_large)                                                     \
   X(file_changed_while_read)                                                                  \
   /* opening a document */                                                                   \

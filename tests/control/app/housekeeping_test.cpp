@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -287,7 +288,7 @@ TEST(Housekeeping, NoteBoxFollowsTheCurrentRow) {
   EXPECT_FALSE(app->note_row);
 }
 
-TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
+TEST(Housekeeping, MeasuresJoinsInShortSlicesAndNotWhileCompiling) {
   TempDataDir data;
   FontSession s = make_session(numbered_rows(1000), {"Light", "Regular", "Bold"});
   s.model = std::make_shared<const Font>();  // a source document: its context state is read
@@ -300,33 +301,45 @@ TEST(Housekeeping, MeasuresJoinsWithinTheBudgetAndNotWhileCompiling) {
   app->joins_mode = true;
   frame(*app, f, 0.9);
   EXPECT_EQ(app->measure_cursor, 0u);
+  EXPECT_FALSE(measure_joins_between_frames(*app, f));
   publish_context_state(*app->source->context, ContextCompiling{});
   frame(*app, f, 1.0);
   EXPECT_EQ(app->measure_cursor, 0u);
+  EXPECT_FALSE(measure_joins_between_frames(*app, f));
   EXPECT_EQ(f.repaint_after.back(), 0.25);
 
   publish_context_state(*app->source->context, ContextFailed{"x"});
+  f.repaint_after.clear();
   frame(*app, f, 1.1);
-  // The start reading, then one per unit until 12 ms have passed.
-  EXPECT_EQ(app->measure_cursor, 11u);
-  EXPECT_EQ(f.repaints, 1);
-  EXPECT_EQ(f.repaint_after.back(), 1.6);
+  // A frame's slice: the start reading, then one per unit until 2 ms have
+  // passed, so that the frame with its drawing stays within 16 ms. The
+  // progress is drawn again soon, not at once.
+  EXPECT_EQ(app->measure_cursor, 1u);
+  EXPECT_EQ(f.repaints, 0);
+  EXPECT_NE(std::find(f.repaint_after.begin(), f.repaint_after.end(), kMeasureRepaint),
+            f.repaint_after.end());
+  // Between frames, slices of 12 ms.
+  EXPECT_TRUE(measure_joins_between_frames(*app, f));
+  EXPECT_EQ(app->measure_cursor, 12u);
 
   f.tick_ns = 0;
+  EXPECT_FALSE(measure_joins_between_frames(*app, f));
+  EXPECT_EQ(app->measure_cursor, 3000u);
+  EXPECT_EQ(f.repaints, 1);  // the last measures are shown at once
   frame(*app, f, 1.2);
   EXPECT_EQ(app->measure_cursor, 3000u);
-  EXPECT_EQ(f.repaints, 1);
   // Glyph rows are never measured.
   app->joins_mode = false;
   app->measure_cursor = 0;
   frame(*app, f, 1.3);
+  EXPECT_FALSE(measure_joins_between_frames(*app, f));
   EXPECT_EQ(app->measure_cursor, 0u);
 }
 
-// Measuring keeps pace with the window: each frame measures for twice as
-// long as the rest of the window took since the last slice, at least 12 ms
-// and at most 250 ms, and from 12 ms again after a wait of over a second.
-TEST(Housekeeping, MeasuresForTwiceTheRestOfTheFrame) {
+// Between two frames the window measures slice after slice until its stop
+// says so: input waiting stops it before the first slice, the next frame
+// due after one slice at least.
+TEST(Housekeeping, MeasuresBetweenFramesUntilInputOrTheNextFrame) {
   TempDataDir data;
   auto app = app_with(make_session(numbered_rows(1000), {"Light", "Regular", "Bold"}), data);
   app->joins_mode = true;
@@ -334,34 +347,34 @@ TEST(Housekeeping, MeasuresForTwiceTheRestOfTheFrame) {
   f.tick_ns = 1'000'000;
   struct Step {
     const char* what;
-    std::int64_t rest_ms;  // the window's own time before the frame
+    int slices_before_due;  // -1: input waits
     std::size_t measured;
   };
-  // Each reading of the clock is 1 ms on: the slice's start, one per unit
-  // and its end, so that the rest after a slice counts 1 ms more.
   const Step steps[] = {
-      {"first frame: the budget", 0, 11},
-      {"a window drawing in 1 ms: the budget", 0, 11},
-      {"a frame of 40 ms", 39, 79},
-      {"a frame of 200 ms: the longest slice", 199, 249},
-      {"after a wait", 2000, 11},
-      {"a frame of 8 ms", 7, 15},
+      {"input waiting", -1, 0},
+      {"the next frame due at once: one slice", 0, 11},
+      {"three slices before it is due", 3, 33},
   };
-  std::size_t cursor = 0;
-  double time = 1.0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    f.clock_ns += step.rest_ms * 1'000'000;
-    frame(*app, f, time += 0.1);
-    EXPECT_EQ(app->measure_cursor - cursor, step.measured);
-    cursor = app->measure_cursor;
+    const std::size_t before = app->measure_cursor;
+    int slices = 0;
+    measure_joins_before_frame(*app, f, [&](bool sliced) {
+      if (step.slices_before_due < 0) return true;
+      if (sliced) ++slices;
+      return sliced && slices >= std::max(1, step.slices_before_due);
+    });
+    EXPECT_EQ(app->measure_cursor - before, step.measured);
   }
-  EXPECT_EQ(app->measure_pace.frames, std::size(steps));
-  // Reset with the measures: the next run starts from the budget.
+  // Once everything is measured the slices end by themselves.
+  f.tick_ns = 0;
+  int asked = 0;
+  measure_joins_before_frame(*app, f, [&](bool) { return ++asked > 100; });
+  EXPECT_EQ(app->measure_cursor, 3000u);
+  EXPECT_LT(asked, 100);
+  // Reset with the measures: the next run starts from the first unit.
   clear_join_measures(*app);
-  f.clock_ns += 99'000'000;
-  frame(*app, f, time += 0.1);
-  EXPECT_EQ(app->measure_cursor, 11u);
+  EXPECT_EQ(app->measure_pace.slices, 0u);
 }
 
 TEST(Housekeeping, OffersAKeptExportOnTheThirdFrame) {

@@ -438,3 +438,71 @@ TEST(AnalyzeJoin, ACrossingNextToANodeIsFoundOnTheNeighbouringSegment) {
 }  // namespace
 }  // namespace join_measure_test
 }  // namespace tv
+
+namespace tv {
+namespace join_measure_test {
+namespace {
+
+// A quadratic through `at` at parameter `t_at`, leaving it along `dir`
+// (unit) at `speed` units per parameter, its second difference `bend`:
+// the control points of a(t) = at + speed·dir·(t − t_at) + bend·(t − t_at)².
+struct Quad {
+  Point p0, p1, p2;
+};
+Quad quad_through(Point at, double t_at, Point dir, double speed, Point bend) {
+  const Point b = dir * speed - bend * (2 * t_at);
+  const Point a = at - dir * (speed * t_at) + bend * (t_at * t_at);
+  return {a, a + b * 0.5, a + b + bend};
+}
+
+TEST(AnalyzeJoin, ANotchOnTwoCurvesIsSeenThoughTheirChordsFillIt) {
+  // Two long curves cross at (0, 0) at 31°, a wedge of white between them
+  // (about 0.8 unit wide 1.5 units out). Each bends towards the other by a
+  // second difference of 32, which the flattening at 0.5 unit cuts into
+  // four chords straying 0.5 unit from the curve in their middle, where the
+  // crossing is: on the chords the wedge begins nearly 2 units out and the
+  // probes 0.75 unit off them find ink. The first letter lies under its
+  // curve; the second above its own, closed by a side that leaves the first
+  // letter at a shallow 14° far to the left.
+  constexpr double kWedge = 31.0;
+  const Point dir1{1, 0}, dir2{std::cos(kWedge * rad), std::sin(kWedge * rad)};
+  const Point toward2{0, 32}, toward1 = Point{dir2.y, -dir2.x} * 32.0;
+  const Quad a = quad_through({0, 0}, 0.375, dir1, 200, toward2);
+  const Quad b = quad_through({0, 0}, 0.375, dir2, 200, toward1);
+  OutlinePath first;
+  first.move_to(a.p0);
+  first.quad_to(a.p1, a.p2);
+  first.line_to({a.p2.x, -100});
+  first.line_to({a.p0.x, -100});
+  first.close();
+  OutlinePath second;
+  second.move_to(b.p0);
+  second.quad_to(b.p1, b.p2);
+  second.line_to({b.p2.x, 80});
+  second.line_to({-20, 6});
+  second.line_to({-70, -4});
+  second.close();
+  for (const double turn : {0.0, 100.0, 213.0}) {
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "turned " << turn << (swapped ? ", swapped" : ""));
+      const OutlinePath l1 = turned_path(swapped ? second : first, turn);
+      const OutlinePath l2 = turned_path(swapped ? first : second, turn);
+      const JoinMeasure m = analyze_join(l1, l2, 1000);
+      // The reference: the curves' own tangents at the crossing, 31°.
+      const double reference = std::acos(std::abs(dot(dir1, dir2))) / rad;
+      EXPECT_NEAR(m.max_angle, reference, 1.0);
+      EXPECT_TRUE(measure_suspect(m, false, 1000));
+      const auto at_notch = std::find_if(m.hits.begin(), m.hits.end(), [](const JoinHit& h) {
+        return std::hypot(h.x, h.y) < 0.01;
+      });
+      ASSERT_NE(at_notch, m.hits.end());
+      EXPECT_NEAR(at_notch->angle, reference, 1.0);
+      // The shallow crossing far to the left is seen too, and stays shallow.
+      EXPECT_EQ(m.hits.size(), 2u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace join_measure_test
+}  // namespace tv

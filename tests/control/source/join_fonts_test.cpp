@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "control/links/join_measure.h"
 #include "control/links/join_verdicts.h"
@@ -131,6 +135,79 @@ TEST(JoinFonts, PairsCheckedAgainstTheirOutlines) {
     ASSERT_EQ(m.gap.has_value(), c.gap.has_value());
     if (c.gap) {
       EXPECT_NEAR(m.gap->distance, *c.gap, 1.0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace join_fonts_test
+}  // namespace tv
+
+namespace tv {
+namespace join_fonts_test {
+namespace {
+
+struct ReferenceCrossing {
+  double x = 0, y = 0, angle = 0;
+};
+
+// The seen crossings of a composed pair, from fontTools' outlines of the
+// same glyphs at the same places (tests/tools/join_crossings.py): fine
+// pieces of the curves intersected by brute force, the angle between the
+// curves' own tangents.
+std::vector<ReferenceCrossing> reference_crossings(const char* font, const PairLayout& layout) {
+  std::string command = "/usr/bin/python3 " + std::string(TV_TOOLS) + "/join_crossings.py '" + font + "'";
+  for (const PairGlyph& g : layout.glyphs) {
+    char place[96];
+    std::snprintf(place, sizeof place, ",%.6f,%.6f,%d", g.x, g.y, g.second ? 1 : 0);
+    command += " '" + g.name + place + "'";
+  }
+  std::vector<ReferenceCrossing> out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  ReferenceCrossing c;
+  while (std::fscanf(pipe, "%lf %lf %lf", &c.x, &c.y, &c.angle) == 3) out.push_back(c);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
+
+// The largest angle of a join pinned to a degree on real script fonts,
+// against crossings found without the program's geometry: a change of how
+// the crossings are found, flattened, probed or narrowed shows here.
+TEST(JoinFonts, TheLargestAngleIsThatOfTheCurvesWhereTheyCross) {
+  struct Case {
+    const char* font;
+    const char* pair;
+  };
+  const Case cases[] = {
+      {LOBSTER_TWO, "n\u2192o"},
+      {LOBSTER_TWO, "o\u2192n"},
+      {LOBSTER_TWO, "n\u2192n"},
+      {AMIRI, "\u0628\u2192\u0628"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + c.pair);
+    if (!fs::exists(c.font)) GTEST_SKIP() << c.font << " is not installed";
+    FontSession s = open_in_joins_mode(c.font);
+    const auto row = s.row_by_name.find(std::string(c.pair));
+    ASSERT_NE(row, s.row_by_name.end());
+    const std::shared_ptr<const PairLayout> layout = compose_pair(s, row->second, 0);
+    ASSERT_TRUE(layout);
+    const std::optional<PairOutlines> o = pair_outlines(s, row->second, 0);
+    ASSERT_TRUE(o);
+    const JoinMeasure m = analyze_join(o->first, o->second, s.units_per_em);
+    const std::vector<ReferenceCrossing> reference = reference_crossings(c.font, *layout);
+    ASSERT_FALSE(reference.empty());
+    double widest = 0;
+    for (const ReferenceCrossing& r : reference) widest = std::max(widest, r.angle);
+    EXPECT_NEAR(m.max_angle, widest, 1.0);
+    // Every hit is one of the crossings, at its angle.
+    for (const JoinHit& h : m.hits) {
+      const auto near = std::min_element(reference.begin(), reference.end(), [&](const auto& a, const auto& b) {
+        return std::hypot(a.x - h.x, a.y - h.y) < std::hypot(b.x - h.x, b.y - h.y);
+      });
+      EXPECT_LT(std::hypot(near->x - h.x, near->y - h.y), 1.0) << h.x << ";" << h.y;
+      EXPECT_NEAR(h.angle, near->angle, 1.0) << h.x << ";" << h.y;
     }
   }
 }
