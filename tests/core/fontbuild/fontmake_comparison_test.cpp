@@ -126,6 +126,11 @@ struct Case {
   // the build as drawing nothing: their boxes, and with them the marks'
   // offsets, differ. Glyphs and advances must still agree.
   bool boxes_place_marks = false;
+  // Texts set beside the usual ones.
+  std::vector<std::string> texts = {};
+  // Locations shaped beside the usual ones, in user coordinates (both
+  // fonts take the source's own).
+  std::vector<std::vector<AxisSetting>> locations = {};
 };
 
 bool holds_mark(const std::string& text) {
@@ -161,11 +166,14 @@ TEST_P(AsFontmakeBuilds, SameGlyphsAdvancesAndPositions) {
   ASSERT_EQ(ours->glyph_names.size(), theirs->glyph_names.size());
   ASSERT_EQ(ours->axes.size(), theirs->axes.size());
   EXPECT_EQ(cmap_of(*ours), cmap_of(*theirs));
-  const std::vector<std::string> texts = texts_for(*source, *theirs);
+  std::vector<std::string> texts = texts_for(*source, *theirs);
+  texts.insert(texts.end(), c.texts.begin(), c.texts.end());
   std::size_t differences = 0;
   std::string listed;
-  const std::vector<std::vector<AxisSetting>> our_locations = locations_of(*ours);
-  const std::vector<std::vector<AxisSetting>> their_locations = locations_of(*theirs);
+  std::vector<std::vector<AxisSetting>> our_locations = locations_of(*ours);
+  std::vector<std::vector<AxisSetting>> their_locations = locations_of(*theirs);
+  our_locations.insert(our_locations.end(), c.locations.begin(), c.locations.end());
+  their_locations.insert(their_locations.end(), c.locations.begin(), c.locations.end());
   for (std::size_t k = 0; k < their_locations.size(); ++k) {
     const std::vector<AxisSetting>& at = their_locations[k];
     for (const std::string& text : texts) {
@@ -174,7 +182,9 @@ TEST_P(AsFontmakeBuilds, SameGlyphsAdvancesAndPositions) {
       const std::string b = shaped_text(shape_text(*theirs, text, {}, at), offsets);
       if (a == b) continue;
       if (++differences <= 12) {
-        listed += "\n  \"" + text + "\"" + (at.empty() ? "" : " at " + std::to_string(at[0].value)) +
+        std::string where;
+        for (const AxisSetting& a : at) where += " " + a.tag + "=" + std::to_string(a.value);
+        listed += "\n  \"" + text + "\"" + where +
                   "\n    ours:     " + a + "\n    fontmake: " + b;
       }
     }
@@ -196,7 +206,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // A mark on a named anchor, a prefix using a class.
                       Case{"attached", "glyphs/Attached.glyphs", load_glyphs_file},
                       Case{"default_source", "@Default.designspace", load_designspace},
-                      Case{"ligatures", "@Ligatures.ufo", load_with_ligature_fixes}),
+                      Case{"ligatures", "@Ligatures.ufo", load_with_ligature_fixes},
+                      // The designspace's lib appends the kerning to the
+                      // sources' own kern feature.
+                      Case{"append_kern", "@AppendKern.designspace", load_designspace, false,
+                           {"AV", "VA", "AVATo"}},
+                      // A glyph renamed for the compiler, named by a
+                      // variation sequence and a filter's include list.
+                      Case{"renamed", "@Renamed.ufo", load_ufo, false, {"a\uFE01", "a\uFE01\u0308"}},
+                      // Rules of several conditions and sets, open bounds,
+                      // a mapped axis: at both ends of every range (user
+                      // 630.8 is design 150, 271.4 is 60, 357.1 is 80).
+                      Case{"rules", "@Rules.designspace", load_designspace, false, {"aos", "sao"},
+                           {{{"wght", 640}, {"wdth", 89}}, {{"wght", 640}, {"wdth", 91}},
+                            {{"wght", 620}, {"wdth", 89}}, {{"wght", 900}, {"wdth", 75}},
+                            {{"wght", 265}}, {{"wght", 280}}, {{"wdth", 109}}, {{"wdth", 111}},
+                            {{"wght", 350}}, {{"wght", 365}}, {{"wght", 625}}, {{"wght", 636}}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
