@@ -254,6 +254,8 @@ std::optional<FeaturePlace> feature_place(std::string_view text) {
 // Whether `file` is the features.fea of a UFO the build wrote: the font's
 // own text.
 bool is_own_feature_file(const fs::path& file, const Font& font, const fs::path& folder) {
+  // The compiler's name for a text it was given without a file.
+  if (file == "<features>") return true;
   const fs::path ufo = file.parent_path();
   return file.filename() == "features.fea" && ufo.extension() == ".ufo" &&
          (ufo.parent_path() == folder || ufo.parent_path() == font.feature_include_folder);
