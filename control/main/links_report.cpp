@@ -157,12 +157,7 @@ int write_links_report(const std::vector<std::string>& font_paths, const std::st
   const std::vector<ReportEntry> entries = measure_report_entries(session);
   if (status.kind == ContextStatus::Kind::Failed) {
     // Not a success: no pair could be composed without the font.
-    err << tr(english, "la fonte n'a pas pu être compilée", "the font could not be built")
-        << (status.message.empty() ? std::string() : std::string(tr(english, " : ", ": ")) + word(status.message, english))
-        << '\n';
-    if (!status.cause.empty())
-      err << tr(english, "dernier message du compilateur : ", "the compiler's last message: ")
-          << word(status.cause, english) << '\n';
+    err << word(context_failure_text(status), english) << '\n';
     if (entries.empty() && !session.rows.empty()) return 1;
   }
   const std::string text = links_report_text(session, entries);

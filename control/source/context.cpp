@@ -1,6 +1,7 @@
 #include "control/source/context.h"
 
 #include "control/source/session.h"
+#include "core/base/message.h"
 
 namespace tv {
 
@@ -21,6 +22,11 @@ ContextStatus poll_context_state(const FontSession& session) {
   }
   const ContextFailed& failed = std::get<ContextFailed>(*guard);
   return {ContextStatus::Kind::Failed, failed.message, failed.cause};
+}
+
+std::string context_failure_text(const ContextStatus& status) {
+  if (!status.cause.empty()) return message(MessageKey::build_context_failed_because, {status.cause});
+  return status.message.empty() ? message(MessageKey::build_context_failed) : status.message;
 }
 
 void publish_context_state(Locked<ContextState>& state, ContextState outcome) {

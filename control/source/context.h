@@ -69,6 +69,10 @@ inline bool context_pending(const ContextStatus& status) {
 // empty message.
 ContextStatus poll_context_state(const FontSession& session);
 
+// A failed build in one sentence, as a library message: that the font could
+// not be built and why, when the compiler said why.
+std::string context_failure_text(const ContextStatus& status);
+
 // Stores the build's outcome, replacing the previous value; a poisoned
 // state is left as it is.
 void publish_context_state(Locked<ContextState>& state, ContextState outcome);

@@ -250,12 +250,7 @@ void save_screenshot(App& app, UiFrame& frame) {
   if (app.source) {
     const ContextStatus status = poll_context_state(*app.source);
     if (status.kind == ContextStatus::Kind::Failed && !status.message.empty()) {
-      std::string said = std::string(tr(app.lang, "la fonte n'a pas pu être compilée : ",
-                                         "the font could not be built: ")) +
-                         word(status.message, app.lang) + "\n";
-      if (!status.cause.empty())
-        said += std::string(tr(app.lang, "dernier message du compilateur : ", "the compiler's last message: ")) +
-                word(status.cause, app.lang) + "\n";
+      const std::string said = word(context_failure_text(status), app.lang) + "\n";
       std::fputs(said.c_str(), stderr);
     }
   }

@@ -74,10 +74,13 @@ namespace tv {
   /* builds */                                                                                \
   X(build_no_master) X(build_nothing_to_export) X(build_not_finite) X(build_folder_failed)    \
   X(build_folder_failed_in) X(build_axis_tag) X(build_not_interpolable) X(build_internal_error) \
-  X(build_designspace_not_written) X(build_context_failed) X(interp_contour_count)            \
-  X(interp_node_count) X(interp_open_closed) X(interp_node_kinds) X(interp_component_count)    \
+  X(build_designspace_not_written) X(build_context_failed) X(build_context_failed_because)     \
+  X(interp_contour_count) X(interp_node_count) X(interp_open_closed) X(interp_node_kinds)    \
+  X(interp_component_count)                                                                   \
   X(interp_component_bases) X(interp_anchors) X(interp_layer_missing)                        \
   X(build_include_missing) X(build_font_features) X(build_feature_file_line)                  \
+  X(build_feature_fault) X(build_feature_in_feature) X(build_feature_in_class)               \
+  X(build_feature_in_prefix) X(build_font_features_line)                                     \
   /* JSON text: syntax, types and records */                                                 \
   X(json_at) X(json_kind_object) X(json_kind_array) X(json_kind_string) X(json_kind_number)   \
   X(json_kind_boolean) X(json_invalid_type) X(json_end_expected_value) X(json_value_expected)   \

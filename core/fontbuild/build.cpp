@@ -276,6 +276,100 @@ bool is_opentype_tag(std::string_view tag) {
   return true;
 }
 
+// "file:line:column" at the start of `text`: the file (which may hold
+// colons of its own) and the line, and where the rest starts (past a ": ").
+struct FeaturePlace {
+  fs::path file;
+  std::size_t line = 0;
+  std::size_t rest = 0;
+};
+
+std::optional<FeaturePlace> feature_place(std::string_view text) {
+  auto digits = [&](std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    return end;
+  };
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+    const std::size_t line_end = digits(colon + 1);
+    if (line_end == colon + 1 || line_end >= text.size() || text[line_end] != ':') continue;
+    const std::size_t column_end = digits(line_end + 1);
+    if (column_end == line_end + 1) continue;
+    if (colon == 0 || text.substr(0, colon).find('\n') != std::string_view::npos) return std::nullopt;
+    FeaturePlace place;
+    place.file = fs::path(std::string(text.substr(0, colon)));
+    // Lines past what a size holds read as none.
+    const std::string_view number = text.substr(colon + 1, line_end - colon - 1);
+    if (number.size() > 9) return std::nullopt;
+    place.line = static_cast<std::size_t>(std::stoul(std::string(number)));
+    place.rest = text.substr(column_end).starts_with(": ") ? column_end + 2 : column_end;
+    return place;
+  }
+  return std::nullopt;
+}
+
+// Whether `file` is the features.fea of a UFO the build wrote: the font's
+// own text.
+bool is_own_feature_file(const fs::path& file, const Font& font, const fs::path& folder) {
+  // The compiler's name for a text it was given without a file.
+  if (file == "<features>") return true;
+  const fs::path ufo = file.parent_path();
+  return file.filename() == "features.fea" && ufo.extension() == ".ufo" &&
+         (ufo.parent_path() == folder || ufo.parent_path() == font.feature_include_folder);
+}
+
+// Where the designer wrote line `line` of the font's feature text.
+std::string own_feature_place(const Font& font, std::size_t line) {
+  const FeaturePiece* piece = nullptr;
+  for (const FeaturePiece& p : font.feature_pieces) {
+    if (p.first_line <= line) piece = &p;
+  }
+  if (!piece) return message(MessageKey::build_font_features_line, {std::to_string(line)});
+  const std::string own_line = std::to_string(line >= piece->code_line ? line - piece->code_line + 1 : 1);
+  const std::string file = message_value(piece->file.string());
+  switch (piece->kind) {
+    case FeaturePiece::Kind::File: return message(MessageKey::build_feature_file_line, {file, own_line});
+    case FeaturePiece::Kind::Feature:
+      return message(MessageKey::build_feature_in_feature, {file, message_value(piece->name), own_line});
+    case FeaturePiece::Kind::Class:
+      return message(MessageKey::build_feature_in_class, {file, message_value(piece->name), own_line});
+    case FeaturePiece::Kind::Prefix:
+      return message(MessageKey::build_feature_in_prefix, {file, message_value(piece->name), own_line});
+  }
+  return {};
+}
+
+// A fault the feature compiler found is named by the file it read, for the
+// font's own text a UFO the build wrote and removed since: said instead at
+// the place the designer wrote it, in the interface language.
+std::optional<std::string> readable_feature_fault(const std::string& text, const Font& font,
+                                                  const fs::path& folder) {
+  constexpr std::string_view kind = "FeatureLibError: ";
+  const std::size_t start = text.find(kind);
+  if (start == std::string::npos) return std::nullopt;
+  const std::string_view rest = std::string_view(text).substr(start + kind.size());
+  std::optional<FeaturePlace> place;
+  std::string reason;
+  // A glyph the text names but the font lacks: "...: NAME (first found at
+  // file:line:column)", on two lines; any other fault starts with its place.
+  constexpr std::string_view found = " (first found at ";
+  if (const std::size_t at = rest.rfind(found); at != std::string_view::npos) {
+    place = feature_place(rest.substr(at + found.size()));
+    for (char c : rest.substr(0, at)) {
+      if (c != '\n') reason += c;
+    }
+  } else {
+    place = feature_place(rest);
+    if (place) reason = rest.substr(place->rest);
+  }
+  if (!place) return std::nullopt;
+  const std::string where = is_own_feature_file(place->file, font, folder)
+                                ? own_feature_place(font, place->line)
+                                : message(MessageKey::build_feature_file_line,
+                                          {message_value(place->file.string()), std::to_string(place->line)});
+  return message(MessageKey::build_feature_fault, {where, message_value(reason)});
+}
+
 // The compiler names a missing include in English, by the file that names
 // it: for the font's own text a UFO it never wrote. Said instead in the
 // interface language, with the path it looked for. Any other text is kept.
@@ -293,7 +387,7 @@ std::string readable_compiler_message(const std::string& text, const Font& font,
   constexpr std::string_view kind = "IncludedFeaNotFound: ";
   constexpr std::string_view phrase = ": The following feature file should be included but cannot be found: ";
   const std::size_t start = text.find(kind);
-  if (start == std::string::npos) return text;
+  if (start == std::string::npos) return readable_feature_fault(text, font, folder).value_or(text);
   const std::string_view rest = std::string_view(text).substr(start + kind.size());
   const std::size_t cut = rest.find(phrase);
   if (cut == std::string_view::npos) return text;
@@ -306,9 +400,7 @@ std::string readable_compiler_message(const std::string& text, const Font& font,
   const fs::path file(place.substr(0, line));
   const std::string_view name = rest.substr(cut + phrase.size());
 
-  const fs::path ufo = file.parent_path();
-  const bool own_text = file.filename() == "features.fea" && ufo.extension() == ".ufo" &&
-                        (ufo.parent_path() == folder || ufo.parent_path() == font.feature_include_folder);
+  const bool own_text = is_own_feature_file(file, font, folder);
   const std::string where =
       own_text ? message(MessageKey::build_font_features)
                : message(MessageKey::build_feature_file_line,

@@ -9,6 +9,7 @@
 
 #include "core/base/utf8.h"
 #include "core/fontbuild/ufo_export.h"
+#include "core/ufo/carried_lib.h"
 #include "core/ufo/plist.h"
 
 namespace tv {
@@ -207,7 +208,10 @@ void rename_glyphs(Font& font, const std::map<std::string, std::string>& names) 
       }
     }
     m.kerning = std::move(kerning);
+    // The compiler reads the carried lib by the names it compiles.
+    rename_in_carried_lib(m.lib, names);
   }
+  rename_in_carried_lib(font.designspace_lib, names);
   for (Rule& r : font.rules) {
     for (auto& [from, to] : r.subs) {
       rename(from, names);

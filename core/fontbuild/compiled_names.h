@@ -32,8 +32,9 @@ namespace tv {
 std::map<std::string, std::string> compiled_glyph_names(const Font& font);
 
 // Every mention of the glyphs of `names` renamed: the glyphs themselves,
-// components, group members, kerning sides, substitution rules and pair
-// fixes. The glyph index is rebuilt.
+// components, group members, kerning sides, substitution rules, pair fixes
+// and the glyph names of the carried libs (rename_in_carried_lib). The
+// glyph index is rebuilt.
 void rename_glyphs(Font& font, const std::map<std::string, std::string>& names);
 
 // The glyph names of a font compiled from `source` (or from a copy of it

@@ -287,6 +287,32 @@ void location_xml(std::string& out, const Font& font, const Location& location,
   out += "</location>\n";
 }
 
+// The document lib as a <lib> element; empty for none.
+std::string designspace_lib_xml(const std::string& lib) {
+  if (lib.empty()) return {};
+  Result<PlistValue> parsed = ufo::parse_plist(lib);
+  if (!parsed.ok() || !parsed->dict() || parsed->dict()->empty()) return {};
+  // The dictionary of the property-list document, without its header.
+  const std::string document = plist_document(*parsed);
+  const std::size_t start = document.find("<dict>");
+  const std::size_t end = document.rfind("</dict>");
+  if (start == std::string::npos || end == std::string::npos) return {};
+  return "  <lib>\n    " + document.substr(start, end + 7 - start) + "\n  </lib>\n";
+}
+
+// fontmake gives the designspace's feature writers and filters to the
+// compiler for every source, in place of the sources' own: written into
+// each UFO's lib, they do the same for the variable font and for each
+// master's.
+void take_designspace_compiler_keys(UfoFont& ufo, const std::string& lib) {
+  if (lib.empty()) return;
+  Result<PlistValue> parsed = ufo::parse_plist(lib);
+  if (!parsed.ok() || !parsed->dict()) return;
+  for (const char* key : {"com.github.googlei18n.ufo2ft.featureWriters", "com.github.googlei18n.ufo2ft.filters"}) {
+    if (const PlistValue* v = parsed->dict()->find(key)) ufo.lib.set(key, *v);
+  }
+}
+
 struct WrittenSource {
   std::string file_name;
 };
@@ -331,14 +357,34 @@ std::string designspace_xml(const Font& font, const std::vector<WrittenSource>& 
         break;
       }
     }
-    if (!axis) continue;
+    if (!axis && r.conditionsets.empty()) continue;
     rules += "    <rule";
     attr(rules, "name", r.name);
-    rules += ">\n      <conditionset>\n        <condition";
-    attr(rules, "name", axis->name);
-    attr(rules, "minimum", float_text(r.min));
-    attr(rules, "maximum", float_text(r.max));
-    rules += "/>\n      </conditionset>\n";
+    rules += ">\n";
+    if (r.conditionsets.empty()) {
+      rules += "      <conditionset>\n        <condition";
+      attr(rules, "name", axis->name);
+      attr(rules, "minimum", float_text(r.min));
+      attr(rules, "maximum", float_text(r.max));
+      rules += "/>\n      </conditionset>\n";
+    }
+    // As the source states them: open bounds stay open.
+    for (const std::vector<RuleCondition>& set : r.conditionsets) {
+      rules += "      <conditionset>\n";
+      for (const RuleCondition& c : set) {
+        const Axis* named = nullptr;
+        for (const Axis& a : font.axes) {
+          if (a.tag == c.axis) named = &a;
+        }
+        if (!named) continue;
+        rules += "        <condition";
+        attr(rules, "name", named->name);
+        if (c.min) attr(rules, "minimum", float_text(*c.min));
+        if (c.max) attr(rules, "maximum", float_text(*c.max));
+        rules += "/>\n";
+      }
+      rules += "      </conditionset>\n";
+    }
     for (const auto& [from, to] : r.subs) {
       if (!ufo_accepts_name(from) || !ufo_accepts_name(to)) continue;
       rules += "      <sub";
@@ -348,7 +394,10 @@ std::string designspace_xml(const Font& font, const std::vector<WrittenSource>& 
     }
     rules += "    </rule>\n";
   }
-  if (!rules.empty()) out += "  <rules processing=\"first\">\n" + rules + "  </rules>\n";
+  if (!rules.empty()) {
+    out += font.rules_processing_last ? "  <rules processing=\"last\">\n" : "  <rules processing=\"first\">\n";
+    out += rules + "  </rules>\n";
+  }
   out += "  <sources>\n";
   for (std::size_t i = 0; i < sources.size() && i < font.masters.size(); ++i) {
     const Master& m = font.masters[i];
@@ -387,6 +436,7 @@ std::string designspace_xml(const Font& font, const std::vector<WrittenSource>& 
     }
     out += "  </instances>\n";
   }
+  out += designspace_lib_xml(font.designspace_lib);
   out += "</designspace>\n";
   return out;
 }
@@ -437,14 +487,19 @@ ExportedFamily export_family_of(const Font& font, bool for_compilation) {
     }
 
     UfoFont ufo = master_to_ufo(font, master, for_compilation);
+    take_designspace_compiler_keys(ufo, font.designspace_lib);
     if (!font.axes.empty()) {
+      // Of a repeated name, the copy the master writes gives the drawing.
+      const std::vector<bool> written_copy = written_copies(font, master.id);
       for (const std::string& name : retain_resolvable_sources(all_layer_names, font, master)) {
         if (!ufo_accepts_name(name)) continue;
         UfoLayer layer;
         layer.name = name;
-        for (const Glyph& g : font.glyphs) {
+        for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+          const Glyph& g = font.glyphs[gi];
+          if (!written_copy[gi]) continue;
           auto it = g.layers.find(name);
-          if (it == g.layers.end() || !ufo_accepts_name(g.name)) continue;
+          if (it == g.layers.end()) continue;
           layer.glyphs.push_back(glyph_to_ufo(g, inked(font, g, it->second), for_compilation));
         }
         ufo.layers.push_back(std::move(layer));

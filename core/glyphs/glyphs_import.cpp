@@ -698,10 +698,20 @@ Result<Font> font_from_glyphs(Result<GlyphsSource> read, const std::filesystem::
 
   std::string features;
   bool first = true;
+  std::size_t line = 1;  // where the next snippet starts
+  std::error_code absolute_fault;
+  const std::filesystem::path source_file = std::filesystem::absolute(path, absolute_fault).lexically_normal();
   for (const GlyphsFeatureSnippet& s : src.features) {
     if (s.disabled) continue;
-    if (!first) features += '\n';
+    if (!first) {
+      features += '\n';
+      ++line;
+    }
+    FeaturePiece piece{s.kind, line, line + (s.kind == FeaturePiece::Kind::Feature ? 1 : 0),
+                       absolute_fault ? path : source_file, s.name};
+    font.feature_pieces.push_back(std::move(piece));
     features += s.text;
+    line += static_cast<std::size_t>(std::count(s.text.begin(), s.text.end(), '\n'));
     first = false;
   }
   font.features = std::move(features);

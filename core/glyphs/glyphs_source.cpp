@@ -444,14 +444,17 @@ class SourceReader {
       std::string_view name = trim(c.get("name").text());
       if (name.empty()) continue;
       std::string text = "@" + std::string(name) + " = [" + std::string(c.get("code").text()) + "];";
-      out_.features.push_back(GlyphsFeatureSnippet{std::move(text), flag(c.get("disabled"), false)});
+      out_.features.push_back(GlyphsFeatureSnippet{std::move(text), flag(c.get("disabled"), false),
+                                                   FeaturePiece::Kind::Class, std::string(name)});
     }
     PlistNode prefixes = root.get("featurePrefixes");
     for (std::size_t i = 0; i < prefixes.size(); ++i) {
       PlistNode p = prefixes.item(i);
       std::string_view code = p.get("code").text();
       if (trim(code).empty()) continue;
-      out_.features.push_back(GlyphsFeatureSnippet{std::string(code), flag(p.get("disabled"), false)});
+      out_.features.push_back(GlyphsFeatureSnippet{std::string(code), flag(p.get("disabled"), false),
+                                                   FeaturePiece::Kind::Prefix,
+                                                   std::string(trim(p.get("name").text()))});
     }
     PlistNode features = root.get("features");
     for (std::size_t i = 0; i < features.size(); ++i) {
@@ -463,7 +466,8 @@ class SourceReader {
       if (!code.empty() && code.back() != '\n') code += '\n';
       std::string t(tag);
       std::string text = "feature " + t + " {\n" + code + "} " + t + ";";
-      out_.features.push_back(GlyphsFeatureSnippet{std::move(text), flag(f.get("disabled"), false)});
+      out_.features.push_back(GlyphsFeatureSnippet{std::move(text), flag(f.get("disabled"), false),
+                                                   FeaturePiece::Kind::Feature, t});
     }
   }
 

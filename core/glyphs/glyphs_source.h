@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/model/font.h"
 
 namespace tv {
 
@@ -119,6 +120,10 @@ struct GlyphsGlyph {
 struct GlyphsFeatureSnippet {
   std::string text;
   bool disabled = false;
+  // What the designer named it, for messages: a feature's tag, a class's
+  // or a prefix's name.
+  FeaturePiece::Kind kind = FeaturePiece::Kind::Prefix;
+  std::string name;
 };
 
 // A (language, value) list, in file order.

@@ -233,13 +233,29 @@ void apply_rules_at_location(Font& font, const Location& location) {
   std::vector<Rule> rules = std::move(font.rules);
   font.rules.clear();
   if (font.axes.empty()) return;
-  for (const Rule& rule : rules) {
-    auto axis = std::find_if(font.axes.begin(), font.axes.end(),
-                             [&rule](const Axis& a) { return a.tag == rule.axis; });
-    if (axis == font.axes.end()) continue;
-    auto it = location.find(rule.axis);
+  // The location in user coordinates, read on one axis; in design
+  // coordinates too when asked.
+  auto value_at = [&](std::string_view tag, bool design) -> std::optional<double> {
+    auto axis = std::find_if(font.axes.begin(), font.axes.end(), [&](const Axis& a) { return a.tag == tag; });
+    if (axis == font.axes.end()) return std::nullopt;
+    auto it = location.find(axis->tag);
     const double x = it != location.end() ? it->second : axis->default_value;
-    if (x < rule.min || x > rule.max) continue;
+    return design ? map_axis_value(*axis, x) : x;
+  };
+  auto holds = [&](const Rule& rule) {
+    if (rule.conditionsets.empty()) {
+      const std::optional<double> x = value_at(rule.axis, false);
+      return x && *x >= rule.min && *x <= rule.max;
+    }
+    return std::any_of(rule.conditionsets.begin(), rule.conditionsets.end(), [&](const auto& set) {
+      return std::all_of(set.begin(), set.end(), [&](const RuleCondition& c) {
+        const std::optional<double> x = value_at(c.axis, true);
+        return x && (!c.min || *x >= *c.min) && (!c.max || *x <= *c.max);
+      });
+    });
+  };
+  for (const Rule& rule : rules) {
+    if (!holds(rule)) continue;
     for (const auto& [from, to] : rule.subs) {
       const auto fi = glyph_index_by_name(font, from);
       const auto ti = glyph_index_by_name(font, to);

@@ -2,6 +2,7 @@
 // The whole font as read from any source. Every reader fills this same value.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,6 +36,21 @@ struct NameHash {
 // Glyph name to its position in `glyphs`; never stored, never trusted blindly.
 using GlyphIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
+// Where the lines of a font's feature text come from, for the compiler's
+// messages: a piece runs from its first line to the next piece's.
+struct FeaturePiece {
+  enum class Kind : std::uint8_t { File, Feature, Class, Prefix };
+  Kind kind = Kind::File;
+  std::size_t first_line = 1;  // in the feature text, from 1
+  // The line of the feature text that is the piece's own first line (a
+  // Glyphs feature's code starts below the "feature" line it is wrapped in).
+  std::size_t code_line = 1;
+  std::filesystem::path file;  // the file the user opened: a UFO's features.fea, a Glyphs file
+  std::string name;            // the Glyphs feature tag, class or prefix name
+
+  bool operator==(const FeaturePiece&) const = default;
+};
+
 struct Font {
   std::string format = "tarvenel/1";
   Info info;
@@ -48,7 +64,16 @@ struct Font {
   // as the designer's build looks for them: the folder holding the UFO the
   // text was read from. Empty for texts that came from nowhere on disk.
   std::filesystem::path feature_include_folder;
+  // Empty for a text read from no file.
+  std::vector<FeaturePiece> feature_pieces;
   std::vector<Rule> rules;
+  // The rules are applied in one pass after the others (a designspace's
+  // processing="last"): the compiler then puts them in another feature.
+  bool rules_processing_last = false;
+  // What a designspace document's own lib says to the compiler (feature
+  // writers, filters, feature variations...), a property-list document;
+  // empty for none.
+  std::string designspace_lib;
   std::vector<Fix> fixes;
   std::vector<ScanGlyph> scans;
   bool auto_features = false;

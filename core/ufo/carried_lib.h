@@ -5,6 +5,7 @@
 // master or the layer as a property-list document, and given back to the
 // UFO the build writes.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,12 @@ std::string carried_glyph_lib(const ufo::PlistDict& lib);
 // Adds the entries of a carried document whose keys `lib` lacks: what the
 // export writes from the model wins.
 void merge_carried_lib(ufo::PlistDict& lib, std::string_view carried);
+
+// Every glyph name of a carried font or designspace lib given its new name
+// from `names` (old → new): the production names' and categories' keys,
+// the glyphs of variation sequences, the include and exclude lists of
+// filters, the glyph order and the lists of glyphs kept out or kept in.
+// Leaves a document without such a name as it is.
+void rename_in_carried_lib(std::string& carried, const std::map<std::string, std::string>& names);
 
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/message.h"
+#include "core/ufo/plist_xml.h"
 #include "core/ufo/xml_text.h"
 
 namespace tv {
@@ -149,6 +150,7 @@ struct DsReader {
 
   Status rules(const pugi::xml_node& root, Designspace& ds) const {
     return each_child(root, "rules", [&](const pugi::xml_node& list) -> Status {
+      ds.rules_processing_last = std::strcmp(list.attribute("processing").value(), "last") == 0;
       return each_child(list, "rule", [&](const pugi::xml_node& r) -> Status {
         DsRule rule;
         rule.name = optional_text(r, "name");
@@ -187,6 +189,21 @@ struct DsReader {
       });
     });
   }
+
+  // The document's <lib>: one dictionary, as in a UFO's lib.
+  Status lib(const pugi::xml_node& root, Designspace& ds) const {
+    return each_child(root, "lib", [&](const pugi::xml_node& lib) -> Status {
+      for (pugi::xml_node c = lib.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        Result<ufo::PlistValue> value = plist_value_from_xml(c, text);
+        if (!value) return value.failure();
+        const ufo::PlistDict* dict = value->dict();
+        if (!dict) return fault(c, message(MessageKey::xml_wrong_root, {"dict", c.name()}));
+        for (const ufo::PlistEntry& e : dict->entries) ds.lib.set(e.key, e.value);
+      }
+      return ok_status();
+    });
+  }
 };
 
 }  // namespace
@@ -205,6 +222,7 @@ Result<Designspace> parse_designspace(std::string_view text) {
   if (Status s = r.sources(root, ds); !s) return s.failure();
   if (Status s = r.instances(root, ds); !s) return s.failure();
   if (Status s = r.rules(root, ds); !s) return s.failure();
+  if (Status s = r.lib(root, ds); !s) return s.failure();
   return ds;
 }
 

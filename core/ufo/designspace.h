@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/ufo/plist.h"
 
 namespace tv {
 
@@ -69,6 +70,8 @@ struct Designspace {
   std::vector<DsSource> sources;
   std::vector<DsInstance> instances;
   std::vector<DsRule> rules;
+  bool rules_processing_last = false;  // <rules processing="last">
+  ufo::PlistDict lib;  // the document's own <lib>
 
   bool operator==(const Designspace&) const = default;
 };

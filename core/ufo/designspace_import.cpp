@@ -10,6 +10,7 @@
 #include "core/model/design_space.h"
 #include "core/model/source_bounds.h"
 #include "core/ufo/ufo_import.h"
+#include "core/ufo/ufo_writer.h"
 #include "core/ufo/xml_text.h"
 
 namespace tv {
@@ -132,6 +133,8 @@ Result<Font> load_designspace(const fs::path& path) {
       font.features = (**ufo).features;
       fs::path file(src.filename);
       font.feature_include_folder = include_folder_of(file.is_absolute() ? file : base / file);
+      font.feature_pieces.clear();
+      if (!font.features.empty()) font.feature_pieces = feature_pieces_of(file.is_absolute() ? file : base / file);
       default_found = at_default;
     }
     std::string id = m.id;
@@ -162,20 +165,54 @@ Result<Font> load_designspace(const fs::path& path) {
     }
   }
 
+  // Every condition set and condition as the document states them, in its
+  // design coordinates. A rule without a set holds nowhere; a condition on
+  // an axis the document lacks would fail the designer's build, and drops
+  // its rule here.
   for (const DsRule& r : ds.rules) {
-    if (r.conditionsets.empty() || r.conditionsets.front().empty() || ds.axes.empty()) continue;
-    const DsCondition& c = r.conditionsets.front().front();
-    auto axis = std::find_if(ds.axes.begin(), ds.axes.end(),
-                             [&](const DsAxis& a) { return a.name == c.name; });
-    if (axis == ds.axes.end()) continue;
+    if (r.conditionsets.empty()) continue;
     Rule rule;
     rule.name = r.name.value_or("");
-    rule.axis = axis->tag;
-    rule.min = c.minimum.value_or(axis->minimum.value_or(axis->default_value));
-    rule.max = c.maximum.value_or(axis->maximum.value_or(axis->default_value));
     rule.subs = r.subs;
-    font.rules.push_back(std::move(rule));
+    bool known = true;
+    for (const std::vector<DsCondition>& set : r.conditionsets) {
+      std::vector<RuleCondition> conditions;
+      for (const DsCondition& c : set) {
+        auto axis = std::find_if(ds.axes.begin(), ds.axes.end(),
+                                 [&](const DsAxis& a) { return a.name == c.name; });
+        if (axis == ds.axes.end()) {
+          known = false;
+          break;
+        }
+        RuleCondition condition;
+        condition.axis = axis->tag;
+        if (c.minimum) condition.min = *c.minimum;
+        if (c.maximum) condition.max = *c.maximum;
+        conditions.push_back(std::move(condition));
+      }
+      if (!known) break;
+      rule.conditionsets.push_back(std::move(conditions));
+    }
+    if (known) font.rules.push_back(std::move(rule));
   }
+  font.rules_processing_last = ds.rules_processing_last;
+
+  // The document's lib goes to the compiler as fontmake hands it; the
+  // glyphs it keeps out of the font are the model's export flags.
+  ufo::PlistDict lib = ds.lib;
+  if (const ufo::PlistValue* skipped = lib.find("public.skipExportGlyphs")) {
+    if (const ufo::PlistArray* names = skipped->array()) {
+      for (const ufo::PlistValue& v : *names) {
+        const std::string* name = v.string();
+        if (!name) continue;
+        if (auto at = font.glyph_index.find(*name); at != font.glyph_index.end()) {
+          font.glyphs[at->second].export_ = false;
+        }
+      }
+    }
+    std::erase_if(lib.entries, [](const ufo::PlistEntry& e) { return e.key == "public.skipExportGlyphs"; });
+  }
+  if (!lib.empty()) font.designspace_lib = plist_document(ufo::PlistValue{std::move(lib)});
 
   for (const DsInstance& i : ds.instances) {
     Instance inst;

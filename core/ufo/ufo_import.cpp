@@ -358,6 +358,17 @@ std::filesystem::path include_folder_of(const std::filesystem::path& ufo) {
   return full.parent_path();
 }
 
+std::vector<FeaturePiece> feature_pieces_of(const std::filesystem::path& ufo) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(ufo, ec);
+  if (ec) full = ufo;
+  full = full.lexically_normal();
+  if (!full.has_filename()) full = full.parent_path();
+  FeaturePiece piece;
+  piece.file = full / "features.fea";
+  return {std::move(piece)};
+}
+
 Result<Font> load_ufo(const std::filesystem::path& folder) {
   // Each drawing is converted as soon as its file is read, and the glyph's
   // outline and lib freed there: the memory is used again by the next glyph
@@ -378,6 +389,7 @@ Result<Font> load_ufo(const std::filesystem::path& folder) {
   font.masters = {master_from_ufo(*ufo, "m01")};
   info_from_fontinfo(font, *ufo);
   font.feature_include_folder = include_folder_of(folder);
+  if (!font.features.empty()) font.feature_pieces = feature_pieces_of(folder);
   import_glyphs(font, *ufo, "m01", &drawings);
   fill_missing_layers(font);
   if (std::optional<std::string> fault = source_bounds_fault(font)) return Failure{*fault};

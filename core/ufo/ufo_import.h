@@ -25,6 +25,9 @@ void info_from_fontinfo(Font& font, const UfoFont& ufo);
 // the working folder is unknown).
 std::filesystem::path include_folder_of(const std::filesystem::path& ufo);
 
+// The feature text's one piece: the UFO's features.fea, named as absolute.
+std::vector<FeaturePiece> feature_pieces_of(const std::filesystem::path& ufo);
+
 // Metrics and style name from the font info, kerning as it stands; the
 // location stays empty.
 Master master_from_ufo(const UfoFont& ufo, std::string id);

@@ -150,8 +150,10 @@ TEST(BuildContextFont, AFailedBuildCarriesTheCompilersLastMessage) {
   ASSERT_TRUE(std::holds_alternative<ContextFailed>(s));
   const ContextFailed& failed = std::get<ContextFailed>(s);
   EXPECT_EQ(message_outline(failed.message), "build_context_failed");
-  EXPECT_EQ(failed.cause.rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << failed.cause;
-  EXPECT_NE(failed.cause.find("Euro"), std::string::npos) << failed.cause;
+  // Named in the feature text, not in the build's files.
+  EXPECT_EQ(message_outline(failed.cause),
+            "build_feature_fault(build_font_features_line(2), The following glyph names are referenced but are "
+            "missing from the glyph set: Euro)");
 }
 
 // A source opened as a session shapes its context with the compiled

@@ -131,10 +131,8 @@ TEST(LinksReport, FailuresSayWhyAndLeaveNoReport) {
   const Case cases[] = {
       {"no font", {}, scratch("none.tsv"), "aucun fichier\n", "no file\n"},
       {"a build that fails", {UNBUILDABLE.string()}, scratch("failed.tsv"),
-       "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
-       "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter\n",
-       "the font could not be built: the font could not be built for the context\n"
-       "the compiler's last message: the font holds no glyph to export\n"},
+       "la fonte n'a pas pu être compilée : la fonte ne contient aucun glyphe à exporter\n",
+       "the font could not be built: the font holds no glyph to export\n"},
       {"a folder that does not exist", {JOINS_SOURCE.string()}, scratch("missing") / "r.tsv",
        "fichier ou dossier introuvable\n", "no such file or folder\n"},
   };

@@ -494,8 +494,7 @@ TEST(SaveScreenshot, AFailedBuildSaysWhyOnStandardError) {
   ::testing::internal::CaptureStderr();
   save_screenshot(*app, frame);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
-            "dernier message du compilateur : glyph names referenced but missing: Euro\n");
+            "la fonte n'a pas pu être compilée : glyph names referenced but missing: Euro\n");
   EXPECT_TRUE(frame.closed);
 }
 
@@ -515,10 +514,8 @@ TEST(SaveScreenshot, AFailedBuildSaysWhyInTheInterfaceLanguage) {
     ::testing::internal::CaptureStderr();
     save_screenshot(*app, frame);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              english ? "the font could not be built: the font could not be built for the context\n"
-                        "the compiler's last message: the font holds no glyph to export\n"
-                      : "la fonte n'a pas pu être compilée : la fonte n'a pas pu être compilée pour le contexte\n"
-                        "dernier message du compilateur : la fonte ne contient aucun glyphe à exporter\n");
+              english ? "the font could not be built: the font holds no glyph to export\n"
+                      : "la fonte n'a pas pu être compilée : la fonte ne contient aucun glyphe à exporter\n");
   }
 }
 

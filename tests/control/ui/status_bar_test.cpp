@@ -214,7 +214,11 @@ TEST(StatusBarOnARealSource, CompilingThenReadyOrFailedWithTheMessage) {
             "contexte sans mise en forme : la fonte n'a pas pu être compilée pour le contexte");
   // The fallback message, and the compiler's own words beside it.
   EXPECT_EQ(message_outline(st.message), "build_context_failed");
-  EXPECT_EQ(st.cause.rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << st.cause;
+  // Named in the UFO the user opened, at its line.
+  EXPECT_EQ(message_outline(st.cause),
+            "build_feature_fault(build_feature_file_line(" +
+                (std::filesystem::absolute(ufo) / "features.fea").lexically_normal().string() +
+                ", 1), Expected \"by\", \"from\" or explicit lookup references)");
   EXPECT_EQ(status_line_items(*broken).size(), 1u);  // no longer preparing
 
   // Without a build: glyphs placed without shaping, never Compiling.

@@ -22,7 +22,9 @@
 #include "core/compiled/shape.h"
 #include "core/geom/path.h"
 #include "core/fontbuild/ufo_export.h"
+#include "core/glyphs/glyphs_import.h"
 #include "core/ufo/designspace_import.h"
+#include "core/ufo/ufo_import.h"
 #include "support.h"
 
 namespace tv {
@@ -372,14 +374,70 @@ TEST(BuildFontBinary, RefusesModelsPastTheSourceBounds) {
   EXPECT_EQ(build_counter.load(), before);
 }
 
+// A text of no file: its line is the feature text's own.
 TEST(BuildFontBinary, FeatureErrorsBecomeTheMessageAndTheFolderGoes) {
   Font f = test::small_font(1);
   f.features = "feature liga {\n  sub f b by nothere;\n} liga;\n";
   BuildResult r = build_font_binary(f);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.message().find("nothere"), std::string::npos) << r.message();
-  EXPECT_EQ(r.message().rfind("fontTools.feaLib.error.FeatureLibError: ", 0), 0u) << r.message();
+  EXPECT_EQ(message_outline(r.message()),
+            "build_feature_fault(build_font_features_line(2), The following glyph names are referenced but are "
+            "missing from the glyph set: nothere)");
   EXPECT_TRUE(leftovers().empty());
+}
+
+// A fault in the designer's own feature code is named where the designer
+// wrote it, not in the build's files, gone when the message shows: the
+// UFO's features.fea (for a designspace, its default source's) and the
+// line, the Glyphs file with the feature, class or prefix and the line in
+// it.
+TEST(CompileFont, AFeatureFaultNamesTheSourceAndTheLine) {
+  test::TempDir dir;
+  const fs::path fixtures(TV_FIXTURES);
+  const fs::path ufo = dir.path() / "Bad.ufo";
+  fs::copy(fixtures / "ufo" / "Accents.ufo", ufo, fs::copy_options::recursive);
+  std::ofstream(ufo / "features.fea") << "languagesystem DFLT dflt;\n\nfeature liga {\n  sub l s by o;\n"
+                                         "  sub l by o [;\n} liga;\n";
+  std::ifstream in(fixtures / "glyphs" / "Attached.glyphs");
+  const std::string glyphs{std::istreambuf_iterator<char>(in), {}};
+  auto with = [&](std::string_view from, std::string_view to) {
+    std::string text = glyphs;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const fs::path glyphs_file = fs::absolute(dir.path() / "Bad.glyphs");
+  const std::string reason = "Expected glyph name, glyph range, or glyph class reference, found ';'";
+  struct Case {
+    std::string what;
+    Result<Font> source;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"ufo", load_ufo(ufo), "build_feature_file_line(" + (fs::absolute(ufo) / "features.fea").string() + ", 5)"},
+      {"feature",
+       load_glyphs_text(with("code = \"lookup CapsKern;\n\";", "code = \"lookup CapsKern;\nsub Epsilon by [;\n\";"),
+                        glyphs_file),
+       "build_feature_in_feature(" + glyphs_file.string() + ", kern, 2)"},
+      {"prefix", load_glyphs_text(with("pos @Caps @Caps -40;", "pos @Caps @Caps -40;\n    sub Epsilon by [;"), glyphs_file),
+       "build_feature_in_prefix(" + glyphs_file.string() + ", kerning, 3)"},
+      {"class", load_glyphs_text(with("code = \"Epsilon Epsilonpsili\";", "code = \"Epsilon ; Epsilonpsili\";"), glyphs_file),
+       "build_feature_in_class(" + glyphs_file.string() + ", Caps, 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.source.ok()) << c.source.message();
+    const BuildResult r = compile_font(*c.source);
+    ASSERT_FALSE(r.ok());
+    const std::string outline = message_outline(r.message());
+    EXPECT_EQ(outline.rfind("build_feature_fault(" + c.place + ", ", 0), 0u) << outline;
+    if (c.what != "class") {
+      EXPECT_NE(outline.find(reason), std::string::npos) << outline;
+    }
+    EXPECT_EQ(outline.find(dir.path().string() + "/tarvenel"), std::string::npos) << outline;
+  }
 }
 
 // The compiler names a missing include by a UFO it never wrote, in English:

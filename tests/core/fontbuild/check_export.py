@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Reads an exported designspace or UFO with fontTools' own readers, in their
 strict mode, and prints what the tests compare."""
+import json
+import os
 import sys
 
 from fontTools.designspaceLib import DesignSpaceDocument
@@ -53,8 +55,11 @@ def read_ufo(path):
     reader.readInfo(info)
     reader.readGroups()
     reader.readKerning()
-    reader.readLib()
+    lib = reader.readLib()
     reader.readFeatures()
+    for key in ("com.github.googlei18n.ufo2ft.featureWriters", "com.github.googlei18n.ufo2ft.filters"):
+        if key in lib:
+            print("ufolib", os.path.basename(path), key, json.dumps(lib[key], sort_keys=True))
     for layer in reader.getLayerNames():
         glyph_set = reader.getGlyphSet(layer, validateRead=True)
         for name in glyph_set.keys():
@@ -76,6 +81,8 @@ if path.endswith(".designspace"):
         if source.layerName is None:
             read_ufo(source.path)
     for rule in doc.rules:
-        print("rule", rule.name, rule.conditionSets, rule.subs)
+        print("rule", rule.name, json.dumps(rule.conditionSets, sort_keys=True), rule.subs)
+    print("processing", "last" if doc.rulesProcessingLast else "first")
+    print("dslib", json.dumps(doc.lib, sort_keys=True))
 else:
     read_ufo(path)

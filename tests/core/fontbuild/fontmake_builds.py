@@ -4,7 +4,8 @@ them from the shell:
     fontmake_builds.py FIXTURES OUT
 Makes the Karla designspace and DejaVu Sans UFO (make_families.py), a
 Glyphs file, a UFO whose lib speaks to the compiler and a designspace whose
-default source comes second, all from the Accents UFO, under OUT, then
+default source comes second, all from the Accents UFO, a designspace whose
+lib speaks to the compiler and one of rules, under OUT, then
 writes OUT/NAME.ttf for each source, or OUT/NAME.error with fontmake's last
 lines."""
 import os
@@ -112,6 +113,83 @@ ligatures.save(os.path.join(out, "Ligatures.ufo"), overwrite=True)
 ligatures.features.text = "feature liga {\n  sub f f i by f_f_i;\n  sub f f by f_f;\n  sub f i by f_i;\n} liga;\n"
 ligatures.save(os.path.join(out, "Ligatures-rules.ufo"), overwrite=True)
 
+
+def box_font(style, weight, glyphs):
+    """A font of boxes: (name, code point, width) each, the box as wide as
+    the glyph less 20 units a side, `weight` units high."""
+    font = ufoLib2.Font()
+    font.info.familyName, font.info.styleName, font.info.unitsPerEm = "Boxes", style, 1000
+    font.info.ascender, font.info.descender, font.info.xHeight, font.info.capHeight = 800, -200, 500, 700
+    for name, code, width in glyphs:
+        glyph = font.newGlyph(name)
+        glyph.width = width
+        if code:
+            glyph.unicodes = [code]
+        if name != "space":
+            pen = glyph.getPen()
+            pen.moveTo((20, 0)), pen.lineTo((width - 20, 0)), pen.lineTo((width - 20, weight)), pen.closePath()
+    font.glyphOrder = [g[0] for g in glyphs]
+    return font
+
+
+# Two masters whose features hold a kern feature of their own, and whose
+# designspace lib asks the kerning writer to append the kerning to it: "AV"
+# takes both.
+document = DesignSpaceDocument()
+document.addAxis(AxisDescriptor(tag="wght", name="Weight", minimum=400, default=400, maximum=700))
+for style, weight, width, av in (("Regular", 400, 600, -60), ("Bold", 700, 680, -100)):
+    master = box_font(style, weight, [("space", 0x20, 250), ("A", 0x41, width), ("V", 0x56, width),
+                                      ("T", 0x54, width), ("o", 0x6F, width - 100)])
+    master.features.text = "feature kern {\n  pos T o -40;\n  pos A V -20;\n} kern;\n"
+    master.kerning[("A", "V")] = av
+    master.kerning[("V", "A")] = av // 2
+    master.save(os.path.join(out, "AppendKern-" + style + ".ufo"), overwrite=True)
+    document.addSource(SourceDescriptor(filename="AppendKern-" + style + ".ufo", styleName=style,
+                                        location={"Weight": weight}))
+document.lib["com.github.googlei18n.ufo2ft.featureWriters"] = [
+    {"class": "KernFeatureWriter", "options": {"mode": "append"}}]
+document.write(os.path.join(out, "AppendKern.designspace"))
+
+# A glyph the program renames for the compiler (longer than a name of the
+# feature syntax), named by a variation sequence and by the include list of
+# the filter that gives it its component's anchors.
+renamed = ufoLib2.Font.open(os.path.join(fixtures, "ufo", "Accents.ufo"))
+long_name = "a" + ".alternate" * 7
+glyph = renamed.newGlyph(long_name)
+glyph.width = renamed["a"].width
+glyph.components.append(ufoLib2.objects.Component("a"))
+renamed.glyphOrder = renamed.glyphOrder + [long_name]
+renamed.lib["com.github.googlei18n.ufo2ft.filters"] = [
+    {"name": "propagateAnchors", "pre": True, "include": [long_name]}]
+renamed.lib["public.unicodeVariationSequences"] = {"FE01": {"0061": long_name}}
+renamed.save(os.path.join(out, "Renamed.ufo"), overwrite=True)
+
+# Rules joining conditions with "and" and "or", open at one end, on a
+# mapped axis (user 100-400-900 is design 20-90-220) and an unmapped one.
+document = DesignSpaceDocument()
+document.addAxis(AxisDescriptor(tag="wght", name="Weight", minimum=100, default=400, maximum=900,
+                                map=[(100, 20), (400, 90), (900, 220)]))
+document.addAxis(AxisDescriptor(tag="wdth", name="Width", minimum=75, default=100, maximum=125))
+for style, weight, width in (("Regular", 90, 100), ("Thin", 20, 100), ("Black", 220, 100),
+                             ("Condensed", 90, 75), ("Wide", 90, 125)):
+    master = box_font(style, 100 + weight, [("space", 0x20, 250), ("a", 0x61, 500), ("o", 0x6F, 520),
+                                            ("s", 0x73, 480), ("a.alt", None, 510), ("o.alt", None, 530),
+                                            ("s.alt", None, 490)])
+    master.save(os.path.join(out, "Rules-" + style + ".ufo"), overwrite=True)
+    document.addSource(SourceDescriptor(filename="Rules-" + style + ".ufo", styleName=style,
+                                        location={"Weight": weight, "Width": width}))
+from fontTools.designspaceLib import RuleDescriptor
+for name, sets, subs in (
+        ("heavy and narrow", [[dict(name="Weight", minimum=150), dict(name="Width", maximum=90)]],
+         [("a", "a.alt")]),
+        ("light or wide", [[dict(name="Weight", maximum=60)], [dict(name="Width", minimum=110)]],
+         [("o", "o.alt")]),
+        ("around the default", [[dict(name="Weight", minimum=80, maximum=150)]], [("s", "s.alt")])):
+    rule = RuleDescriptor()
+    rule.name, rule.conditionSets, rule.subs = name, sets, subs
+    document.addRule(rule)
+document.write(os.path.join(out, "Rules.designspace"))
+
 CASES = {
     "accents": ["-u", os.path.join(fixtures, "ufo", "Accents.ufo"), "-o", "ttf", "--keep-overlaps"],
     "includes": ["-u", os.path.join(fixtures, "ufo", "includes", "sub", "Includes.ufo"), "-o", "ttf",
@@ -130,6 +208,9 @@ CASES = {
                         "--keep-overlaps"],
     "number_bracket": ["-g", os.path.join(fixtures, "glyphs", "NumberBracket.glyphs"), "-o", "variable",
                        "--keep-overlaps"],
+    "append_kern": ["-m", os.path.join(out, "AppendKern.designspace"), "-o", "variable", "--keep-overlaps"],
+    "renamed": ["-u", os.path.join(out, "Renamed.ufo"), "-o", "ttf", "--keep-overlaps"],
+    "rules": ["-m", os.path.join(out, "Rules.designspace"), "-o", "variable", "--keep-overlaps"],
 }
 # Three builds at a time: each spends most of its time starting Python.
 running = []

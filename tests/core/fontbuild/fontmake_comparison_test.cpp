@@ -145,6 +145,9 @@ struct Case {
   // masters too.
   const char* texts = "";
   bool between = false;
+  // Locations shaped beside the usual ones, in user coordinates (both
+  // fonts take the source's own).
+  std::vector<std::vector<AxisSetting>> locations = {};
 };
 
 bool holds_mark(const std::string& text) {
@@ -183,8 +186,10 @@ TEST_P(AsFontmakeBuilds, SameGlyphsAdvancesAndPositions) {
   const std::vector<std::string> texts = texts_for(*source, *theirs, c.texts);
   std::size_t differences = 0;
   std::string listed;
-  const std::vector<std::vector<AxisSetting>> our_locations = locations_of(*ours, c.between);
-  const std::vector<std::vector<AxisSetting>> their_locations = locations_of(*theirs, c.between);
+  std::vector<std::vector<AxisSetting>> our_locations = locations_of(*ours, c.between);
+  std::vector<std::vector<AxisSetting>> their_locations = locations_of(*theirs, c.between);
+  our_locations.insert(our_locations.end(), c.locations.begin(), c.locations.end());
+  their_locations.insert(their_locations.end(), c.locations.begin(), c.locations.end());
   for (std::size_t k = 0; k < their_locations.size(); ++k) {
     const std::vector<AxisSetting>& at = their_locations[k];
     for (const std::string& text : texts) {
@@ -193,7 +198,9 @@ TEST_P(AsFontmakeBuilds, SameGlyphsAdvancesAndPositions) {
       const std::string b = shaped_text(shape_text(*theirs, text, {}, at), offsets);
       if (a == b) continue;
       if (++differences <= 12) {
-        listed += "\n  \"" + text + "\"" + (at.empty() ? "" : " at " + std::to_string(at[0].value)) +
+        std::string where;
+        for (const AxisSetting& a : at) where += " " + a.tag + "=" + std::to_string(a.value);
+        listed += "\n  \"" + text + "\"" + where +
                   "\n    ours:     " + a + "\n    fontmake: " + b;
       }
     }
@@ -231,7 +238,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // A number value in the features, alternate layers from
                       // and up to a value, "Propagate Anchors" 0.
                       Case{"number_bracket", "glyphs/NumberBracket.glyphs", load_glyphs_file, false,
-                           "abc\u00E1\u0301|\u1E03\u0301|cab", true}),
+                           "abc\u00E1\u0301|\u1E03\u0301|cab", true},
+                      // The designspace's lib appends the kerning to the
+                      // sources' own kern feature.
+                      Case{"append_kern", "@AppendKern.designspace", load_designspace, false,
+                           "AV|VA|AVATo"},
+                      // A glyph renamed for the compiler, named by a
+                      // variation sequence and a filter's include list.
+                      Case{"renamed", "@Renamed.ufo", load_ufo, false, "a\uFE01|a\uFE01\u0308"},
+                      // Rules of several conditions and sets, open bounds,
+                      // a mapped axis: at both ends of every range (user
+                      // 630.8 is design 150, 271.4 is 60, 357.1 is 80).
+                      Case{"rules", "@Rules.designspace", load_designspace, false, "aos|sao", false,
+                           {{{"wght", 640}, {"wdth", 89}}, {{"wght", 640}, {"wdth", 91}},
+                            {{"wght", 620}, {"wdth", 89}}, {{"wght", 900}, {"wdth", 75}},
+                            {{"wght", 265}}, {{"wght", 280}}, {{"wdth", 109}}, {{"wdth", 111}},
+                            {{"wght", 350}}, {{"wght", 365}}, {{"wght", 625}}, {{"wght", 636}}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -175,7 +175,21 @@ TEST(TodaysCompiler, GivesTheSameFontsOnEverySource) {
     BuildResult ours = compile_font(fonts[i]);
     ASSERT_EQ(ours.ok(), reference[i].ok()) << (ours.ok() ? reference[i].message() : ours.message());
     if (!ours.ok()) {
-      EXPECT_EQ(ours.message(), reference[i].message());
+      // A fault of the feature text is said where the designer wrote it,
+      // with the compiler's own reason.
+      const std::string& theirs = reference[i].message();
+      if (theirs.find("FeatureLibError: ") != std::string::npos) {
+        const std::string outline = message_outline(ours.message());
+        EXPECT_EQ(outline.rfind("build_feature_fault(", 0), 0u) << outline;
+        // The last word before the place: the glyph the text names, or the
+        // end of the reason.
+        const std::size_t place = std::min(theirs.find(" (first found"), theirs.size());
+        const std::size_t word = theirs.find_last_of(" \n", place - 1);
+        const std::string named = theirs.substr(word + 1, place - word - 1);
+        EXPECT_NE(outline.find(named), std::string::npos) << outline << " / " << theirs;
+      } else {
+        EXPECT_EQ(ours.message(), theirs);
+      }
       ++refused;
       continue;
     }

@@ -169,6 +169,113 @@ TEST(ExportDesignspace, RoundTripsThroughTheImporter) {
       << out;
 }
 
+// A designspace's rules and lib go to the build's designspace as the
+// document states them; its feature writers and filters stand in every
+// source's lib for the sources' own, as fontmake hands them to the compiler.
+TEST(ExportDesignspace, WritesTheDesignspaceRulesAndLibAsRead) {
+  TempDir dir;
+  for (const char* style : {"Regular", "Bold"}) {
+    const std::string ufo = std::string(style) + ".ufo";
+    fs::create_directories(dir.path() / ufo / "glyphs");
+    std::ofstream(dir.path() / ufo / "metainfo.plist")
+        << "<plist version=\"1.0\"><dict><key>formatVersion</key><integer>3</integer></dict></plist>";
+    std::ofstream(dir.path() / ufo / "fontinfo.plist")
+        << "<plist version=\"1.0\"><dict><key>familyName</key><string>Essai</string><key>styleName</key><string>" << style
+        << "</string></dict></plist>";
+    std::ofstream(dir.path() / ufo / "lib.plist")
+        << "<plist version=\"1.0\"><dict><key>com.github.googlei18n.ufo2ft.filters</key><array><dict>"
+           "<key>name</key><string>decomposeComponents</string></dict></array></dict></plist>";
+    std::ofstream(dir.path() / ufo / "glyphs" / "contents.plist")
+        << "<plist version=\"1.0\"><dict><key>a</key><string>a.glif</string><key>a.alt</key>"
+           "<string>a.alt.glif</string></dict></plist>";
+    for (const char* g : {"a", "a.alt"}) {
+      std::ofstream(dir.path() / ufo / "glyphs" / (std::string(g) + ".glif"))
+          << "<glyph name=\"" << g << "\" format=\"2\"><advance width=\"500\"/></glyph>";
+    }
+  }
+  std::ofstream(dir.path() / "d.designspace") << R"(<?xml version='1.0' encoding='UTF-8'?>
+<designspace format="4.1">
+  <axes>
+    <axis tag="wght" name="Weight" minimum="100" default="400" maximum="900">
+      <map input="100" output="20"/><map input="400" output="90"/><map input="900" output="220"/>
+    </axis>
+    <axis tag="wdth" name="Width" minimum="75" default="100" maximum="125"/>
+  </axes>
+  <rules processing="last">
+    <rule name="both">
+      <conditionset><condition name="Weight" minimum="150"/><condition name="Width" maximum="90"/></conditionset>
+      <conditionset><condition name="Width" minimum="110" maximum="120"/></conditionset>
+      <sub name="a" with="a.alt"/>
+    </rule>
+  </rules>
+  <sources>
+    <source filename="Regular.ufo"><location><dimension name="Weight" xvalue="90"/><dimension name="Width" xvalue="100"/></location></source>
+    <source filename="Bold.ufo"><location><dimension name="Weight" xvalue="220"/><dimension name="Width" xvalue="100"/></location></source>
+  </sources>
+  <lib><dict>
+    <key>com.github.googlei18n.ufo2ft.featureWriters</key>
+    <array><dict><key>class</key><string>KernFeatureWriter</string><key>options</key>
+      <dict><key>mode</key><string>append</string></dict></dict></array>
+    <key>com.github.googlei18n.ufo2ft.filters</key>
+    <array><dict><key>name</key><string>propagateAnchors</string><key>include</key><array><string>a</string></array></dict></array>
+    <key>com.github.fonttools.varLib.featureVarsFeatureTag</key><string>calt</string>
+    <key>public.skipExportGlyphs</key><array><string>a.alt</string></array>
+  </dict></lib>
+</designspace>
+)";
+  Result<Font> f = load_designspace(dir.path() / "d.designspace");
+  ASSERT_TRUE(f.ok()) << f.message();
+  EXPECT_FALSE(f->glyphs[1].export_);  // the document's list of glyphs left out
+  Result<fs::path> r = export_designspace(*f, dir.path() / "out", true);
+  ASSERT_TRUE(r.ok()) << r.message();
+  std::string out;
+  ASSERT_EQ(test::run_python(checker, r->string(), &out), 0) << out;
+  const char* expected[] = {
+      "rule both [[{\"maximum\": null, \"minimum\": 150.0, \"name\": \"Weight\"}, "
+      "{\"maximum\": 90.0, \"minimum\": null, \"name\": \"Width\"}], "
+      "[{\"maximum\": 120.0, \"minimum\": 110.0, \"name\": \"Width\"}]] [('a', 'a.alt')]",
+      "processing last",
+      "dslib {\"com.github.fonttools.varLib.featureVarsFeatureTag\": \"calt\", "
+      "\"com.github.googlei18n.ufo2ft.featureWriters\": [{\"class\": \"KernFeatureWriter\", "
+      "\"options\": {\"mode\": \"append\"}}], \"com.github.googlei18n.ufo2ft.filters\": "
+      "[{\"include\": [\"a\"], \"name\": \"propagateAnchors\"}]}",
+      "ufolib Essai-Regular.ufo com.github.googlei18n.ufo2ft.filters [{\"include\": [\"a\"], "
+      "\"name\": \"propagateAnchors\"}]",
+      "ufolib Essai-Bold.ufo com.github.googlei18n.ufo2ft.featureWriters [{\"class\": \"KernFeatureWriter\", "
+      "\"options\": {\"mode\": \"append\"}}]",
+  };
+  for (const char* line : expected) EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
+}
+
+// Of a name given twice, the copy the master writes (the exported one)
+// gives the intermediate layer too, whichever comes first.
+TEST(ExportDesignspace, IntermediateLayersOfARepeatedNameAreTheWrittenCopys) {
+  for (bool exported_first : {true, false}) {
+    SCOPED_TRACE(exported_first);
+    TempDir dir;
+    Font f = test::small_font(2);
+    Glyph copy = f.glyphs[0];
+    copy.export_ = false;
+    for (auto& [key, layer] : copy.layers) layer.width = 111;
+    copy.layers["{wght=650}"] = copy.layers["m02"];
+    Glyph& a = f.glyphs[0];
+    a.layers["{wght=650}"] = a.layers["m02"];
+    a.layers["{wght=650}"].width = 650;
+    f.glyphs.insert(f.glyphs.begin() + (exported_first ? 1 : 0), copy);
+    rebuild_glyph_index(f);
+    Result<fs::path> r = export_designspace(f, dir.path(), true);
+    ASSERT_TRUE(r.ok()) << r.message();
+    Result<Font> back = load_designspace(*r);
+    ASSERT_TRUE(back.ok()) << back.message();
+    const std::optional<std::size_t> at = glyph_index_by_name(*back, "a");
+    ASSERT_TRUE(at);
+    EXPECT_TRUE(back->glyphs[*at].export_);
+    EXPECT_EQ(back->glyphs[*at].layers.at("m02").width, 600);
+    ASSERT_TRUE(back->glyphs[*at].layers.count("{wght=650}"));
+    EXPECT_EQ(back->glyphs[*at].layers.at("{wght=650}").width, 650);
+  }
+}
+
 TEST(ExportDesignspace, RepeatedNamesTakeTheMasterIdSafely) {
   TempDir dir;
   Font f = test::small_font(2);

@@ -290,6 +290,41 @@ TEST(ApplyRulesAtLocation, LaterPairsSeeEarlierCopies) {
   EXPECT_EQ(no_axes.glyphs[2].layers.at("m01").width, 10);
 }
 
+// A designspace's rule: in design coordinates, through the axis map; any
+// set whose every condition holds, an absent bound open.
+TEST(ApplyRulesAtLocation, DesignspaceConditionSetsHoldInDesignCoordinates) {
+  const std::optional<double> open;
+  Rule both;  // heavy and wide, or very light
+  both.subs = {{"dollar", "dollar.bold"}};
+  both.conditionsets = {{RuleCondition{"wght", 150, open}, RuleCondition{"wdth", open, 90}},
+                        {RuleCondition{"wght", open, 30}}};
+  struct Case {
+    Location at;
+    double dollar_width;
+  };
+  // User 100-400-900 is design 20-90-220: design 150 is user 630.8, 30 is
+  // user 142.9.
+  const Case cases[] = {
+      {{}, 500},
+      {{{"wght", 640}, {"wdth", 85}}, 600},
+      {{{"wght", 620}, {"wdth", 85}}, 500},
+      {{{"wght", 640}, {"wdth", 95}}, 500},
+      {{{"wght", 900}}, 500},  // width at its default, 100
+      {{{"wght", 140}, {"wdth", 100}}, 600},
+      {{{"wght", 145}}, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(location_layer_name(c.at));
+    Font f = rule_font();
+    f.axes[0].min = 100;
+    f.axes[0].map = {{100, 20}, {400, 90}, {900, 220}};
+    f.axes.push_back(Axis{"wdth", "Width", 75, 100, 125, {}});
+    f.rules = {both};
+    apply_rules_at_location(f, c.at);
+    EXPECT_EQ(f.glyphs[0].layers.at("m01").width, c.dollar_width);
+  }
+}
+
 TEST(NewGlyph, IsExportedWithItsCodePoint) {
   const Glyph a = new_glyph("a", 97);
   EXPECT_EQ(a.name, "a");

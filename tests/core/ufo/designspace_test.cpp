@@ -70,10 +70,18 @@ TEST(LoadDesignspace, BuildsMastersLayersRulesAndInstances) {
   EXPECT_FALSE(glyph_index_by_name(f, "ghost"));  // layer sources make no glyph
   EXPECT_EQ(glyph_index_by_name(f, "c"), 2u);
 
+  // Every set and condition as written, in design coordinates, the bounds
+  // the document leaves out open; a condition on an unknown axis drops its
+  // rule, and a rule without a set holds nowhere.
+  const std::optional<double> open;
   ASSERT_EQ(f.rules.size(), 3u);
-  EXPECT_EQ(f.rules[0], (Rule{"heavy dollar", "wght", 600, 900, {{"dollar", "dollar.bold"}, {"cent", "cent.bold"}}}));
-  EXPECT_EQ(f.rules[1], (Rule{"", "wght", 100, 300, {}}));
-  EXPECT_EQ(f.rules[2], (Rule{"narrow", "wdth", 50, 100, {}}));
+  EXPECT_EQ(f.rules[0], (Rule{"heavy dollar", "", 0, 0, {{"dollar", "dollar.bold"}, {"cent", "cent.bold"}},
+                              {{RuleCondition{"wght", 600, open}}}}));
+  EXPECT_EQ(f.rules[1], (Rule{"", "", 0, 0, {}, {{RuleCondition{"wght", open, 300}}, {RuleCondition{"wdth", 1, open}}}}));
+  EXPECT_EQ(f.rules[2], (Rule{"narrow", "", 0, 0, {}, {{RuleCondition{"wdth", 50, open}}}}));
+  EXPECT_TRUE(f.rules_processing_last);
+  // The document's lib, for the compiler.
+  EXPECT_NE(f.designspace_lib.find("<key>x</key>"), std::string::npos) << f.designspace_lib;
 
   ASSERT_EQ(f.instances.size(), 4u);
   EXPECT_EQ(f.instances[0], (Instance{"Medium", {{"wght", 500}}}));
@@ -243,6 +251,11 @@ TEST(LoadDesignspace, FeaturesComeFromTheDefaultSource) {
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r->features, c.features);
     EXPECT_EQ(r->feature_include_folder, std::filesystem::absolute(dir.path() / c.folder).lexically_normal());
+    // A fault in them is named in the source's own file.
+    const std::filesystem::path ufo = std::filesystem::path(c.folder) / (std::string(c.folder) + ".ufo");
+    ASSERT_EQ(r->feature_pieces.size(), 1u);
+    EXPECT_EQ(r->feature_pieces[0].file,
+              std::filesystem::absolute(dir.path() / ufo / "features.fea").lexically_normal());
   }
 }
 

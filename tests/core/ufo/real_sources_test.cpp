@@ -284,7 +284,9 @@ TEST(ExtractedSources, DejaVuDesignspaceInBothFormats) {
     EXPECT_EQ(f.masters[1].name, "Bold");
     EXPECT_EQ(f.masters[1].location, (Location{{"wght", 700}}));
     EXPECT_EQ(f.instances, (std::vector<Instance>{{"Medium", {{"wght", 550}}}}));
-    EXPECT_EQ(f.rules, (std::vector<Rule>{{"heavy dollar", "wght", 600, 700, {{"dollar", "dollar.alt"}}}}));
+    // As the document states it: open above.
+    EXPECT_EQ(f.rules, (std::vector<Rule>{{"heavy dollar", "", 0, 0, {{"dollar", "dollar.alt"}},
+                                           {{RuleCondition{"wght", 600, std::nullopt}}}}}));
 
     const std::vector<GlyphFact>& book = facts().glyphs.at("DejaVuSans.ufo");
     const std::vector<GlyphFact>& bold = facts().glyphs.at("DejaVuSans-Bold.ufo");
