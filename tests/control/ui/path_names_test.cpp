@@ -62,8 +62,11 @@ TEST(PathNames, OneNameInEveryPlace) {
     app->source->paths = {path};
     EXPECT_EQ(build_export_document(*app).fichier, name) << "export";
 
-    const std::vector<std::string> copies = snapshot_source({path}, "k", 2);
-    const fs::path folder = snapshot_folder("k", 2);
+    // A pass of its own for each case: a copy that fails keeps an earlier
+    // pass's folder of that number as it was.
+    const std::size_t number = static_cast<std::size_t>(&c - cases) + 2;
+    const std::vector<std::string> copies = snapshot_source({path}, "k", number);
+    const fs::path folder = snapshot_folder("k", number);
     if (name.empty()) {
       EXPECT_TRUE(copies.empty());
       EXPECT_FALSE(fs::exists(folder)) << "an empty snapshot folder is left";
