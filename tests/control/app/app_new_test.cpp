@@ -6,6 +6,7 @@
 
 #include "control/app/documents.h"
 #include "control/app/entries.h"
+#include "control/app/version_work.h"
 #include "control/review/store.h"
 #include "documents_fixture.h"
 
@@ -204,6 +205,41 @@ TEST(AppNew, NewPassWinsAndTheRowOptionsApplyInOrder) {
   EXPECT_EQ(e->n, "panse trop ronde");
   EXPECT_EQ(app->side_tab, SideTab::Font);
   EXPECT_TRUE(app->review_changed);
+}
+
+// A new pass made in the background: the options after --new-pass wait for
+// it and then apply to the new pass, not to the one before.
+TEST(AppNew, TheOptionsAfterANewPassApplyToItOnceItIsReady) {
+  TempDataDir data;
+  FakeAppContext ctx;
+  {
+    CliOptions first;
+    first.font_paths = {kKarla};
+    first.glyph = "b";
+    first.fix = true;
+    auto app = create_app(ctx, first);
+    ASSERT_TRUE(app->source);
+    ASSERT_TRUE(save_review(app->review, app->review_file).ok());
+  }
+  CliOptions o;
+  o.font_paths = {kKarla};
+  o.new_pass = true;
+  o.mode = ReviewFilter::Todo;
+  o.glyph = "b";
+  o.note = "encore trop ronde";
+  auto app = create_app(ctx, o);
+  ASSERT_TRUE(app->source);
+  collect_version_job(*app, true);
+  ASSERT_EQ(app->review.passes.size(), 2u);
+  EXPECT_EQ(app->review.current, 1u);
+  EXPECT_EQ(app->status_filter, ReviewFilter::Todo);
+  const std::size_t b = row_of(*app, "b");
+  ASSERT_FALSE(app->list.empty());
+  EXPECT_EQ(app->list[app->position], b);
+  const Entry* e = find_entry(*app, b);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->n, "encore trop ronde");
+  EXPECT_EQ(app->review.passes[0].st.at("b").n, "");
 }
 
 TEST(AppNew, CompareNamesThePreviousVersion) {
