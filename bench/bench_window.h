@@ -3,6 +3,7 @@
 // the real window under SDL's offscreen driver, with nothing of a desktop.
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -112,6 +113,18 @@ inline SDL_Window* open_bench_window(int width, int height) {
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   return window;
+}
+
+// The frame the toolkit rendered, drawn into the window and waited for, as
+// the program's window shows it.
+inline void present_frame(SDL_Window* window) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  glViewport(0, 0, w, h);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glFinish();
+  SDL_GL_SwapWindow(window);
 }
 
 }  // namespace bench

@@ -94,13 +94,7 @@ Figures run_frames(tv::App& app, BenchFrame& frame, SDL_Window* window, bool mid
     tv::update_frame(app, frame);
     ImGui::Render();
     const double c1 = thread_cpu_ms();
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    glViewport(0, 0, w, h);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glFinish();
-    SDL_GL_SwapWindow(window);
+    bench::present_frame(window);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (i >= 20) {  // the first frames fill the caches
@@ -158,13 +152,7 @@ int new_pass_figures(std::string font, const std::filesystem::path& tmp) {
     tv::update_frame(*app, frame);
     ImGui::Render();
     const double c1 = thread_cpu_ms();
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    glViewport(0, 0, w, h);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glFinish();
-    SDL_GL_SwapWindow(window);
+    bench::present_frame(window);
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
     if (c1 - c0 > 16.0 && std::getenv("TARVENEL_PROFILE"))
       std::printf("  frame %d: %.1f ms of CPU%s\n", frames, c1 - c0, app->version_job ? "" : " (the pass made)");

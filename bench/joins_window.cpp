@@ -116,13 +116,7 @@ int main(int argc, char** argv) {
   auto draw = [&]() {
     tv::update_frame(*app, frame);
     ImGui::Render();
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    glViewport(0, 0, w, h);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glFinish();
-    SDL_GL_SwapWindow(window);
+    bench::present_frame(window);
   };
   // The glyph review first, until the context build is done and the
   // window's first frames are drawn; then the reviewer turns to the joins.
