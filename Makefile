@@ -25,12 +25,15 @@ NEW_BUILD_ARGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS
 
 # CMake runs once per build folder, or again when settings are given; after
 # that ninja reruns it itself whenever a CMakeLists.txt changes.
+# The settings are tested by make, not by the shell: they hold quotes.
 configure: deps
-	@if [ -n "$(CMAKE_ARGS)" ]; then \
-	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null; \
-	elif [ ! -f $(BUILD)/build.ninja ]; then \
+ifneq ($(strip $(CMAKE_ARGS)),)
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+else
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja $(NEW_BUILD_ARGS) >/dev/null; \
 	fi
+endif
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

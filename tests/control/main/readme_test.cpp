@@ -184,6 +184,26 @@ TEST(Readme, ASecondRunDoesNotConfigureAgain) {
   ASSERT_EQ(std::system((configure + " >/dev/null 2>&1").c_str()), 0);
   EXPECT_EQ(fs::last_write_time(folder / "CMakeCache.txt"), written);
   EXPECT_EQ(fs::last_write_time(folder / "build.ninja"), ninja_written);
+
+  // The settings the checks give, quotes and all, reach the cache.
+  const std::string ci = read_text(kRepo / ".ci/run");
+  std::smatch given;
+  ASSERT_TRUE(std::regex_search(ci, given, std::regex("CMAKE_ARGS='([^']*)'")));
+  const std::string args = given[1];
+  ASSERT_EQ(std::system((configure + "'" + args + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string cache = read_text(folder / "CMakeCache.txt");
+  const std::regex setting("-D([A-Za-z_]+)=(\"[^\"]*\"|\\S+)");
+  int settings = 0;
+  for (auto it = std::sregex_iterator(args.begin(), args.end(), setting); it != std::sregex_iterator(); ++it) {
+    std::string value = (*it)[2];
+    if (value.front() == '"') value = value.substr(1, value.size() - 2);
+    const std::string name = (*it)[1];
+    std::smatch stored;
+    ASSERT_TRUE(std::regex_search(cache, stored, std::regex("\n" + name + ":[A-Z]+=([^\n]*)\n"))) << name;
+    EXPECT_EQ(stored[1], value) << name;
+    ++settings;
+  }
+  EXPECT_GE(settings, 2);
   fs::remove_all(folder);
 }
 
