@@ -24,7 +24,15 @@
 // both read and compile the same UFOs. fontmake keeps overlaps as our build
 // does (--keep-overlaps); a failed run is said so. --ours-only leaves fontmake
 // out; --no-cuts leaves the cuts out. bench/make_glyphs_source.py makes a
-// 2-master Glyphs source.
+// 2-master Glyphs source; bench/make_filtered_family.py OUT makes three
+// designspaces of three Inter masters (OUT/plain, OUT/filters listing the
+// filters real families list, OUT/slanted adding one that changes
+// contours), measured with
+//   TARVENEL_PROFILE=1 bench_build OUT/*/Inter.designspace --no-cuts
+// TARVENEL_PROFILE=1 says how many glyphs each build converted and compiled
+// in C++; TARVENEL_PROFILE_PYTHON=FILE writes the compiler's own profile of
+// the last build (pstats). bench/same_tables.py A.ttf B.ttf tells whether
+// two builds hold the same tables.
 //
 // A SOURCE is anything the program opens as a source document: a designspace,
 // a UFO, a Glyphs file or package, a native file. Without one, two Karla

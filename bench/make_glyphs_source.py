@@ -21,6 +21,7 @@ from fontTools.designspaceLib import AxisDescriptor, DesignSpaceDocument, Source
 from fontTools.pens.pointPen import SegmentToPointPen
 from fontTools.pens.transformPen import TransformPointPen
 from fontTools.ttLib import TTFont
+from source_glyphs import kept_glyphs
 
 SRC = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 OUT = sys.argv[2] if len(sys.argv) > 2 else "/tmp/bench-2m.glyphs"
@@ -28,21 +29,6 @@ COUNT = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
 
 WIDEN = 1.15  # the bold master: x scaled, y kept
 SHEAR = 0.0
-
-
-def kept_glyphs(tt, count):
-    order = tt.getGlyphOrder()
-    glyf = tt["glyf"]
-    keep, todo = set(), list(order[:count])
-    while todo:
-        name = todo.pop()
-        if name in keep:
-            continue
-        keep.add(name)
-        g = glyf[name]
-        if g.isComposite():
-            todo.extend(c.glyphName for c in g.components)
-    return [n for n in order if n in keep]
 
 
 def pair_kerning(tt, names, limit=4000):

@@ -25,6 +25,7 @@
 #include "core/fontbuild/compiled_names.h"
 #include "core/fontbuild/compiler.h"
 #include "core/fontbuild/interpolation.h"
+#include "core/fontbuild/propagated_anchors.h"
 #include "core/fontbuild/quadratic_outlines.h"
 #include "core/fontbuild/truetype_limits.h"
 #include "core/fontbuild/variable_outlines.h"
@@ -418,6 +419,7 @@ std::string readable_compiler_message(const std::string& text, const Font& font,
 // glyphs the compiler would convert and compile alone come compiled.
 ExportedFamily family_for_compiler(const Font& font) {
   ExportedFamily family = export_family(font, true);
+  propagate_anchors_before_compiling(family);
   convert_and_compile_static_outlines(family);
   convert_and_compile_variable_outlines(family);
   if (std::getenv("TARVENEL_PROFILE")) {

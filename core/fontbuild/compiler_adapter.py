@@ -5,6 +5,7 @@
 
 import gc
 import io
+import os as _os
 import logging
 import traceback
 
@@ -805,6 +806,28 @@ try:
 except Exception:
     pass
 
+# The variable build copies every glyph of every master before its filters
+# and conversion change them, so that the caller's fonts stay as they were.
+# The masters this module compiles are made or read for that one build and
+# let go after it: while it runs, their glyphs are changed where they are,
+# as the static build does.
+_masters_in_place = None
+try:
+    import threading as _threading
+    import ufo2ft as _ufo2ft
+
+    _interpolatable_from_document = _ufo2ft.compileInterpolatableTTFsFromDS
+
+    def _interpolatable_in_place(designSpaceDoc, **kwargs):
+        if getattr(_masters_in_place, "on", False):
+            kwargs["inplace"] = True
+        return _interpolatable_from_document(designSpaceDoc, **kwargs)
+
+    _ufo2ft.compileInterpolatableTTFsFromDS = _interpolatable_in_place
+    _masters_in_place = _threading.local()
+except Exception:
+    pass
+
 # What is loaded by now lives as long as the process: leave it out of every
 # later collection.
 gc.freeze()
@@ -826,7 +849,14 @@ def _compile_document(document, fonts):
         skipped.update(source_font.lib.get("public.skipExportGlyphs", []))
     if skipped:
         document.lib["public.skipExportGlyphs"] = sorted(skipped)
-    font = ufo2ft.compileVariableTTF(document, useProductionNames=_production(fonts))
+    if _masters_in_place is not None:
+        _masters_in_place.on = True
+    try:
+        # The document itself is still copied: only the masters' glyphs change.
+        font = ufo2ft.compileVariableTTF(document, useProductionNames=_production(fonts))
+    finally:
+        if _masters_in_place is not None:
+            _masters_in_place.on = False
     # The variable build always replaces STAT with one made from the
     # designspace alone; a table the features define takes its place.
     default = document.findDefault()
@@ -1001,7 +1031,8 @@ def _compile_handover(family):
 def _compile_converted_document(document, fonts, sources, ufos, converted):
     if not converted:
         return _compile_document(document, fonts)
-    built = {id(ufos[item[0]]): {record[0]: record for record in item[7]} for item in sources if item[7]}
+    built = {id(ufos[item[0]]): {record[0]: record for record in item[7] + item[8]}
+             for item in sources if item[7] or item[8]}
     if _variable_converted is None or (built and _built_glyphs is None):
         raise RuntimeError("outlines made for a compiler that would make them again")
     _variable_converted.names = converted
@@ -1020,6 +1051,17 @@ def _answer(work, argument):
     # while it runs costs about a tenth of its time.
     gc.disable()
     try:
+        profile_to = _os.environ.get("TARVENEL_PROFILE_PYTHON")
+        if profile_to:
+            # For whoever times a build: where the compiler's own time goes,
+            # each build's statistics written over the last one's.
+            import cProfile
+
+            profiler = cProfile.Profile()
+            try:
+                return (True, profiler.runcall(work, argument))
+            finally:
+                profiler.dump_stats(profile_to)
         return (True, work(argument))
     except Exception as error:
         lines = traceback.format_exception_only(type(error), error)

@@ -163,9 +163,11 @@ std::unordered_set<std::string> outlines_drawn_by_composites(const UfoLayer& lay
   return drawn;
 }
 
+}  // namespace
+
 // Composites after their bases, each once; a cycle of components compiles
 // nothing (the compiler refuses it).
-void compile_static_composites(ExportedUfo& source, const std::unordered_set<std::string>& skipped) {
+void compile_composites(ExportedUfo& source, const std::unordered_set<std::string>& skipped) {
   const UfoLayer& layer = source.ufo.layers.front();
   std::unordered_map<std::string_view, const UfoGlyph*> by_name;
   for (const UfoGlyph& g : layer.glyphs) {
@@ -223,6 +225,8 @@ void compile_static_composites(ExportedUfo& source, const std::unordered_set<std
   }
   source.compiled_composites = std::move(out);
 }
+
+namespace {
 
 // The glyph's contours as the compiler's static conversion leaves contours
 // that are quadratic already: each reversed, its first on-curve point first.
@@ -341,12 +345,7 @@ std::optional<std::vector<ListedFilter>> listed_filters(const UfoFont& ufo) {
     const ufo::PlistValue* name = entry->find("name");
     const std::string* text = name ? name->string() : nullptr;
     if (!text) return std::nullopt;
-    // The compiler's spelling: spaces dropped, the first letter lower-case.
-    std::string spelled;
-    for (char c : *text) {
-      if (c != ' ') spelled += c;
-    }
-    if (!spelled.empty() && spelled[0] >= 'A' && spelled[0] <= 'Z') spelled[0] = static_cast<char>(spelled[0] - 'A' + 'a');
+    const std::string spelled = compiler_filter_spelling(*text);
     if (spelled == "propagateAnchors") f.kind = KnownFilter::PropagateAnchors;
     else if (spelled == "decomposeTransformedComponents") f.kind = KnownFilter::DecomposeTransformed;
     else if (spelled == "decomposeComponents") f.kind = KnownFilter::DecomposeAll;
@@ -378,6 +377,15 @@ bool has_transformed_component(const UfoGlyph& g) {
 }
 
 }  // namespace
+
+std::string compiler_filter_spelling(std::string_view name) {
+  std::string spelled;
+  for (char c : name) {
+    if (c != ' ') spelled += c;
+  }
+  if (!spelled.empty() && spelled[0] >= 'A' && spelled[0] <= 'Z') spelled[0] = static_cast<char>(spelled[0] - 'A' + 'a');
+  return spelled;
+}
 
 bool outlines_change_before_conversion(const UfoFont& ufo) {
   // Without palettes no colour layer is copied, whatever maps them.
@@ -512,7 +520,7 @@ void compile_static(ExportedUfo& source, const StaticFacts& facts, const std::ve
     if (!compiled[i]->keeps_contours) work[i]->contours.clear();
     source.compiled_outlines.push_back(std::move(*compiled[i]));
   }
-  compile_static_composites(source, skipped);
+  compile_composites(source, skipped);
 }
 
 }  // namespace

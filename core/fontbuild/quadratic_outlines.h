@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct FilterReads {
 };
 FilterReads outlines_read_by_filters(const UfoFont& ufo, const UfoLayer& layer);
 
+// A filter's name in a lib as the compiler reads it: spaces dropped, the
+// first letter lower-case ("Propagate Anchors" is propagateAnchors).
+std::string compiler_filter_spelling(std::string_view name);
+
 // Adds to `below` the glyphs named and all that their components draw in,
 // all the way down the layer.
 void add_glyphs_below(const UfoLayer& layer, std::vector<std::string> names, std::unordered_set<std::string>& below);
@@ -85,5 +90,12 @@ void compile_static_glyphs(ExportedFamily& family);
 
 // The two one after the other, what both read of the source found once.
 void convert_and_compile_static_outlines(ExportedFamily& family);
+
+// Compiles, in the UFO's default layer, the glyphs made of components only
+// (none of them left out by `skipped`) whose bases are all in its
+// `compiled_outlines` or compiled so, or empty, into its
+// `compiled_composites`: the compiler takes an entry while the glyph still
+// has the components it was compiled from.
+void compile_composites(ExportedUfo& source, const std::unordered_set<std::string>& skipped);
 
 }  // namespace tv

@@ -252,6 +252,8 @@ void compile_variable(ExportedFamily& family, const std::unordered_set<std::stri
       sources[s].ufo->compiled_outlines.push_back(std::move(*compiled[i][s]));
     }
   }
+  // Each master's composites over those, as each master's font holds them.
+  for (const SourceLayer& s : sources) compile_composites(*s.ufo, left_out);
 }
 
 }  // namespace

@@ -399,6 +399,15 @@ TEST(CompileFont, AFeatureFaultNamesTheSourceAndTheLine) {
   fs::copy(fixtures / "ufo" / "Accents.ufo", ufo, fs::copy_options::recursive);
   std::ofstream(ufo / "features.fea") << "languagesystem DFLT dflt;\n\nfeature liga {\n  sub l s by o;\n"
                                          "  sub l by o [;\n} liga;\n";
+  // A place of two digits, one a 9, past comment lines.
+  const fs::path later = dir.path() / "Later.ufo";
+  fs::copy(fixtures / "ufo" / "Accents.ufo", later, fs::copy_options::recursive);
+  {
+    std::ofstream out(later / "features.fea");
+    out << "languagesystem DFLT dflt;\n";
+    for (int i = 0; i < 16; ++i) out << "# note " << i << "\n";
+    out << "feature liga {\n  sub l by o [;\n} liga;\n";
+  }
   std::ifstream in(fixtures / "glyphs" / "Attached.glyphs");
   const std::string glyphs{std::istreambuf_iterator<char>(in), {}};
   auto with = [&](std::string_view from, std::string_view to) {
@@ -417,6 +426,8 @@ TEST(CompileFont, AFeatureFaultNamesTheSourceAndTheLine) {
   };
   const Case cases[] = {
       {"ufo", load_ufo(ufo), "build_feature_file_line(" + (fs::absolute(ufo) / "features.fea").string() + ", 5)"},
+      {"ufo, line 19", load_ufo(later),
+       "build_feature_file_line(" + (fs::absolute(later) / "features.fea").string() + ", 19)"},
       {"feature",
        load_glyphs_text(with("code = \"lookup CapsKern;\n\";", "code = \"lookup CapsKern;\nsub Epsilon by [;\n\";"),
                         glyphs_file),

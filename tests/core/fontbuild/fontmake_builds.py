@@ -63,7 +63,8 @@ def with_filters(font, filters):
 
 with_filters(ufoLib2.Font.open(os.path.join(fixtures, "ufo", "Accents.ufo")),
              [{"name": "propagateAnchors", "pre": True},
-              {"name": "decomposeTransformedComponents", "pre": True},
+              # "pre" as an integer, as a hand-written lib may give it.
+              {"name": "decomposeTransformedComponents", "pre": 1},
               {"name": "flattenComponents"}]).save(os.path.join(out, "Filters.ufo"), overwrite=True)
 
 # The same on the two Karla masters, the decomposition after the conversion.

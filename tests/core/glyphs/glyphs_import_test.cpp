@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/geom/path.h"
@@ -209,6 +212,22 @@ TEST_P(BothGenerations, ActiveStaticInstancesAndEnabledFeatures) {
             "} ss01;");
   EXPECT_EQ(glyph_index_by_name(font, "q"), 2u);
   EXPECT_EQ(font.glyph_index.size(), 4u);  // A.BRACKET.600 last
+  // Each enabled snippet is placed where it landed in the text, so that a
+  // compiler fault there is told by the file, the snippet and its own line.
+  auto line_of = [&](std::string_view needle) {
+    const std::size_t at = font.features.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return 1 + static_cast<std::size_t>(std::count(font.features.begin(),
+                                                   font.features.begin() + static_cast<std::ptrdiff_t>(std::min(at, font.features.size())), '\n'));
+  };
+  const std::filesystem::path file = std::filesystem::absolute(fixtures + GetParam()).lexically_normal();
+  using Kind = FeaturePiece::Kind;
+  EXPECT_EQ(font.feature_pieces,
+            (std::vector<FeaturePiece>{
+                {Kind::Class, line_of("@Upper"), line_of("@Upper"), file, "Upper"},
+                {Kind::Prefix, line_of("languagesystem"), line_of("languagesystem"), file, "Languagesystems"},
+                {Kind::Feature, line_of("feature ss01"), line_of("sub A by B;"), file, "ss01"},
+            }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, BothGenerations, ::testing::Values("Pair2.glyphs", "Pair3.glyphs"));
@@ -682,7 +701,8 @@ TEST(GlyphsImport, AlternateLayersBecomeGlyphsAndRules) {
               " " + rect + "},\n"
               "  {associatedMasterId = B; layerId = x2; name = \"[300]\"; attr = {axisRules = ({min = 300;});}; width = 14;"
               " " + rect + "},\n"
-              "  {associatedMasterId = B; layerId = x3; name = \"[600]\"; attr = {axisRules = ({min = 600;});}; width = 15;},\n"
+              // An empty rule on a later axis holds nothing there.
+              "  {associatedMasterId = B; layerId = x3; name = \"[600]\"; attr = {axisRules = ({min = 600;}, {});}; width = 15;},\n"
               // Open on both sides, bounded on both, outside the axis, on a
               // later axis, unnamed, a background: left out.
               "  {associatedMasterId = B; layerId = x4; name = \"[100]\"; attr = {axisRules = ({min = 100;});};},\n"
@@ -729,6 +749,39 @@ TEST(GlyphsImport, AlternateLayersBecomeGlyphsAndRules) {
   EXPECT_EQ(f.masters[0].kerning.at("a.REV_BRACKET.500").at("x"), -30);
   EXPECT_EQ(f.groups.at("public.kern1.ex"),
             (std::vector<std::string>{"x", "x.BRACKET.300", "x.BRACKET.600"}));
+}
+
+// A mark made of marks takes the anchors of the one nearest the origin, even
+// when it is not the first (glyphsLib gives "_bottom" and "bottom" here).
+TEST(GlyphsImport, AMarkOfMarksTakesTheAnchorsOfTheNearestToTheOrigin) {
+  TempFolder tmp;
+  Font f = load_ok(
+      tmp, v3("glyphs = (\n"
+              "{glyphname = acutecomb; layers = ({layerId = A; width = 0; anchors = ({name = _top; pos = (100,500);},"
+              " {name = top; pos = (100,700);}); shapes = ({closed = 1; nodes = ((80,500,l),(120,500,l),(120,600,l));});});},\n"
+              "{glyphname = dotbelowcomb; layers = ({layerId = A; width = 0; anchors = ({name = _bottom; pos = (100,0);},"
+              " {name = bottom; pos = (100,-200);}); shapes = ({closed = 1; nodes = ((80,-100,l),(120,-100,l),(120,-50,l));});});},\n"
+              "{glyphname = acutecomb_dotbelowcomb; layers = ({layerId = A; width = 0;"
+              " shapes = ({ref = acutecomb;}, {ref = dotbelowcomb;});});}\n"
+              ");\n"));
+  std::vector<std::tuple<std::string, double, double>> anchors;
+  for (const Anchor& a : named(f, "acutecomb_dotbelowcomb").layers.at("m01").anchors) anchors.emplace_back(a.name, a.x, a.y);
+  EXPECT_EQ(anchors, (std::vector<std::tuple<std::string, double, double>>{{"_bottom", 100, 0}, {"bottom", 100, -200}}));
+}
+
+// A crossover between whole units is kept in the alternate's name, as the
+// designer's build names it, and the rule swaps in that glyph.
+TEST(GlyphsImport, AlternateLayerAtAFractionalCrossover) {
+  TempFolder tmp;
+  Font f = load_ok(
+      tmp, v3("axes = ({name = Weight; tag = wght;});\n"
+              "fontMaster = ({id = L; axesValues = (100);}, {id = B; axesValues = (900);});\n"
+              "glyphs = ({glyphname = x; layers = ({layerId = L; width = 3;}, {layerId = B; width = 4;},\n"
+              "  {associatedMasterId = B; layerId = x1; name = \"[300.5]\"; attr = {axisRules = ({min = 300.5;});};"
+              " width = 15;});});\n"));
+  EXPECT_EQ(glyph_names(f), (std::vector<std::string>{"x", "x.BRACKET.300.5"}));
+  ASSERT_EQ(f.rules.size(), 1u);
+  EXPECT_EQ(f.rules[0].subs, (std::vector<std::pair<std::string, std::string>>{{"x", "x.BRACKET.300.5"}}));
 }
 
 TEST(GlyphsImport, AlternateLayersOfGlyphs2ByTheirNames) {
