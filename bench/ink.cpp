@@ -32,7 +32,10 @@
 // BENCH_INK_NO_TABLE skips the goal tables; BENCH_INK_DISPLAY_ONLY and
 // BENCH_INK_BUILD_ONLY run the cold display or build case alone;
 // BENCH_INK_TAPS_ONLY the rows of short taps, pressure curves, tablet jitter
-// and long straight sides, and their random table, alone.
+// and long straight sides, and their random table, alone (BENCH_INK_VERBOSE
+// prints each random tap or ramp that misses a goal); BENCH_INK_CUTS_ONLY
+// the cut rows and their random table alone (BENCH_INK_CUTS_LIST prints
+// every stroke of it that misses).
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +58,7 @@
 #include "core/fontbuild/interpolation.h"
 #include "core/fontbuild/ufo_export.h"
 #include "core/geom/bezier.h"
+#include "core/geom/winding.h"
 #include "core/ink/ink.h"
 #include "core/ink/path_toolkit.h"
 #include "core/ink/stroke_cache.h"
@@ -790,9 +794,10 @@ void cut_end_rows() {
 // nodes moved by up to 12 units, so that its end directions differ).
 // Counted against the exact sweep: empty outlines, outlines that keep less
 // than half the sweep's area, outlines whose farthest point from the sweep
-// (beyond the limit by 2 units) lies past a cut line, and two-master
-// glyphs whose masters do not have the same nodes (the build refuses them).
-// Every count's goal is 0.
+// (beyond the limit by 2 units) is ink they draw past a cut line, and
+// two-master glyphs whose masters do not have the same nodes (the build
+// refuses them). Every count's goal is 0. Outlines as far off elsewhere
+// (ink missing, or drawn where no cut is) are counted beside them.
 void random_cut_table() {
   const char* given = std::getenv("BENCH_INK_RANDOM_CUTS");
   const int count = given ? std::max(1, std::atoi(given)) : 100;
@@ -816,10 +821,16 @@ void random_cut_table() {
     if (which >= 1.0) nodes.back().cap = uniform(0.0, 180.0);
     return tv::test::open_contour(std::move(nodes));
   };
-  // The cut lines of a stroke: the end node and the normal of its line on
-  // the side the stroke leaves it.
-  auto cut_lines = [](const tv::Contour& c) {
-    std::vector<std::pair<tv::Point, tv::Point>> out;
+  // The cut lines of a stroke: the end node, the normal of its line on the
+  // side the stroke leaves it, and how far from the end node the nibs of
+  // the end's own reach can leave ink beyond it (the widest nib, run along
+  // the stroke until it has crossed the line).
+  struct CutLine {
+    tv::Point at, m;
+    double near = 0.0;
+  };
+  auto cut_lines = [](const tv::Contour& c, const tv::Brush& b) {
+    std::vector<CutLine> out;
     for (bool at_end : {false, true}) {
       const tv::Node& e = at_end ? c.nodes.back() : c.nodes.front();
       const tv::Node& q = at_end ? c.nodes[c.nodes.size() - 2] : c.nodes[1];
@@ -829,12 +840,45 @@ void random_cut_table() {
       const double t = *e.cap * pi / 180.0;
       tv::Point m{std::sin(t), -std::cos(t)};
       if (tv::dot(m, u) < 0) m = m * -1.0;
-      out.push_back({{e.x, e.y}, m});
+      // A line within about 10° of the stroke's direction cuts nothing:
+      // that end is round.
+      const double k = tv::dot(m, u) / tv::length(u);
+      if (k < 0.17) continue;
+      double r = std::max(b.min, b.max) / 2.0;
+      if (b.nib == tv::Nib::Broad) r = std::hypot(r, std::max(b.edge, 1.0) / 2.0);
+      out.push_back({{e.x, e.y}, m, r * (2.0 + 1.0 / k) + 2.0});
     }
     return out;
   };
   struct Counts {
     int layers = 0, empty = 0, lost_half = 0, past_cut = 0, refused = 0;
+    int off = 0;  // farther than the limit from the sweep, but not past a cut
+  };
+  // BENCH_INK_CUTS_LIST prints each stroke that misses, to be reduced.
+  const bool list = std::getenv("BENCH_INK_CUTS_LIST") != nullptr;
+  const char* case_name = "";
+  const tv::Glyph* glyph = nullptr;  // the glyph of two masters being judged
+  auto print_stroke = [&](const char* why, const tv::Layer& layer, double off, tv::Point where) {
+    if (!list) return;
+    std::printf("    %s %s: off %.2f at (%.0f, %.0f), w %.0f/%.0f:", case_name, why, off, where.x, where.y,
+                layer.ink->min, layer.ink->max);
+    auto nodes = [](const tv::Layer& l) {
+      for (const tv::Node& n : l.contours.front().nodes) {
+        std::printf(" %s(%.1f,%.1f", n.kind == tv::NodeKind::Off ? "o" : "n", n.x, n.y);
+        if (n.w) std::printf(" w%.2f", *n.w);
+        if (n.cap) std::printf(" cap%.1f", *n.cap);
+        std::printf(")");
+      }
+    };
+    nodes(layer);
+    if (glyph) {
+      for (const auto& [name, l] : glyph->layers) {
+        if (&l == &layer) continue;
+        std::printf("  | other master:");
+        nodes(l);
+      }
+    }
+    std::printf("\n");
   };
   auto judge = [&](Counts& n, const std::vector<tv::Contour>& got, const tv::Layer& layer) {
     ++n.layers;
@@ -843,17 +887,41 @@ void random_cut_table() {
     const double filled = got.empty() ? 0.0 : tv::test::fill_area(got, ink);
     if (area > 0 && !(filled > 0)) {
       ++n.empty;
+      print_stroke("empty", layer, 0.0, {});
       return;
     }
-    if (filled < 0.5 * area) ++n.lost_half;
     tv::Point where{};
     const double off = tv::test::hausdorff_of_fill_to_ink(got, ink, &where);
+    if (filled < 0.5 * area) {
+      ++n.lost_half;
+      print_stroke("lost half", layer, off, where);
+    }
     if (off > std::min(tv::test::accuracy_of(*layer.ink) / 2.0, 2.0) + 2.0) {
-      for (const auto& [p, m] : cut_lines(layer.contours.front())) {
-        if (tv::dot(m, where - p) > 1.0 && !tv::test::ink_covers(ink, where)) {
-          ++n.past_cut;
-          break;
+      // Ink past a cut: a unit from the farthest point, the outline fills
+      // what the sweep leaves empty beyond a cut line, within the end's
+      // reach (not the outline missing ink the sweep has, nor a pinhole of
+      // the sweep filled far from the end, whichever side of a line that
+      // lies).
+      tv::OutlinePath fill;
+      for (const tv::Contour& c : got) tv::append_contour_path(c, fill);
+      bool counted = false;
+      for (const CutLine& cut : cut_lines(layer.contours.front(), *layer.ink)) {
+        for (int k = 0; k < 16 && !counted; ++k) {
+          const double a = 2.0 * pi * k / 16.0;
+          const tv::Point q = where + tv::Point{std::cos(a), std::sin(a)} * 1.0;
+          if (tv::dot(cut.m, q - cut.at) > 1.0 && tv::length(q - cut.at) <= cut.near &&
+              tv::winding_number(fill, q) != 0 && !tv::test::ink_covers(ink, q)) {
+            counted = true;
+          }
         }
+        if (counted) break;
+      }
+      if (counted) {
+        ++n.past_cut;
+        print_stroke("past a cut", layer, off, where);
+      } else {
+        ++n.off;
+        print_stroke("off elsewhere", layer, off, where);
       }
     }
   };
@@ -865,6 +933,8 @@ void random_cut_table() {
       const tv::Contour stroke = random_stroke();
       const tv::Layer layer = tv::test::inked({stroke}, tv::default_brushes()[preset]);
       tv::stroke_cache_clear();
+      const std::string name = tv::default_brushes()[preset].name + " #" + std::to_string(i);
+      case_name = name.c_str();
       judge(one, tv::ink_layer_full(layer, false).contours, layer);
       tv::Contour moved = stroke;
       for (tv::Node& n : moved.nodes) {
@@ -881,14 +951,22 @@ void random_cut_table() {
       g.layers["bold"] = tv::test::inked({moved}, heavy);
       const tv::Layer a = tv::ink_for_export(g, g.layers.at("light"));
       const tv::Layer b = tv::ink_for_export(g, g.layers.at("bold"));
+      const std::string name2 = name + " two masters";
+      case_name = name2.c_str();
+      glyph = &g;
       judge(two, tv::ink_layer_for_font(g, g.layers.at("light"), 2).contours, g.layers.at("light"));
       judge(two, tv::ink_layer_for_font(g, g.layers.at("bold"), 2).contours, g.layers.at("bold"));
-      two.refused += tv::compare_layers(a, b).has_value();
+      if (tv::compare_layers(a, b).has_value()) {
+        ++two.refused;
+        print_stroke("refused", g.layers.at("light"), 0.0, {});
+      }
+      glyph = nullptr;
     }
-    std::printf("  %-16s one master: %d layers, %d empty, %d lost half, %d past a cut;"
-                "  two masters: %d layers, %d empty, %d lost half, %d past a cut, %d of %d glyphs refused  (%.0f ms)\n",
-                tv::default_brushes()[preset].name.c_str(), one.layers, one.empty, one.lost_half, one.past_cut,
-                two.layers, two.empty, two.lost_half, two.past_cut, two.refused, count, ms_since(start));
+    std::printf("  %-16s one master: %d layers, %d empty, %d lost half, %d past a cut (%d off elsewhere);"
+                "  two masters: %d layers, %d empty, %d lost half, %d past a cut (%d off elsewhere), %d of %d glyphs "
+                "refused  (%.0f ms)\n",
+                tv::default_brushes()[preset].name.c_str(), one.layers, one.empty, one.lost_half, one.past_cut, one.off,
+                two.layers, two.empty, two.lost_half, two.past_cut, two.off, two.refused, count, ms_since(start));
   }
 }
 
@@ -987,7 +1065,7 @@ void taps_pressure_jitter_rows() {
   const tv::Brush crayon = tv::default_brushes()[1];
   const double crayon_limit = std::min(tv::test::accuracy_of(crayon) / 2.0, 2.0);
   for (double length : {2000.0, 10000.0, 26600.0}) {
-    for (double degrees : {7.0, 25.0, 43.0, 97.0, 109.0, 115.0, 133.0}) {
+    for (double degrees : {7.0, 25.0, 43.0, 97.0, 109.0, 115.0, 133.0, 160.0, 175.0}) {
       const double a = degrees * pi / 180.0;
       const tv::Layer layer = tv::test::inked(
           {tv::test::line_stroke(100, 300, std::round(100 + length * std::cos(a)), std::round(300 + length * std::sin(a)))},
@@ -1021,6 +1099,8 @@ void random_taps_and_ramps_table() {
   };
   using tv::NodeKind;
   using tv::test::node;
+  // BENCH_INK_VERBOSE prints every glyph that misses.
+  const bool verbose = std::getenv("BENCH_INK_VERBOSE") != nullptr;
   int glyphs = 0, empty = 0, differ = 0, far_taps = 0, far_ramps = 0;
   double worst_tap = 0.0, worst_ramp = 0.0;
   const auto start = Clock::now();
@@ -1047,6 +1127,12 @@ void random_taps_and_ramps_table() {
         stroke = tv::test::open_contour(std::move(nodes));
       }
       const MastersOnSweep m = masters_on_sweep(stroke, stroke, b, bold);
+      if (verbose && (m.empty || !m.same || m.off > (tap ? limit : 2.0))) {
+        std::printf("    %s ×%.2f off %.2f%s%s:", b.name.c_str(), bold, m.off, m.empty ? " empty" : "",
+                    m.same ? "" : " differ");
+        for (const tv::Node& n : stroke.nodes) std::printf(" (%.2f %.2f w %.3f)", n.x, n.y, n.w.value_or(1.0));
+        std::printf("\n");
+      }
       ++glyphs;
       empty += m.empty;
       differ += !m.same;
@@ -1087,6 +1173,12 @@ int main(int argc, char** argv) {
     // The rows of taps, pressure curves, jitter and long sides alone.
     taps_pressure_jitter_rows();
     random_taps_and_ramps_table();
+    return 0;
+  }
+  if (std::getenv("BENCH_INK_CUTS_ONLY")) {
+    // The rows of cut ends and their random table alone.
+    cut_end_rows();
+    random_cut_table();
     return 0;
   }
   if (!std::getenv("BENCH_INK_NO_TABLE")) {

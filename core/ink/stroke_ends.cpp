@@ -116,13 +116,50 @@ SectionEnds section_ends(const Contour& section, const std::vector<ContourSegmen
     const double den = cross(a, b);
     if (std::abs(den) > 1e-9) out.apex = out.e + a * (cross(out.s - out.e, b) / den);
   }
+  if (out.apex) {
+    constexpr int per_segment = 32;
+    for (const ContourSegment& seg : segs) {
+      for (int k = out.spine.empty() ? 0 : 1; k <= per_segment; ++k) {
+        const Point x = point_at(seg.curve, static_cast<double>(k) / per_segment);
+        out.spine_arc.push_back(out.spine.empty() ? 0.0 : out.spine_arc.back() + length(x - out.spine.back()));
+        out.spine.push_back(x);
+      }
+    }
+  }
   return out;
 }
 
-// The sides that keep no point inside both cuts, judged on the sides as
-// drawn before any clipping.
+namespace {
+
+// How far along the stroke the nib crosses a cut line whose normal m
+// meets the end direction u, for radius r: the end's own reach.
+double cut_reach(double r, Point m, Point u) { return r * (1.0 + 1.0 / std::fmax(dot(m, u), 0.17)) + 2.0; }
+
+}  // namespace
+
+// The sides that keep no point, judged on the sides as drawn before any
+// clipping: a point goes when it lies beyond a cut line within that end's
+// reach along the spine (the spine's point nearest it). Where both cut
+// lines lean across the counter, a side that dips beyond them in the
+// middle of the stroke, far from either end, keeps its ink there.
 GoneSides gone_sides(const SectionEnds& ends, const Side& sides) {
-  if (!ends.apex) return 0;
+  if (!ends.apex || ends.spine.empty()) return 0;
+  const double total = ends.spine_arc.back();
+  // The radius at each end, from its sides' ends.
+  const double reach_s = cut_reach(0.5 * length(ends.l0 - ends.r0), *ends.start_m, ends.us);
+  const double reach_e = cut_reach(0.5 * length(ends.l - ends.r), *ends.end_m, ends.ue);
+  auto arc_of = [&](Point x) {
+    std::size_t best = 0;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < ends.spine.size(); ++i) {
+      const double d = length(ends.spine[i] - x);
+      if (d < best_d) {
+        best_d = d;
+        best = i;
+      }
+    }
+    return ends.spine_arc[best];
+  };
   GoneSides out = 0;
   for (int k = 0; k < 2; ++k) {
     bool kept = false;
@@ -130,7 +167,10 @@ GoneSides gone_sides(const SectionEnds& ends, const Side& sides) {
       const BezierSegment seg = segment_of(c);
       for (int i = 0; i <= 16 && !kept; ++i) {
         const Point x = point_at(seg, i / 16.0);
-        kept = dot(*ends.end_m, x - ends.e) <= 0.0 && dot(*ends.start_m, x - ends.s) <= 0.0;
+        const double a = arc_of(x);
+        const bool past_end = a >= total - reach_e && dot(*ends.end_m, x - ends.e) > 0.0;
+        const bool past_start = a <= reach_s && dot(*ends.start_m, x - ends.s) > 0.0;
+        kept = !past_end && !past_start;
       }
     }
     if (!kept) out |= 1u << k;
@@ -171,14 +211,22 @@ Point clip_side_end(std::vector<Cubic>& side, bool at_end, Point p, Point m, Poi
   return cut;
 }
 
-// How far along the stroke the nib crosses a cut line whose normal m
-// meets the end direction u, for radius r: the end's own reach.
-double cut_reach(double r, Point m, Point u) { return r * (1.0 + 1.0 / std::fmax(dot(m, u), 0.17)) + 2.0; }
-
 }  // namespace
 
+unsigned short_side_bits(const SectionEnds& ends) {
+  unsigned out = 0;
+  if (ends.start_m) {
+    out |= (short_of_cut(*ends.start_m, ends.l0, ends.s) ? 1u : 0u) | (short_of_cut(*ends.start_m, ends.r0, ends.s) ? 2u : 0u);
+  }
+  if (ends.end_m) {
+    out |= (short_of_cut(*ends.end_m, ends.l, ends.e) ? 4u : 0u) | (short_of_cut(*ends.end_m, ends.r, ends.e) ? 8u : 0u);
+  }
+  return out;
+}
+
 OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
-                              const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts) {
+                              const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts,
+                              unsigned shorts) {
   const Node& end_node = section.nodes[segs.back().end];
   const Node& start_node = section.nodes[segs.front().start];
   const SectionEnds ends = section_ends(section, segs, sides, cuts);
@@ -202,14 +250,13 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
     const Point m = *ends.end_m;
     const double reach = cut_reach(stroke_radius(brush, end_node.w), m, ue);
     end_cut = Cut{clip_side_end(sides.left, true, e, m, ue, reach), clip_side_end(sides.right, true, e, m, ue, reach),
-                  short_of_cut(m, l, e), short_of_cut(m, r, e)};
+                  (shorts & 4u) != 0, (shorts & 8u) != 0};
   }
   if (ends.start_m) {
     const Point m = *ends.start_m;
     const double reach = cut_reach(stroke_radius(brush, start_node.w), m, us);
     start_cut = Cut{clip_side_end(sides.left, false, s, m, us, reach),
-                    clip_side_end(sides.right, false, s, m, us, reach), short_of_cut(m, l0, s),
-                    short_of_cut(m, r0, s)};
+                    clip_side_end(sides.right, false, s, m, us, reach), (shorts & 1u) != 0, (shorts & 2u) != 0};
   }
   // A gone side is replaced by the crossing of the cut lines, which both
   // ends then reach.
@@ -226,7 +273,15 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   if (left_gone) {
     path.move_to(*ends.apex);
   } else {
-    path.move_to(sides.left.front()[0]);
+    // A start whose left side runs on to its cut line begins on the line,
+    // so that the close ends there in every master, whether that run has
+    // a length or not.
+    if (start_cut && start_cut->left_short) {
+      path.move_to(start_cut->left);
+      path.line_to(sides.left.front()[0]);
+    } else {
+      path.move_to(sides.left.front()[0]);
+    }
     for (std::size_t i = 0; i < sides.left.size(); ++i) {
       const Cubic& c = sides.left[i];
       if (sides.straight[i]) {
@@ -260,8 +315,8 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   }
   if (start_cut) {
     if (start_cut->right_short && !right_gone) path.line_to(start_cut->right);
-    if (start_cut->left_short && !left_gone) path.line_to(start_cut->left);
-    // The close draws the last line, to where the path began.
+    // The close draws the last line, to where the path began: the start's
+    // cut point on the left, or the crossing of the cut lines.
   } else {
     round_cap(path, sides.thin ? lerp(l0, r0, 0.5) : s, us, r0, l0,
               stroke_radius(brush, start_node.w),

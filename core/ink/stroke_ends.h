@@ -29,6 +29,11 @@ struct SectionEnds {
   Point l, r, l0, r0, e, s, ue, us;
   std::optional<Point> end_m, start_m;
   std::optional<Point> apex;  // where the two cut lines cross
+  // The section's spine as a polyline with the length along it at each
+  // point, so that a side's point is known by how far along the spine it
+  // was swept: a cut takes only what its own end sweeps.
+  std::vector<Point> spine;
+  std::vector<double> spine_arc;
 };
 
 // `cuts`: the ends that may be cut (bit 0 the start, bit 1 the end); an
@@ -37,14 +42,22 @@ inline constexpr unsigned start_cut_bit = 1u, end_cut_bit = 2u;
 SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides,
                          unsigned cuts = start_cut_bit | end_cut_bit);
 
-// The sides that keep no point inside both cuts, judged on the sides as
-// drawn before any clipping.
+// The sides that keep no point, judged on the sides as drawn before any
+// clipping: a point goes when it lies beyond a cut line within that end's
+// reach along the spine.
 GoneSides gone_sides(const SectionEnds& ends, const Side& sides);
+
+// The sides of a section that end short of their cut lines, before any
+// clipping: bit 0 the start's left side, bit 1 its right, bit 2 the end's
+// left, bit 3 its right.
+unsigned short_side_bits(const SectionEnds& ends);
 
 // The outline of an open section: its left side, its end, its right side
 // backwards and its start. `gone`: the sides left out in every master;
-// `gone_here`: those this master alone would leave out.
+// `gone_here`: those this master alone would leave out; `shorts`: the
+// sides that run on to their cut lines (short_side_bits) in any master.
 OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
-                              const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts);
+                              const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts,
+                              unsigned shorts);
 
 }  // namespace tv::expansion

@@ -27,6 +27,26 @@ double stroke_radius(const Brush& brush, std::optional<double> w) {
   return std::fmax(brush.min + (brush.max - brush.min) * std::pow(c, std::fmax(brush.gamma, 0.1)), 1.0) / 2.0;
 }
 
+namespace {
+
+// Two lines meeting at an angle where the pressure changes along either:
+// the discs of one reach over the other's sides, which neither side of the
+// joint knows of. Each line is then drawn as a section of its own, with its
+// round ends, and the sections' union is the sweep. Lines in line keep one
+// section, where a chain of discs follows the pressure's jumps.
+bool uneven_line_joint(const Contour& stroke, const ContourSegment& before, const ContourSegment& after,
+                       double cosine) {
+  constexpr double cos_1_degree = 0.9998476951563913;
+  if (!(cosine < cos_1_degree)) return false;
+  if (before.curve.kind != SegmentKind::Line || after.curve.kind != SegmentKind::Line) return false;
+  auto uneven = [&](const ContourSegment& s) {
+    return stroke.nodes[s.start].w.value_or(1.0) != stroke.nodes[s.end].w.value_or(1.0);
+  };
+  return uneven(before) || uneven(after);
+}
+
+}  // namespace
+
 CornerList find_stroke_corners(const Contour& stroke) {
   CornerList out;
   const std::vector<ContourSegment> segs = contour_segments(stroke);
@@ -41,7 +61,7 @@ CornerList find_stroke_corners(const Contour& stroke) {
     const double la = length(a), lb = length(b);
     if (la < 1e-9 || lb < 1e-9) continue;
     const double cosine = std::clamp(dot(a, b) / (la * lb), -1.0, 1.0);
-    if (!(cosine < cos_25_degrees)) continue;
+    if (!(cosine < cos_25_degrees) && !uneven_line_joint(stroke, segs[i], segs[next], cosine)) continue;
     out.push_back(segs[i].end);
     // Cut past the doubled node too: each side is a section of its own.
     if (next > i + 1) out.push_back(segs[next].start);
@@ -123,12 +143,19 @@ SideCounts stroke_side_counts(const Layer& layer, bool whole_units) {
     if (!stroke_is_inkable(*given)) continue;
     const Contour stroke = bounded_stroke(*given);
     const Brush brush = stroke.ink ? bounded_brush(*stroke.ink) : layer_brush;
-    const std::vector<ContourSegment> segs = contour_segments(stroke);
-    const SectionSpine sp = section_spine(stroke, segs, brush, whole_units);
-    const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
-    for (std::size_t s = 0; s < segs.size(); ++s) {
-      counts.push_back(side_count(sp, s, left[s], right[s]));
+    // Counted section by section, as the sides are drawn: a section's ends
+    // are round, and its sides' folds its own.
+    for (const Contour& section : split_stroke_at_corners(stroke, find_stroke_corners(stroke))) {
+      const std::vector<ContourSegment> segs = contour_segments(section);
+      const SectionSpine sp = section_spine(section, segs, brush, whole_units);
+      const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
+      // A straight side counts none, so that a line another master draws
+      // with curved sides (its pressure uneven there) has them here too.
+      for (std::size_t s = 0; s < segs.size(); ++s) {
+        counts.push_back(sp.straight[s] ? 0 : side_count(sp, s, left[s], right[s]));
+      }
     }
+    if (counts.size() != contour_segments(stroke).size()) counts.clear();
   }
   return out;
 }
@@ -167,7 +194,7 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
   const bool shared = corners && corners->size() == strokes.size();
   const Brush layer_brush = bounded_brush(*layer.ink);
   const bool chosen = given && given->gone.size() == strokes.size() && given->discs.size() == strokes.size() &&
-                      given->cuts.size() == strokes.size();
+                      given->cuts.size() == strokes.size() && given->short_sides.size() == strokes.size();
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     // A stroke beyond any glyph, or with a point that is not a number, is
     // no drawing: it gives nothing rather than an outline without end.
@@ -237,12 +264,15 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
             const SectionEnds own = section_ends(section, segs, sides);
             record->cuts[i] |= (own.start_m ? start_cut_bit : 0u) | (own.end_m ? end_cut_bit : 0u);
             if (both_cut) record->gone[i] |= gone_sides(own, sides);
+            record->short_sides[i] |= short_side_bits(own);
             continue;
           }
           const unsigned cuts = chosen ? given->cuts[i] : start_cut_bit | end_cut_bit;
-          const GoneSides here = both_cut ? gone_sides(section_ends(section, segs, sides, cuts), sides) : 0u;
+          const SectionEnds ends = section_ends(section, segs, sides, cuts);
+          const GoneSides here = both_cut ? gone_sides(ends, sides) : 0u;
           const GoneSides drawn = chosen ? given->gone[i] & here : here;
-          path = open_section_path(section, segs, sides, brush, drawn, here, cuts);
+          const unsigned shorts = short_side_bits(ends) | (chosen ? given->short_sides[i] : 0u);
+          path = open_section_path(section, segs, sides, brush, drawn, here, cuts, shorts);
         }
       }
       std::vector<Contour> made = contours_from_path(path);
@@ -280,6 +310,7 @@ StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector
   out.gone.assign(n, 0u);
   out.discs.assign(n, {});
   out.cuts.assign(n, 0u);
+  out.short_sides.assign(n, 0u);
   if (layer.ink) expand(layer, corners, counts, std::nullopt, &out, whole_units);
   return out;
 }
@@ -289,9 +320,10 @@ std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoic
   StrokeChoices out = layers.front();
   for (const StrokeChoices& other : layers) {
     if (other.gone.size() != out.gone.size() || other.discs.size() != out.discs.size() ||
-        other.cuts.size() != out.cuts.size()) {
+        other.cuts.size() != out.cuts.size() || other.short_sides.size() != out.short_sides.size()) {
       return std::nullopt;
     }
+    for (std::size_t i = 0; i < out.short_sides.size(); ++i) out.short_sides[i] |= other.short_sides[i];
     for (std::size_t i = 0; i < out.gone.size(); ++i) out.gone[i] &= other.gone[i];
     for (std::size_t i = 0; i < out.cuts.size(); ++i) out.cuts[i] &= other.cuts[i];
     for (std::size_t i = 0; i < out.discs.size(); ++i) {

@@ -27,7 +27,8 @@ using CornerList = std::vector<std::size_t>;
 // Half the full width at a node of parameter `w` (absent: 1): never below 0.5.
 double stroke_radius(const Brush& brush, std::optional<double> w);
 
-// The joints where the direction turns by more than 25 degrees.
+// The joints where the direction turns by more than 25 degrees, and those
+// between two lines where the pressure changes along either.
 CornerList find_stroke_corners(const Contour& stroke);
 
 // The sections between the corners that are segment ends of the stroke;
@@ -42,9 +43,9 @@ Point clip_cubic_to_half_plane(std::array<Point, 4>& cubic, bool at_end, Point p
 
 // How many pieces each side of each segment is drawn with: one list per
 // stroke of the layer (in the order of its open contours), one count per
-// segment of the stroke. A line takes one; a curve as many as keep its
-// sides within `side_tolerance` of the true offset, at most
-// `max_side_pieces`.
+// segment of the stroke. A line with straight sides takes none (drawn as a
+// line), a line with curved sides or a curve as many as keep its sides
+// within `side_tolerance` of the true offset, at most `max_side_pieces`.
 using SideCounts = std::vector<std::vector<int>>;
 inline constexpr double side_tolerance = 0.25;
 inline constexpr int max_side_pieces = 16;
@@ -77,6 +78,11 @@ struct StrokeChoices {
   // masters' directions fall on either side of that bound, every master
   // draws it round. One entry per stroke: bit 0 the start, bit 1 the end.
   std::vector<unsigned> cuts;
+  // Which sides of a cut end stop short of the cut line (the outline then
+  // runs on along the stroke to the line): a side short of it in any master
+  // does so in every one, where it may be of no length. One entry per
+  // stroke, the bits of `short_side_bits`.
+  std::vector<unsigned> short_sides;
 };
 
 // The choices of this layer alone, for the given corners and counts (as
@@ -88,8 +94,9 @@ StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector
 // it is gone in every layer (a side gone in one alone is drawn on the
 // crossing there), a chain where any layer has one, with every disc that
 // shows in any (a disc hidden in one rounds the corner of its neighbours
-// there), an end cut only where every layer cuts it. None when the layers'
-// strokes differ in number.
+// there), an end cut only where every layer cuts it, a side short of its
+// cut line where it is in any. None when the layers' strokes differ in
+// number.
 std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoices>& layers);
 
 // The layer with its strokes expanded after its closed contours; the layer

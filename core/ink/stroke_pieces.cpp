@@ -23,6 +23,12 @@ double width_param(const Node& n) { return n.w.value_or(1.0); }
 
 double pressure_width(const Brush& b, double w) { return 2.0 * stroke_radius(b, w); }
 
+// The full width at an end node: the taper's narrowest there.
+double end_width(const Brush& b, double w) {
+  const double width = pressure_width(b, w);
+  return b.taper > 0.0 ? std::fmax(width * 0.08, 1.0) : width;
+}
+
 double step_of(const Brush& b) { return std::fmin(std::fmax(std::fmax(b.min, b.max) / 3.0, 5.0), 50.0); }
 
 double min_thickness_of(const Brush& b) {
@@ -140,10 +146,13 @@ std::vector<double> arc_lengths(const std::vector<StrokeSample>& spine) {
 // The arc lengths where a taper's width law bends (its narrowest factor
 // ends, its full width begins), so that the width is linear between samples.
 // `arc` holds the spine's arc lengths and is kept up to date.
-void add_taper_bends(std::vector<StrokeSample>& spine, std::vector<double>& arc, const Brush& brush) {
+// `from` and `drawn`: where the drawn stroke begins along the spine (past
+// a start cut's extension) and how long it is.
+void add_taper_bends(std::vector<StrokeSample>& spine, std::vector<double>& arc, const Brush& brush, double from,
+                     double drawn) {
   if (!(brush.taper > 0.0) || spine.size() < 2) return;
-  const double total = arc.back();
-  const double bends[] = {0.08 * brush.taper, brush.taper, total - brush.taper, total - 0.08 * brush.taper};
+  const double bends[] = {from + 0.08 * brush.taper, from + brush.taper, from + drawn - brush.taper,
+                          from + drawn - 0.08 * brush.taper};
   std::vector<StrokeSample> out;
   out.reserve(spine.size() + 4);
   out.push_back(spine[0]);
@@ -332,12 +341,15 @@ struct CutZone {
   bool at_end = false;
   double extension = 0.0;  // the spine's straight run past the end node
   double zone = 0.0;
+  // The length of the stroke as drawn, between its end nodes: the run past
+  // the other end lies as far from this one as that end node.
+  double drawn = 0.0;
 };
 
 // How far from its end a nib centre is, along the spine, for this cut.
 double end_gap(const CutZone& z, const std::vector<double>& arc, std::size_t k) {
   const double from_end = z.at_end ? arc.back() - arc[k] : arc[k];
-  return std::fmax(from_end - z.extension, 0.0);
+  return std::fmin(std::fmax(from_end - z.extension, 0.0), z.drawn);
 }
 
 // The cut's rectangle reaches as far along the cut line and beyond it as
@@ -465,7 +477,9 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
       const double s = std::sin(theta), c = std::cos(theta);
       const Point outward = s * u.x > c * u.y ? Point{s, -c} : Point{-s, c};
       if (dot(outward, u) < 0.17) continue;
-      const double r = pressure_width(brush, e.w.value_or(1.0)) * 0.5;
+      // A taper narrows the stroke to its tip at the end node, and the run
+      // past it keeps the tip's width.
+      const double r = end_width(brush, e.w.value_or(1.0)) * 0.5;
       // The spine runs on until the nib's far side has crossed the cut line
       // too: a slanted cut meets the band's far edge r·cot(angle) further.
       const double reach = brush.nib == Nib::Broad ? std::hypot(r, std::fmax(brush.edge, 1.0) / 2.0) : r;
@@ -486,7 +500,13 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
 
   std::vector<StrokeSample> spine = std::move(samples);
   std::vector<double> arc = arc_lengths(spine);
-  add_taper_bends(spine, arc, brush);
+  // The taper narrows the stroke as drawn, towards its end nodes: a run on
+  // past a cut end is not part of its length.
+  double from = 0.0, past = 0.0;
+  for (const CutZone& z : zones) (z.at_end ? past : from) = z.extension;
+  const double drawn = std::fmax(arc.back() - from - past, 0.0);
+  for (CutZone& z : zones) z.drawn = drawn;
+  add_taper_bends(spine, arc, brush, from, drawn);
   if (spine.size() > max_stroke_samples) {
     spine = resample_samples(spine, out.step);
     arc = arc_lengths(spine);
@@ -505,7 +525,9 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
                  StrokeSample{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.w + (b.w - a.w) * f});
     arc.insert(arc.begin() + static_cast<std::ptrdiff_t>(k), from_start);
   }
-  const std::vector<double> widths = sample_widths(spine, arc, arc.back(), brush);
+  std::vector<double> along(arc.size());
+  for (std::size_t k = 0; k < arc.size(); ++k) along[k] = arc[k] - from;
+  const std::vector<double> widths = sample_widths(spine, along, drawn, brush);
   std::vector<std::vector<Point>> nibs, directions;
   nibs.reserve(spine.size());
   for (std::size_t k = 0; k < spine.size(); ++k) {
@@ -556,7 +578,10 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
     }
     return true;
   };
-  // A hull ends where an end zone begins: only the zone is clipped.
+  // A hull ends where an end zone begins or ends: only the zone is
+  // clipped. (A hull that wrapped the zone's last nib and the straight run
+  // after it would be clipped whole, taking the ink of a spine that comes
+  // back near its end.)
   auto zoned = [&](std::size_t k) {
     unsigned bits = 0;
     for (std::size_t c = 0; c < in_zone.size(); ++c) bits |= in_zone[c][k] ? 1u << c : 0u;
@@ -568,7 +593,9 @@ StrokePieces build_stroke_pieces(const Contour& given, const Brush& given_brush)
   std::vector<Point> group, merged;
   for (std::size_t i = 0; i + 1 < nibs.size();) {
     std::size_t j = i + 1;
-    while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1) && zoned(j + 1) == zoned(j)) ++j;
+    while (j + 1 < nibs.size() && j - i < 64 && straight(i, j + 1) && zoned(j + 1) == zoned(j) && zoned(j) == zoned(i)) {
+      ++j;
+    }
     group = sorted[i];
     for (std::size_t k = i + 1; k <= j; ++k) {
       merged.resize(group.size() + sorted[k].size());

@@ -212,12 +212,72 @@ struct SidePiece {
   double error = 0.0;  // where it does not fold
 };
 
+// The discs along a straight spine whose radius follows a curve, for the
+// edge of their union. Where the radius grows or shrinks by a unit a unit
+// or more, the discs there lie inside their neighbours and the envelope of
+// the discs has no point: the edge is then the circle of the disc that
+// holds them. The edge is read across the spine, as the height of the
+// union above (sign 1) or below (−1) the spine's line at a distance along
+// it.
+struct StraightDiscs {
+  Point from, along, across;  // the spine's start, its unit direction and left normal
+  double length = 0.0;
+  std::vector<double> s, r;  // each disc's distance along the spine and radius
+
+  StraightDiscs(const Cubic& spine, const RadiusLaw& law) {
+    from = spine[0];
+    length = tv::length(spine[3] - spine[0]);
+    along = length > 1e-9 ? (spine[3] - spine[0]) * (1.0 / length) : Point{1.0, 0.0};
+    across = perp(along);
+    constexpr int samples = 256;
+    for (int k = 0; k <= samples; ++k) {
+      const double t = static_cast<double>(k) / samples;
+      s.push_back(t * length);
+      r.push_back(law.at(t));
+    }
+  }
+  // The edge's height at distance x along the spine; 0 where no disc reaches.
+  double height(double x) const {
+    double most = 0.0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      const double d = x - s[k];
+      if (std::abs(d) < r[k]) most = std::fmax(most, std::sqrt(r[k] * r[k] - d * d));
+    }
+    return most;
+  }
+  Point edge(double x, double sign) const { return from + along * x + across * (sign * height(x)); }
+  double distance_along(Point p) const { return dot(p - from, along); }
+};
+
+// Whether the envelope of the discs has a point at t: the radius changes
+// by less than a unit a unit.
+bool envelope_holds(const Cubic& spine, const RadiusLaw& law, double t) {
+  const double l = length(derivative_at(segment_of(spine), t));
+  return l > 1e-9 && std::abs(law.slope(t) / l) < 0.99;
+}
+
+// Whether it has one all along the segment, where it is the sweep's edge.
+bool envelope_holds_throughout(const Cubic& spine, const RadiusLaw& law) {
+  constexpr int steps = 64;
+  for (int k = 0; k <= steps; ++k) {
+    if (!envelope_holds(spine, law, static_cast<double>(k) / steps)) return false;
+  }
+  return true;
+}
+
 // One side of one piece of a curve: the ends moved along the end normals
 // n0 and n1 by the radius there (or put on a fold's corner), the handles
 // fitted to the true side. A line's sides are its own handles moved, which
 // is exact. `measure`: the error is wanted.
+SidePiece straight_discs_side(const Cubic& whole, const Piece& piece, const RadiusLaw& law, bool measure, double sign,
+                              bool envelope_start, bool envelope_end);
+
 SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1, const RadiusLaw& law, bool line,
-                      bool measure, double sign, const std::optional<Point>& from, const std::optional<Point>& to) {
+                      bool measure, double sign, const std::optional<Point>& from, const std::optional<Point>& to,
+                      bool straight_spine = false, bool section_start = false, bool section_end = false) {
+  if (straight_spine && !law.linear && !from && !to && !envelope_holds_throughout(whole, law)) {
+    return straight_discs_side(whole, piece, law, measure, sign, section_start, section_end);
+  }
   const Cubic& c = piece.spine;
   const double r0 = law.at(piece.t0), r1 = law.at(piece.t1);
   const double span = (piece.t1 - piece.t0) / 3.0;
@@ -231,6 +291,18 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
   Cubic guess;
   guess[0] = from ? *from : law.linear ? c[0] + sign * r0 * n0 : envelope_point(segment_of(whole), piece.t0, law, sign);
   guess[3] = to ? *to : law.linear ? c[3] + sign * r1 * n1 : envelope_point(segment_of(whole), piece.t1, law, sign);
+  if (line && r0 != r1 && !from && !to) {
+    // A line whose radius grows evenly: its side is the line touching both
+    // end discs, behind their normals as the radius grows (k a unit along).
+    const double l = length(c[3] - c[0]);
+    const double k = l > 1e-9 ? (r1 - r0) / l : 0.0;
+    if (std::abs(k) < 0.99) {
+      const Point t = (c[3] - c[0]) * (1.0 / l), n = perp(t);
+      const Point touch = t * -k + n * (sign * std::sqrt(1.0 - k * k));
+      guess[0] = c[0] + touch * r0;
+      guess[3] = c[3] + touch * r1;
+    }
+  }
   guess[1] = guess[0] + h0 * std::fmax(1.0 - sign * r0 * k0, 0.0) + sign * grow0;
   guess[2] = guess[3] - h1 * std::fmax(1.0 - sign * r1 * k1, 0.0) - sign * grow1;
   if (!law.linear) {
@@ -265,6 +337,47 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     return out;
   }
   if (truth.size() < 2) return out;
+  out.side = fit_side(guess, truth);
+  if (measure) out.error = side_error(out.side, truth);
+  return out;
+}
+
+// The side of a piece of a straight spine whose radius follows a curve:
+// the edge of the union of its discs, from end to end. A piece that ends
+// the section ends where the envelope touches the end disc, so that the
+// round cap meets it on its circle, while the envelope is there; every
+// other end lies on the edge straight across the spine.
+SidePiece straight_discs_side(const Cubic& whole, const Piece& piece, const RadiusLaw& law, bool measure, double sign,
+                              bool envelope_start, bool envelope_end) {
+  const StraightDiscs discs(whole, law);
+  const BezierSegment spine = segment_of(whole);
+  const double x0 = piece.t0 * discs.length, x1 = piece.t1 * discs.length;
+  const bool env0 = envelope_start && envelope_holds(whole, law, piece.t0);
+  const bool env1 = envelope_end && envelope_holds(whole, law, piece.t1);
+  const Point a = env0 ? envelope_point(spine, piece.t0, law, sign) : discs.edge(x0, sign);
+  const Point b = env1 ? envelope_point(spine, piece.t1, law, sign) : discs.edge(x1, sign);
+  const double xa = discs.distance_along(a), xb = discs.distance_along(b);
+  SidePiece out;
+  const double third = (xb - xa) / 3.0;
+  out.side = {a, a + discs.along * third, b - discs.along * third, b};
+  if (!(xb - xa > 1e-6)) return out;
+  std::vector<Point> truth;
+  for (int k = 0; k <= side_samples; ++k) truth.push_back(discs.edge(xa + (xb - xa) * k / side_samples, sign));
+  truth.front() = a;
+  truth.back() = b;
+  // The edge's directions at the ends, as the discs' union leaves them.
+  const double eps = 1e-3 * (xb - xa);
+  auto heading = [&](Point p, double x, bool ahead) {
+    const Point q = discs.edge(ahead ? x + eps : x - eps, sign);
+    const Point d = ahead ? q - p : p - q;
+    return length(d) > 1e-12 ? unit(d) : discs.along;
+  };
+  const Point d0 = env0 ? unit(envelope_point(spine, piece.t0 + 1e-4 * (piece.t1 - piece.t0), law, sign) - a)
+                        : heading(a, xa, true);
+  const Point d1 = env1 ? unit(b - envelope_point(spine, piece.t1 - 1e-4 * (piece.t1 - piece.t0), law, sign))
+                        : heading(b, xb, false);
+  const double reach = length(b - a) / 3.0;
+  Cubic guess = {a, a + d0 * reach, b - d1 * reach, b};
   out.side = fit_side(guess, truth);
   if (measure) out.error = side_error(out.side, truth);
   return out;
@@ -391,8 +504,10 @@ std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n
         const Point n0 = start_normal(piece.spine, normal);
         const Point n1 = end_normal(piece.spine, n0);
         normal = n1;
-        made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.law[of], sp.straight[of], errors,
-                                   sign, i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt));
+        made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.law[of], sp.straight[of], errors, sign,
+                                   i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt,
+                                   sp.line[of], of == 0 && piece.t0 == 0.0,
+                                   of + 1 == sp.curves.size() && piece.t1 == 1.0));
       }
       return made;
     };
@@ -484,6 +599,7 @@ SectionSpine section_spine(const Contour& section, const std::vector<ContourSegm
                                 c.kind == SegmentKind::Line));
     // A line whose radius follows a curve has curved sides.
     sp.straight.push_back(c.kind == SegmentKind::Line && sp.law.back().linear);
+    sp.line.push_back(c.kind == SegmentKind::Line);
     sp.rs.push_back(sp.law.back().rs);
     sp.re.push_back(sp.law.back().re);
   }
@@ -644,7 +760,12 @@ Side thin_sides(const SectionSpine& sp, std::size_t segments, Count count) {
 Side build_sides(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush,
                  const int* counts, bool whole_units) {
   Side out;
-  const SectionSpine sp = section_spine(section, segs, brush, whole_units);
+  SectionSpine sp = section_spine(section, segs, brush, whole_units);
+  // A line given pieces is curved in another master: its sides are curves
+  // here too, straight ones where its radius is even.
+  for (std::size_t s = 0; counts && s < segs.size(); ++s) {
+    if (counts[s] > 0) sp.straight[s] = false;
+  }
   const SideStretches left = side_stretches(sp, 1.0), right = side_stretches(sp, -1.0);
   auto count = [&](std::size_t s) {
     return sp.straight[s] ? 1

@@ -112,6 +112,7 @@ struct SectionSpine {
   std::vector<double> rs, re;
   std::vector<RadiusLaw> law;
   std::vector<bool> straight;
+  std::vector<bool> line;                       // the segment's spine is straight
   bool round_start = false, round_end = false;  // an open section's ends drawn as half discs
   bool whole_units = false;                     // the outline is to be rounded to whole units
 };

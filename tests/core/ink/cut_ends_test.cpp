@@ -20,14 +20,33 @@ namespace {
 // A curve whose last handle overshoots its end kept 180 of 7,861 units² of
 // the Crayon's ink with its end cut (the round nibs 0.3 to 8 %), nothing
 // with both cuts; a stroke back over its cut start lost the returning arm
-// across the cut. Each preset without taper, for display and for the
-// build, within half the accuracy (and 2 units) of the sweep and its area
-// within 5 %. (A tapered nib narrows over the spine run on past a cut end,
-// so that its cut end is drawn wider than the sweep's: not judged here.)
+// across the cut; a hook that rises from its cut start past the cut line
+// lost the ink it keeps once beyond the end's reach (7 to 16 units off:
+// the hull across the reach's limit was clipped whole); a start cut whose
+// reach spans the whole stroke left the run past the other end uncut. A
+// tapered end was
+// drawn full width up to its cut, the taper spent on the spine run on past
+// it (9 to 60 units off). Each preset, for display and for the build,
+// within half the accuracy (and 2 units) of the sweep and its area within
+// 5 %; a tapered nib within 2 units, the fit's own bound, which the
+// Pinceau's overshooting end reaches (1.66): what the end keeps of the
+// overshoot beyond its line is a sliver whose tip, between the line and
+// the narrow nib's edge, the fit makes a corner.
 TEST(CutEnds, ACutTrimsItsOwnEndNeverTheStroke) {
+  std::vector<test::Spine> spines = test::cut_end_spines();
+  Contour hook = test::open_contour({test::node(474, 249, NodeKind::Move), test::node(447, 116, NodeKind::Off),
+                                     test::node(475, 615, NodeKind::Off), test::node(368, 251, NodeKind::Curve)});
+  hook.nodes.front().cap = 60.0;
+  spines.push_back({"hook past its cut start", hook, [](const Brush&) { return 10; }});
+  // A slanted start cut whose reach covers the whole stroke takes the run
+  // past the other end too: a broad nib kept a block of it 179 units off.
+  Contour covered = test::open_contour({test::node(204, 324, NodeKind::Move, 0.88), test::node(166, 304, NodeKind::Off),
+                                        test::node(575, 589, NodeKind::Off), test::node(295, 472, NodeKind::Curve, 0.31)});
+  covered.nodes.front().cap = 17.0;
+  covered.nodes.back().cap = 151.0;
+  spines.push_back({"start's reach over it all", covered, [](const Brush&) { return 10; }});
   for (const Brush& b : default_brushes()) {
-    if (b.taper > 0.0) continue;
-    for (const test::Spine& sp : test::cut_end_spines()) {
+    for (const test::Spine& sp : spines) {
       const Layer layer = test::inked({sp.stroke}, b);
       const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
       const double area = test::ink_area(ink);
@@ -37,7 +56,7 @@ TEST(CutEnds, ACutTrimsItsOwnEndNeverTheStroke) {
         const std::vector<Contour> got = build ? ink_layer(layer).contours : ink_layer_full(layer, false).contours;
         const double off = test::hausdorff_of_fill_to_ink(got, ink);
         const double filled = test::fill_area(got, ink);
-        const double limit = std::min(test::accuracy_of(b) / 2.0, 2.0);
+        const double limit = b.taper > 0.0 ? 2.0 : std::min(test::accuracy_of(b) / 2.0, 2.0);
         std::printf("%-16s %-24s %-7s off %5.2f (max %4.2f)  area %7.0f of %7.0f\n", b.name.c_str(),
                     sp.name.c_str(), build ? "build" : "display", off, limit, filled, area);
         EXPECT_LE(off, limit);
@@ -49,8 +68,11 @@ TEST(CutEnds, ACutTrimsItsOwnEndNeverTheStroke) {
 
 // An arch whose cuts lean towards each other held 3.1 times its sweep's
 // ink in a font of two masters, each side run along to its cut line
-// however far that lay. Both masters with the same nodes, each within 5 %
-// of the area of its own sweep.
+// however far that lay; the Pinceau's bold arch, whose inner side dips
+// under the crossing of the cut lines far from either end, was drawn
+// through the crossing, filling the top of its counter (13 units off).
+// Both masters with the same nodes, each within 5 % of the area of its own
+// sweep and within the distance limit of the cut ends of one master.
 TEST(CutEnds, LeaningCutsOnAnArchAndACupInTwoMasters) {
   for (std::size_t preset : {0u, 1u, 2u, 3u}) {
     for (const test::Spine& sp : test::leaning_cut_spines()) {
@@ -73,6 +95,7 @@ TEST(CutEnds, LeaningCutsOnAnArchAndACupInTwoMasters) {
         std::printf("%-16s %-20s %-5s off %5.2f  area %7.0f of %7.0f\n", light.name.c_str(), sp.name.c_str(), master,
                     off, filled, area);
         EXPECT_NEAR(filled, area, 0.05 * area);
+        EXPECT_LE(off, std::min(test::accuracy_of(layer.ink.value()) / 2.0, 2.0));
         std::vector<NodeKind> kinds;
         for (const Contour& k : got) {
           for (const Node& n : k.nodes) kinds.push_back(n.kind);
@@ -81,6 +104,45 @@ TEST(CutEnds, LeaningCutsOnAnArchAndACupInTwoMasters) {
         shapes.push_back(std::move(kinds));
       }
       EXPECT_EQ(shapes[0], shapes[1]) << sp.name << ": the masters do not have the same nodes";
+    }
+  }
+}
+
+// A straight stroke whose cut is square to it in the light master and
+// slanted in the bold one (its end direction 10° off): the light sides end
+// on the cut line, one bold side short of it, and the line drawn across
+// the cut to that side alone gave the bold master a node more (the build
+// refused 1 to 5 glyphs of 100 of the random table for it). Both ends, the
+// presets of a font of two masters: the same nodes, each on its sweep.
+TEST(CutEnds, ACutSquareInOneMasterAndSlantedInAnotherKeepsTheNodes) {
+  for (std::size_t preset : {0u, 1u, 2u, 3u}) {
+    for (bool at_end : {true, false}) {
+      const Brush light = test::round_without_taper(preset);
+      Brush heavy = light;
+      heavy.min *= 1.6;
+      heavy.max *= 1.6;
+      Contour square = test::line_stroke(100, 100, 300, 100);
+      Contour slanted = at_end ? test::line_stroke(100, 135.3, 300, 100) : test::line_stroke(100, 100, 300, 135.3);
+      for (Contour* c : {&square, &slanted}) (at_end ? c->nodes.back() : c->nodes.front()).cap = 90.0;
+      Glyph g;
+      g.name = "x";
+      g.layers["light"] = test::inked({square}, light);
+      g.layers["bold"] = test::inked({slanted}, heavy);
+      std::vector<std::vector<NodeKind>> shapes;
+      for (const char* master : {"light", "bold"}) {
+        SCOPED_TRACE(light.name + (at_end ? " / end cut / " : " / start cut / ") + master);
+        const Layer& layer = g.layers.at(master);
+        const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+        const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
+        EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), std::min(test::accuracy_of(light) / 2.0, 2.0));
+        std::vector<NodeKind> kinds;
+        for (const Contour& k : got) {
+          for (const Node& n : k.nodes) kinds.push_back(n.kind);
+          kinds.push_back(NodeKind::Move);
+        }
+        shapes.push_back(std::move(kinds));
+      }
+      EXPECT_EQ(shapes[0], shapes[1]) << light.name << ": the masters do not have the same nodes";
     }
   }
 }

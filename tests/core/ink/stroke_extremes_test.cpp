@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -291,25 +292,149 @@ TEST(StrokeExtremes, AStrokeOfManySamplesReachesItsLastNode) {
   }
 }
 
+// The sweep of a round nib of even pressure along a straight line, from
+// the brush's own law: discs of the full width narrowed within `taper` of
+// either end (to no less than 8 % of it, and no less than a unit), whose
+// union's edge lies at height Y(x) = max over s of √(ρ(s)² − (x − s)²)
+// across the line. Away from the ends the edge is the straight line at
+// half the width, which makes a stroke of 26,600 units cheap to judge.
+class StraightSweep {
+ public:
+  StraightSweep(Point a, Point b, const Brush& brush) : from_(a) {
+    length_ = length(b - a);
+    along_ = (b - a) * (1.0 / length_);
+    width_ = test::nib_width(brush, 1.0);
+    taper_ = brush.taper;
+    // The edge about each end, finely: where the taper and the round end are.
+    for (int end = 0; end < 2; ++end) {
+      const double lo = end == 0 ? -width_ : length_ - reach() - 2.0 * width_;
+      const double hi = end == 0 ? reach() + 2.0 * width_ : length_ + width_;
+      for (double x = lo; x <= hi; x += 0.1) {
+        const double y = height(x);
+        if (y > 0.0) {
+          for (double sign : {1.0, -1.0}) ends_.push_back({x, sign * y});
+        }
+      }
+    }
+    std::sort(ends_.begin(), ends_.end(), [](Point p, Point q) { return p.x < q.x; });
+  }
+  // The farther of the distances from the outline's edge to the sweep's and
+  // back, the outline one contour.
+  double off(const Contour& outline) const {
+    std::vector<Point> ours;  // in the line's frame: along it, across it
+    for (const ContourSegment& seg : contour_segments(outline)) {
+      const double l = length(seg.curve.end() - seg.curve.start()) + 1.0;
+      const int steps = std::max(4, static_cast<int>(std::ceil(l / 0.1)));
+      for (int k = 0; k < steps; ++k) ours.push_back(local(point_at(seg.curve, static_cast<double>(k) / steps)));
+    }
+    double worst = 0.0;
+    // Ours to the sweep's edge.
+    for (const Point& p : ours) worst = std::max(worst, to_edge(p));
+    // The sweep's edge to ours: our points by their side of the line and
+    // their place along it, a unit to a bucket. A miss of more than 3 units
+    // is counted as 3.
+    const std::size_t buckets = static_cast<std::size_t>(length_ + 2.0 * width_) + 8;
+    std::vector<std::vector<Point>> by_x(2 * buckets);
+    auto bucket = [&](Point p, long shift, bool below) {
+      const long b = static_cast<long>(std::floor(p.x + width_ + 2.0)) + shift;
+      return b < 0 || b >= static_cast<long>(buckets) ? -1 : b + (below ? static_cast<long>(buckets) : 0);
+    };
+    for (const Point& p : ours) {
+      if (const long b = bucket(p, 0, p.y < 0.0); b >= 0) by_x[static_cast<std::size_t>(b)].push_back(p);
+    }
+    auto to_ours = [&](Point q) {
+      double best = 9.0;
+      for (const bool below : {false, true}) {
+        // Near the line (an end's tip) both sides are looked at.
+        if (std::abs(q.y) > 3.0 && below != (q.y < 0.0)) continue;
+        for (long shift = -3; shift <= 3; ++shift) {
+          const long b = bucket(q, shift, below);
+          if (b < 0) continue;
+          for (const Point& p : by_x[static_cast<std::size_t>(b)]) best = std::min(best, dot(p - q, p - q));
+        }
+      }
+      return std::sqrt(best);
+    };
+    for (const Point& q : ends_) worst = std::max(worst, to_ours(q));
+    for (double x = reach(); x <= length_ - reach(); x += 0.5) {
+      for (double sign : {1.0, -1.0}) worst = std::max(worst, to_ours({x, sign * width_ / 2.0}));
+    }
+    return worst;
+  }
+
+ private:
+  double reach() const { return taper_ + width_; }
+  double radius(double s) const {
+    const double f = taper_ > 0.0 ? std::clamp(std::min(s, length_ - s) / taper_, 0.08, 1.0) : 1.0;
+    return std::max(width_ * f, 1.0) / 2.0;
+  }
+  double height(double x) const {
+    double most = 0.0;
+    const double lo = std::max(0.0, x - width_), hi = std::min(length_, x + width_);
+    for (double s = lo; s <= hi + 1e-9; s += 0.05) {
+      const double r = radius(s), d = x - s;
+      if (std::abs(d) < r) most = std::max(most, std::sqrt(r * r - d * d));
+    }
+    return most;
+  }
+  Point local(Point p) const { return {dot(p - from_, along_), cross(along_, p - from_)}; }
+  double to_edge(Point p) const {
+    if (p.x > reach() + width_ && p.x < length_ - reach() - width_) return std::abs(std::abs(p.y) - width_ / 2.0);
+    // Only edge points within 4 units along: a miss of more is a miss.
+    double best = 4.0;
+    auto q = std::lower_bound(ends_.begin(), ends_.end(), p.x - 4.0, [](Point e, double x) { return e.x < x; });
+    for (; q != ends_.end() && q->x <= p.x + 4.0; ++q) best = std::min(best, length(p - *q));
+    return best;
+  }
+  Point from_, along_;
+  double length_ = 0.0, width_ = 0.0, taper_ = 0.0;
+  std::vector<Point> ends_;
+};
+
+// The straight sweep agrees with the exact sweep, which samples the spine
+// and sweeps every nib between samples.
+TEST(StrokeExtremes, TheStraightSweepIsTheExactSweep) {
+  const Brush crayon = default_brushes()[1];
+  const Contour stroke = test::line_stroke(100, 300, 517, 512);
+  const Layer layer = test::inked({stroke}, crayon);
+  stroke_cache_clear();
+  const std::vector<Contour> got = ink_layer(layer).contours;
+  ASSERT_EQ(got.size(), 1u);
+  const double exact = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.25));
+  const double straight = StraightSweep({100, 300}, {517, 512}, crayon).off(got.front());
+  EXPECT_NEAR(straight, exact, 0.2);
+  // An outline moved by 3 units across its line is 3 units off.
+  Contour moved = got.front();
+  const double a = std::atan2(212.0, 417.0);
+  for (Node& n : moved.nodes) {
+    n.x -= 3.0 * std::sin(a);
+    n.y += 3.0 * std::cos(a);
+  }
+  const double moved_off = StraightSweep({100, 300}, {517, 512}, crayon).off(moved);
+  EXPECT_GE(moved_off, 2.9);
+  EXPECT_LE(moved_off, 3.0 + exact + 0.2);
+}
+
 // A straight Crayon stroke thousands of units long, at angles whole units
 // hold its round ends' handles only about a degree off its sides: each side,
 // made a flat curve to meet its ends smoothly, took a handle a third of the
 // way along it in line with the end's, 6 to 13 units off its line at 10,000
-// units. The sides keep to their lines, the whole outline to the sweep.
+// units. The sides keep to their lines, the whole outline to the sweep,
+// judged against the straight sweep (the exact one took 6 s for three).
 TEST(StrokeExtremes, LongStraightSidesStayStraight) {
   const Brush crayon = default_brushes()[1];
   const double limit = std::min(test::accuracy_of(crayon) / 2.0, 2.0);
   constexpr double pi = 3.14159265358979323846;
-  for (const auto& [length, degrees] : {std::pair{2000.0, 115.0}, std::pair{10000.0, 43.0}, std::pair{26600.0, 25.0}}) {
-    {
+  for (const double length : {2000.0, 10000.0, 26600.0}) {
+    for (const double degrees : {25.0, 43.0, 109.0, 160.0}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(length)) + " units at " + std::to_string(static_cast<int>(degrees)) + "°");
       const double a = degrees * pi / 180.0;
-      const Layer layer = test::inked(
-          {test::line_stroke(100, 300, std::round(100 + length * std::cos(a)), std::round(300 + length * std::sin(a)))},
-          crayon);
+      const Point from{100, 300}, to{std::round(100 + length * std::cos(a)), std::round(300 + length * std::sin(a))};
+      const Layer layer = test::inked({test::line_stroke(from.x, from.y, to.x, to.y)}, crayon);
       stroke_cache_clear();
       const std::vector<Contour> got = ink_layer(layer).contours;
-      EXPECT_LE(test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5)), limit);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_LE(StraightSweep(from, to, crayon).off(got.front()), limit);
     }
   }
 }

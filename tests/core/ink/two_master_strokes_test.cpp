@@ -214,6 +214,83 @@ TEST(TwoMasterStrokes, ThePressureCurveHoldsBetweenNodes) {
   }
 }
 
+// Random pressure on lines of two and three nodes, the bold master 2.2 to
+// 2.7 times as wide: where two lines meet at an angle, the discs of one
+// reached over the other's sides, which ended on chords of the joint's disc
+// (18 to 42 units off the sweep); where the radius changes by more than a
+// unit a unit, the envelope the sides followed has no point and they cut
+// through the discs that hold it (4 units); and where the pressure varied
+// in one master only, the masters' sides were curves in one and lines in
+// the other. Each line is drawn on its own, along the edge of the union of
+// its discs, with the same nodes in every master. With the straight width
+// law, sides on the discs' normals rather than on the line touching them
+// were 2 to 6.6 units off.
+TEST(TwoMasterStrokes, UnevenPressureOnLinesFollowsTheDiscs) {
+  using test::node;
+  auto lines = [](std::vector<Node> nodes) {
+    nodes.front().kind = NodeKind::Move;
+    return test::open_contour(std::move(nodes));
+  };
+  struct Row {
+    const char* name;
+    std::size_t preset;
+    double bold;
+    Contour stroke;
+    double limit = 0.0;
+    // Round ends of a hairline (radius 4 to 5) drawn in a few units, whose
+    // short handles whole units turn by a few degrees.
+    double most_kink = 4.0;
+  };
+  const std::vector<Row> rows = {
+      {"rising then falling", 2, 2.35,
+       lines({node(100, 300, NodeKind::Line, 0.368), node(274, 129, NodeKind::Line, 0.799),
+              node(577, 2, NodeKind::Line, 0.082)})},
+      {"a dip at a bend", 5, 2.32,
+       lines({node(100, 300, NodeKind::Line, 0.813), node(34, -40, NodeKind::Line, 0.336),
+              node(76, -270, NodeKind::Line, 0.814)})},
+      // The width law's straight curve: each side is the line touching its
+      // two end discs, behind their normals (on the normals, 2 units off).
+      {"an even ramp down and up", 0, 2.85,
+       lines({node(100, 300, NodeKind::Line, 0.920), node(62, 229, NodeKind::Line, 0.173),
+              node(-32, 149, NodeKind::Line, 0.344)})},
+      {"an even swell between two hairlines", 4, 2.88,
+       lines({node(100, 300, NodeKind::Line, 0.144), node(112, 93, NodeKind::Line, 0.867),
+              node(-3, 79, NodeKind::Line, 0.022)})},
+      {"a fall faster than the line", 2, 2.38,
+       lines({node(100, 300, NodeKind::Line, 0.921), node(27, 419, NodeKind::Line, 0.129)}), 2.0},
+      {"a fall to nothing, then a hairline", 2, 2.60,
+       lines({node(100, 300, NodeKind::Line, 0.370), node(124, 252, NodeKind::Line, 0.003),
+              node(-98, 503, NodeKind::Line, 0.046)})},
+      // The light master's first line is drawn by the envelope of its
+      // discs, the bold one's by the disc that holds the line: their nodes
+      // were not the same. The light master's round end there keeps within
+      // 4 units.
+      {"a disc that holds its line in the bold master only", 2, 2.65,
+       lines({node(100, 300, NodeKind::Line, 0.734), node(131, 356, NodeKind::Line, 0.065),
+              node(208, 741, NodeKind::Line, 0.079)}),
+       4.0},
+  };
+  for (const Row& row : rows) {
+    Case c{std::string(row.name), row.stroke, test::round_without_taper(row.preset), row.bold, 0};
+    c.limit = row.limit;
+    c.most_kink = row.most_kink;
+    expect_two_masters_on_their_sweeps(c);
+  }
+  // Even pressure in the light master, a ramp in the bold one, on one line
+  // and on two lines at an angle.
+  for (const bool bend : {false, true}) {
+    std::vector<Node> even = {node(100, 300, NodeKind::Move), node(400, 360, NodeKind::Line)};
+    if (bend) even.push_back(node(520, 600, NodeKind::Line));
+    std::vector<Node> ramp = even;
+    for (std::size_t k = 0; k < ramp.size(); ++k) ramp[k].w = k % 2 == 0 ? 0.2 : 1.0;
+    Case c{bend ? "even in one master, a ramp on two lines in the other" : "even in one master, a ramp in the other",
+           test::open_contour(even), test::round_without_taper(3), 1.6, 0};
+    c.bold_stroke = test::open_contour(ramp);
+    c.limit = 2.0;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
 // A doubled node at the apex of a V: the corner was lost (one section, no
 // join), the outer corner drawn without its round and one arm thinned to a
 // point, 16 to 79 units off the sweep.
