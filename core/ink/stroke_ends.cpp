@@ -398,26 +398,43 @@ SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep
   }
   // Farther in: what the cut takes of a piece is pressed onto its line.
   for (std::size_t k = i + 1; k < n; ++k) {
-    // A piece that also keeps ink beyond the line (the middle's) stays as
-    // it is: pressing it would take that ink too.
-    bool any = false, keeps = false;
-    for (int q = 0; q <= per_piece && !keeps; ++q) {
-      const Point x = point(k, static_cast<double>(q) / per_piece);
-      if (taken(cut, sw, x)) {
-        any = true;
-      } else if (dot(cut.m, x - cut.p) > 1.0) {
-        keeps = true;
-      }
+    // A piece the cut takes part of is drawn as near as one curve can to
+    // itself with what the cut takes pressed onto the line: its handles
+    // are fitted to that.
+    constexpr int fit_samples = 32;
+    std::array<Point, fit_samples + 1> target;
+    bool any = false;
+    for (int q = 0; q <= fit_samples; ++q) {
+      const double t = static_cast<double>(q) / fit_samples;
+      const Point x = point_at(segment_of(piece(k)), t);
+      const bool gone = taken(cut, sw, x);
+      any = any || gone;
+      target[static_cast<std::size_t>(q)] = gone ? x - cut.m * dot(cut.m, x - cut.p) : x;
     }
-    if (!any || keeps) continue;
-    // The side's own first and last points stay, where the other end's
-    // cap or cut starts from them.
+    if (!any) continue;
     Cubic& c = piece(k);
-    for (std::size_t v = 0; v < 4; ++v) {
+    // Its ends go onto the line where the cut takes them, but for the
+    // side's own first and last points, where the other end starts.
+    for (std::size_t v : {std::size_t{0}, std::size_t{3}}) {
       if ((&c == &side.front() && v == 0) || (&c == &side.back() && v == 3)) continue;
-      const double beyond = dot(cut.m, c[v] - cut.p);
-      if (beyond > 0.0) c[v] = c[v] - cut.m * beyond;
+      if (taken(cut, sw, c[v])) c[v] = c[v] - cut.m * dot(cut.m, c[v] - cut.p);
     }
+    double a11 = 0.0, a12 = 0.0, a22 = 0.0;
+    Point r1{}, r2{};
+    for (int q = 0; q <= fit_samples; ++q) {
+      const double t = static_cast<double>(q) / fit_samples, v = 1.0 - t;
+      const double b0 = v * v * v, b1 = 3.0 * v * v * t, b2 = 3.0 * v * t * t, b3 = t * t * t;
+      const Point rest = target[static_cast<std::size_t>(q)] - c[0] * b0 - c[3] * b3;
+      a11 += b1 * b1;
+      a12 += b1 * b2;
+      a22 += b2 * b2;
+      r1 = r1 + rest * b1;
+      r2 = r2 + rest * b2;
+    }
+    const double det = a11 * a22 - a12 * a12;
+    if (!(std::abs(det) > 1e-12)) continue;
+    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
+    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
   }
   return out;
 }
