@@ -331,8 +331,9 @@ void round_onto_line(SideCut& out, const CutLine& cut, const SpineSweep& sw, Poi
 // trimmed; a side whose end lies short of the line runs on along u to it,
 // as the nib run on past the end does, at most the end's reach. Farther
 // in, a piece the cut takes part of (a stroke that hooks back across its
-// line within the end's reach) is pressed onto the line. Every piece keeps
-// its place, so that the masters keep the same nodes.
+// line within the end's reach) is refitted with that part pressed onto the
+// line. Every piece keeps its place, so that the masters keep the same
+// nodes.
 SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep& sw) {
   const std::size_t n = side.size();
   const bool at_end = cut.at_end;
