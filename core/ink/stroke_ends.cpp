@@ -324,6 +324,47 @@ void round_onto_line(SideCut& out, const CutLine& cut, const SpineSweep& sw, Poi
   out.h2 = x - perp(unit(x - c)) * (sense * h);
 }
 
+// A piece the cut takes part of, drawn as near as one curve can to itself
+// with what the cut takes pressed onto the line: its ends go onto the line
+// where the cut takes them and `movable` lets them, its handles are fitted
+// to that. `start`, when given, is where the piece now starts (its
+// neighbour's end, moved). Whether the cut takes any of it.
+bool press_onto_cut(Cubic& c, const CutLine& cut, const SpineSweep& sw, std::array<bool, 2> movable,
+                    std::optional<Point> start = std::nullopt) {
+  constexpr int fit_samples = 32;
+  std::array<Point, fit_samples + 1> target;
+  bool any = false;
+  for (int q = 0; q <= fit_samples; ++q) {
+    const Point x = point_at(segment_of(c), static_cast<double>(q) / fit_samples);
+    const bool gone = taken(cut, sw, x);
+    any = any || gone;
+    target[static_cast<std::size_t>(q)] = gone ? x - cut.m * dot(cut.m, x - cut.p) : x;
+  }
+  if (!any && !start) return false;
+  if (start) c[0] = *start;
+  for (std::size_t v : {std::size_t{0}, std::size_t{3}}) {
+    if (movable[v == 0 ? 0 : 1] && taken(cut, sw, c[v])) c[v] = c[v] - cut.m * dot(cut.m, c[v] - cut.p);
+  }
+  double a11 = 0.0, a12 = 0.0, a22 = 0.0;
+  Point r1{}, r2{};
+  for (int q = 0; q <= fit_samples; ++q) {
+    const double t = static_cast<double>(q) / fit_samples, v = 1.0 - t;
+    const double b0 = v * v * v, b1 = 3.0 * v * v * t, b2 = 3.0 * v * t * t, b3 = t * t * t;
+    const Point rest = target[static_cast<std::size_t>(q)] - c[0] * b0 - c[3] * b3;
+    a11 += b1 * b1;
+    a12 += b1 * b2;
+    a22 += b2 * b2;
+    r1 = r1 + rest * b1;
+    r2 = r2 + rest * b2;
+  }
+  const double det = a11 * a22 - a12 * a12;
+  if (std::abs(det) > 1e-12) {
+    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
+    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
+  }
+  return any;
+}
+
 // Clips one side at one cut, as the nib's sweep is cut at its own end:
 // the side's end, as far in as the cut takes it, shrinks onto the point
 // where the cut stops taking it (on the line where the side crosses it,
@@ -399,43 +440,10 @@ SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep
   }
   // Farther in: what the cut takes of a piece is pressed onto its line.
   for (std::size_t k = i + 1; k < n; ++k) {
-    // A piece the cut takes part of is drawn as near as one curve can to
-    // itself with what the cut takes pressed onto the line: its handles
-    // are fitted to that.
-    constexpr int fit_samples = 32;
-    std::array<Point, fit_samples + 1> target;
-    bool any = false;
-    for (int q = 0; q <= fit_samples; ++q) {
-      const double t = static_cast<double>(q) / fit_samples;
-      const Point x = point_at(segment_of(piece(k)), t);
-      const bool gone = taken(cut, sw, x);
-      any = any || gone;
-      target[static_cast<std::size_t>(q)] = gone ? x - cut.m * dot(cut.m, x - cut.p) : x;
-    }
-    if (!any) continue;
+    // The side's own first and last points stay, where the other end's
+    // cap or cut starts from them.
     Cubic& c = piece(k);
-    // Its ends go onto the line where the cut takes them, but for the
-    // side's own first and last points, where the other end starts.
-    for (std::size_t v : {std::size_t{0}, std::size_t{3}}) {
-      if ((&c == &side.front() && v == 0) || (&c == &side.back() && v == 3)) continue;
-      if (taken(cut, sw, c[v])) c[v] = c[v] - cut.m * dot(cut.m, c[v] - cut.p);
-    }
-    double a11 = 0.0, a12 = 0.0, a22 = 0.0;
-    Point r1{}, r2{};
-    for (int q = 0; q <= fit_samples; ++q) {
-      const double t = static_cast<double>(q) / fit_samples, v = 1.0 - t;
-      const double b0 = v * v * v, b1 = 3.0 * v * v * t, b2 = 3.0 * v * t * t, b3 = t * t * t;
-      const Point rest = target[static_cast<std::size_t>(q)] - c[0] * b0 - c[3] * b3;
-      a11 += b1 * b1;
-      a12 += b1 * b2;
-      a22 += b2 * b2;
-      r1 = r1 + rest * b1;
-      r2 = r2 + rest * b2;
-    }
-    const double det = a11 * a22 - a12 * a12;
-    if (!(std::abs(det) > 1e-12)) continue;
-    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
-    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
+    press_onto_cut(c, cut, sw, {&c != &side.front(), &c != &side.back()});
   }
   return out;
 }
@@ -444,24 +452,29 @@ SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep
 // end, each {left, right}.
 struct SectionCuts {
   std::optional<std::array<SideCut, 2>> at[2];
+  SpineSweep sw;
+  std::optional<CutLine> line[2];
 };
 
 SectionCuts clip_section_sides(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
                                const Brush& brush, const SectionEnds& ends) {
   SectionCuts out;
   if (!ends.end_m && !ends.start_m) return out;
-  const SpineSweep sw = spine_sweep(section, segs, brush);
+  out.sw = spine_sweep(section, segs, brush);
+  const SpineSweep& sw = out.sw;
   if (sw.c.empty()) return out;
   if (ends.end_m) {
     const Point m = *ends.end_m;
     const double reach = cut_reach(stroke_radius(brush, section.nodes[segs.back().end].w), m, ends.ce);
     const CutLine cut = cut_line(sw, ends.e, m, ends.ce, reach, true);
+    out.line[1] = cut;
     out.at[1] = std::array<SideCut, 2>{clip_side(sides.left, cut, sw), clip_side(sides.right, cut, sw)};
   }
   if (ends.start_m) {
     const Point m = *ends.start_m;
     const double reach = cut_reach(stroke_radius(brush, section.nodes[segs.front().start].w), m, ends.cs);
     const CutLine cut = cut_line(sw, ends.s, m, ends.cs, reach, false);
+    out.line[0] = cut;
     out.at[0] = std::array<SideCut, 2>{clip_side(sides.left, cut, sw), clip_side(sides.right, cut, sw)};
   }
   return out;
@@ -547,6 +560,30 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   }
 
   OutlinePath path;
+  // A round end within the other end's reach (a stroke shorter than it)
+  // is cut there too: its two halves pressed onto that cut line, their
+  // tip and the sides' ends they join moving with them. `closing`: the
+  // cap ends where the path began.
+  auto press_cap = [&](std::size_t from, const CutLine& cut, bool closing) {
+    if (from == 0 || from + 2 != path.elements.size()) return;
+    auto end_of = [](PathElement& e) -> Point& { return e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0]; };
+    PathElement& before = path.elements[from - 1];
+    PathElement& first = path.elements[from];
+    PathElement& second = path.elements[from + 1];
+    if (first.verb != PathVerb::Cubic || second.verb != PathVerb::Cubic) return;
+    if (closing && !(path.elements.front().pts[0] == second.pts[2])) return;
+    Cubic a{end_of(before), first.pts[0], first.pts[1], first.pts[2]};
+    Cubic b{first.pts[2], second.pts[0], second.pts[1], second.pts[2]};
+    if (!press_onto_cut(a, cut, clipped.sw, {true, true}) && !press_onto_cut(b, cut, clipped.sw, {false, true})) {
+      return;
+    }
+    b = Cubic{first.pts[2], second.pts[0], second.pts[1], second.pts[2]};
+    press_onto_cut(b, cut, clipped.sw, {false, true}, a[3]);
+    end_of(before) = a[0];
+    first.pts = {a[1], a[2], a[3]};
+    second.pts = {b[1], b[2], b[3]};
+    if (closing) path.elements.front().pts[0] = b[3];
+  };
   if (left_gone) {
     path.move_to(*ends.apex);
   } else {
@@ -589,10 +626,12 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
       path.line_to(sides.right.back()[3]);
     }
   } else {
+    const std::size_t from = path.elements.size();
     round_cap(path, sides.thin ? lerp(l, r, 0.5) : e, ue, l, r,
               stroke_radius(brush, end_node.w),
               sides.left_end ? std::optional<Point>(sides.left.back()[3]) : std::nullopt,
               sides.right_end ? std::optional<Point>(sides.right.back()[3]) : std::nullopt);
+    if (clipped.line[0]) press_cap(from, *clipped.line[0], false);
   }
   if (!right_gone) {
     for (std::size_t i = sides.right.size(); i-- > 0;) {
@@ -615,10 +654,12 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
     // The close draws the last line, to where the path began: the start's
     // cut point on the left, or the crossing of the cut lines.
   } else {
+    const std::size_t from = path.elements.size();
     round_cap(path, sides.thin ? lerp(l0, r0, 0.5) : s, us, r0, l0,
               stroke_radius(brush, start_node.w),
               sides.right_start ? std::optional<Point>(sides.right.front()[0]) : std::nullopt,
               sides.left_start ? std::optional<Point>(sides.left.front()[0]) : std::nullopt);
+    if (clipped.line[1]) press_cap(from, *clipped.line[1], true);
   }
   path.close();
   return path;
