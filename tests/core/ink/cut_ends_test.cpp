@@ -255,6 +255,48 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
   }
 }
 
+// A stroke shorter than its cut end's reach: the nibs of its round start
+// lie in what the cut clips, but the start's half disc was drawn whole in
+// a font of two masters, 45,000 units² of ink beyond the end's cut line
+// (the Marqueur plat's round nib, its bold master). What each master fills
+// past the cut line within the end's reach stays under 2 % of its ink,
+// both masters with the same nodes.
+TEST(CutEnds, ARoundEndWithinTheCutsReachIsCutToo) {
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Contour light_spine =
+      spine({test::node(377.4, 469.5, NodeKind::Move, 0.72), test::node(281.6, 389.8, NodeKind::Off),
+             test::node(193.3, 112.8, NodeKind::Off), test::node(328.7, 459.8, NodeKind::Curve, 0.60, 93.4)});
+  const Contour bold_spine =
+      spine({test::node(375.8, 458.0, NodeKind::Move, 0.72), test::node(281.7, 388.0, NodeKind::Off),
+             test::node(189.3, 119.8, NodeKind::Off), test::node(318.4, 467.2, NodeKind::Curve, 0.60, 93.4)});
+  const Brush light = test::round_without_taper(5);
+  Brush heavy = light;
+  heavy.min *= 1.6;
+  heavy.max *= 1.6;
+  Glyph g;
+  g.name = "x";
+  g.layers["light"] = test::inked({light_spine}, light);
+  g.layers["bold"] = test::inked({bold_spine}, heavy);
+  std::vector<std::vector<NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(master);
+    const Layer& layer = g.layers.at(master);
+    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+    const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
+    const double area = test::ink_area(ink);
+    const double past = area_past_cut(got, ink, layer.contours.front(), true, 3.0 * layer.ink->max);
+    std::printf("round start within the cut's reach %-5s past the cut %7.1f of %7.0f\n", master, past, area);
+    EXPECT_LE(past, 0.02 * area);
+    std::vector<NodeKind> kinds;
+    for (const Contour& k : got) {
+      for (const Node& n : k.nodes) kinds.push_back(n.kind);
+      kinds.push_back(NodeKind::Move);
+    }
+    shapes.push_back(std::move(kinds));
+  }
+  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
+}
+
 }  // namespace
 }  // namespace cut_ends_test
 }  // namespace tv
