@@ -94,6 +94,24 @@ std::optional<Point> cut_normal(const Node& node, Point u) {
   return m;
 }
 
+namespace {
+
+// The direction a cut end runs on along: from the nearest node of the
+// section that is not the end node (its last handle, or the node before)
+// to the end node.
+std::optional<Point> run_on_direction(const Contour& section, std::size_t end, bool at_end) {
+  const Point e = pos(section.nodes[end]);
+  const std::size_t n = section.nodes.size();
+  for (std::size_t step = 1; step < n; ++step) {
+    if (at_end ? step > end : end + step >= n) break;
+    const Point q = pos(section.nodes[at_end ? end - step : end + step]);
+    if (length(e - q) >= 1e-9) return unit(e - q);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 SectionEnds section_ends(const Contour& section, const std::vector<ContourSegment>& segs, const Side& sides,
                          unsigned cuts) {
   SectionEnds out;
@@ -108,8 +126,10 @@ SectionEnds section_ends(const Contour& section, const std::vector<ContourSegmen
   out.ue = unit(perp(out.r - out.l));
   const Point d = out.r0 - out.l0;
   out.us = unit(Point{d.y, -d.x});
-  if (cuts & end_cut_bit) out.end_m = cut_normal(end_node, out.ue);
-  if (cuts & start_cut_bit) out.start_m = cut_normal(start_node, out.us);
+  out.ce = run_on_direction(section, segs.back().end, true).value_or(out.ue);
+  out.cs = run_on_direction(section, segs.front().start, false).value_or(out.us);
+  if (cuts & end_cut_bit) out.end_m = cut_normal(end_node, out.ce);
+  if (cuts & start_cut_bit) out.start_m = cut_normal(start_node, out.cs);
   if (out.end_m && out.start_m) {
     // The cut lines run along perp(m); they cross unless parallel.
     const Point a = perp(*out.end_m), b = perp(*out.start_m);
@@ -146,8 +166,8 @@ GoneSides gone_sides(const SectionEnds& ends, const Side& sides) {
   if (!ends.apex || ends.spine.empty()) return 0;
   const double total = ends.spine_arc.back();
   // The radius at each end, from its sides' ends.
-  const double reach_s = cut_reach(0.5 * length(ends.l0 - ends.r0), *ends.start_m, ends.us);
-  const double reach_e = cut_reach(0.5 * length(ends.l - ends.r), *ends.end_m, ends.ue);
+  const double reach_s = cut_reach(0.5 * length(ends.l0 - ends.r0), *ends.start_m, ends.cs);
+  const double reach_e = cut_reach(0.5 * length(ends.l - ends.r), *ends.end_m, ends.ce);
   auto arc_of = [&](Point x) {
     std::size_t best = 0;
     double best_d = std::numeric_limits<double>::infinity();
@@ -181,45 +201,305 @@ GoneSides gone_sides(const SectionEnds& ends, const Side& sides) {
 
 namespace {
 
-// Whether a side's end lies short of the cut line (it is then extended to
-// the line), judged on its direction from the end node, the same in every
-// master: a side trimmed to the line ends on its cut point.
-bool short_of_cut(Point m, Point side_end, Point node) {
-  const Point d = side_end - node;
-  return dot(m, d) < -1e-9 * length(d);
+// The section's spine sampled a unit and a half apart or closer, with the
+// nib's radius and the length along the spine at each sample: the nibs a
+// cut's ink is judged against.
+struct SpineSweep {
+  std::vector<Point> c;
+  std::vector<double> r, arc;
+};
+
+SpineSweep spine_sweep(const Contour& section, const std::vector<ContourSegment>& segs, const Brush& brush) {
+  SpineSweep out;
+  for (const ContourSegment& seg : segs) {
+    const BezierSegment& g = seg.curve;
+    const bool line = g.kind == SegmentKind::Line;
+    const BezierSegment cubic =
+        line ? BezierSegment::cubic(g.pts[0], lerp(g.pts[0], g.pts[1], 1.0 / 3.0), lerp(g.pts[0], g.pts[1], 2.0 / 3.0),
+                                    g.pts[1])
+             : to_cubic(g);
+    const RadiusLaw law = radius_law(brush, section.nodes[seg.start].w, section.nodes[seg.end].w, cubic, line);
+    double net = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) net += length(cubic.pts[k + 1] - cubic.pts[k]);
+    const double steps = std::ceil(net / 1.5);
+    const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 4.0, 512.0)) : 4;
+    for (int k = out.c.empty() ? 0 : 1; k <= n; ++k) {
+      const double t = static_cast<double>(k) / n;
+      const Point x = point_at(cubic, t);
+      out.arc.push_back(out.c.empty() ? 0.0 : out.arc.back() + length(x - out.c.back()));
+      out.c.push_back(x);
+      out.r.push_back(law.at(t));
+    }
+  }
+  return out;
 }
 
-// Clips one side at the cut through p (normal m, out of the stroke), as
-// the nib's sweep is cut at its own end: the pieces of the side's end that
-// lie beyond the line shrink onto the point where the side crosses it, and
-// the piece it crosses is trimmed there; a side that ends short of the line
-// runs on along u towards it, as the nib run on past the end does, at most
-// `reach`. Only pieces within `reach` of p are the end's own: ink farther
-// in stays where it is. Every piece keeps its place, so that the masters
-// keep the same nodes. Returns where the side now ends.
-Point clip_side_end(std::vector<Cubic>& side, bool at_end, Point p, Point m, Point u, double reach) {
-  const auto beyond = [&](Point x) { return dot(m, x - p) > 0.0; };
-  const std::size_t n = side.size();
-  auto piece = [&](std::size_t i) -> Cubic& { return side[at_end ? n - 1 - i : i]; };
-  auto inner = [&](const Cubic& c) { return at_end ? c[0] : c[3]; };
-  std::size_t i = 0;
-  while (i + 1 < n && beyond(inner(piece(i))) && length(inner(piece(i)) - p) <= reach) ++i;
-  Point cut = clip_cubic_to_half_plane(piece(i), at_end, p, m, u);
-  const Point outer = at_end ? piece(i)[3] : piece(i)[0];
-  if (i == 0 && length(cut - outer) > reach) cut = outer + (cut - outer) * (reach / length(cut - outer));
-  for (std::size_t k = 0; k < i; ++k) piece(k) = {cut, cut, cut, cut};
-  return cut;
+// One cut line at one end of a section, with the nibs of its end's reach.
+struct CutLine {
+  Point p, m, u;
+  double reach = 0.0;  // along the spine from the end: the nibs the cut clips
+  bool at_end = true;
+  std::size_t middle_from = 0, middle_to = 0;  // the samples of the nibs it leaves whole
+  double near = 0.0;  // how far from p the clipped nibs reach
+};
+
+CutLine cut_line(const SpineSweep& sw, Point p, Point m, Point u, double reach, bool at_end) {
+  CutLine out{p, m, u, reach, at_end};
+  const double total = sw.arc.empty() ? 0.0 : sw.arc.back();
+  double widest = 0.0;
+  out.middle_from = 0;
+  out.middle_to = sw.c.size();
+  for (std::size_t k = 0; k < sw.c.size(); ++k) {
+    const double from_end = at_end ? total - sw.arc[k] : sw.arc[k];
+    if (from_end < reach) {
+      widest = std::fmax(widest, sw.r[k]);
+      if (at_end) {
+        out.middle_to = std::min(out.middle_to, k);
+      } else {
+        out.middle_from = k + 1;
+      }
+    }
+  }
+  out.near = reach + widest + 2.0;
+  return out;
 }
+
+// Whether a side's point lies in what the cut takes away: beyond its line,
+// near enough to be swept by the end's own nibs, and in none of the nibs
+// of the stroke's middle (farther along it than the end's reach), whose
+// ink stays wherever it lies.
+bool taken(const CutLine& cut, const SpineSweep& sw, Point x) {
+  if (!(dot(cut.m, x - cut.p) > 1e-6) || length(x - cut.p) > cut.near) return false;
+  constexpr double slack = 0.5;  // the sides' own distance from the sweep's edge
+  for (std::size_t k = cut.middle_from; k < cut.middle_to; ++k) {
+    if (length(x - sw.c[k]) <= sw.r[k] + slack) return false;
+  }
+  return true;
+}
+
+// Where a clipped side ends, and the point of the cut line the outline
+// goes on to from there (the same point when the side ends on the line):
+// straight, or along the arc of the middle's nib whose edge the side
+// leaves there (`arc`, with its handles from `end`).
+struct SideCut {
+  Point end, onto;
+  bool arc = false;
+  Point h1, h2;
+};
+
+// The way on from a side's end that lies beyond the cut line, in the ink
+// of the stroke's middle: round the edge of the middle's nib it lies on,
+// in the direction the side was heading (`ahead`), to the cut line.
+void round_onto_line(SideCut& out, const CutLine& cut, const SpineSweep& sw, Point ahead) {
+  const Point q = out.end;
+  out.onto = q - cut.m * dot(cut.m, q - cut.p);
+  if (cut.middle_from >= cut.middle_to || !(length(ahead) > 1e-9)) return;
+  // The middle's last nib towards the end: the side leaves its edge there.
+  const std::size_t last = cut.at_end ? cut.middle_to - 1 : cut.middle_from;
+  const Point c = sw.c[last];
+  const double r = sw.r[last];
+  const double d = dot(cut.m, c - cut.p);
+  if (!(std::abs(length(q - c) - r) < 2.0) || !(r > 1e-6) || std::abs(d) >= r) return;
+  const double sense = cross(q - c, ahead) >= 0.0 ? 1.0 : -1.0;
+  const Point a = perp(cut.m), base = c - cut.m * d;
+  const double half = std::sqrt(r * r - d * d);
+  double turn = std::numeric_limits<double>::infinity();
+  Point x = out.onto;
+  for (double side : {1.0, -1.0}) {
+    const Point y = base + a * (side * half);
+    double ang = sense * std::atan2(cross(q - c, y - c), dot(q - c, y - c));
+    if (ang < 0.0) ang += 2.0 * 3.14159265358979323846;
+    if (ang < turn) {
+      turn = ang;
+      x = y;
+    }
+  }
+  // Past a quarter turn and a half the nib's edge is no longer what
+  // bounds the ink there.
+  if (!(turn < 0.75 * 3.14159265358979323846)) return;
+  const double h = 4.0 / 3.0 * std::tan(turn / 4.0) * r;
+  out.onto = x;
+  out.arc = true;
+  out.h1 = q + perp(unit(q - c)) * (sense * h);
+  out.h2 = x - perp(unit(x - c)) * (sense * h);
+}
+
+// A piece the cut takes part of, drawn as near as one curve can to itself
+// with what the cut takes pressed onto the line: its ends go onto the line
+// where the cut takes them and `movable` lets them, its handles are fitted
+// to that. `start`, when given, is where the piece now starts (its
+// neighbour's end, moved). Whether the cut takes any of it.
+bool press_onto_cut(Cubic& c, const CutLine& cut, const SpineSweep& sw, std::array<bool, 2> movable,
+                    std::optional<Point> start = std::nullopt) {
+  constexpr int fit_samples = 32;
+  std::array<Point, fit_samples + 1> target;
+  bool any = false;
+  for (int q = 0; q <= fit_samples; ++q) {
+    const Point x = point_at(segment_of(c), static_cast<double>(q) / fit_samples);
+    const bool gone = taken(cut, sw, x);
+    any = any || gone;
+    target[static_cast<std::size_t>(q)] = gone ? x - cut.m * dot(cut.m, x - cut.p) : x;
+  }
+  if (!any && !start) return false;
+  if (start) c[0] = *start;
+  for (std::size_t v : {std::size_t{0}, std::size_t{3}}) {
+    if (movable[v == 0 ? 0 : 1] && taken(cut, sw, c[v])) c[v] = c[v] - cut.m * dot(cut.m, c[v] - cut.p);
+  }
+  double a11 = 0.0, a12 = 0.0, a22 = 0.0;
+  Point r1{}, r2{};
+  for (int q = 0; q <= fit_samples; ++q) {
+    const double t = static_cast<double>(q) / fit_samples, v = 1.0 - t;
+    const double b0 = v * v * v, b1 = 3.0 * v * v * t, b2 = 3.0 * v * t * t, b3 = t * t * t;
+    const Point rest = target[static_cast<std::size_t>(q)] - c[0] * b0 - c[3] * b3;
+    a11 += b1 * b1;
+    a12 += b1 * b2;
+    a22 += b2 * b2;
+    r1 = r1 + rest * b1;
+    r2 = r2 + rest * b2;
+  }
+  const double det = a11 * a22 - a12 * a12;
+  if (std::abs(det) > 1e-12) {
+    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
+    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
+  }
+  return any;
+}
+
+// Clips one side at one cut, as the nib's sweep is cut at its own end:
+// the side's end, as far in as the cut takes it, shrinks onto the point
+// where the cut stops taking it (on the line where the side crosses it,
+// or beyond it where the middle's ink takes over), and the piece there is
+// trimmed; a side whose end lies short of the line runs on along u to it,
+// as the nib run on past the end does, at most the end's reach. Farther
+// in, a piece the cut takes part of (a stroke that hooks back across its
+// line within the end's reach) is refitted with that part pressed onto the
+// line. Every piece keeps its place, so that the masters keep the same
+// nodes.
+SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep& sw) {
+  const std::size_t n = side.size();
+  const bool at_end = cut.at_end;
+  auto piece = [&](std::size_t i) -> Cubic& { return side[at_end ? n - 1 - i : i]; };
+  // s runs from the piece's outer end (0) to its inner one (1).
+  auto point = [&](std::size_t i, double s) { return point_at(segment_of(piece(i)), at_end ? 1.0 - s : s); };
+  constexpr int per_piece = 16;
+  std::size_t i = 0;
+  int j = 0;
+  bool found = false;
+  for (; i < n && !found; ++i) {
+    for (j = 0; j <= per_piece; ++j) {
+      if (!taken(cut, sw, point(i, static_cast<double>(j) / per_piece))) {
+        found = true;
+        break;
+      }
+    }
+    if (found) break;
+  }
+  SideCut out;
+  if (!found) {
+    // The cut takes the whole side (the other cut, or the crossing of
+    // both, then bounds it): it shrinks onto its inner end.
+    const Point q = point(n - 1, 1.0);
+    for (Cubic& c : side) c = {q, q, q, q};
+    out.end = out.onto = q;
+    return out;
+  }
+  if (i == 0 && j == 0) {
+    out.end = point(0, 0.0);
+    const double se = dot(cut.m, out.end - cut.p);
+    out.onto = out.end;
+    if (se < 0.0) {
+      out.onto = out.end + cut.u * (-se / dot(cut.m, cut.u));
+      if (length(out.onto - out.end) > cut.reach) {
+        out.onto = out.end + (out.onto - out.end) * (cut.reach / length(out.onto - out.end));
+      }
+    } else if (se > 0.25) {
+      const Cubic& t = piece(0);
+      round_onto_line(out, cut, sw, at_end ? t[3] - t[2] : t[0] - t[1]);
+    }
+  } else {
+    // Between the last point taken and the first left, in piece i.
+    double lo = j == 0 ? 0.0 : static_cast<double>(j - 1) / per_piece, hi = static_cast<double>(j) / per_piece;
+    if (j == 0) {
+      lo = hi = 0.0;
+    } else {
+      for (int it = 0; it < 30; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (taken(cut, sw, point(i, mid)) ? lo : hi) = mid;
+      }
+    }
+    const BezierSegment c = segment_of(piece(i));
+    const BezierSegment kept = at_end ? subsegment(c, 0.0, 1.0 - hi) : subsegment(c, hi, 1.0);
+    piece(i) = {kept.pts[0], kept.pts[1], kept.pts[2], kept.pts[3]};
+    out.end = at_end ? piece(i)[3] : piece(i)[0];
+    for (std::size_t k = 0; k < i; ++k) piece(k) = {out.end, out.end, out.end, out.end};
+    out.onto = out.end;
+    if (dot(cut.m, out.end - cut.p) > 0.25) {
+      const Cubic& t = piece(i);
+      round_onto_line(out, cut, sw, at_end ? t[3] - t[2] : t[0] - t[1]);
+    }
+  }
+  // Farther in: what the cut takes of a piece is pressed onto its line.
+  for (std::size_t k = i + 1; k < n; ++k) {
+    // The side's own first and last points stay, where the other end's
+    // cap or cut starts from them.
+    Cubic& c = piece(k);
+    press_onto_cut(c, cut, sw, {&c != &side.front(), &c != &side.back()});
+  }
+  return out;
+}
+
+// Both sides of a section clipped at its cut ends: [0] the start, [1] the
+// end, each {left, right}.
+struct SectionCuts {
+  std::optional<std::array<SideCut, 2>> at[2];
+  SpineSweep sw;
+  std::optional<CutLine> line[2];
+};
+
+SectionCuts clip_section_sides(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
+                               const Brush& brush, const SectionEnds& ends) {
+  SectionCuts out;
+  if (!ends.end_m && !ends.start_m) return out;
+  out.sw = spine_sweep(section, segs, brush);
+  const SpineSweep& sw = out.sw;
+  if (sw.c.empty()) return out;
+  if (ends.end_m) {
+    const Point m = *ends.end_m;
+    const double reach = cut_reach(stroke_radius(brush, section.nodes[segs.back().end].w), m, ends.ce);
+    const CutLine cut = cut_line(sw, ends.e, m, ends.ce, reach, true);
+    out.line[1] = cut;
+    out.at[1] = std::array<SideCut, 2>{clip_side(sides.left, cut, sw), clip_side(sides.right, cut, sw)};
+  }
+  if (ends.start_m) {
+    const Point m = *ends.start_m;
+    const double reach = cut_reach(stroke_radius(brush, section.nodes[segs.front().start].w), m, ends.cs);
+    const CutLine cut = cut_line(sw, ends.s, m, ends.cs, reach, false);
+    out.line[0] = cut;
+    out.at[0] = std::array<SideCut, 2>{clip_side(sides.left, cut, sw), clip_side(sides.right, cut, sw)};
+  }
+  return out;
+}
+
+// A side's clipped end as far from the cut line as this needs a line to it.
+constexpr double off_cut = 0.1;
+
+// The bits of off_cut_side_bits beyond the first four: the same sides,
+// whose way to the line is an arc.
+constexpr unsigned arc_bits_shift = 4;
 
 }  // namespace
 
-unsigned short_side_bits(const SectionEnds& ends) {
+unsigned off_cut_side_bits(const Contour& section, const std::vector<ContourSegment>& segs, Side sides,
+                           const Brush& brush, unsigned cuts) {
+  const SectionEnds ends = section_ends(section, segs, sides, cuts);
+  const SectionCuts clipped = clip_section_sides(section, segs, sides, brush, ends);
   unsigned out = 0;
-  if (ends.start_m) {
-    out |= (short_of_cut(*ends.start_m, ends.l0, ends.s) ? 1u : 0u) | (short_of_cut(*ends.start_m, ends.r0, ends.s) ? 2u : 0u);
-  }
-  if (ends.end_m) {
-    out |= (short_of_cut(*ends.end_m, ends.l, ends.e) ? 4u : 0u) | (short_of_cut(*ends.end_m, ends.r, ends.e) ? 8u : 0u);
+  for (int at = 0; at < 2; ++at) {
+    if (!clipped.at[at]) continue;
+    for (int k = 0; k < 2; ++k) {
+      const SideCut& c = (*clipped.at[at])[k];
+      if (length(c.onto - c.end) > off_cut) out |= (c.arc ? 17u : 1u) << (2 * at + k);
+    }
   }
   return out;
 }
@@ -244,19 +524,29 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   struct Cut {
     Point left, right;
     bool left_short, right_short;
+    // The way from each side's end to the line, as a curve: its handles
+    // from the side's end, or on the straight line where this master's way
+    // is straight and another's an arc.
+    std::optional<std::pair<Point, Point>> left_arc, right_arc;
   };
   std::optional<Cut> end_cut, start_cut;
-  if (ends.end_m) {
-    const Point m = *ends.end_m;
-    const double reach = cut_reach(stroke_radius(brush, end_node.w), m, ue);
-    end_cut = Cut{clip_side_end(sides.left, true, e, m, ue, reach), clip_side_end(sides.right, true, e, m, ue, reach),
-                  (shorts & 4u) != 0, (shorts & 8u) != 0};
+  const SectionCuts clipped = clip_section_sides(section, segs, sides, brush, ends);
+  // A side whose end lies on its line in this master, where another needs
+  // the line to it, draws that line with no length.
+  auto onto = [](const SideCut& c) { return length(c.onto - c.end) > off_cut ? c.onto : c.end; };
+  auto arc = [&](const SideCut& c, unsigned bit) -> std::optional<std::pair<Point, Point>> {
+    if (!(shorts & (bit << arc_bits_shift))) return std::nullopt;
+    const Point to = onto(c);
+    if (c.arc && length(c.onto - c.end) > off_cut) return std::pair{c.h1, c.h2};
+    return std::pair{lerp(c.end, to, 1.0 / 3.0), lerp(c.end, to, 2.0 / 3.0)};
+  };
+  if (clipped.at[1]) {
+    const auto& [left, right] = *clipped.at[1];
+    end_cut = Cut{onto(left), onto(right), (shorts & 4u) != 0, (shorts & 8u) != 0, arc(left, 4u), arc(right, 8u)};
   }
-  if (ends.start_m) {
-    const Point m = *ends.start_m;
-    const double reach = cut_reach(stroke_radius(brush, start_node.w), m, us);
-    start_cut = Cut{clip_side_end(sides.left, false, s, m, us, reach),
-                    clip_side_end(sides.right, false, s, m, us, reach), (shorts & 1u) != 0, (shorts & 2u) != 0};
+  if (clipped.at[0]) {
+    const auto& [left, right] = *clipped.at[0];
+    start_cut = Cut{onto(left), onto(right), (shorts & 1u) != 0, (shorts & 2u) != 0, arc(left, 1u), arc(right, 2u)};
   }
   // A gone side is replaced by the crossing of the cut lines, which both
   // ends then reach.
@@ -270,6 +560,30 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   }
 
   OutlinePath path;
+  // A round end within the other end's reach (a stroke shorter than it)
+  // is cut there too: its two halves pressed onto that cut line, their
+  // tip and the sides' ends they join moving with them. `closing`: the
+  // cap ends where the path began.
+  auto press_cap = [&](std::size_t from, const CutLine& cut, bool closing) {
+    if (from == 0 || from + 2 != path.elements.size()) return;
+    auto end_of = [](PathElement& e) -> Point& { return e.verb == PathVerb::Cubic ? e.pts[2] : e.pts[0]; };
+    PathElement& before = path.elements[from - 1];
+    PathElement& first = path.elements[from];
+    PathElement& second = path.elements[from + 1];
+    if (first.verb != PathVerb::Cubic || second.verb != PathVerb::Cubic) return;
+    if (closing && !(path.elements.front().pts[0] == second.pts[2])) return;
+    Cubic a{end_of(before), first.pts[0], first.pts[1], first.pts[2]};
+    Cubic b{first.pts[2], second.pts[0], second.pts[1], second.pts[2]};
+    if (!press_onto_cut(a, cut, clipped.sw, {true, true}) && !press_onto_cut(b, cut, clipped.sw, {false, true})) {
+      return;
+    }
+    b = Cubic{first.pts[2], second.pts[0], second.pts[1], second.pts[2]};
+    press_onto_cut(b, cut, clipped.sw, {false, true}, a[3]);
+    end_of(before) = a[0];
+    first.pts = {a[1], a[2], a[3]};
+    second.pts = {b[1], b[2], b[3]};
+    if (closing) path.elements.front().pts[0] = b[3];
+  };
   if (left_gone) {
     path.move_to(*ends.apex);
   } else {
@@ -278,7 +592,11 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
     // a length or not.
     if (start_cut && start_cut->left_short) {
       path.move_to(start_cut->left);
-      path.line_to(sides.left.front()[0]);
+      if (start_cut->left_arc) {
+        path.cubic_to(start_cut->left_arc->second, start_cut->left_arc->first, sides.left.front()[0]);
+      } else {
+        path.line_to(sides.left.front()[0]);
+      }
     } else {
       path.move_to(sides.left.front()[0]);
     }
@@ -294,14 +612,26 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   if (end_cut) {
     // A trimmed side ends on its cut point: only an extended one needs the
     // line to it.
-    if (end_cut->left_short && !left_gone) path.line_to(end_cut->left);
+    if (end_cut->left_short && !left_gone) {
+      if (end_cut->left_arc) {
+        path.cubic_to(end_cut->left_arc->first, end_cut->left_arc->second, end_cut->left);
+      } else {
+        path.line_to(end_cut->left);
+      }
+    }
     if (end_cut->right_short) path.line_to(end_cut->right);
-    if (!right_gone) path.line_to(sides.right.back()[3]);
+    if (end_cut->right_short && end_cut->right_arc && !right_gone) {
+      path.cubic_to(end_cut->right_arc->second, end_cut->right_arc->first, sides.right.back()[3]);
+    } else if (!right_gone) {
+      path.line_to(sides.right.back()[3]);
+    }
   } else {
+    const std::size_t from = path.elements.size();
     round_cap(path, sides.thin ? lerp(l, r, 0.5) : e, ue, l, r,
               stroke_radius(brush, end_node.w),
               sides.left_end ? std::optional<Point>(sides.left.back()[3]) : std::nullopt,
               sides.right_end ? std::optional<Point>(sides.right.back()[3]) : std::nullopt);
+    if (clipped.line[0]) press_cap(from, *clipped.line[0], false);
   }
   if (!right_gone) {
     for (std::size_t i = sides.right.size(); i-- > 0;) {
@@ -314,14 +644,22 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
     }
   }
   if (start_cut) {
-    if (start_cut->right_short && !right_gone) path.line_to(start_cut->right);
+    if (start_cut->right_short && !right_gone) {
+      if (start_cut->right_arc) {
+        path.cubic_to(start_cut->right_arc->first, start_cut->right_arc->second, start_cut->right);
+      } else {
+        path.line_to(start_cut->right);
+      }
+    }
     // The close draws the last line, to where the path began: the start's
     // cut point on the left, or the crossing of the cut lines.
   } else {
+    const std::size_t from = path.elements.size();
     round_cap(path, sides.thin ? lerp(l0, r0, 0.5) : s, us, r0, l0,
               stroke_radius(brush, start_node.w),
               sides.right_start ? std::optional<Point>(sides.right.front()[0]) : std::nullopt,
               sides.left_start ? std::optional<Point>(sides.left.front()[0]) : std::nullopt);
+    if (clipped.line[1]) press_cap(from, *clipped.line[1], true);
   }
   path.close();
   return path;

@@ -27,6 +27,10 @@ using GoneSides = unsigned;
 
 struct SectionEnds {
   Point l, r, l0, r0, e, s, ue, us;
+  // The directions the cuts are judged and run on along: from the nearest
+  // node that is not the end node to it, as the nib's sweep runs on past
+  // the end (the sides' ends can turn away from it where they fold).
+  Point ce, cs;
   std::optional<Point> end_m, start_m;
   std::optional<Point> apex;  // where the two cut lines cross
   // The section's spine as a polyline with the length along it at each
@@ -47,15 +51,19 @@ SectionEnds section_ends(const Contour& section, const std::vector<ContourSegmen
 // reach along the spine.
 GoneSides gone_sides(const SectionEnds& ends, const Side& sides);
 
-// The sides of a section that end short of their cut lines, before any
-// clipping: bit 0 the start's left side, bit 1 its right, bit 2 the end's
-// left, bit 3 its right.
-unsigned short_side_bits(const SectionEnds& ends);
+// The sides of a section whose clipped ends lie off their cut lines (short
+// of a line, run on to it, or ending beyond it where the ink of the
+// stroke's middle gives way to the end's), so that the outline needs a
+// line from the side to the cut line: bit 0 the start's left side, bit 1
+// its right, bit 2 the end's left, bit 3 its right.
+unsigned off_cut_side_bits(const Contour& section, const std::vector<ContourSegment>& segs, Side sides,
+                           const Brush& brush, unsigned cuts);
 
 // The outline of an open section: its left side, its end, its right side
 // backwards and its start. `gone`: the sides left out in every master;
 // `gone_here`: those this master alone would leave out; `shorts`: the
-// sides that run on to their cut lines (short_side_bits) in any master.
+// sides that need a line to their cut lines (off_cut_side_bits) in any
+// master.
 OutlinePath open_section_path(const Contour& section, const std::vector<ContourSegment>& segs, Side& sides,
                               const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts,
                               unsigned shorts);

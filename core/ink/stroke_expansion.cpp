@@ -264,14 +264,15 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
             const SectionEnds own = section_ends(section, segs, sides);
             record->cuts[i] |= (own.start_m ? start_cut_bit : 0u) | (own.end_m ? end_cut_bit : 0u);
             if (both_cut) record->gone[i] |= gone_sides(own, sides);
-            record->short_sides[i] |= short_side_bits(own);
+            record->short_sides[i] |= off_cut_side_bits(section, segs, sides, brush, start_cut_bit | end_cut_bit);
             continue;
           }
           const unsigned cuts = chosen ? given->cuts[i] : start_cut_bit | end_cut_bit;
           const SectionEnds ends = section_ends(section, segs, sides, cuts);
           const GoneSides here = both_cut ? gone_sides(ends, sides) : 0u;
           const GoneSides drawn = chosen ? given->gone[i] & here : here;
-          const unsigned shorts = short_side_bits(ends) | (chosen ? given->short_sides[i] : 0u);
+          const unsigned shorts =
+              off_cut_side_bits(section, segs, sides, brush, cuts) | (chosen ? given->short_sides[i] : 0u);
           path = open_section_path(section, segs, sides, brush, drawn, here, cuts, shorts);
         }
       }

@@ -78,10 +78,11 @@ struct StrokeChoices {
   // masters' directions fall on either side of that bound, every master
   // draws it round. One entry per stroke: bit 0 the start, bit 1 the end.
   std::vector<unsigned> cuts;
-  // Which sides of a cut end stop short of the cut line (the outline then
-  // runs on along the stroke to the line): a side short of it in any master
-  // does so in every one, where it may be of no length. One entry per
-  // stroke, the bits of `short_side_bits`.
+  // Which sides of a cut end, once clipped, end off the cut line (short of
+  // it, or beyond it where the end's own ink gives way to the middle's):
+  // the outline then draws a line from the side to the cut line, in every
+  // master where any needs it, where it may be of no length. One entry per
+  // stroke, the bits of `off_cut_side_bits`.
   std::vector<unsigned> short_sides;
 };
 

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/geom/winding.h"
 #include "core/ink/ink.h"
+#include "core/model/contour_path.h"
 #include "core/ink/stroke_cache.h"
 #include "exact_sweep.h"
 #include "ink_measures.h"
@@ -145,6 +149,152 @@ TEST(CutEnds, ACutSquareInOneMasterAndSlantedInAnotherKeepsTheNodes) {
       EXPECT_EQ(shapes[0], shapes[1]) << light.name << ": the masters do not have the same nodes";
     }
   }
+}
+
+// The area the outline fills beyond the cut line of the stroke's `at_end`
+// end, within `near` of its node, that the sweep leaves empty (a unit past
+// the line, read every half unit). The line is found from the definition:
+// through the end node at the cap's angle, on the side the spine leaves it
+// (from the nearest other node to the end node).
+double area_past_cut(const std::vector<Contour>& got, const test::ExactInk& ink, const Contour& stroke, bool at_end,
+                     double near) {
+  constexpr double pi = 3.14159265358979323846;
+  std::vector<const Node*> nodes;
+  for (const Node& n : stroke.nodes) nodes.push_back(&n);
+  if (!at_end) std::reverse(nodes.begin(), nodes.end());
+  const Node& e = *nodes.back();
+  if (!e.cap) return 0.0;
+  const Point p{e.x, e.y};
+  Point u{};
+  for (std::size_t k = nodes.size() - 1; k-- > 0;) {
+    const Point q{nodes[k]->x, nodes[k]->y};
+    if (length(p - q) > 1e-9) {
+      u = (p - q) * (1.0 / length(p - q));
+      break;
+    }
+  }
+  const double t = *e.cap * pi / 180.0;
+  Point m{std::sin(t), -std::cos(t)};
+  if (dot(m, u) < 0.0) m = m * -1.0;
+  OutlinePath fill;
+  for (const Contour& c : got) append_contour_path(c, fill);
+  double area = 0.0;
+  for (double y = p.y - near; y <= p.y + near; y += 0.5) {
+    for (double x = p.x - near; x <= p.x + near; x += 0.5) {
+      const Point q{x, y};
+      if (dot(m, q - p) > 1.0 && length(q - p) <= near && winding_number(fill, q) != 0 && !test::ink_covers(ink, q)) {
+        area += 0.25;
+      }
+    }
+  }
+  return area;
+}
+
+// Cut ends in a font of two masters where the clip of each side at its own
+// line, run along or trimmed at the one place it crossed, left ink beyond
+// it: the Feutre's side lying almost along its cut line drew a wedge of
+// about 4,700 units² past it, 37 units off the sweep (the bold master);
+// the Pointe souple's loop that comes back across its start's cut line
+// kept a spike there, 36 units off (the light master). Each master within
+// the distance limit of its own sweep, what it fills past the cut line
+// under 0.5 % of its ink, both masters with the same nodes.
+TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
+  struct Case {
+    const char* name;
+    std::size_t preset;
+    Contour light, bold;
+  };
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Case cases[] = {
+      {"a side along its cut line", 0,
+       spine({test::node(104.7, 388.7, NodeKind::Move, 0.17), test::node(212.8, 435.9, NodeKind::Off),
+              test::node(187.9, 448.6, NodeKind::Off), test::node(294.7, 359.9, NodeKind::Curve, 0.66, 171.5)}),
+       spine({test::node(96.9, 380.2, NodeKind::Move, 0.17), test::node(215.7, 433.4, NodeKind::Off),
+              test::node(181.5, 457.6, NodeKind::Off), test::node(293.8, 367.8, NodeKind::Curve, 0.66, 171.5)})},
+      {"a loop back across its start's cut line", 3,
+       spine({test::node(330.7, 412.6, NodeKind::Move, 0.73, 21.5), test::node(501.5, 317.1, NodeKind::Off),
+              test::node(268.8, 514.5, NodeKind::Off), test::node(364.8, 469.8, NodeKind::Curve, 0.29),
+              test::node(623.6, 321.2, NodeKind::Off), test::node(354.5, 560.0, NodeKind::Off),
+              test::node(314.7, 332.1, NodeKind::Curve, 0.32)}),
+       spine({test::node(330.7, 424.0, NodeKind::Move, 0.73, 21.5), test::node(506.3, 319.5, NodeKind::Off),
+              test::node(269.6, 524.2, NodeKind::Off), test::node(368.3, 457.9, NodeKind::Curve, 0.29),
+              test::node(619.5, 312.1, NodeKind::Off), test::node(366.4, 552.7, NodeKind::Off),
+              test::node(316.4, 323.3, NodeKind::Curve, 0.32)})},
+  };
+  for (const Case& c : cases) {
+    const Brush light = test::round_without_taper(c.preset);
+    Brush heavy = light;
+    heavy.min *= 1.6;
+    heavy.max *= 1.6;
+    Glyph g;
+    g.name = "x";
+    g.layers["light"] = test::inked({c.light}, light);
+    g.layers["bold"] = test::inked({c.bold}, heavy);
+    std::vector<std::vector<NodeKind>> shapes;
+    for (const char* master : {"light", "bold"}) {
+      SCOPED_TRACE(std::string(c.name) + " / " + master);
+      const Layer& layer = g.layers.at(master);
+      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+      const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
+      const double off = test::hausdorff_of_fill_to_ink(got, ink);
+      const double area = test::ink_area(ink);
+      const double r = std::max(layer.ink->min, layer.ink->max) / 2.0;
+      double past = 0.0;
+      for (bool at_end : {false, true}) past += area_past_cut(got, ink, layer.contours.front(), at_end, 8.0 * r);
+      std::printf("%-40s %-5s off %5.2f  past the cut %7.1f of %7.0f\n", c.name, master, off, past, area);
+      EXPECT_LE(off, std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0));
+      EXPECT_LE(past, 0.005 * area);
+      std::vector<NodeKind> kinds;
+      for (const Contour& k : got) {
+        for (const Node& n : k.nodes) kinds.push_back(n.kind);
+        kinds.push_back(NodeKind::Move);
+      }
+      shapes.push_back(std::move(kinds));
+    }
+    EXPECT_EQ(shapes[0], shapes[1]) << c.name << ": the masters do not have the same nodes";
+  }
+}
+
+// A stroke shorter than its cut end's reach: the nibs of its round start
+// lie in what the cut clips, but the start's half disc was drawn whole in
+// a font of two masters, 45,000 units² of ink beyond the end's cut line
+// (the Marqueur plat's round nib, its bold master). What each master fills
+// past the cut line within the end's reach stays under 2 % of its ink,
+// both masters with the same nodes.
+TEST(CutEnds, ARoundEndWithinTheCutsReachIsCutToo) {
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Contour light_spine =
+      spine({test::node(377.4, 469.5, NodeKind::Move, 0.72), test::node(281.6, 389.8, NodeKind::Off),
+             test::node(193.3, 112.8, NodeKind::Off), test::node(328.7, 459.8, NodeKind::Curve, 0.60, 93.4)});
+  const Contour bold_spine =
+      spine({test::node(375.8, 458.0, NodeKind::Move, 0.72), test::node(281.7, 388.0, NodeKind::Off),
+             test::node(189.3, 119.8, NodeKind::Off), test::node(318.4, 467.2, NodeKind::Curve, 0.60, 93.4)});
+  const Brush light = test::round_without_taper(5);
+  Brush heavy = light;
+  heavy.min *= 1.6;
+  heavy.max *= 1.6;
+  Glyph g;
+  g.name = "x";
+  g.layers["light"] = test::inked({light_spine}, light);
+  g.layers["bold"] = test::inked({bold_spine}, heavy);
+  std::vector<std::vector<NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(master);
+    const Layer& layer = g.layers.at(master);
+    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+    const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
+    const double area = test::ink_area(ink);
+    const double past = area_past_cut(got, ink, layer.contours.front(), true, 3.0 * layer.ink->max);
+    std::printf("round start within the cut's reach %-5s past the cut %7.1f of %7.0f\n", master, past, area);
+    EXPECT_LE(past, 0.02 * area);
+    std::vector<NodeKind> kinds;
+    for (const Contour& k : got) {
+      for (const Node& n : k.nodes) kinds.push_back(n.kind);
+      kinds.push_back(NodeKind::Move);
+    }
+    shapes.push_back(std::move(kinds));
+  }
+  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
 }
 
 }  // namespace
