@@ -48,6 +48,14 @@ Point end_normal(const Cubic& c, Point n0) {
 
 constexpr int side_samples = 24;
 
+// The step along a piece by which the edge's direction at its ends is
+// read: past the reach of the radius's slope (read across 1e-4 of the
+// parameter), so that a join of the width law's steps (every sixteenth of
+// the segment, where pieces often end) does not turn it.
+double direction_step(const Piece& piece) {
+  return std::fmin(std::fmax(1e-2 * (piece.t1 - piece.t0), 3e-4), 0.5 * (piece.t1 - piece.t0));
+}
+
 }  // namespace
 
 Point envelope_point(const BezierSegment& spine, double t, const RadiusLaw& law, double sign) {
@@ -358,7 +366,7 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     // Along the edge of the sweep at both ends, so that pieces and the
     // round ends meet it smoothly.
     const BezierSegment spine = segment_of(whole);
-    const double eps = 1e-4 * (piece.t1 - piece.t0);
+    const double eps = direction_step(piece);
     const Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
     const Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
     if (!from && length(d0) > 1e-12) guess[1] = guess[0] + unit(d0) * length(guess[1] - guess[0]);
@@ -526,9 +534,8 @@ SidePiece straight_discs_side(const Cubic& whole, const Piece& piece, const Radi
     const Point d = ahead ? q - p : p - q;
     return length(d) > 1e-12 ? unit(d) : discs.along;
   };
-  const Point d0 = env0 ? unit(envelope_point(spine, 1e-4 * (piece.t1 - piece.t0), law, sign) - a)
-                        : heading(a, xa, true);
-  const Point d1 = env1 ? unit(b - envelope_point(spine, 1.0 - 1e-4 * (piece.t1 - piece.t0), law, sign))
+  const Point d0 = env0 ? unit(envelope_point(spine, direction_step(piece), law, sign) - a) : heading(a, xa, true);
+  const Point d1 = env1 ? unit(b - envelope_point(spine, 1.0 - direction_step(piece), law, sign))
                         : heading(b, xb, false);
   Cubic guess = {a, a + d0 * third, b - d1 * third, b};
   out.side = fit_side(guess, truth);
