@@ -366,7 +366,9 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     // Along the edge of the sweep at both ends, so that pieces and the
     // round ends meet it smoothly.
     const BezierSegment spine = segment_of(whole);
-    const double eps = direction_step(piece);
+    // On a curve the law's steps follow its length, and turn the edge
+    // where they join; on a line they are even, and the edge is smooth.
+    const double eps = straight_spine ? 1e-4 * (piece.t1 - piece.t0) : direction_step(piece);
     const Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
     const Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
     if (!from && length(d0) > 1e-12) guess[1] = guess[0] + unit(d0) * length(guess[1] - guess[0]);
@@ -631,6 +633,58 @@ std::optional<TurnBounds> bounds_on_turn(const SectionSpine& sp, std::size_t seg
   return out;
 }
 
+// Piece ends evenly spaced along the side itself rather than along the
+// spine's parameter: about a tight turn of the spine (a near cusp) the
+// outer side sweeps round the nib's disc within a few hundredths of the
+// parameter, where pieces even in the parameter cut across the bulge. Only
+// where an even piece would turn by more than a right angle.
+std::vector<double> bounds_by_side_length(const SectionSpine& sp, std::size_t seg, const Stretch& st, int count,
+                                          double sign) {
+  constexpr int steps = 256;
+  const BezierSegment& c = sp.curves[seg];
+  std::vector<double> even;
+  for (int i = 0; i < count; ++i) even.push_back(st.t0 + (st.t1 - st.t0) * i / count);
+  even.push_back(st.t1);
+  // Only where one even piece would turn by more than a right angle.
+  bool tight = false;
+  for (int i = 0; i < count && !tight; ++i) {
+    double turn = 0.0;
+    Point before_d{};
+    for (int k = 0; k <= 16; ++k) {
+      const Point d = derivative_at(c, even[i] + (even[i + 1] - even[i]) * k / 16);
+      if (!(length(d) > 1e-9)) continue;
+      if (length(before_d) > 0.0) turn += std::atan2(std::abs(cross(before_d, d)), dot(before_d, d));
+      before_d = d;
+    }
+    tight = turn > 1.5707963267948966;
+  }
+  if (!tight) return even;
+  std::vector<double> ts(steps + 1), run(steps + 1, 0.0);
+  Point before{};
+  for (int k = 0; k <= steps; ++k) {
+    ts[k] = st.t0 + (st.t1 - st.t0) * k / steps;
+    const Point p = envelope_point(c, ts[k], sp.law[seg], sign);
+    if (k > 0) run[k] = run[k - 1] + length(p - before);
+    before = p;
+  }
+  std::vector<double> out = {st.t0};
+  const double total = run[steps];
+  for (int i = 1; i < count; ++i) {
+    if (!(total > 1e-9)) {
+      out.push_back(st.t0 + (st.t1 - st.t0) * i / count);
+      continue;
+    }
+    const double want = total * i / count;
+    const auto it = std::lower_bound(run.begin(), run.end(), want);
+    const std::size_t k = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(it - run.begin(), 1, steps));
+    const double span = run[k] - run[k - 1];
+    const double f = span > 0.0 ? (want - run[k - 1]) / span : 0.0;
+    out.push_back(ts[k - 1] + (ts[k] - ts[k - 1]) * f);
+  }
+  out.push_back(st.t1);
+  return out;
+}
+
 // The pieces of one side of segment `s`, `running` the normal carried from
 // the segment before.
 std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n, Point& running, bool measure,
@@ -685,6 +739,7 @@ std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n
     std::vector<double> even;
     for (int i = 0; i < count; ++i) even.push_back(st.t0 + (st.t1 - st.t0) * i / count);
     even.push_back(st.t1);
+    if (count > 1 && !sp.line[of]) even = bounds_by_side_length(sp, of, st, count, sign);
     clear_of_folds(even);
     std::optional<TurnBounds> turn = bounds_on_turn(sp, of, st, count, sign);
     if (turn) clear_of_folds(turn->bounds);
