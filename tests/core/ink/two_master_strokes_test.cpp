@@ -457,7 +457,9 @@ TEST(TwoMasterStrokes, RampsWhoseDiscsAllButHoldEachOtherKeepToTheSweep) {
 // side's piece ends on a step of the width law (every sixteenth of a
 // segment), its direction there was read across the step and came out
 // turned back: the pieces hooked over their nodes and left specks of no
-// ink 35 to 68 units inside the outline.
+// ink 35 to 68 units inside the outline. About a near cusp, pieces even
+// in the spine's parameter cut across the outer side's bulge round the
+// nib's disc (10 to 38 units).
 TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
   auto curve = [](std::vector<std::array<double, 3>> points) {
     std::vector<Node> nodes;
@@ -493,6 +495,16 @@ TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
               {536.3, 561.3, -1}, {302.2, 144.3, 0.83}}),
        curve({{441.9, 372.8, 0.40}, {88.6, 514.6, -1}, {116.7, 383.4, -1}, {361.4, 226.4, 0.03}, {347.4, 609.2, -1},
               {538.8, 553.8, -1}, {293.1, 133.9, 0.83}})},
+      {"a near cusp, then a curve back",
+       curve({{327.4, 404.3, 0.52}, {444.7, 276.4, -1}, {114.4, 629.8, -1}, {269.7, 102.7, 0.95}, {405.0, 403.9, -1},
+              {612.6, 385.3, -1}, {435.0, 320.9, 0.65}}),
+       curve({{326.9, 411.4, 0.52}, {451.5, 279.8, -1}, {121.0, 635.5, -1}, {264.8, 114.4, 0.95}, {406.0, 402.7, -1},
+              {618.7, 395.4, -1}, {444.0, 314.9, 0.65}})},
+      {"two near cusps",
+       curve({{226.5, 257.6, 0.26}, {634.8, 52.7, -1}, {243.4, 359.6, -1}, {348.6, 270.8, 0.98}, {312.7, 70.9, -1},
+              {454.0, 207.1, -1}, {281.8, 455.3, 0.98}}),
+       curve({{220.7, 250.4, 0.26}, {640.1, 45.5, -1}, {235.2, 366.9, -1}, {351.7, 274.2, 0.98}, {311.3, 60.7, -1},
+              {460.4, 208.5, -1}, {274.1, 446.7, 0.98}})},
   };
   for (const Row& row : rows) {
     Case c{std::string(row.name), row.light, test::round_without_taper(0), 1.6, 0};
