@@ -30,6 +30,7 @@ std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<Co
     }
     ch.c.push_back(pos(section.nodes[seg.end]));
     ch.r.push_back(stroke_radius(brush, section.nodes[seg.end].w));
+    ch.law.push_back(radius_law(brush, section.nodes[seg.start].w, section.nodes[seg.end].w, seg.curve, true));
   }
   const std::size_t n = ch.c.size();
   auto holds = [&](std::size_t a, std::size_t b) { return length(ch.c[b] - ch.c[a]) + ch.r[b] <= ch.r[a] + 1e-9; };
@@ -105,6 +106,7 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       Mark at;
       bool corner = false;
       Point on_a, on_b;
+      bool soft = false;  // on_a and on_b where the edge of the discs between leaves the circles
     };
     std::vector<Join> joins(m);
     for (std::size_t t = 1; t < m; ++t) {
@@ -121,7 +123,14 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
         const Point nu = nrm * cosine + u * sine;
         const Point h = u * cosine - nrm * sine;
         touching = Join{Mark{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), h, h}, false, c[a] + nu * r[a],
-                        c[b] + nu * r[b]};
+                        c[b] + nu * r[b], false};
+        // A radius that follows a curve between the two: the edge of the
+        // discs between them, inside the line touching both.
+        if (b == a + 1 && a < ch.law.size() && !ch.law[a].linear) {
+          if (const std::optional<StraightEdge> e = straight_edge(c[a], c[b], ch.law[a], sign)) {
+            touching = Join{Mark{e->middle, e->middle_dir, e->middle_dir}, false, e->leave, e->meet, true};
+          }
+        }
       }
       std::optional<Join> corner;
       if (b > a + 1) {
@@ -133,7 +142,7 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
         const Point ra = p - c[a], rb = p - c[b];
         const double turn = std::acos(std::clamp(dot(ra, rb) / (length(ra) * length(rb)), -1.0, 1.0));
         if (!(turn < 0.3490658503988659 && touching)) {
-          corner = Join{Mark{p, circle_heading(a, p, sign), circle_heading(b, p, sign)}, true, p, p};
+          corner = Join{Mark{p, circle_heading(a, p, sign), circle_heading(b, p, sign)}, true, p, p, false};
         }
       } else if (!touching) {
         return std::nullopt;
@@ -146,8 +155,15 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
     Mark first{c[f] + perp(start_dir) * (sign * r[f]), start_dir, start_dir};
     Mark last{c[l] + perp(end_dir) * (sign * r[l]), end_dir, end_dir};
     const bool first_moved = m >= 2 && !joins[1].corner, last_moved = m >= 2 && !joins[m - 1].corner;
-    if (first_moved) first = {joins[1].on_a, joins[1].at.in, joins[1].at.in};
-    if (last_moved) last = {joins[m - 1].on_b, joins[m - 1].at.in, joins[m - 1].at.in};
+    // Along the circle there, where the edge leaves it smoothly.
+    if (first_moved) {
+      const Point d = joins[1].soft ? circle_heading(f, joins[1].on_a, sign) : joins[1].at.in;
+      first = {joins[1].on_a, d, d};
+    }
+    if (last_moved) {
+      const Point d = joins[m - 1].soft ? circle_heading(l, joins[m - 1].on_b, sign) : joins[m - 1].at.in;
+      last = {joins[m - 1].on_b, d, d};
+    }
     if (m == 1 && hidden[0] + hidden[1] > 0) {
       // One disc shows: the side has no length, so the hidden discs' nodes
       // lie on the disc's circle about its normal, in order, where a node

@@ -835,6 +835,23 @@ double RadiusLaw::slope(double t) const {
   return (at(b) - at(a)) / (b - a);
 }
 
+std::optional<StraightEdge> straight_edge(Point a, Point b, const RadiusLaw& law, double sign) {
+  const Cubic line = {a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b};
+  const StraightDiscs discs(line, law);
+  const std::optional<Point> leave = discs.end_circle_touch(false, sign), meet = discs.end_circle_touch(true, sign);
+  if (!leave || !meet) return std::nullopt;
+  const double x0 = discs.distance_along(*leave), x1 = discs.distance_along(*meet);
+  if (!(x1 - x0 > 1e-6)) return std::nullopt;
+  const double eps = 1e-3 * (x1 - x0), xm = 0.5 * (x0 + x1);
+  auto heading = [&](Point from, Point to) { return length(to - from) > 1e-12 ? unit(to - from) : discs.along; };
+  StraightEdge out;
+  out.leave = *leave;
+  out.middle = discs.edge(xm, sign);
+  out.middle_dir = heading(discs.edge(xm - eps, sign), discs.edge(xm + eps, sign));
+  out.meet = *meet;
+  return out;
+}
+
 RadiusLaw radius_law(const Brush& brush, std::optional<double> w0, std::optional<double> w1, const BezierSegment& curve,
                      bool line) {
   RadiusLaw law;

@@ -264,12 +264,11 @@ TEST(TwoMasterStrokes, UnevenPressureOnLinesFollowsTheDiscs) {
               node(-98, 503, NodeKind::Line, 0.046)})},
       // The light master's first line is drawn by the envelope of its
       // discs, the bold one's by the disc that holds the line: their nodes
-      // were not the same. The light master's round end there keeps within
-      // 4 units.
+      // were not the same. The light master's side there followed the line
+      // touching its two discs, 3.9 units outside their softer edge.
       {"a disc that holds its line in the bold master only", 2, 2.65,
        lines({node(100, 300, NodeKind::Line, 0.734), node(131, 356, NodeKind::Line, 0.065),
-              node(208, 741, NodeKind::Line, 0.079)}),
-       4.0},
+              node(208, 741, NodeKind::Line, 0.079)})},
   };
   for (const Row& row : rows) {
     Case c{std::string(row.name), row.stroke, test::round_without_taper(row.preset), row.bold, 0};
@@ -407,7 +406,9 @@ TEST(TwoMasterStrokes, WidthsOfAUnitOrLessFillAboutTheirSweep) {
 // round end from there cut off the larger disc's front (10 units). Pieces
 // even along the spine crossed the corner where the discs come out of the
 // larger one (2.6 and 3.1 units), and the sides of a chain the other
-// master needs left its end discs on their normals, inside the ink.
+// master needs left its end discs on their normals, inside the ink, and
+// followed the line touching both discs, outside the softer edge of the
+// discs between (1.8 units). Each keeps to the fit's own goal.
 TEST(TwoMasterStrokes, RampsWhoseDiscsAllButHoldEachOtherKeepToTheSweep) {
   using test::node;
   auto lines = [](std::vector<Node> nodes) {
@@ -445,7 +446,6 @@ TEST(TwoMasterStrokes, RampsWhoseDiscsAllButHoldEachOtherKeepToTheSweep) {
   };
   for (const Row& row : rows) {
     Case c{std::string(row.name), row.stroke, test::round_without_taper(row.preset), row.bold, 0};
-    c.limit = 2.0;
     c.area_share = 0.03;
     c.most_kink = row.most_kink;
     expect_two_masters_on_their_sweeps(c);
