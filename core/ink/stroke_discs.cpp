@@ -124,9 +124,10 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
         const Point h = u * cosine - nrm * sine;
         touching = Join{Mark{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), h, h}, false, c[a] + nu * r[a],
                         c[b] + nu * r[b], false};
-        // A radius that follows a curve between the two: the edge of the
-        // discs between them, inside the line touching both.
-        if (b == a + 1 && a < ch.law.size() && !ch.law[a].linear) {
+        // A radius that follows a curve between the only two discs that
+        // show: the edge of the discs between them, inside the line
+        // touching both.
+        if (m == 2 && b == a + 1 && a < ch.law.size() && !ch.law[a].linear) {
           if (const std::optional<StraightEdge> e = straight_edge(c[a], c[b], ch.law[a], sign)) {
             touching = Join{Mark{e->middle, e->middle_dir, e->middle_dir}, false, e->leave, e->meet, true};
           }
