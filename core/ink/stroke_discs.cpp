@@ -30,6 +30,7 @@ std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<Co
     }
     ch.c.push_back(pos(section.nodes[seg.end]));
     ch.r.push_back(stroke_radius(brush, section.nodes[seg.end].w));
+    ch.law.push_back(radius_law(brush, section.nodes[seg.start].w, section.nodes[seg.end].w, seg.curve, true));
   }
   const std::size_t n = ch.c.size();
   auto holds = [&](std::size_t a, std::size_t b) { return length(ch.c[b] - ch.c[a]) + ch.r[b] <= ch.r[a] + 1e-9; };
@@ -98,14 +99,16 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       out.push_back({a, circle_heading(before, a, sign), circle_heading(before, a, sign)});
       for (int q = 0; q < count; ++q) out.push_back({b, circle_heading(after, b, sign), circle_heading(after, b, sign)});
     };
-    const Point first = c[f] + perp(start_dir) * (sign * r[f]);
-    if (hidden[0] > 0) {
-      out.push_back({first, start_dir, start_dir});
-      const Point b = along_circle(f, first, sign, reach(f));
-      for (int q = 0; q < hidden[0]; ++q) out.push_back({b, circle_heading(f, b, sign), circle_heading(f, b, sign)});
-    } else {
-      out.push_back({first, start_dir, start_dir});
-    }
+    // Where the side meets the disc before and the next one: on the corner
+    // where their circles cross, or on the line touching both (its points
+    // on either disc kept, for the ends of the side).
+    struct Join {
+      Mark at;
+      bool corner = false;
+      Point on_a, on_b;
+      bool soft = false;  // on_a and on_b where the edge of the discs between leaves the circles
+    };
+    std::vector<Join> joins(m);
     for (std::size_t t = 1; t < m; ++t) {
       const std::size_t a = shown[t - 1], b = shown[t];
       if (b == a + 1 && (holds(a, b) || holds(b, a))) return std::nullopt;
@@ -114,14 +117,23 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       const Point u = d * (1.0 / dl), nrm = perp(u) * sign;
       // The line touching both discs on this side.
       const double sine = (r[a] - r[b]) / dl;
-      std::optional<Mark> touching;
+      std::optional<Join> touching;
       if (std::abs(sine) < 1.0) {
         const double cosine = std::sqrt(1.0 - sine * sine);
         const Point nu = nrm * cosine + u * sine;
         const Point h = u * cosine - nrm * sine;
-        touching = Mark{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), h, h};
+        touching = Join{Mark{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), h, h}, false, c[a] + nu * r[a],
+                        c[b] + nu * r[b], false};
+        // A radius that follows a curve between the only two discs that
+        // show: the edge of the discs between them, inside the line
+        // touching both.
+        if (m == 2 && b == a + 1 && a < ch.law.size() && !ch.law[a].linear) {
+          if (const std::optional<StraightEdge> e = straight_edge(c[a], c[b], ch.law[a], sign)) {
+            touching = Join{Mark{e->middle, e->middle_dir, e->middle_dir}, false, e->leave, e->meet, true};
+          }
+        }
       }
-      std::optional<Mark> corner;
+      std::optional<Join> corner;
       if (b > a + 1) {
         // Through hidden discs, each inside one of the two: the circles cross.
         const double x = (dl * dl + r[a] * r[a] - r[b] * r[b]) / (2.0 * dl);
@@ -130,14 +142,59 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
         const Point p = c[a] + u * x + nrm * std::sqrt(h2);
         const Point ra = p - c[a], rb = p - c[b];
         const double turn = std::acos(std::clamp(dot(ra, rb) / (length(ra) * length(rb)), -1.0, 1.0));
-        if (!(turn < 0.3490658503988659 && touching)) corner = Mark{p, circle_heading(a, p, sign), circle_heading(b, p, sign)};
+        if (!(turn < 0.3490658503988659 && touching)) {
+          corner = Join{Mark{p, circle_heading(a, p, sign), circle_heading(b, p, sign)}, true, p, p, false};
+        }
       } else if (!touching) {
         return std::nullopt;
       }
-      const Mark at = corner ? *corner : *touching;
+      joins[t] = corner ? *corner : *touching;
+    }
+    // The side leaves the first disc and meets the last where the line
+    // touching its neighbour does: off the disc's normal when the radius
+    // grows or shrinks, where the normal's point lies inside the ink.
+    Mark first{c[f] + perp(start_dir) * (sign * r[f]), start_dir, start_dir};
+    Mark last{c[l] + perp(end_dir) * (sign * r[l]), end_dir, end_dir};
+    const bool first_moved = m >= 2 && !joins[1].corner, last_moved = m >= 2 && !joins[m - 1].corner;
+    // Along the circle there, where the edge leaves it smoothly.
+    if (first_moved) {
+      const Point d = joins[1].soft ? circle_heading(f, joins[1].on_a, sign) : joins[1].at.in;
+      first = {joins[1].on_a, d, d};
+    }
+    if (last_moved) {
+      const Point d = joins[m - 1].soft ? circle_heading(l, joins[m - 1].on_b, sign) : joins[m - 1].at.in;
+      last = {joins[m - 1].on_b, d, d};
+    }
+    if (m == 1 && hidden[0] + hidden[1] > 0) {
+      // One disc shows: the side has no length, so the hidden discs' nodes
+      // lie on the disc's circle about its normal, in order, where a node
+      // behind the side's start would fold the outline over itself.
+      const int count = hidden[0] + hidden[1];
+      const double s = reach(f);
+      for (int q = 0; q <= count + 1; ++q) {
+        const Point p = along_circle(f, first.at, sign, s * (2.0 * q / (count + 1) - 1.0));
+        out.push_back({p, circle_heading(f, p, sign), circle_heading(f, p, sign)});
+      }
+      return out;
+    }
+    if (hidden[0] > 0 && first_moved) {
+      // The hidden discs' nodes on the circle just before the side leaves it.
+      const Point a = along_circle(f, first.at, sign, -reach(f));
+      out.push_back({a, circle_heading(f, a, sign), circle_heading(f, a, sign)});
+      for (int q = 0; q < hidden[0]; ++q) out.push_back(first);
+    } else if (hidden[0] > 0) {
+      out.push_back(first);
+      const Point b = along_circle(f, first.at, sign, reach(f));
+      for (int q = 0; q < hidden[0]; ++q) out.push_back({b, circle_heading(f, b, sign), circle_heading(f, b, sign)});
+    } else {
+      out.push_back(first);
+    }
+    for (std::size_t t = 1; t < m; ++t) {
+      const std::size_t a = shown[t - 1], b = shown[t];
+      const Mark& at = joins[t].at;
       if (hidden[t] == 0) {
         out.push_back(at);
-      } else if (corner) {
+      } else if (joins[t].corner) {
         split_on(a, b, at.at, at.at, hidden[t]);
       } else {
         const double s = std::fmin(reach(a), reach(b));
@@ -145,13 +202,19 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
         for (int q = 0; q < hidden[t]; ++q) out.push_back({at.at + at.in * s, at.in, at.in});
       }
     }
-    const Point last = c[l] + perp(end_dir) * (sign * r[l]);
-    if (hidden[m] > 0) {
-      const Point a = along_circle(l, last, sign, -reach(l));
+    if (hidden[m] > 0 && last_moved) {
+      // Likewise just after it meets the last disc.
+      for (int q = 0; q < hidden[m]; ++q) out.push_back(last);
+      const Point b = along_circle(l, last.at, sign, reach(l));
+      out.push_back({b, circle_heading(l, b, sign), circle_heading(l, b, sign)});
+    } else if (hidden[m] > 0) {
+      const Point a = along_circle(l, last.at, sign, -reach(l));
       out.push_back({a, circle_heading(l, a, sign), circle_heading(l, a, sign)});
       for (int q = 1; q < hidden[m]; ++q) out.push_back(out.back());
+      out.push_back(last);
+    } else {
+      out.push_back(last);
     }
-    out.push_back({last, end_dir, end_dir});
     return out;
   };
   const auto left = marks(1.0), right = marks(-1.0);

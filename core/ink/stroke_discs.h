@@ -22,6 +22,7 @@ struct DiscChain {
   std::vector<double> r;
   bool steep = false;        // a disc holds its neighbour's
   std::vector<bool> shows;   // the discs that show in this section
+  std::vector<RadiusLaw> law;  // the radius along each line, from disc k to k + 1
 };
 
 // The discs of a straight open section without cuts; none for any other.

@@ -48,6 +48,14 @@ Point end_normal(const Cubic& c, Point n0) {
 
 constexpr int side_samples = 24;
 
+// The step along a piece by which the edge's direction at its ends is
+// read: past the reach of the radius's slope (read across 1e-4 of the
+// parameter), so that a join of the width law's steps (every sixteenth of
+// the segment, where pieces often end) does not turn it.
+double direction_step(const Piece& piece) {
+  return std::fmin(std::fmax(1e-2 * (piece.t1 - piece.t0), 3e-4), 0.5 * (piece.t1 - piece.t0));
+}
+
 }  // namespace
 
 Point envelope_point(const BezierSegment& spine, double t, const RadiusLaw& law, double sign) {
@@ -246,6 +254,55 @@ struct StraightDiscs {
     return most;
   }
   Point edge(double x, double sign) const { return from + along * x + across * (sign * height(x)); }
+  // The disc whose circle the edge follows at x.
+  std::size_t owner(double x) const {
+    double most = 0.0;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      const double d = x - s[k];
+      if (std::abs(d) < r[k] && std::sqrt(r[k] * r[k] - d * d) > most) {
+        most = std::sqrt(r[k] * r[k] - d * d);
+        at = k;
+      }
+    }
+    return at;
+  }
+  // Where the edge leaves the circle of the first disc (`at_end` false) or
+  // meets the last one's: the point of that circle, on side `sign`, past
+  // which no other disc reaches beyond it. None when another disc holds
+  // it all.
+  std::optional<Point> end_circle_touch(bool at_end, double sign) const {
+    const std::size_t e = at_end ? s.size() - 1 : 0;
+    const double c = s[e], re = r[e];
+    auto own = [&](double x) { return std::sqrt(std::fmax(re * re - (x - c) * (x - c), 0.0)); };
+    auto others = [&](double x) {
+      double most = 0.0;
+      for (std::size_t k = 0; k < s.size(); ++k) {
+        const double d = x - s[k];
+        if (k != e && std::abs(d) < r[k]) most = std::fmax(most, std::sqrt(r[k] * r[k] - d * d));
+      }
+      return most;
+    };
+    constexpr double tolerance = 0.02;
+    auto beyond = [&](double x) { return others(x) > own(x) + tolerance; };
+    // From the disc's far point back along the spine to its near one.
+    constexpr int steps = 256;
+    const double dir = at_end ? -1.0 : 1.0;
+    double clear = c - dir * re;
+    for (int k = 1; k <= steps; ++k) {
+      const double x = c - dir * re + dir * 2.0 * re * k / steps;
+      if (beyond(x)) {
+        double lo = clear, hi = x;  // lo clear, hi covered
+        for (int it = 0; it < 40; ++it) {
+          const double mid = 0.5 * (lo + hi);
+          (beyond(mid) ? hi : lo) = mid;
+        }
+        return from + along * lo + across * (sign * own(lo));
+      }
+      clear = x;
+    }
+    return std::nullopt;
+  }
   double distance_along(Point p) const { return dot(p - from, along); }
 };
 
@@ -309,7 +366,9 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     // Along the edge of the sweep at both ends, so that pieces and the
     // round ends meet it smoothly.
     const BezierSegment spine = segment_of(whole);
-    const double eps = 1e-4 * (piece.t1 - piece.t0);
+    // On a curve the law's steps follow its length, and turn the edge
+    // where they join; on a line they are even, and the edge is smooth.
+    const double eps = straight_spine ? 1e-4 * (piece.t1 - piece.t0) : direction_step(piece);
     const Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
     const Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
     if (!from && length(d0) > 1e-12) guess[1] = guess[0] + unit(d0) * length(guess[1] - guess[0]);
@@ -351,33 +410,136 @@ SidePiece straight_discs_side(const Cubic& whole, const Piece& piece, const Radi
                               bool envelope_start, bool envelope_end) {
   const StraightDiscs discs(whole, law);
   const BezierSegment spine = segment_of(whole);
-  const double x0 = piece.t0 * discs.length, x1 = piece.t1 * discs.length;
-  const bool env0 = envelope_start && envelope_holds(whole, law, piece.t0);
-  const bool env1 = envelope_end && envelope_holds(whole, law, piece.t1);
-  const Point a = env0 ? envelope_point(spine, piece.t0, law, sign) : discs.edge(x0, sign);
-  const Point b = env1 ? envelope_point(spine, piece.t1, law, sign) : discs.edge(x1, sign);
-  const double xa = discs.distance_along(a), xb = discs.distance_along(b);
+  // The ends of the segment's side: on the envelope at a section's end
+  // while it is there, otherwise on the edge straight across the spine. A
+  // section's end whose point lies inside the other discs (the end disc all
+  // but held by its neighbours), or off the end circle (held there), is
+  // where the edge meets the end circle, so that the round end is that
+  // circle's.
+  auto hidden = [&](Point p, double r_end, Point c_end) {
+    const double x = discs.distance_along(p);
+    return discs.height(x) > std::abs(dot(p - discs.from, discs.across)) + 0.05 ||
+           std::abs(length(p - c_end) - r_end) > 0.05;
+  };
+  auto segment_end = [&](bool at_end, bool section_end, bool& on_envelope) {
+    const double t = at_end ? 1.0 : 0.0;
+    on_envelope = section_end && envelope_holds(whole, law, t);
+    Point p = on_envelope ? envelope_point(spine, t, law, sign) : discs.edge(t * discs.length, sign);
+    if (section_end && hidden(p, law.at(t), at_end ? whole[3] : whole[0])) {
+      if (const std::optional<Point> q = discs.end_circle_touch(at_end, sign)) {
+        p = *q;
+        on_envelope = false;
+      }
+    }
+    return p;
+  };
+  bool env_start = false, env_end = false;
+  const Point start = segment_end(false, envelope_start, env_start);
+  const Point end = segment_end(true, envelope_end, env_end);
+  const double x_start = discs.distance_along(start), x_end = discs.distance_along(end);
   SidePiece out;
-  const double third = (xb - xa) / 3.0;
+  if (!(x_end - x_start > 1e-6)) {
+    const Point a = piece.t0 == 0.0 ? start : discs.edge(piece.t0 * discs.length, sign);
+    const Point b = piece.t1 == 1.0 ? end : discs.edge(piece.t1 * discs.length, sign);
+    out.side = {a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b};
+    return out;
+  }
+  // The pieces share the edge by its length, not by the spine's: where a
+  // disc holds its neighbours the edge runs about its circle over a few
+  // units of the spine.
+  constexpr int runs = 128;
+  std::vector<double> run_x(runs + 1), run_length(runs + 1, 0.0);
+  Point before = start;
+  for (int k = 0; k <= runs; ++k) {
+    run_x[k] = x_start + (x_end - x_start) * k / runs;
+    const Point p = k == 0 ? start : k == runs ? end : discs.edge(run_x[k], sign);
+    if (k > 0) run_length[k] = run_length[k - 1] + length(p - before);
+    before = p;
+  }
+  auto x_of_length = [&](double want) {
+    const auto it = std::lower_bound(run_length.begin(), run_length.end(), want);
+    const std::size_t k = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(it - run_length.begin(), 1, runs));
+    const double span = run_length[k] - run_length[k - 1];
+    const double f = span > 0.0 ? (want - run_length[k - 1]) / span : 0.0;
+    return run_x[k - 1] + (run_x[k] - run_x[k - 1]) * f;
+  };
+  auto length_at_x = [&](double x) {
+    const double f = std::clamp((x - x_start) / (x_end - x_start), 0.0, 1.0) * runs;
+    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(f), runs - 1);
+    return run_length[k] + (run_length[k + 1] - run_length[k]) * (f - static_cast<double>(k));
+  };
+  // Where one disc holds its neighbours and the next ones come out of it,
+  // the edge leaves its circle on a corner: a piece ends there.
+  std::optional<double> corner_x;
+  {
+    std::size_t jump = 8, at = 0;
+    std::size_t before_owner = discs.owner(run_x[0]);
+    for (int k = 1; k <= runs; ++k) {
+      const std::size_t o = discs.owner(run_x[k]);
+      const std::size_t d = o > before_owner ? o - before_owner : before_owner - o;
+      if (d > jump) {
+        jump = d;
+        at = static_cast<std::size_t>(k);
+      }
+      before_owner = o;
+    }
+    if (at > 0) {
+      double lo = run_x[at - 1], hi = run_x[at];
+      const std::size_t a_owner = discs.owner(lo), b_owner = discs.owner(hi);
+      for (int it = 0; it < 40; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        const std::size_t o = discs.owner(mid);
+        const std::size_t to_a = o > a_owner ? o - a_owner : a_owner - o, to_b = o > b_owner ? o - b_owner : b_owner - o;
+        (to_a <= to_b ? lo : hi) = mid;
+      }
+      corner_x = 0.5 * (lo + hi);
+    }
+  }
+  const double total = run_length[runs];
+  const int pieces_count = std::max(1, static_cast<int>(std::lround(1.0 / (piece.t1 - piece.t0))));
+  std::optional<double> corner_share, corner_length;
+  if (corner_x && pieces_count >= 2 && total > 0.0) {
+    corner_length = length_at_x(*corner_x);
+    const int j = std::clamp(static_cast<int>(std::lround(*corner_length / total * pieces_count)), 1,
+                             pieces_count - 1);
+    corner_share = static_cast<double>(j) / pieces_count;
+  }
+  auto x_at = [&](double share) {
+    share = std::clamp(share, 0.0, 1.0);
+    if (corner_share) {
+      if (std::abs(share - *corner_share) < 1e-9) return *corner_x;
+      return share < *corner_share
+                 ? x_of_length(share / *corner_share * *corner_length)
+                 : x_of_length(*corner_length + (share - *corner_share) / (1.0 - *corner_share) * (total - *corner_length));
+    }
+    return x_of_length(share * total);
+  };
+  auto point_at_share = [&](double share) {
+    return share <= 0.0 ? start : share >= 1.0 ? end : discs.edge(x_at(share), sign);
+  };
+  const Point a = point_at_share(piece.t0), b = point_at_share(piece.t1);
+  const bool env0 = env_start && piece.t0 == 0.0, env1 = env_end && piece.t1 == 1.0;
+  const double third = length(b - a) / 3.0;
   out.side = {a, a + discs.along * third, b - discs.along * third, b};
-  if (!(xb - xa > 1e-6)) return out;
+  if (!(length(b - a) > 1e-6)) return out;
   std::vector<Point> truth;
-  for (int k = 0; k <= side_samples; ++k) truth.push_back(discs.edge(xa + (xb - xa) * k / side_samples, sign));
+  for (int k = 0; k <= side_samples; ++k) {
+    truth.push_back(point_at_share(piece.t0 + (piece.t1 - piece.t0) * k / side_samples));
+  }
   truth.front() = a;
   truth.back() = b;
   // The edge's directions at the ends, as the discs' union leaves them.
-  const double eps = 1e-3 * (xb - xa);
+  const double xa = discs.distance_along(a), xb = discs.distance_along(b);
+  const double eps = 1e-3 * std::fmax(std::abs(xb - xa), 1e-3);
   auto heading = [&](Point p, double x, bool ahead) {
     const Point q = discs.edge(ahead ? x + eps : x - eps, sign);
     const Point d = ahead ? q - p : p - q;
     return length(d) > 1e-12 ? unit(d) : discs.along;
   };
-  const Point d0 = env0 ? unit(envelope_point(spine, piece.t0 + 1e-4 * (piece.t1 - piece.t0), law, sign) - a)
-                        : heading(a, xa, true);
-  const Point d1 = env1 ? unit(b - envelope_point(spine, piece.t1 - 1e-4 * (piece.t1 - piece.t0), law, sign))
+  const Point d0 = env0 ? unit(envelope_point(spine, direction_step(piece), law, sign) - a) : heading(a, xa, true);
+  const Point d1 = env1 ? unit(b - envelope_point(spine, 1.0 - direction_step(piece), law, sign))
                         : heading(b, xb, false);
-  const double reach = length(b - a) / 3.0;
-  Cubic guess = {a, a + d0 * reach, b - d1 * reach, b};
+  Cubic guess = {a, a + d0 * third, b - d1 * third, b};
   out.side = fit_side(guess, truth);
   if (measure) out.error = side_error(out.side, truth);
   return out;
@@ -471,6 +633,58 @@ std::optional<TurnBounds> bounds_on_turn(const SectionSpine& sp, std::size_t seg
   return out;
 }
 
+// Piece ends evenly spaced along the side itself rather than along the
+// spine's parameter: about a tight turn of the spine (a near cusp) the
+// outer side sweeps round the nib's disc within a few hundredths of the
+// parameter, where pieces even in the parameter cut across the bulge. Only
+// where an even piece would turn by more than a right angle.
+std::vector<double> bounds_by_side_length(const SectionSpine& sp, std::size_t seg, const Stretch& st, int count,
+                                          double sign) {
+  constexpr int steps = 256;
+  const BezierSegment& c = sp.curves[seg];
+  std::vector<double> even;
+  for (int i = 0; i < count; ++i) even.push_back(st.t0 + (st.t1 - st.t0) * i / count);
+  even.push_back(st.t1);
+  // Only where one even piece would turn by more than a right angle.
+  bool tight = false;
+  for (int i = 0; i < count && !tight; ++i) {
+    double turn = 0.0;
+    Point before_d{};
+    for (int k = 0; k <= 16; ++k) {
+      const Point d = derivative_at(c, even[i] + (even[i + 1] - even[i]) * k / 16);
+      if (!(length(d) > 1e-9)) continue;
+      if (length(before_d) > 0.0) turn += std::atan2(std::abs(cross(before_d, d)), dot(before_d, d));
+      before_d = d;
+    }
+    tight = turn > 1.5707963267948966;
+  }
+  if (!tight) return even;
+  std::vector<double> ts(steps + 1), run(steps + 1, 0.0);
+  Point before{};
+  for (int k = 0; k <= steps; ++k) {
+    ts[k] = st.t0 + (st.t1 - st.t0) * k / steps;
+    const Point p = envelope_point(c, ts[k], sp.law[seg], sign);
+    if (k > 0) run[k] = run[k - 1] + length(p - before);
+    before = p;
+  }
+  std::vector<double> out = {st.t0};
+  const double total = run[steps];
+  for (int i = 1; i < count; ++i) {
+    if (!(total > 1e-9)) {
+      out.push_back(st.t0 + (st.t1 - st.t0) * i / count);
+      continue;
+    }
+    const double want = total * i / count;
+    const auto it = std::lower_bound(run.begin(), run.end(), want);
+    const std::size_t k = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(it - run.begin(), 1, steps));
+    const double span = run[k] - run[k - 1];
+    const double f = span > 0.0 ? (want - run[k - 1]) / span : 0.0;
+    out.push_back(ts[k - 1] + (ts[k] - ts[k - 1]) * f);
+  }
+  out.push_back(st.t1);
+  return out;
+}
+
 // The pieces of one side of segment `s`, `running` the normal carried from
 // the segment before.
 std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n, Point& running, bool measure,
@@ -506,8 +720,7 @@ std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n
         normal = n1;
         made.push_back(offset_side(as_cubic(whole), piece, n0, n1, sp.law[of], sp.straight[of], errors, sign,
                                    i == 0 ? st.from : std::nullopt, i + 1 == count ? st.to : std::nullopt,
-                                   sp.line[of], of == 0 && piece.t0 == 0.0,
-                                   of + 1 == sp.curves.size() && piece.t1 == 1.0));
+                                   sp.line[of], of == 0, of + 1 == sp.curves.size()));
       }
       return made;
     };
@@ -526,6 +739,7 @@ std::vector<SidePiece> segment_side(const SectionSpine& sp, std::size_t s, int n
     std::vector<double> even;
     for (int i = 0; i < count; ++i) even.push_back(st.t0 + (st.t1 - st.t0) * i / count);
     even.push_back(st.t1);
+    if (count > 1 && !sp.line[of]) even = bounds_by_side_length(sp, of, st, count, sign);
     clear_of_folds(even);
     std::optional<TurnBounds> turn = bounds_on_turn(sp, of, st, count, sign);
     if (turn) clear_of_folds(turn->bounds);
@@ -619,6 +833,23 @@ double RadiusLaw::slope(double t) const {
   constexpr double h = 1e-4;
   const double a = std::clamp(t - h, 0.0, 1.0), b = std::clamp(t + h, 0.0, 1.0);
   return (at(b) - at(a)) / (b - a);
+}
+
+std::optional<StraightEdge> straight_edge(Point a, Point b, const RadiusLaw& law, double sign) {
+  const Cubic line = {a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b};
+  const StraightDiscs discs(line, law);
+  const std::optional<Point> leave = discs.end_circle_touch(false, sign), meet = discs.end_circle_touch(true, sign);
+  if (!leave || !meet) return std::nullopt;
+  const double x0 = discs.distance_along(*leave), x1 = discs.distance_along(*meet);
+  if (!(x1 - x0 > 1e-6)) return std::nullopt;
+  const double eps = 1e-3 * (x1 - x0), xm = 0.5 * (x0 + x1);
+  auto heading = [&](Point from, Point to) { return length(to - from) > 1e-12 ? unit(to - from) : discs.along; };
+  StraightEdge out;
+  out.leave = *leave;
+  out.middle = discs.edge(xm, sign);
+  out.middle_dir = heading(discs.edge(xm - eps, sign), discs.edge(xm + eps, sign));
+  out.meet = *meet;
+  return out;
 }
 
 RadiusLaw radius_law(const Brush& brush, std::optional<double> w0, std::optional<double> w1, const BezierSegment& curve,

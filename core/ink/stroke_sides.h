@@ -105,6 +105,15 @@ Point envelope_point(const BezierSegment& spine, double t, const RadiusLaw& law,
 RadiusLaw radius_law(const Brush& brush, std::optional<double> w0, std::optional<double> w1, const BezierSegment& curve,
                      bool line);
 
+// The edge of the union of the discs along a line from a to b whose radius
+// follows `law`, on side `sign`: where it leaves the first disc's circle,
+// its point halfway along with its direction there, and where it meets the
+// last one's. None when one end disc holds the other.
+struct StraightEdge {
+  Point leave, middle, middle_dir, meet;
+};
+std::optional<StraightEdge> straight_edge(Point a, Point b, const RadiusLaw& law, double sign);
+
 // The spine of a section as the folds are looked for on it: its segments
 // as cubics, with the radii at their ends and the law between them.
 struct SectionSpine {

@@ -5,6 +5,7 @@
 // and dense strokes whose pressure varies.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -263,12 +264,11 @@ TEST(TwoMasterStrokes, UnevenPressureOnLinesFollowsTheDiscs) {
               node(-98, 503, NodeKind::Line, 0.046)})},
       // The light master's first line is drawn by the envelope of its
       // discs, the bold one's by the disc that holds the line: their nodes
-      // were not the same. The light master's round end there keeps within
-      // 4 units.
+      // were not the same. The light master's side there followed the line
+      // touching its two discs, 3.9 units outside their softer edge.
       {"a disc that holds its line in the bold master only", 2, 2.65,
        lines({node(100, 300, NodeKind::Line, 0.734), node(131, 356, NodeKind::Line, 0.065),
-              node(208, 741, NodeKind::Line, 0.079)}),
-       4.0},
+              node(208, 741, NodeKind::Line, 0.079)})},
   };
   for (const Row& row : rows) {
     Case c{std::string(row.name), row.stroke, test::round_without_taper(row.preset), row.bold, 0};
@@ -394,6 +394,128 @@ TEST(TwoMasterStrokes, WidthsOfAUnitOrLessFillAboutTheirSweep) {
     }
     // Every width of a unit or less draws the same unit-wide ink.
     for (double width : {0.5, 0.0, -5.0}) EXPECT_EQ(two_masters(strokes, width), got) << "width " << width;
+  }
+}
+
+// Pressure ramps on lines whose discs all but hold each other, from the
+// seeded random table, the bold master 2.2 to 2.9 times as wide. A bold
+// disc holding the next node's by a hundredth of a unit left the node of
+// the light master's hidden disc behind the side's start, and the outline
+// folded over itself there: a speck of no ink 18 units inside it. A disc
+// all but holding the end's drew its side to a point inside it, and the
+// round end from there cut off the larger disc's front (10 units). Pieces
+// even along the spine crossed the corner where the discs come out of the
+// larger one (2.6 and 3.1 units), and the sides of a chain the other
+// master needs left its end discs on their normals, inside the ink, and
+// followed the line touching both discs, outside the softer edge of the
+// discs between (1.8 units). Each keeps to the fit's own goal.
+TEST(TwoMasterStrokes, RampsWhoseDiscsAllButHoldEachOtherKeepToTheSweep) {
+  using test::node;
+  auto lines = [](std::vector<Node> nodes) {
+    nodes.front().kind = NodeKind::Move;
+    return test::open_contour(std::move(nodes));
+  };
+  struct Row {
+    const char* name;
+    std::size_t preset;
+    double bold;
+    Contour stroke;
+    // Round ends of a hairline drawn in a few units, and the few units of
+    // circle a disc hidden in one master keeps in the other, whose short
+    // handles whole units turn by a few degrees.
+    double most_kink = 4.0;
+  };
+  const std::vector<Row> rows = {
+      {"a bold disc holding the next by a hair", 2, 2.33,
+       lines({node(100, 300, NodeKind::Line, 0.471), node(433, 361, NodeKind::Line, 0.899),
+              node(394, 307, NodeKind::Line, 0.513)})},
+      {"a fall whose end disc is all but held", 2, 2.21,
+       lines({node(100, 300, NodeKind::Line, 0.904), node(-3, 255, NodeKind::Line, 0.121)})},
+      {"a fall from a disc wider than the line", 2, 2.93,
+       lines({node(100, 300, NodeKind::Line, 0.982), node(102, 471, NodeKind::Line, 0.278),
+              node(115, 251, NodeKind::Line, 0.226)})},
+      {"a soft fall from full pressure", 3, 2.06,
+       lines({node(100, 300, NodeKind::Line, 0.988), node(164, 247, NodeKind::Line, 0.432),
+              node(385, 12, NodeKind::Line, 0.197)})},
+      {"a rise the bold master draws as a chain", 2, 2.44,
+       lines({node(100, 300, NodeKind::Line, 0.313), node(63, 250, NodeKind::Line, 0.804),
+              node(26, 142, NodeKind::Line, 0.548)}),
+       7.0},
+      {"a fall the bold master draws as a chain", 2, 2.90,
+       lines({node(100, 300, NodeKind::Line, 0.747), node(48, 276, NodeKind::Line, 0.206)})},
+  };
+  for (const Row& row : rows) {
+    Case c{std::string(row.name), row.stroke, test::round_without_taper(row.preset), row.bold, 0};
+    c.area_share = 0.03;
+    c.most_kink = row.most_kink;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
+// Curves whose pressure varies between nodes, from the seeded random table
+// of cut ends (their cuts left out: the faults were the sides'). Where a
+// side's piece ends on a step of the width law (every sixteenth of a
+// segment), its direction there was read across the step and came out
+// turned back: the pieces hooked over their nodes and left specks of no
+// ink 35 to 68 units inside the outline. About a near cusp, pieces even
+// in the spine's parameter cut across the outer side's bulge round the
+// nib's disc (10 to 38 units).
+TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
+  auto curve = [](std::vector<std::array<double, 3>> points) {
+    std::vector<Node> nodes;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const auto [x, y, w] = points[k];
+      nodes.push_back(test::node(x, y, k == 0 ? NodeKind::Move : k % 3 == 0 ? NodeKind::Curve : NodeKind::Off,
+                                 w >= 0.0 ? std::optional<double>(w) : std::nullopt));
+    }
+    return test::open_contour(std::move(nodes));
+  };
+  struct Row {
+    const char* name;
+    Contour light, bold;
+  };
+  const std::vector<Row> rows = {
+      {"two curves doubling back",
+       curve({{179.2, 332.9, 0.10}, {441.0, 53.9, -1}, {165.9, 351.7, -1}, {394.6, 211.0, 0.45}, {342.6, 507.9, -1},
+              {586.0, 279.7, -1}, {329.5, 375.2, 0.69}}),
+       curve({{178.3, 339.8, 0.10}, {452.1, 62.2, -1}, {159.6, 361.0, -1}, {397.1, 218.5, 0.45}, {334.8, 519.5, -1},
+              {597.5, 284.3, -1}, {323.0, 375.4, 0.69}})},
+      {"a long curve and a loop",
+       curve({{106.5, 114.7, 0.56}, {629.2, 286.0, -1}, {404.6, 338.9, -1}, {418.2, 399.9, 0.46}, {323.5, 55.9, -1},
+              {191.1, 451.0, -1}, {390.9, 184.6, 0.72}}),
+       curve({{109.3, 124.6, 0.56}, {626.5, 284.3, -1}, {414.7, 344.3, -1}, {423.4, 402.2, 0.46}, {316.5, 67.8, -1},
+              {181.1, 441.8, -1}, {392.8, 192.9, 0.72}})},
+      {"a hairline between two loops",
+       curve({{409.2, 326.8, 0.18}, {361.1, 277.9, -1}, {342.3, 166.2, -1}, {499.5, 437.5, 0.05}, {469.5, 163.1, -1},
+              {91.1, 233.3, -1}, {417.1, 453.1, 0.93}}),
+       curve({{409.1, 326.4, 0.18}, {349.4, 273.9, -1}, {347.2, 171.2, -1}, {499.7, 427.8, 0.05}, {479.3, 155.0, -1},
+              {88.8, 238.2, -1}, {410.3, 449.6, 0.93}})},
+      {"no pressure at a node between two curves",
+       curve({{445.2, 367.1, 0.40}, {89.0, 507.2, -1}, {125.9, 382.9, -1}, {366.5, 236.1, 0.03}, {348.4, 599.0, -1},
+              {536.3, 561.3, -1}, {302.2, 144.3, 0.83}}),
+       curve({{441.9, 372.8, 0.40}, {88.6, 514.6, -1}, {116.7, 383.4, -1}, {361.4, 226.4, 0.03}, {347.4, 609.2, -1},
+              {538.8, 553.8, -1}, {293.1, 133.9, 0.83}})},
+      {"a near cusp, then a curve back",
+       curve({{327.4, 404.3, 0.52}, {444.7, 276.4, -1}, {114.4, 629.8, -1}, {269.7, 102.7, 0.95}, {405.0, 403.9, -1},
+              {612.6, 385.3, -1}, {435.0, 320.9, 0.65}}),
+       curve({{326.9, 411.4, 0.52}, {451.5, 279.8, -1}, {121.0, 635.5, -1}, {264.8, 114.4, 0.95}, {406.0, 402.7, -1},
+              {618.7, 395.4, -1}, {444.0, 314.9, 0.65}})},
+      {"two near cusps",
+       curve({{226.5, 257.6, 0.26}, {634.8, 52.7, -1}, {243.4, 359.6, -1}, {348.6, 270.8, 0.98}, {312.7, 70.9, -1},
+              {454.0, 207.1, -1}, {281.8, 455.3, 0.98}}),
+       curve({{220.7, 250.4, 0.26}, {640.1, 45.5, -1}, {235.2, 366.9, -1}, {351.7, 274.2, 0.98}, {311.3, 60.7, -1},
+              {460.4, 208.5, -1}, {274.1, 446.7, 0.98}})},
+  };
+  for (const Row& row : rows) {
+    Case c{std::string(row.name), row.light, test::round_without_taper(0), 1.6, 0};
+    c.bold_stroke = row.bold;
+    // Whole units about the corners where the sides cross take up to half
+    // a unit more.
+    c.limit = 2.5;
+    // Where the nib is wider than the spine's own curve the sides meet on
+    // corners, and short pieces about them turn on whole units.
+    c.most_kink = 20.0;
+    expect_two_masters_on_their_sweeps(c);
   }
 }
 
