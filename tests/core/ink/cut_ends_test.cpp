@@ -223,14 +223,7 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
               test::node(316.4, 323.3, NodeKind::Curve, 0.32)})},
   };
   for (const Case& c : cases) {
-    const Brush light = test::round_without_taper(c.preset);
-    Brush heavy = light;
-    heavy.min *= 1.6;
-    heavy.max *= 1.6;
-    Glyph g;
-    g.name = "x";
-    g.layers["light"] = test::inked({c.light}, light);
-    g.layers["bold"] = test::inked({c.bold}, heavy);
+    const Glyph g = test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset));
     std::vector<std::vector<NodeKind>> shapes;
     for (const char* master : {"light", "bold"}) {
       SCOPED_TRACE(std::string(c.name) + " / " + master);
@@ -245,12 +238,7 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
       std::printf("%-40s %-5s off %5.2f  past the cut %7.1f of %7.0f\n", c.name, master, off, past, area);
       EXPECT_LE(off, std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0));
       EXPECT_LE(past, 0.01 * area);
-      std::vector<NodeKind> kinds;
-      for (const Contour& k : got) {
-        for (const Node& n : k.nodes) kinds.push_back(n.kind);
-        kinds.push_back(NodeKind::Move);
-      }
-      shapes.push_back(std::move(kinds));
+      shapes.push_back(test::node_kinds(got));
     }
     EXPECT_EQ(shapes[0], shapes[1]) << c.name << ": the masters do not have the same nodes";
   }
@@ -270,14 +258,7 @@ TEST(CutEnds, ARoundEndWithinTheCutsReachIsCutToo) {
   const Contour bold_spine =
       spine({test::node(375.8, 458.0, NodeKind::Move, 0.72), test::node(281.7, 388.0, NodeKind::Off),
              test::node(189.3, 119.8, NodeKind::Off), test::node(318.4, 467.2, NodeKind::Curve, 0.60, 93.4)});
-  const Brush light = test::round_without_taper(5);
-  Brush heavy = light;
-  heavy.min *= 1.6;
-  heavy.max *= 1.6;
-  Glyph g;
-  g.name = "x";
-  g.layers["light"] = test::inked({light_spine}, light);
-  g.layers["bold"] = test::inked({bold_spine}, heavy);
+  const Glyph g = test::two_master_glyph(light_spine, bold_spine, test::round_without_taper(5));
   std::vector<std::vector<NodeKind>> shapes;
   for (const char* master : {"light", "bold"}) {
     SCOPED_TRACE(master);
@@ -288,12 +269,7 @@ TEST(CutEnds, ARoundEndWithinTheCutsReachIsCutToo) {
     const double past = area_past_cut(got, ink, layer.contours.front(), true, 3.0 * layer.ink->max);
     std::printf("round start within the cut's reach %-5s past the cut %7.1f of %7.0f\n", master, past, area);
     EXPECT_LE(past, 0.02 * area);
-    std::vector<NodeKind> kinds;
-    for (const Contour& k : got) {
-      for (const Node& n : k.nodes) kinds.push_back(n.kind);
-      kinds.push_back(NodeKind::Move);
-    }
-    shapes.push_back(std::move(kinds));
+    shapes.push_back(test::node_kinds(got));
   }
   EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
 }

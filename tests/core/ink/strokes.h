@@ -10,6 +10,7 @@
 #include "core/model/brush.h"
 #include "core/model/contour.h"
 #include "core/model/contour_path.h"
+#include "core/model/glyph.h"
 #include "core/model/layer.h"
 
 namespace tv::test {
@@ -48,6 +49,31 @@ inline Layer inked(std::vector<Contour> contours, const Brush& b) {
   l.contours = std::move(contours);
   l.ink = b;
   return l;
+}
+
+// The glyph of a font of two masters: each master's own spine, the bold
+// master's brush `scale` times as wide as the light one's.
+inline Glyph two_master_glyph(const Contour& light_spine, const Contour& bold_spine, const Brush& light,
+                              double scale = 1.6) {
+  Brush bold = light;
+  bold.min *= scale;
+  bold.max *= scale;
+  Glyph g;
+  g.name = "x";
+  g.layers["light"] = inked({light_spine}, light);
+  g.layers["bold"] = inked({bold_spine}, bold);
+  return g;
+}
+
+// The kinds of every node of a master's outline, a Move ending each contour:
+// two masters that build one variable font have the same list.
+inline std::vector<NodeKind> node_kinds(const std::vector<Contour>& contours) {
+  std::vector<NodeKind> kinds;
+  for (const Contour& k : contours) {
+    for (const Node& n : k.nodes) kinds.push_back(n.kind);
+    kinds.push_back(NodeKind::Move);
+  }
+  return kinds;
 }
 
 // Signed, counter-clockwise positive with y up.

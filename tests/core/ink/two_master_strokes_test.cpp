@@ -521,16 +521,6 @@ TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
 
 namespace cut_ends {
 
-// The kinds of every node of a master's outline, a Move ending each contour.
-std::vector<NodeKind> node_kinds(const std::vector<Contour>& contours) {
-  std::vector<NodeKind> kinds;
-  for (const Contour& k : contours) {
-    for (const Node& n : k.nodes) kinds.push_back(n.kind);
-    kinds.push_back(NodeKind::Move);
-  }
-  return kinds;
-}
-
 // Cuts leaning towards each other whose lines cross 17 units above the
 // spine: the light master's sides (10 units off the spine) pass below the
 // crossing and keep their ink, the bold one's top side (30 units off) lies
@@ -576,7 +566,7 @@ TEST(TwoMasterStrokes, AShallowCutIsRoundInEveryMasterWhenOneMasterFindsItTooSha
       round_end.contours[0].nodes[1].cap.reset();
       const test::ExactInk ink = test::exact_layer_ink(round_end, 0.5);
       EXPECT_LE(test::hausdorff_of_fill_to_ink(got, ink), std::min(test::accuracy_of(light) / 2.0, 2.0));
-      shapes.push_back(node_kinds(got));
+      shapes.push_back(test::node_kinds(got));
     }
     EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
   }
