@@ -241,6 +241,9 @@ struct CutLine {
   bool at_end = true;
   std::size_t middle_from = 0, middle_to = 0;  // the samples of the nibs it leaves whole
   double near = 0.0;  // how far from p the clipped nibs reach
+  // Only what the end's own nibs hold is taken (a cut met by a section it
+  // does not end, whose own cut's run past its end is no nib of this one).
+  bool in_end_nibs = false;
 };
 
 CutLine cut_line(const SpineSweep& sw, Point p, Point m, Point u, double reach, bool at_end) {
@@ -271,6 +274,12 @@ CutLine cut_line(const SpineSweep& sw, Point p, Point m, Point u, double reach, 
 bool taken(const CutLine& cut, const SpineSweep& sw, Point x) {
   if (!(dot(cut.m, x - cut.p) > 1e-6) || length(x - cut.p) > cut.near) return false;
   constexpr double slack = 0.5;  // the sides' own distance from the sweep's edge
+  if (cut.in_end_nibs) {
+    const std::size_t from = cut.at_end ? cut.middle_to : 0, to = cut.at_end ? sw.c.size() : cut.middle_from;
+    bool held = false;
+    for (std::size_t k = from; k < to && !held; ++k) held = length(x - sw.c[k]) <= sw.r[k] + 2.0 * slack;
+    if (!held) return false;
+  }
   for (std::size_t k = cut.middle_from; k < cut.middle_to; ++k) {
     if (length(x - sw.c[k]) <= sw.r[k] + slack) return false;
   }
@@ -663,6 +672,284 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
   }
   path.close();
   return path;
+}
+
+std::vector<StrokeEndCut> stroke_end_cuts(const std::vector<Contour>& sections, const Brush& brush, unsigned cuts) {
+  std::vector<StrokeEndCut> out;
+  if (sections.size() < 2) return out;
+  for (bool at_end : {false, true}) {
+    if (!(cuts & (at_end ? end_cut_bit : start_cut_bit))) continue;
+    const Contour& own = at_end ? sections.back() : sections.front();
+    const std::vector<ContourSegment> segs = contour_segments(own);
+    if (segs.empty()) continue;
+    const std::size_t end = at_end ? segs.back().end : segs.front().start;
+    const Node& node = own.nodes[end];
+    const std::optional<Point> u = run_on_direction(own, end, at_end);
+    if (!u) continue;
+    const std::optional<Point> m = cut_normal(node, *u);
+    if (!m) continue;
+    out.push_back({pos(node), *m, *u, cut_reach(stroke_radius(brush, node.w), *m, *u), at_end});
+  }
+  return out;
+}
+
+double section_length(const std::vector<ContourSegment>& segs) {
+  double total = 0.0;
+  for (const ContourSegment& seg : segs) {
+    constexpr int steps = 64;
+    Point prev = point_at(seg.curve, 0.0);
+    for (int k = 1; k <= steps; ++k) {
+      const Point x = point_at(seg.curve, static_cast<double>(k) / steps);
+      total += length(x - prev);
+      prev = x;
+    }
+  }
+  return total;
+}
+
+namespace {
+
+// The handles of c, its start kept and its end moved to `to`, fitted by
+// least squares to points along it, spaced by their chords.
+void fit_handles(Cubic& c, const std::vector<Point>& target, Point to) {
+  c[3] = to;
+  std::vector<double> t(target.size(), 0.0);
+  for (std::size_t q = 1; q < target.size(); ++q) t[q] = t[q - 1] + length(target[q] - target[q - 1]);
+  if (!(t.back() > 1e-9)) return;
+  double a11 = 0.0, a12 = 0.0, a22 = 0.0;
+  Point r1{}, r2{};
+  for (std::size_t q = 0; q < target.size(); ++q) {
+    const double u = t[q] / t.back(), v = 1.0 - u;
+    const double b0 = v * v * v, b1 = 3.0 * v * v * u, b2 = 3.0 * v * u * u, b3 = u * u * u;
+    const Point rest = target[q] - c[0] * b0 - c[3] * b3;
+    a11 += b1 * b1;
+    a12 += b1 * b2;
+    a22 += b2 * b2;
+    r1 = r1 + rest * b1;
+    r2 = r2 + rest * b2;
+  }
+  const double det = a11 * a22 - a12 * a12;
+  if (std::abs(det) > 1e-12) {
+    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
+    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
+  }
+}
+
+// One contour of an outline pressed onto a cut it meets away from the
+// section's own ends. Each element is kept, taken whole, or crosses into
+// what the cut takes once: a crossing element is trimmed where it crosses,
+// and the run of elements taken whole between two crossings is laid along
+// the line from the one to the other, so that what stays keeps its shape;
+// an element the cut takes only a part of in its middle, or next to
+// another crossing, is refitted with that part pressed onto the line.
+void press_contour_onto_cut(std::vector<PathElement*>& elements, Point& move, const CutLine& cut,
+                            const SpineSweep& sw) {
+  struct Piece {
+    Cubic c;
+    bool line = false;
+    PathElement* e = nullptr;  // none: the close's own line
+    enum { Kept, Gone, In, Out, Mixed } kind = Kept;
+  };
+  std::vector<Piece> pieces;
+  Point at = move;
+  for (PathElement* e : elements) {
+    const bool line = e->verb == PathVerb::Line;
+    const Point to = line ? e->pts[0] : e->pts[2];
+    pieces.push_back({line ? Cubic{at, lerp(at, to, 1.0 / 3.0), lerp(at, to, 2.0 / 3.0), to}
+                           : Cubic{at, e->pts[0], e->pts[1], to},
+                      line, e});
+    at = to;
+  }
+  if (!(at == move)) pieces.push_back({{at, lerp(at, move, 1.0 / 3.0), lerp(at, move, 2.0 / 3.0), move}, true, nullptr});
+  const std::size_t n = pieces.size();
+  if (n == 0) return;
+  constexpr int samples = 32;
+  std::vector<double> cross_at(n, 0.0);
+  bool any = false, all = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    Piece& p = pieces[i];
+    const BezierSegment seg = segment_of(p.c);
+    std::array<bool, samples + 1> t{};
+    int changes = 0;
+    for (int q = 0; q <= samples; ++q) {
+      t[static_cast<std::size_t>(q)] = taken(cut, sw, point_at(seg, static_cast<double>(q) / samples));
+      if (q > 0 && t[static_cast<std::size_t>(q)] != t[static_cast<std::size_t>(q - 1)]) ++changes;
+    }
+    if (changes == 0) {
+      p.kind = t[0] ? Piece::Gone : Piece::Kept;
+    } else if (changes == 1) {
+      p.kind = t[0] ? Piece::Out : Piece::In;
+      double lo = 0.0, hi = 1.0;
+      for (int q = 1; q <= samples; ++q) {
+        if (t[static_cast<std::size_t>(q)] != t[0]) {
+          lo = static_cast<double>(q - 1) / samples;
+          hi = static_cast<double>(q) / samples;
+          break;
+        }
+      }
+      for (int it = 0; it < 40; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (taken(cut, sw, point_at(seg, mid)) == t[0] ? lo : hi) = mid;
+      }
+      cross_at[i] = 0.5 * (lo + hi);
+    } else {
+      p.kind = Piece::Mixed;
+    }
+    any = any || p.kind != Piece::Kept;
+    all = all && p.kind == Piece::Gone;
+  }
+  if (!any) return;
+  auto onto = [&](Point x) { return x - cut.m * dot(cut.m, x - cut.p); };
+  if (all) {
+    for (Piece& p : pieces) {
+      for (Point& x : p.c) x = onto(x);
+    }
+  } else {
+    // A crossing is trimmed only where a run taken whole carries the line
+    // on from it; otherwise the element is refitted.
+    // An element that crosses out of the cut next to one that crosses in
+    // is refitted from where that one leaves the ink.
+    std::vector<bool> from_crossing(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+      Piece& p = pieces[i];
+      const Piece& next = pieces[(i + 1) % n];
+      if (p.kind == Piece::In && next.kind != Piece::Gone) {
+        if (next.line || (next.kind != Piece::Out && next.kind != Piece::Mixed)) {
+          p.kind = Piece::Mixed;
+        } else {
+          from_crossing[(i + 1) % n] = true;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      Piece& p = pieces[i];
+      if (p.kind == Piece::Out && (from_crossing[i] || pieces[(i + n - 1) % n].kind != Piece::Gone)) {
+        p.kind = Piece::Mixed;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      Piece& p = pieces[i];
+      const BezierSegment seg = segment_of(p.c);
+      if (p.kind == Piece::In || p.kind == Piece::Out) {
+        const BezierSegment kept = p.kind == Piece::In ? subsegment(seg, 0.0, cross_at[i]) : subsegment(seg, cross_at[i], 1.0);
+        p.c = {kept.pts[0], kept.pts[1], kept.pts[2], kept.pts[3]};
+      }
+      // Where it leaves the ink beyond the line, at the edge of the nib of
+      // the stroke's middle, and no run taken whole follows to carry the
+      // way round that nib onto the line, the element itself goes on round
+      // it (the side leaves the nib along its edge): refitted to both.
+      if (p.kind == Piece::In && from_crossing[(i + 1) % n] && !p.line &&
+          dot(cut.m, p.c[3] - cut.p) > 0.25) {
+        SideCut round;
+        round.end = round.onto = p.c[3];
+        round_onto_line(round, cut, sw, p.c[3] - p.c[2]);
+        if (round.arc) {
+          const BezierSegment arc = BezierSegment::cubic(round.end, round.h1, round.h2, round.onto);
+          std::vector<Point> target;
+          for (int q = 0; q <= 16; ++q) target.push_back(point_at(segment_of(p.c), q / 16.0));
+          for (int q = 1; q <= 16; ++q) target.push_back(point_at(arc, q / 16.0));
+          fit_handles(p.c, target, round.onto);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      Piece& p = pieces[i];
+      if (p.kind != Piece::Mixed) continue;
+      if (p.line) {
+        for (std::size_t v : {std::size_t{0}, std::size_t{3}}) {
+          if (taken(cut, sw, p.c[v])) p.c[v] = onto(p.c[v]);
+        }
+      } else if (from_crossing[i]) {
+        press_onto_cut(p.c, cut, sw, {false, true}, pieces[(i + n - 1) % n].c[3]);
+      } else {
+        press_onto_cut(p.c, cut, sw, {true, true});
+      }
+    }
+    // Each run taken whole: straight along the line between its neighbours.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pieces[i].kind != Piece::Gone || pieces[(i + n - 1) % n].kind == Piece::Gone) continue;
+      std::size_t count = 0;
+      while (pieces[(i + count) % n].kind == Piece::Gone) ++count;
+      const Piece& before = pieces[(i + n - 1) % n];
+      const Piece& after = pieces[(i + count) % n];
+      const Point from = before.c[3], to = after.c[0];
+      // A crossing beyond the line, where the ink of the stroke's middle
+      // gives way to the end's, goes round the edge of the middle's nib
+      // onto the line, as a side clipped at its own cut does.
+      SideCut in, out;
+      in.end = in.onto = from;
+      out.end = out.onto = to;
+      if (dot(cut.m, from - cut.p) > 0.25) round_onto_line(in, cut, sw, before.c[3] - before.c[2]);
+      if (dot(cut.m, to - cut.p) > 0.25) round_onto_line(out, cut, sw, after.c[0] - after.c[1]);
+      const bool head = !(in.onto == from), tail = !(out.onto == to);
+      const bool both = head && tail && count >= 3, one_head = head && count >= 2 && !both,
+                 one_tail = tail && count >= 2 && !both && !one_head;
+      const bool use_head = both || one_head, use_tail = both || one_tail;
+      const Point a0 = use_head ? in.onto : from, b0 = use_tail ? out.onto : to;
+      const std::size_t first = use_head ? 1 : 0, last = count - (use_tail ? 1 : 0);
+      auto straight = [](Point a, Point b) { return Cubic{a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b}; };
+      if (use_head) pieces[i % n].c = in.arc ? Cubic{from, in.h1, in.h2, in.onto} : straight(from, in.onto);
+      if (use_tail) {
+        pieces[(i + count - 1) % n].c = out.arc ? Cubic{out.onto, out.h2, out.h1, to} : straight(out.onto, to);
+      }
+      for (std::size_t k = first; k < last; ++k) {
+        const Point a = lerp(a0, b0, static_cast<double>(k - first) / static_cast<double>(last - first));
+        const Point b = lerp(a0, b0, static_cast<double>(k + 1 - first) / static_cast<double>(last - first));
+        pieces[(i + k) % n].c = straight(a, b);
+      }
+    }
+  }
+  for (Piece& p : pieces) {
+    if (!p.e) continue;
+    if (p.line) {
+      p.e->pts[0] = p.c[3];
+    } else {
+      p.e->pts = {p.c[1], p.c[2], p.c[3]};
+    }
+  }
+  move = pieces.back().c[3];
+}
+
+}  // namespace
+
+void press_onto_stroke_cuts(OutlinePath& path, const Contour& section, const std::vector<ContourSegment>& segs,
+                            const Brush& brush, const std::vector<StrokeEndCut>& cuts, double from_start,
+                            double to_end) {
+  if (cuts.empty() || segs.empty()) return;
+  // A section with a cut of its own is drawn to that line, its sides run
+  // on to it by straight lines that pressing onto another line would
+  // swing across the ink.
+  if (section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap) return;
+  std::optional<SpineSweep> sw;
+  for (const StrokeEndCut& end : cuts) {
+    const double before = end.at_end ? to_end : from_start;
+    // The section ends the cut itself, or lies beyond its reach.
+    if (!(before > 0.0) || !(before < end.reach)) continue;
+    if (!sw) sw = spine_sweep(section, segs, brush);
+    if (sw->c.empty()) return;
+    // The section's own nibs within what is left of the reach are the
+    // end's; its clipped ink is judged as far from the line as the whole
+    // reach lets the end's nibs go.
+    CutLine cut = cut_line(*sw, end.p, end.m, end.u, end.reach - before, end.at_end);
+    cut.near += before;
+    cut.in_end_nibs = true;
+    for (std::size_t i = 0; i < path.elements.size(); ++i) {
+      if (path.elements[i].verb != PathVerb::Move) continue;
+      std::vector<PathElement*> run;
+      std::size_t k = i + 1;
+      for (; k < path.elements.size(); ++k) {
+        const PathVerb v = path.elements[k].verb;
+        if (v == PathVerb::Line || v == PathVerb::Cubic) {
+          run.push_back(&path.elements[k]);
+        } else {
+          break;
+        }
+      }
+      // A contour of other verbs is left as it is.
+      if (k < path.elements.size() && path.elements[k].verb != PathVerb::Close && path.elements[k].verb != PathVerb::Move) continue;
+      press_contour_onto_cut(run, path.elements[i].pts[0], cut, *sw);
+    }
+  }
 }
 
 }  // namespace tv::expansion

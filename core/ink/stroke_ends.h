@@ -68,4 +68,32 @@ OutlinePath open_section_path(const Contour& section, const std::vector<ContourS
                               const Brush& brush, GoneSides gone, GoneSides gone_here, unsigned cuts,
                               unsigned shorts);
 
+// A cut end of a stroke cut at corners into several sections: its line
+// (through `p`, normal `m` out of the stroke), the direction `u` the end
+// runs on along, and how far along the spine from the end its nibs reach
+// past the line. `at_end`: the stroke's last end, or its first.
+struct StrokeEndCut {
+  Point p, m, u;
+  double reach = 0.0;
+  bool at_end = true;
+};
+
+// The stroke's cut ends, as the sections before (or after) the one a cut
+// ends meet them: `cuts` the ends cut in every master.
+std::vector<StrokeEndCut> stroke_end_cuts(const std::vector<Contour>& sections, const Brush& brush, unsigned cuts);
+
+// The length of a section's spine.
+double section_length(const std::vector<ContourSegment>& segs);
+
+// The outline of one section pressed onto the cut lines of the stroke's
+// ends that it does not end itself: what its nibs within a cut's reach
+// (`from_start` along the spine from the stroke's start to the section's,
+// `to_end` from the section's end to the stroke's) sweep beyond that line
+// goes, as a cut takes everything its own end's nibs sweep beyond it,
+// whatever section they belong to. Every element keeps its place and
+// kind, so that the masters keep the same nodes.
+void press_onto_stroke_cuts(OutlinePath& path, const Contour& section, const std::vector<ContourSegment>& segs,
+                            const Brush& brush, const std::vector<StrokeEndCut>& cuts, double from_start,
+                            double to_end);
+
 }  // namespace tv::expansion

@@ -210,13 +210,29 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
     }
     const std::vector<unsigned char>* discs =
         chosen && given->discs[i].size() == stroke.nodes.size() ? &given->discs[i] : nullptr;
+    const Brush stroke_brush = stroke.ink ? bounded_brush(*stroke.ink) : layer_brush;
     std::size_t first_segment = 0;  // of the section, in the stroke
     std::size_t first_node = stroke_segs.empty() ? 0 : stroke_segs.front().start;  // likewise
     const std::vector<Contour> sections = split_stroke_at_corners(stroke, shared ? (*corners)[i] : own);
+    // A cut takes what its end's nibs sweep beyond its line in every
+    // section within its reach, not only in the section it ends.
+    const std::vector<StrokeEndCut> end_cuts =
+        record ? std::vector<StrokeEndCut>{}
+               : stroke_end_cuts(sections, stroke_brush, chosen ? given->cuts[i] : start_cut_bit | end_cut_bit);
+    double to_end = 0.0, from_start = 0.0;
+    if (!end_cuts.empty()) {
+      for (const Contour& section : sections) to_end += section_length(contour_segments(section));
+    }
     for (const Contour& section : sections) {
       const std::size_t node_at = first_node;
       first_node += section.nodes.empty() ? 0 : section.nodes.size() - 1;
       const std::vector<ContourSegment> segs = contour_segments(section);
+      const double section_start = from_start;
+      if (!end_cuts.empty()) {
+        const double here = section_length(segs);
+        from_start += here;
+        to_end -= here;
+      }
       if (segs.empty()) continue;
       // A section that never leaves its node (a node doubled at a corner)
       // lies in the round ends of its neighbours: it draws nothing more.
@@ -276,6 +292,7 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
           path = open_section_path(section, segs, sides, brush, drawn, here, cuts, shorts);
         }
       }
+      if (!loop) press_onto_stroke_cuts(path, section, segs, brush, end_cuts, section_start, std::fmax(to_end, 0.0));
       std::vector<Contour> made = contours_from_path(path);
       for (Contour& c : made) {
         c.closed = true;

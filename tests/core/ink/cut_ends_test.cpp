@@ -198,7 +198,10 @@ double area_past_cut(const std::vector<Contour>& got, const test::ExactInk& ink,
 // kept a spike there, 36 units off (the light master). Each master within
 // the distance limit of its own sweep, what it fills past the cut line
 // under 1 % of its ink (at most a sliver along the line, within the
-// distance limit), both masters with the same nodes.
+// distance limit), both masters with the same nodes. A stroke turning a
+// corner within its cut end's reach kept the ink of the section before
+// the corner beyond the line (the Marqueur plat's bold master, 43 units
+// off): the cut takes what the end's nibs sweep there too.
 TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
   struct Case {
     const char* name;
@@ -221,6 +224,15 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
               test::node(269.6, 524.2, NodeKind::Off), test::node(368.3, 457.9, NodeKind::Curve, 0.29),
               test::node(619.5, 312.1, NodeKind::Off), test::node(366.4, 552.7, NodeKind::Off),
               test::node(316.4, 323.3, NodeKind::Curve, 0.32)})},
+      {"a corner within the cut end's reach", 5,
+       spine({test::node(417.2, 388.5, NodeKind::Move, 0.13), test::node(110.5, 86.8, NodeKind::Off),
+              test::node(66.4, 121.0, NodeKind::Off), test::node(340.6, 322.7, NodeKind::Curve, 0.13),
+              test::node(303.6, 388.5, NodeKind::Off), test::node(166.3, 338.5, NodeKind::Off),
+              test::node(123.0, 277.4, NodeKind::Curve, 0.41, 65.6)}),
+       spine({test::node(415.5, 382.6, NodeKind::Move, 0.13), test::node(101.1, 82.4, NodeKind::Off),
+              test::node(68.3, 119.6, NodeKind::Off), test::node(348.9, 332.2, NodeKind::Curve, 0.13),
+              test::node(299.3, 385.9, NodeKind::Off), test::node(165.8, 338.6, NodeKind::Off),
+              test::node(124.9, 281.4, NodeKind::Curve, 0.41, 65.6)})},
   };
   for (const Case& c : cases) {
     const Glyph g = test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset));
