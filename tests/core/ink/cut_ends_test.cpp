@@ -233,6 +233,27 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
               test::node(68.3, 119.6, NodeKind::Off), test::node(348.9, 332.2, NodeKind::Curve, 0.13),
               test::node(299.3, 385.9, NodeKind::Off), test::node(165.8, 338.6, NodeKind::Off),
               test::node(124.9, 281.4, NodeKind::Curve, 0.41, 65.6)})},
+      // The side before the corner in several pieces: where it leaves the
+      // ink of the stroke's middle beyond the line, the outline goes round
+      // the edge of that nib onto the line, and along it to the corner's
+      // round end.
+      {"a side in pieces before a corner within the reach", 5,
+       spine({test::node(100, 300, NodeKind::Move, 1.0), test::node(170, 305, NodeKind::Off),
+              test::node(240, 308, NodeKind::Off), test::node(300, 308, NodeKind::Curve, 1.0),
+              test::node(310, 308, NodeKind::Off), test::node(320, 308, NodeKind::Off),
+              test::node(330, 307, NodeKind::Curve, 1.0), test::node(340, 306, NodeKind::Off),
+              test::node(350, 305, NodeKind::Off), test::node(360, 304, NodeKind::Curve, 1.0),
+              test::node(373, 303, NodeKind::Off), test::node(387, 302, NodeKind::Off),
+              test::node(400, 300, NodeKind::Curve, 1.0), test::node(405, 320, NodeKind::Off),
+              test::node(405, 340, NodeKind::Off), test::node(400, 360, NodeKind::Curve, 1.0, 0.0)}),
+       spine({test::node(90, 290, NodeKind::Move, 1.0), test::node(165, 296, NodeKind::Off),
+              test::node(240, 300, NodeKind::Off), test::node(300, 300, NodeKind::Curve, 1.0),
+              test::node(312, 300, NodeKind::Off), test::node(324, 299, NodeKind::Off),
+              test::node(336, 298, NodeKind::Curve, 1.0), test::node(348, 297, NodeKind::Off),
+              test::node(360, 296, NodeKind::Off), test::node(372, 295, NodeKind::Curve, 1.0),
+              test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
+              test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
+              test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
   };
   for (const Case& c : cases) {
     const Glyph g = test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset));
