@@ -276,7 +276,7 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
           const double l1 = length(joins[t].on_b - at.at), l2 = length(joins[t + 1].at.at - joins[t + 1].on_a);
           vias.resize(out.size() + 1);
           Via& via = vias[out.size()].emplace();
-          if (turn > 1e-3 && b == a + 1 && b + 1 < n && shown[t + 1] == b + 1) {
+          if (turn > 1e-3 && b == a + 1 && shown[t + 1] == b + 1) {
             edge_via(a, at.at, joins[t].on_b, via);
             via.push_back(joins[t].on_b);
             arc_via(b, joins[t].on_b, joins[t + 1].on_a, via);

@@ -562,6 +562,10 @@ TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
     Case c{std::string(row.name), row.light, test::round_without_taper(row.preset), 1.4, 0};
     c.bold_stroke = row.bold;
     c.limit = 2.0;
+    // Nodes along each side where its curves follow the discs best: a
+    // curve about the bold disc of a long fall, nodes halfway along each
+    // line, missed 2.6 % of the ink.
+    c.area_share = 0.02;
     // Round ends of a hairline (radius 4 to 6) drawn in a few units, whose
     // short handles whole units turn by a few degrees.
     c.most_kink = 6.0;
