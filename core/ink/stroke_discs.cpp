@@ -109,6 +109,10 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
     bool corner = false;
     Point on_a, on_b;
     bool soft = false;  // on_a and on_b where the edge of the discs between leaves the circles
+    // A disc that holds its neighbour, whose run on the other side is no
+    // disc: the corner where the circle of the one that holds meets the
+    // edge of that run, after it (1) or before it (2).
+    int held = 0;
   };
   // The places of one side (sign 1 left, −1 right), forwards, each split
   // into two a few units apart where a hidden disc is kept there; `vias`
@@ -144,10 +148,53 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       out.push_back({a, circle_heading(before, a, sign), circle_heading(before, a, sign)});
       for (int q = 0; q < count; ++q) out.push_back({b, circle_heading(after, b, sign), circle_heading(after, b, sign)});
     };
+    // The edge of line k on this side, `x` from its start along it: the
+    // discs' softer edge, or the line touching both.
+    auto run_at = [&](std::size_t k, double x) {
+      const Point u = unit(c[k + 1] - c[k]);
+      if (!ch.law[k].linear) return edge_at(k, sign, x);
+      const double dl = length(c[k + 1] - c[k]), sine = (r[k] - r[k + 1]) / dl;
+      const Point nu = perp(u) * (sign * std::sqrt(std::fmax(0.0, 1.0 - sine * sine))) + u * sine;
+      const Point p = c[k] + nu * r[k], q = c[k + 1] + nu * r[k + 1];
+      const double xp = dot(p - c[k], u), xq = dot(q - c[k], u);
+      return lerp(p, q, std::abs(xq - xp) > 1e-12 ? (x - xp) / (xq - xp) : 0.0);
+    };
+    // Where line k's edge leaves circle `holder` (forwards, or backwards
+    // from its end).
+    auto leaves_circle = [&](std::size_t k, std::size_t holder, bool forwards) -> std::optional<Point> {
+      const double dl = length(c[k + 1] - c[k]);
+      auto inside = [&](double x) { return length(run_at(k, x) - c[holder]) < r[holder]; };
+      double in = forwards ? 0.0 : dl, out = forwards ? dl : 0.0;
+      if (!inside(in) || inside(out)) return std::nullopt;
+      for (int i = 0; i < 50; ++i) {
+        const double mid = 0.5 * (in + out);
+        (inside(mid) ? in : out) = mid;
+      }
+      return run_at(k, 0.5 * (in + out));
+    };
+    auto run_heading = [&](std::size_t k, Point p) {
+      const Point u = unit(c[k + 1] - c[k]);
+      const double x = dot(p - c[k], u), e = 1e-3;
+      const Point d = run_at(k, x + e) - run_at(k, x - e);
+      return length(d) > 1e-12 ? unit(d) : u;
+    };
     std::vector<Join> joins(m);
     for (std::size_t t = 1; t < m; ++t) {
       const std::size_t a = shown[t - 1], b = shown[t];
-      if (b == a + 1 && (holds(a, b) || holds(b, a))) return std::nullopt;
+      if (b == a + 1 && holds(a, b)) {
+        if (!(t + 1 < m && shown[t + 1] == b + 1)) return std::nullopt;
+        const std::optional<Point> p = leaves_circle(b, a, true);
+        if (!p) return std::nullopt;
+        joins[t] = Join{Mark{*p, circle_heading(a, *p, sign), run_heading(b, *p)}, true, *p, *p, false, 1};
+        continue;
+      }
+      if (b == a + 1 && holds(b, a)) {
+        if (!(t >= 2 && shown[t - 2] + 1 == a)) return std::nullopt;
+        const std::optional<Point> p = leaves_circle(a - 1, b, false);
+        if (!p) return std::nullopt;
+        joins[t] = Join{Mark{*p, run_heading(a - 1, *p), circle_heading(b, *p, sign)}, true, *p, *p, false, 2};
+        continue;
+      }
       const Point d = c[b] - c[a];
       const double dl = length(d);
       const Point u = d * (1.0 / dl), nrm = perp(u) * sign;
@@ -243,7 +290,13 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
     for (std::size_t t = 1; t < m; ++t) {
       const std::size_t a = shown[t - 1], b = shown[t];
       const Mark& at = joins[t].at;
-      if (hidden[t] == 0 && !joins[t].corner && t >= 2 && joins[t - 1].corner && b == a + 1) {
+      if (hidden[t] == 0 && !joins[t].corner && t >= 2 && joins[t - 1].corner && joins[t - 1].held == 1 && b == a + 1) {
+        // From a corner on this line's edge: along it.
+        Via via;
+        edge_via(a, out.back().at, at.at, via);
+        vias.resize(out.size());
+        vias.back() = std::move(via);
+      } else if (hidden[t] == 0 && !joins[t].corner && t >= 2 && joins[t - 1].corner && b == a + 1) {
         // From a corner on the disc before: round its circle, then along
         // the line.
         Via via;
@@ -254,7 +307,13 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
           vias.back() = std::move(via);
         }
       }
-      if (hidden[t] == 0 && !joins[t].corner && t + 1 < m && joins[t + 1].corner && b == a + 1) {
+      if (hidden[t] == 0 && !joins[t].corner && t + 1 < m && joins[t + 1].corner && joins[t + 1].held == 2 && b == a + 1) {
+        // On to a corner on this line's edge: along it.
+        Via via;
+        edge_via(a, at.at, joins[t + 1].at.at, via);
+        vias.resize(out.size() + 1);
+        vias[out.size()] = std::move(via);
+      } else if (hidden[t] == 0 && !joins[t].corner && t + 1 < m && joins[t + 1].corner && b == a + 1) {
         // On to a corner on the next disc: along the line, then round its
         // circle.
         const Point to = hidden[t + 1] == 0 ? joins[t + 1].at.at : along_circle(b, joins[t + 1].at.at, sign, -reach(b));
@@ -553,7 +612,8 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
     std::optional<std::vector<Mark>> out = marks(sign, vias, place, &joins);
     if (!out || m < 3) return out;
     double off = side_off(*out, vias);
-    if (m == n && out->size() == m + 1) {
+    const bool corners = std::any_of(joins.begin() + 1, joins.end(), [](const Join& j) { return j.corner; });
+    if (m == n && out->size() == m + 1 && !corners) {
       std::vector<std::optional<Via>> free_vias;
       std::optional<std::vector<Mark>> got = free_marks(sign, joins, out->front(), out->back(), free_vias);
       if (got && side_off(*got, free_vias) < off) {
