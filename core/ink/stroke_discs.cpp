@@ -87,10 +87,59 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
     const Point v = p - c[k];
     return c[k] + Point{v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)};
   };
+  // Points of the side the curve from a place to the next follows, in
+  // order, between the two.
+  using Via = std::vector<Point>;
+  // The point of the discs' edge along line k, `x` units along it.
+  auto edge_at = [&](std::size_t k, double sign, double x) {
+    const BezierSegment line = BezierSegment::line(c[k], c[k + 1]);
+    const Point u = unit(c[k + 1] - c[k]);
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 40; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (dot(envelope_point(line, mid, ch.law[k], sign) - c[k], u) < x ? lo : hi) = mid;
+    }
+    return envelope_point(line, 0.5 * (lo + hi), ch.law[k], sign);
+  };
+  // Where the side meets the disc before and the next one: on the corner
+  // where their circles cross, or on the line touching both (its points
+  // on either disc kept, for the ends of the side).
+  struct Join {
+    Mark at;
+    bool corner = false;
+    Point on_a, on_b;
+    bool soft = false;  // on_a and on_b where the edge of the discs between leaves the circles
+    // A disc that holds its neighbour, whose run on the other side is no
+    // disc: the corner where the circle of the one that holds meets the
+    // edge of that run, after it (1) or before it (2).
+    int held = 0;
+  };
   // The places of one side (sign 1 left, −1 right), forwards, each split
-  // into two a few units apart where a hidden disc is kept there.
-  auto marks = [&](double sign) -> std::optional<std::vector<Mark>> {
+  // into two a few units apart where a hidden disc is kept there; `vias`
+  // by the index of the place the curve leaves. `place[t]`: where the
+  // side's node on the line of join t lies, from where it leaves the disc
+  // before (0) to where it meets the next (1).
+  auto marks = [&](double sign, std::vector<std::optional<Via>>& vias, const std::vector<double>& place,
+                   std::vector<Join>* joins_out = nullptr) -> std::optional<std::vector<Mark>> {
     std::vector<Mark> out;
+    // Points of the discs' edge along line k between p and q, evenly
+    // along the line (straight where its radius grows evenly).
+    auto edge_via = [&](std::size_t k, Point p, Point q, Via& into) {
+      const Point u = unit(c[k + 1] - c[k]);
+      const double x0 = dot(p - c[k], u), x1 = dot(q - c[k], u);
+      for (int j = 1; j < 16; ++j) {
+        into.push_back(ch.law[k].linear ? lerp(p, q, j / 16.0) : edge_at(k, sign, x0 + (x1 - x0) * j / 16.0));
+      }
+      return into;
+    };
+    // Points of circle k forwards from p to q, none when q lies behind p.
+    auto arc_via = [&](std::size_t k, Point p, Point q, Via& into) {
+      const Point v1 = p - c[k], v2 = q - c[k];
+      const double turn = std::atan2(cross(v1, v2), dot(v1, v2)) * -sign;
+      if (!(turn > 1e-3)) return false;
+      for (int j = 1; j < 16; ++j) into.push_back(along_circle(k, p, sign, turn * r[k] * j / 16.0));
+      return true;
+    };
     auto reach = [&](std::size_t k) { return std::fmin(2.0, 0.1 * r[k]); };
     auto split_on = [&](std::size_t before, std::size_t after, Point p_before, Point p_after, int count) {
       // Only the first of several hidden discs gets a length.
@@ -99,19 +148,53 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       out.push_back({a, circle_heading(before, a, sign), circle_heading(before, a, sign)});
       for (int q = 0; q < count; ++q) out.push_back({b, circle_heading(after, b, sign), circle_heading(after, b, sign)});
     };
-    // Where the side meets the disc before and the next one: on the corner
-    // where their circles cross, or on the line touching both (its points
-    // on either disc kept, for the ends of the side).
-    struct Join {
-      Mark at;
-      bool corner = false;
-      Point on_a, on_b;
-      bool soft = false;  // on_a and on_b where the edge of the discs between leaves the circles
+    // The edge of line k on this side, `x` from its start along it: the
+    // discs' softer edge, or the line touching both.
+    auto run_at = [&](std::size_t k, double x) {
+      const Point u = unit(c[k + 1] - c[k]);
+      if (!ch.law[k].linear) return edge_at(k, sign, x);
+      const double dl = length(c[k + 1] - c[k]), sine = (r[k] - r[k + 1]) / dl;
+      const Point nu = perp(u) * (sign * std::sqrt(std::fmax(0.0, 1.0 - sine * sine))) + u * sine;
+      const Point p = c[k] + nu * r[k], q = c[k + 1] + nu * r[k + 1];
+      const double xp = dot(p - c[k], u), xq = dot(q - c[k], u);
+      return lerp(p, q, std::abs(xq - xp) > 1e-12 ? (x - xp) / (xq - xp) : 0.0);
+    };
+    // Where line k's edge leaves circle `holder` (forwards, or backwards
+    // from its end).
+    auto leaves_circle = [&](std::size_t k, std::size_t holder, bool forwards) -> std::optional<Point> {
+      const double dl = length(c[k + 1] - c[k]);
+      auto inside = [&](double x) { return length(run_at(k, x) - c[holder]) < r[holder]; };
+      double in = forwards ? 0.0 : dl, out = forwards ? dl : 0.0;
+      if (!inside(in) || inside(out)) return std::nullopt;
+      for (int i = 0; i < 50; ++i) {
+        const double mid = 0.5 * (in + out);
+        (inside(mid) ? in : out) = mid;
+      }
+      return run_at(k, 0.5 * (in + out));
+    };
+    auto run_heading = [&](std::size_t k, Point p) {
+      const Point u = unit(c[k + 1] - c[k]);
+      const double x = dot(p - c[k], u), e = 1e-3;
+      const Point d = run_at(k, x + e) - run_at(k, x - e);
+      return length(d) > 1e-12 ? unit(d) : u;
     };
     std::vector<Join> joins(m);
     for (std::size_t t = 1; t < m; ++t) {
       const std::size_t a = shown[t - 1], b = shown[t];
-      if (b == a + 1 && (holds(a, b) || holds(b, a))) return std::nullopt;
+      if (b == a + 1 && holds(a, b)) {
+        if (!(t + 1 < m && shown[t + 1] == b + 1)) return std::nullopt;
+        const std::optional<Point> p = leaves_circle(b, a, true);
+        if (!p) return std::nullopt;
+        joins[t] = Join{Mark{*p, circle_heading(a, *p, sign), run_heading(b, *p)}, true, *p, *p, false, 1};
+        continue;
+      }
+      if (b == a + 1 && holds(b, a)) {
+        if (!(t >= 2 && shown[t - 2] + 1 == a)) return std::nullopt;
+        const std::optional<Point> p = leaves_circle(a - 1, b, false);
+        if (!p) return std::nullopt;
+        joins[t] = Join{Mark{*p, run_heading(a - 1, *p), circle_heading(b, *p, sign)}, true, *p, *p, false, 2};
+        continue;
+      }
       const Point d = c[b] - c[a];
       const double dl = length(d);
       const Point u = d * (1.0 / dl), nrm = perp(u) * sign;
@@ -124,13 +207,21 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
         const Point h = u * cosine - nrm * sine;
         touching = Join{Mark{lerp(c[a] + nu * r[a], c[b] + nu * r[b], 0.5), h, h}, false, c[a] + nu * r[a],
                         c[b] + nu * r[b], false};
-        // A radius that follows a curve between the only two discs that
-        // show: the edge of the discs between them, inside the line
-        // touching both.
-        if (m == 2 && b == a + 1 && a < ch.law.size() && !ch.law[a].linear) {
+        // A radius that follows a curve between two neighbours that show:
+        // the edge of the discs between them, inside the line touching
+        // both.
+        if (b == a + 1 && a < ch.law.size() && !ch.law[a].linear) {
           if (const std::optional<StraightEdge> e = straight_edge(c[a], c[b], ch.law[a], sign)) {
             touching = Join{Mark{e->middle, e->middle_dir, e->middle_dir}, false, e->leave, e->meet, true};
+            if (t < place.size() && place[t] != 0.5) {
+              const double x0 = dot(e->leave - c[a], u), x1 = dot(e->meet - c[a], u);
+              const double x = x0 + (x1 - x0) * place[t], eps = 1e-3 * (x1 - x0);
+              const Point p = edge_at(a, sign, x), d = edge_at(a, sign, x + eps) - edge_at(a, sign, x - eps);
+              if (length(d) > 1e-12) touching->at = Mark{p, unit(d), unit(d)};
+            }
           }
+        } else if (t < place.size()) {
+          touching->at.at = lerp(touching->on_a, touching->on_b, place[t]);
         }
       }
       std::optional<Join> corner;
@@ -150,6 +241,7 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       }
       joins[t] = corner ? *corner : *touching;
     }
+    if (joins_out) *joins_out = joins;
     // The side leaves the first disc and meets the last where the line
     // touching its neighbour does: off the disc's normal when the radius
     // grows or shrinks, where the normal's point lies inside the ink.
@@ -188,11 +280,74 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       for (int q = 0; q < hidden[0]; ++q) out.push_back({b, circle_heading(f, b, sign), circle_heading(f, b, sign)});
     } else {
       out.push_back(first);
+      // Along the discs' softer edge to the middle of the line.
+      if (first_moved && joins[1].soft && hidden[1] == 0) {
+        vias.resize(1);
+        vias[0] = Via{};
+        edge_via(f, first.at, joins[1].at.at, *vias[0]);
+      }
     }
     for (std::size_t t = 1; t < m; ++t) {
       const std::size_t a = shown[t - 1], b = shown[t];
       const Mark& at = joins[t].at;
+      if (hidden[t] == 0 && !joins[t].corner && t >= 2 && joins[t - 1].corner && joins[t - 1].held == 1 && b == a + 1) {
+        // From a corner on this line's edge: along it.
+        Via via;
+        edge_via(a, out.back().at, at.at, via);
+        vias.resize(out.size());
+        vias.back() = std::move(via);
+      } else if (hidden[t] == 0 && !joins[t].corner && t >= 2 && joins[t - 1].corner && b == a + 1) {
+        // From a corner on the disc before: round its circle, then along
+        // the line.
+        Via via;
+        if (arc_via(a, out.back().at, joins[t].on_a, via)) {
+          via.push_back(joins[t].on_a);
+          edge_via(a, joins[t].on_a, at.at, via);
+          vias.resize(out.size());
+          vias.back() = std::move(via);
+        }
+      }
+      if (hidden[t] == 0 && !joins[t].corner && t + 1 < m && joins[t + 1].corner && joins[t + 1].held == 2 && b == a + 1) {
+        // On to a corner on this line's edge: along it.
+        Via via;
+        edge_via(a, at.at, joins[t + 1].at.at, via);
+        vias.resize(out.size() + 1);
+        vias[out.size()] = std::move(via);
+      } else if (hidden[t] == 0 && !joins[t].corner && t + 1 < m && joins[t + 1].corner && b == a + 1) {
+        // On to a corner on the next disc: along the line, then round its
+        // circle.
+        const Point to = hidden[t + 1] == 0 ? joins[t + 1].at.at : along_circle(b, joins[t + 1].at.at, sign, -reach(b));
+        Via via;
+        edge_via(a, at.at, joins[t].on_b, via);
+        via.push_back(joins[t].on_b);
+        if (arc_via(b, joins[t].on_b, to, via)) {
+          vias.resize(out.size() + 1);
+          vias[out.size()] = std::move(via);
+        }
+      }
       if (hidden[t] == 0) {
+        // Between the nodes of two lines the side goes round the disc
+        // between them, where the lines reach its circle in order (else
+        // they cross first): one curve along the lines and that arc.
+        if (t + 1 < m && hidden[t + 1] == 0 && !joins[t].corner && !joins[t + 1].corner) {
+          const Point v1 = joins[t].on_b - c[b], v2 = joins[t + 1].on_a - c[b];
+          const double turn = std::atan2(cross(v1, v2), dot(v1, v2)) * -sign;
+          const double l1 = length(joins[t].on_b - at.at), l2 = length(joins[t + 1].at.at - joins[t + 1].on_a);
+          vias.resize(out.size() + 1);
+          Via& via = vias[out.size()].emplace();
+          if (turn > 1e-3 && b == a + 1 && shown[t + 1] == b + 1) {
+            edge_via(a, at.at, joins[t].on_b, via);
+            via.push_back(joins[t].on_b);
+            arc_via(b, joins[t].on_b, joins[t + 1].on_a, via);
+            via.push_back(joins[t + 1].on_a);
+            edge_via(b, joins[t + 1].on_a, joins[t + 1].at.at, via);
+          } else if (turn > 1e-3) {
+            via.push_back(along_circle(b, joins[t].on_b, sign, 0.5 * turn * r[b]));
+          } else if (joins[t].soft && joins[t + 1].soft && b == a + 1 && b + 1 < n) {
+            // The two edges cross before the circle: the longer one there.
+            edge_via(l2 > l1 ? b : a, at.at, joins[t + 1].at.at, via);
+          }
+        }
         out.push_back(at);
       } else if (joins[t].corner) {
         split_on(a, b, at.at, at.at, hidden[t]);
@@ -213,27 +368,297 @@ std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vecto
       for (int q = 1; q < hidden[m]; ++q) out.push_back(out.back());
       out.push_back(last);
     } else {
+      if (last_moved && joins[m - 1].soft && hidden[m - 1] == 0) {
+        vias.resize(out.size());
+        edge_via(shown[m - 2], out.back().at, joins[m - 1].on_b, vias.back().emplace());
+      }
       out.push_back(last);
     }
     return out;
   };
-  const auto left = marks(1.0), right = marks(-1.0);
-  if (!left || !right) return std::nullopt;
-  // One curve from p, leaving along dp, to q, arriving along dq.
-  auto piece = [&](OutlinePath& path, Point p, Point dp, Point q, Point dq) {
+  // One curve from p, leaving along dp, to q, arriving along dq: the
+  // lengths of its handles, those of an arc's or those that take it
+  // nearest `via`, and how far from `via` it then passes.
+  struct Handles {
+    double p = 0.0, q = 0.0, off = 0.0;
+  };
+  auto fit = [&](Point p, Point dp, Point q, Point dq, const std::optional<Via>& via) {
     const double chord = length(q - p);
     const double angle = std::acos(std::clamp(dot(dp, dq), -1.0, 1.0));
-    const double h = angle > 1e-6 ? chord * (2.0 / 3.0) * std::tan(angle / 4.0) / std::sin(angle / 2.0) : chord / 3.0;
-    path.cubic_to(p + dp * h, q - dq * h, q);
+    double hp = angle > 1e-6 ? chord * (2.0 / 3.0) * std::tan(angle / 4.0) / std::sin(angle / 2.0) : chord / 3.0;
+    double hq = hp;
+    if (via && !via->empty()) {
+      // The handles' lengths nearest the points in least squares, each
+      // point at its share of the length, then at its nearest parameter.
+      std::vector<double> ts;
+      double run = 0.0;
+      Point last = p;
+      for (const Point& v : *via) {
+        run += length(v - last);
+        ts.push_back(run);
+        last = v;
+      }
+      run += length(q - last);
+      for (double& t : ts) t = run > 1e-9 ? t / run : 0.5;
+      double fp = hp, fq = hq;
+      bool fitted = false;
+      for (int round = 0; round < 4; ++round) {
+        double aa = 0.0, ab = 0.0, bb = 0.0, ar = 0.0, br = 0.0;
+        for (std::size_t i = 0; i < ts.size(); ++i) {
+          const double t = ts[i], s = 1.0 - t;
+          const Point ea = dp * (3.0 * s * s * t), eb = dq * (3.0 * s * t * t);
+          const Point rr = (*via)[i] - (p * (s * s * s + 3.0 * s * s * t) + q * (3.0 * s * t * t + t * t * t));
+          aa += dot(ea, ea);
+          ab += dot(ea, eb);
+          bb += dot(eb, eb);
+          ar += dot(ea, rr);
+          br += dot(eb, rr);
+        }
+        // hp·aa − hq·ab = ar, hp·ab − hq·bb = br.
+        const double det = -aa * bb + ab * ab;
+        if (!(std::abs(det) > 1e-12)) break;
+        const double x = (-ar * bb + ab * br) / det, y = (aa * br - ab * ar) / det;
+        if (!(x > 0.0 && y > 0.0 && x < chord && y < chord)) break;
+        fp = x;
+        fq = y;
+        fitted = true;
+        const BezierSegment cu = BezierSegment::cubic(p, p + dp * fp, q - dq * fq, q);
+        for (std::size_t i = 0; i < ts.size(); ++i) {
+          const Point d = point_at(cu, ts[i]) - (*via)[i], d1 = derivative_at(cu, ts[i]);
+          const double dd = dot(d1, d1);
+          if (dd > 1e-12) ts[i] = std::clamp(ts[i] - dot(d, d1) / dd, 0.0, 1.0);
+        }
+      }
+      if (fitted) {
+        hp = fp;
+        hq = fq;
+      }
+    }
+    Handles out{hp, hq, 0.0};
+    if (via) {
+      const BezierSegment cu = BezierSegment::cubic(p, p + dp * hp, q - dq * hq, q);
+      // Both ways: the points from the curve, and the curve from the
+      // line through the points.
+      auto farthest = [](const std::vector<Point>& from, const std::vector<Point>& line) {
+        double worst = 0.0;
+        for (const Point& v : from) {
+          double best = std::numeric_limits<double>::infinity();
+          for (std::size_t j = 0; j + 1 < line.size(); ++j) {
+            const Point e = line[j + 1] - line[j];
+            const double ee = dot(e, e);
+            const double f = ee > 1e-18 ? std::clamp(dot(v - line[j], e) / ee, 0.0, 1.0) : 0.0;
+            best = std::fmin(best, length(line[j] + e * f - v));
+          }
+          worst = std::fmax(worst, best);
+        }
+        return worst;
+      };
+      std::vector<Point> curve, points{p};
+      for (int j = 0; j <= 64; ++j) curve.push_back(point_at(cu, j / 64.0));
+      points.insert(points.end(), via->begin(), via->end());
+      points.push_back(q);
+      out.off = std::fmax(farthest(*via, curve), farthest(curve, points));
+    }
+    return out;
   };
+  auto piece = [&](OutlinePath& path, Point p, Point dp, Point q, Point dq, const std::optional<Via>& via) {
+    const Handles h = fit(p, dp, q, dq, via);
+    path.cubic_to(p + dp * h.p, q - dq * h.q, q);
+  };
+  // The farthest any curve of a side passes from the points it follows.
+  auto side_off = [&](const std::vector<Mark>& side, std::vector<std::optional<Via>> vias) {
+    vias.resize(side.size());
+    double off = 0.0;
+    for (std::size_t k = 0; k + 1 < side.size(); ++k) {
+      off = std::fmax(off, fit(side[k].at, side[k].out, side[k + 1].at, side[k + 1].in, vias[k]).off);
+    }
+    return off;
+  };
+  auto short_curves = [](const std::vector<Mark>& side) {
+    int count = 0;
+    for (std::size_t k = 0; k + 1 < side.size(); ++k) count += length(side[k + 1].at - side[k].at) < 4.0;
+    return count;
+  };
+  // Each side's nodes along its lines where its curves follow the discs
+  // best, a line at a time: between three discs or more, each curve goes
+  // round a disc.
+  // Where every disc shows, the side is a run of lines and arcs (the
+  // lines' edges, each disc's circle between them, or the corner where
+  // two edges cross before it), and its nodes may lie anywhere along it.
+  struct Run {
+    bool arc = false;
+    std::size_t k = 0;     // the line, or the disc
+    double x0 = 0.0, x1 = 0.0;  // along the line
+    Point from, to;        // a line touching its discs, or the arc's ends
+    bool soft = false;
+    double turn = 0.0;     // the arc's
+  };
+  auto free_marks = [&](double sign, const std::vector<Join>& joins, const Mark& first, const Mark& last,
+                        std::vector<std::optional<Via>>& vias) -> std::optional<std::vector<Mark>> {
+    std::vector<Run> runs;
+    auto line_dir = [&](std::size_t k) { return unit(c[k + 1] - c[k]); };
+    for (std::size_t t = 1; t < m; ++t) {
+      const Join& j = joins[t];
+      const Point u = line_dir(t - 1);
+      runs.push_back(Run{false, t - 1, dot(j.on_a - c[t - 1], u), dot(j.on_b - c[t - 1], u), j.on_a, j.on_b, j.soft, 0.0});
+      if (t + 1 == m) break;
+      const Point v1 = j.on_b - c[t], v2 = joins[t + 1].on_a - c[t];
+      const double turn = std::atan2(cross(v1, v2), dot(v1, v2)) * -sign;
+      if (turn > 1e-3) runs.push_back(Run{true, t, 0.0, 0.0, j.on_b, joins[t + 1].on_a, false, turn});
+    }
+    auto at = [&](const Run& run, double x) {
+      if (run.arc) return along_circle(run.k, run.from, sign, x * run.turn * r[run.k]);
+      const double xx = run.x0 + (run.x1 - run.x0) * x;
+      if (run.soft) return edge_at(run.k, sign, xx);
+      const Point u = line_dir(run.k);
+      const double a = dot(run.from - c[run.k], u), b = dot(run.to - c[run.k], u);
+      return lerp(run.from, run.to, std::abs(b - a) > 1e-12 ? (xx - a) / (b - a) : 0.0);
+    };
+    // Edges that cross before the disc between them: each ends on the
+    // crossing.
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+      if (runs[i].arc || runs[i + 1].arc) continue;
+      constexpr int steps = 32;
+      bool found = false;
+      for (int a = steps; a-- > 0 && !found;) {
+        const Point p0 = at(runs[i], a / double(steps)), p1 = at(runs[i], (a + 1) / double(steps));
+        for (int b = 0; b < steps && !found; ++b) {
+          const Point q0 = at(runs[i + 1], b / double(steps)), q1 = at(runs[i + 1], (b + 1) / double(steps));
+          const Point e = p1 - p0, g = q1 - q0;
+          const double den = cross(e, g);
+          if (std::abs(den) < 1e-12) continue;
+          const double sa = cross(q0 - p0, g) / den, sb = cross(q0 - p0, e) / den;
+          if (sa < 0.0 || sa > 1.0 || sb < 0.0 || sb > 1.0) continue;
+          const double xa = runs[i].x0 + (runs[i].x1 - runs[i].x0) * (a + sa) / steps;
+          const double xb = runs[i + 1].x0 + (runs[i + 1].x1 - runs[i + 1].x0) * (b + sb) / steps;
+          runs[i].x1 = xa;
+          runs[i + 1].x0 = xb;
+          found = true;
+        }
+      }
+      if (!found) return std::nullopt;
+    }
+    const double total = static_cast<double>(runs.size());
+    auto point = [&](double u) {
+      const std::size_t i = std::min(static_cast<std::size_t>(std::max(u, 0.0)), runs.size() - 1);
+      return at(runs[i], std::clamp(u - static_cast<double>(i), 0.0, 1.0));
+    };
+    auto heading = [&](double u) {
+      const double e = 1e-4;
+      const Point d = point(std::fmin(u + e, total)) - point(std::fmax(u - e, 0.0));
+      return length(d) > 1e-12 ? unit(d) : first.out;
+    };
+    std::vector<double> us(m + 1);
+    us[0] = 0.0;
+    us[m] = total;
+    for (std::size_t t = 1; t < m; ++t) {
+      std::size_t edge = 0;  // the run of line t − 1
+      for (std::size_t i = 0, seen = 0; i < runs.size(); ++i) {
+        if (!runs[i].arc && seen++ == t - 1) edge = i;
+      }
+      us[t] = static_cast<double>(edge) + 0.5;
+    }
+    auto mark = [&](std::size_t i) {
+      if (i == 0) return first;
+      if (i == m) return last;
+      const Point h = heading(us[i]);
+      return Mark{point(us[i]), h, h};
+    };
+    auto via_between = [&](double u0, double u1) {
+      // Evenly along the runs, with the ends of the runs between.
+      Via v;
+      for (std::size_t i = static_cast<std::size_t>(std::floor(u0)); i < runs.size() && static_cast<double>(i) < u1; ++i) {
+        const double a = std::fmax(u0, static_cast<double>(i)), b = std::fmin(u1, static_cast<double>(i) + 1.0);
+        if (!(b > a)) continue;
+        if (a > u0) v.push_back(point(a));
+        for (int q = 1; q < 12; ++q) v.push_back(point(a + (b - a) * q / 12.0));
+      }
+      return v;
+    };
+    auto piece_off = [&](std::size_t i) {
+      const Mark p = mark(i), q = mark(i + 1);
+      return fit(p.at, p.out, q.at, q.in, via_between(us[i], us[i + 1])).off;
+    };
+    for (int pass = 0; pass < 4; ++pass) {
+      for (std::size_t t = 1; t < m; ++t) {
+        const double keep = us[t];
+        double best = std::fmax(piece_off(t - 1), piece_off(t));
+        for (const double step : {-0.4, -0.2, -0.1, -0.05, 0.05, 0.1, 0.2, 0.4}) {
+          const double u = keep + step;
+          if (!(u > us[t - 1] + 0.02 && u < us[t + 1] - 0.02)) continue;
+          const double was = us[t];
+          us[t] = u;
+          const Mark a = mark(t - 1), b = mark(t), d = mark(t + 1);
+          const double o = std::fmax(piece_off(t - 1), piece_off(t));
+          if (o < best - 1e-3 && length(b.at - a.at) >= 4.0 && length(d.at - b.at) >= 4.0) {
+            best = o;
+          } else {
+            us[t] = was;
+          }
+        }
+      }
+    }
+    std::vector<Mark> out;
+    vias.assign(m + 1, std::nullopt);
+    for (std::size_t i = 0; i <= m; ++i) {
+      out.push_back(mark(i));
+      if (i < m) vias[i] = via_between(us[i], us[i + 1]);
+    }
+    return out;
+  };
+  auto best_marks = [&](double sign, std::vector<std::optional<Via>>& vias) -> std::optional<std::vector<Mark>> {
+    std::vector<double> place(m, 0.5);
+    std::vector<Join> joins;
+    std::optional<std::vector<Mark>> out = marks(sign, vias, place, &joins);
+    if (!out || m < 3) return out;
+    double off = side_off(*out, vias);
+    const bool corners = std::any_of(joins.begin() + 1, joins.end(), [](const Join& j) { return j.corner; });
+    if (m == n && out->size() == m + 1 && !corners) {
+      std::vector<std::optional<Via>> free_vias;
+      std::optional<std::vector<Mark>> got = free_marks(sign, joins, out->front(), out->back(), free_vias);
+      if (got && side_off(*got, free_vias) < off) {
+        vias = std::move(free_vias);
+        return got;
+      }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t t = 1; t < m; ++t) {
+        for (const double at : {0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9}) {
+          if (at == place[t]) continue;
+          std::vector<double> tried = place;
+          tried[t] = at;
+          std::vector<std::optional<Via>> tried_vias;
+          std::optional<std::vector<Mark>> got = marks(sign, tried_vias, tried);
+          if (!got || got->size() != out->size()) continue;
+          // No more curves so short that whole units would turn their ends.
+          if (short_curves(*got) > short_curves(*out)) continue;
+          const double o = side_off(*got, tried_vias);
+          if (o < off - 1e-3) {
+            off = o;
+            place = std::move(tried);
+            out = std::move(got);
+            vias = std::move(tried_vias);
+          }
+        }
+      }
+    }
+    return out;
+  };
+  std::vector<std::optional<Via>> left_vias, right_vias;
+  const auto left = best_marks(1.0, left_vias), right = best_marks(-1.0, right_vias);
+  if (!left || !right) return std::nullopt;
+  left_vias.resize(left->size());
+  right_vias.resize(right->size());
   OutlinePath path;
   path.move_to(left->front().at);
   for (std::size_t k = 0; k + 1 < left->size(); ++k) {
-    piece(path, (*left)[k].at, (*left)[k].out, (*left)[k + 1].at, (*left)[k + 1].in);
+    piece(path, (*left)[k].at, (*left)[k].out, (*left)[k + 1].at, (*left)[k + 1].in, left_vias[k]);
   }
   round_cap(path, c[l], end_dir, left->back().at, right->back().at, r[l]);
   for (std::size_t k = right->size() - 1; k > 0; --k) {
-    piece(path, (*right)[k].at, (*right)[k].in * -1.0, (*right)[k - 1].at, (*right)[k - 1].out * -1.0);
+    std::optional<Via> back = right_vias[k - 1];
+    if (back) std::reverse(back->begin(), back->end());
+    piece(path, (*right)[k].at, (*right)[k].in * -1.0, (*right)[k - 1].at, (*right)[k - 1].out * -1.0, back);
   }
   round_cap(path, c[f], start_dir * -1.0, right->front().at, left->front().at, r[f]);
   path.close();

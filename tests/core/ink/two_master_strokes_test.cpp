@@ -519,6 +519,86 @@ TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
   }
 }
 
+// Straight runs of three to five nodes that the light master draws as the
+// chain of the discs that show (a disc there holds its neighbour), while
+// the bold master's discs hold none of theirs, so that it draws every
+// disc, with the softer curves of the preset's pressure. Its sides followed
+// the lines touching each two discs, outside the discs' softer edge, and
+// went round a disc between two others by one curve between the lines'
+// middles, cutting into the disc: 9 to 11 units off its sweep. The light
+// master's lines between discs that show missed the softer edge so too
+// (8 to 12 units). A disc hidden at the start or the end of the light
+// master keeps its node there, so that both masters have the same nodes.
+// A light disc that holds its neighbour, whose run beyond is no disc,
+// made no chain: its sides were drawn as offsets, 20 to 34 units off, with
+// other nodes than the bold master's.
+TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
+  using test::node;
+  auto lines = [](std::vector<Node> nodes) {
+    nodes.front().kind = NodeKind::Move;
+    return test::open_contour(std::move(nodes));
+  };
+  struct Row {
+    const char* name;
+    std::size_t preset;
+    Contour light, bold;
+    // One curve from the middle of the line before round the disc that
+    // holds its neighbour to the corner where the next run leaves it.
+    double limit = 2.0;
+  };
+  const std::vector<Row> rows = {
+      {"an end disc held by the one before", 3,
+       lines({node(100, 300, NodeKind::Line, 0.0), node(250, 300, NodeKind::Line, 1.0), node(280, 300, NodeKind::Line, 0.0)}),
+       lines({node(100, 300, NodeKind::Line, 0.1), node(250, 300, NodeKind::Line, 0.9), node(280, 300, NodeKind::Line, 0.8)})},
+      {"a start disc held by the next", 2,
+       lines({node(100, 300, NodeKind::Line, 0.0), node(115, 300, NodeKind::Line, 1.0), node(400, 300, NodeKind::Line, 0.3)}),
+       lines({node(100, 300, NodeKind::Line, 0.5), node(115, 300, NodeKind::Line, 0.6), node(400, 300, NodeKind::Line, 0.3)})},
+      {"a disc held between two that show", 3,
+       lines({node(100, 300, NodeKind::Line, 0.0), node(250, 300, NodeKind::Line, 1.0), node(280, 300, NodeKind::Line, 0.0),
+              node(300, 300, NodeKind::Line, 1.0)}),
+       lines({node(100, 300, NodeKind::Line, 0.1), node(250, 300, NodeKind::Line, 0.9), node(280, 300, NodeKind::Line, 0.8),
+              node(300, 300, NodeKind::Line, 0.5)})},
+      {"five nodes, a disc held in the middle", 2,
+       lines({node(100, 300, NodeKind::Line, 0.0), node(250, 330, NodeKind::Line, 1.0), node(280, 336, NodeKind::Line, 0.0),
+              node(300, 340, NodeKind::Line, 1.0), node(500, 380, NodeKind::Line, 0.3)}),
+       lines({node(100, 300, NodeKind::Line, 0.0), node(250, 330, NodeKind::Line, 0.9), node(280, 336, NodeKind::Line, 0.7),
+              node(300, 340, NodeKind::Line, 0.6), node(500, 380, NodeKind::Line, 0.0)})},
+      // A disc that holds the next, whose run on the far side is no disc:
+      // the side goes round it to where the run's edge leaves its circle.
+      {"a disc holding the next, a ramp beyond", 3,
+       lines({node(100, 300, NodeKind::Line, 0.0), node(250, 300, NodeKind::Line, 1.0), node(280, 300, NodeKind::Line, 0.0),
+              node(500, 300, NodeKind::Line, 0.6)}),
+       lines({node(100, 300, NodeKind::Line, 0.1), node(250, 300, NodeKind::Line, 0.9), node(280, 300, NodeKind::Line, 0.8),
+              node(500, 300, NodeKind::Line, 0.2)}),
+       4.0},
+      {"a disc holding the next on a slant, a ramp beyond", 2,
+       lines({node(100, 300, NodeKind::Line, 0.0), node(250, 330, NodeKind::Line, 1.0), node(280, 336, NodeKind::Line, 0.0),
+              node(500, 380, NodeKind::Line, 0.6)}),
+       lines({node(100, 300, NodeKind::Line, 0.0), node(250, 330, NodeKind::Line, 0.9), node(280, 336, NodeKind::Line, 0.7),
+              node(500, 380, NodeKind::Line, 0.0)}),
+       4.0},
+      {"a disc holding the one before, a ramp before it", 2,
+       lines({node(100, 300, NodeKind::Line, 0.5), node(300, 330, NodeKind::Line, 0.0), node(320, 333, NodeKind::Line, 1.0),
+              node(500, 360, NodeKind::Line, 0.4)}),
+       lines({node(100, 300, NodeKind::Line, 0.4), node(300, 330, NodeKind::Line, 0.6), node(320, 333, NodeKind::Line, 0.7),
+              node(500, 360, NodeKind::Line, 0.3)}),
+       4.0},
+  };
+  for (const Row& row : rows) {
+    Case c{std::string(row.name), row.light, test::round_without_taper(row.preset), 1.4, 0};
+    c.bold_stroke = row.bold;
+    c.limit = row.limit;
+    // Nodes along each side where its curves follow the discs best: a
+    // curve about the bold disc of a long fall, nodes halfway along each
+    // line, missed 2.6 % of the ink.
+    c.area_share = 0.02;
+    // Round ends of a hairline (radius 4 to 6) drawn in a few units, whose
+    // short handles whole units turn by a few degrees.
+    c.most_kink = 6.5;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
 namespace cut_ends {
 
 // Cuts leaning towards each other whose lines cross 17 units above the
