@@ -369,8 +369,41 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     // On a curve the law's steps follow its length, and turn the edge
     // where they join; on a line they are even, and the edge is smooth.
     const double eps = straight_spine ? 1e-4 * (piece.t1 - piece.t0) : direction_step(piece);
-    const Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
-    const Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
+    Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
+    Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
+    if (!straight_spine) {
+      // Where the law's steps join, the radius's slope changes at once and
+      // the envelope there runs back on itself about the joint's disc: read
+      // across it, the edge's direction can point backwards and hook the
+      // side into a sliver of no ink. It is read on either side of the join,
+      // clear of it, and the two agree, so that the pieces meeting there
+      // stay smooth.
+      auto across = [&](double t) {
+        constexpr double clear = 2e-4;  // past the slope's reach
+        Point d{};
+        if (t - clear - eps >= 0.0) {
+          const Point before =
+              envelope_point(spine, t - clear, law, sign) - envelope_point(spine, t - clear - eps, law, sign);
+          if (length(before) > 1e-12) d = d + unit(before);
+        }
+        if (t + clear + eps <= 1.0) {
+          const Point after =
+              envelope_point(spine, t + clear + eps, law, sign) - envelope_point(spine, t + clear, law, sign);
+          if (length(after) > 1e-12) d = d + unit(after);
+        }
+        return d;
+      };
+      auto on_join = [](double t) {
+        const double x = t * 16.0;
+        return t > 0.0 && t < 1.0 && std::abs(x - std::round(x)) < 1e-9;
+      };
+      if (on_join(piece.t0)) {
+        if (const Point d = across(piece.t0); length(d) > 1e-9) d0 = d;
+      }
+      if (on_join(piece.t1)) {
+        if (const Point d = across(piece.t1); length(d) > 1e-9) d1 = d;
+      }
+    }
     if (!from && length(d0) > 1e-12) guess[1] = guess[0] + unit(d0) * length(guess[1] - guess[0]);
     if (!to && length(d1) > 1e-12) guess[2] = guess[3] - unit(d1) * length(guess[3] - guess[2]);
   }
@@ -396,6 +429,15 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     return out;
   }
   if (truth.size() < 2) return out;
+  // About a near cusp the curvature at an end scales the outer side's
+  // handle by far more than the side is long there; a handle longer than
+  // the whole side hooks it out into a spike when the fit keeps the guess.
+  double along = 0.0;
+  for (std::size_t k = 1; k < truth.size(); ++k) along += length(truth[k] - truth[k - 1]);
+  for (const auto& [end, handle] : {std::pair{0, 1}, std::pair{3, 2}}) {
+    const Point h = guess[handle] - guess[end];
+    if (length(h) > along) guess[handle] = guess[end] + h * (along / length(h));
+  }
   out.side = fit_side(guess, truth);
   if (measure) out.error = side_error(out.side, truth);
   return out;

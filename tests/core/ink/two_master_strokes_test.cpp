@@ -519,6 +519,59 @@ TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
   }
 }
 
+// Random spines whose pressure changes fast along curves that double back.
+// Where the brush's pressure curve steps its slope between samples, the
+// edge's direction read across the step pointed backwards, and the side
+// about it hooked into slivers of no ink 70 to 180 units long inside the
+// stroke; about a near cusp, the guess for the outer side's handle, scaled
+// by the curvature there, was kept by the fit at several times the side's
+// length, a spike of ink 25 to 50 units out.
+TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversOrSpikes) {
+  auto curve = [](std::vector<std::array<double, 3>> points) {
+    std::vector<Node> nodes;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const auto [x, y, w] = points[k];
+      nodes.push_back(test::node(x, y, k == 0 ? NodeKind::Move : k % 3 == 0 ? NodeKind::Curve : NodeKind::Off,
+                                 w >= 0.0 ? std::optional<double>(w) : std::nullopt));
+    }
+    return test::open_contour(std::move(nodes));
+  };
+  struct Row {
+    const char* name;
+    std::size_t preset;
+    Contour light, bold;
+  };
+  const std::vector<Row> rows = {
+      {"three curves, a sliver in the bold master", 2,
+       curve({{206.0, 453.6, 0.78}, {349.8, 389.2, -1}, {566.8, 433.4, -1}, {316.0, 280.2, 0.15}, {203.3, 404.1, -1},
+              {593.7, 94.4, -1}, {141.4, 490.5, 0.53}, {612.7, 530.0, -1}, {621.9, 333.0, -1}, {187.3, 178.5, 0.61}}),
+       curve({{206.9, 445.8, 0.78}, {351.5, 396.2, -1}, {568.3, 431.9, -1}, {309.3, 272.5, 0.15}, {202.3, 397.2, -1},
+              {599.4, 103.8, -1}, {150.8, 490.1, 0.53}, {611.6, 537.7, -1}, {624.8, 339.1, -1}, {179.7, 177.7, 0.61}})},
+      {"two curves, a sliver where the pressure rises", 4,
+       curve({{486.3, 480.8, 0.47}, {231.6, 388.5, -1}, {301.0, 413.5, -1}, {468.8, 311.5, 0.81}, {346.3, 152.9, -1},
+              {427.5, 249.7, -1}, {169.7, 359.5, 0.48}}),
+       curve({{486.4, 483.0, 0.47}, {243.4, 382.5, -1}, {311.8, 425.0, -1}, {476.0, 305.8, 0.81}, {354.1, 158.6, -1},
+              {425.0, 260.0, -1}, {176.3, 363.1, 0.48}})},
+      {"two curves, a spike about a near cusp", 2,
+       curve({{467.1, 126.3, 0.87}, {203.5, 577.0, -1}, {64.7, 428.8, -1}, {256.5, 221.8, 0.33}, {483.3, 583.9, -1},
+              {211.9, 108.1, -1}, {102.4, 355.2, 0.90}}),
+       curve({{458.4, 125.9, 0.87}, {212.9, 571.6, -1}, {59.3, 434.2, -1}, {246.8, 225.0, 0.33}, {493.2, 572.5, -1},
+              {221.3, 111.4, -1}, {103.7, 352.6, 0.90}})},
+      {"three curves, a spike by a node of no pressure", 0,
+       curve({{422.3, 220.4, 0.72}, {124.0, 526.0, -1}, {228.1, 164.9, -1}, {241.5, 197.5, 0.50}, {585.2, 314.4, -1},
+              {272.8, 255.4, -1}, {396.8, 309.1, 0.01}, {396.2, 329.8, -1}, {414.5, 131.6, -1}, {188.6, 106.8, 0.64}}),
+       curve({{429.5, 222.1, 0.72}, {123.4, 523.3, -1}, {221.2, 175.3, -1}, {252.3, 200.0, 0.50}, {576.6, 311.9, -1},
+              {271.3, 247.5, -1}, {390.8, 304.7, 0.01}, {399.8, 322.8, -1}, {415.7, 119.7, -1}, {185.4, 110.5, 0.64}})},
+  };
+  for (const Row& row : rows) {
+    Case c{std::string(row.name), row.light, test::round_without_taper(row.preset), 1.6, 0};
+    c.bold_stroke = row.bold;
+    c.limit = 2.5;
+    c.most_kink = 20.0;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
 namespace cut_ends {
 
 // Cuts leaning towards each other whose lines cross 17 units above the
