@@ -214,6 +214,28 @@ double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
   return std::fmax(off(ours, truth), off(truth, ours));
 }
 
+// A fit that follows a side turning about a near cusp in one piece may keep
+// handles that bulge the piece far out of the sweep: of the fit, its guess
+// and either with shorter handles, the one nearest the true side, with its
+// error. Only past a unit: the shorter handles of a piece nearly right
+// would be turned by whole units.
+Cubic nearer_side(const Cubic& fitted, const Cubic& guess, const std::vector<Point>& truth, double& error) {
+  error = side_error(fitted, truth);
+  if (!(error > 1.0)) return fitted;
+  Cubic best = fitted;
+  for (const Cubic& from : {fitted, guess}) {
+    for (double scale : {1.0, 0.75, 0.5, 0.3}) {
+      const Cubic c = {from[0], from[0] + (from[1] - from[0]) * scale, from[3] + (from[2] - from[3]) * scale,
+                       from[3]};
+      const double e = side_error(c, truth);
+      if (e < error) {
+        error = e;
+        best = c;
+      }
+    }
+  }
+  return best;
+}
 
 struct SidePiece {
   Cubic side;
@@ -438,8 +460,9 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     const Point h = guess[handle] - guess[end];
     if (length(h) > along) guess[handle] = guess[end] + h * (along / length(h));
   }
-  out.side = fit_side(guess, truth);
-  if (measure) out.error = side_error(out.side, truth);
+  double error = 0.0;
+  out.side = nearer_side(fit_side(guess, truth), guess, truth, error);
+  if (measure) out.error = error;
   return out;
 }
 
@@ -582,8 +605,9 @@ SidePiece straight_discs_side(const Cubic& whole, const Piece& piece, const Radi
   const Point d1 = env1 ? unit(b - envelope_point(spine, 1.0 - direction_step(piece), law, sign))
                         : heading(b, xb, false);
   Cubic guess = {a, a + d0 * third, b - d1 * third, b};
-  out.side = fit_side(guess, truth);
-  if (measure) out.error = side_error(out.side, truth);
+  double error = 0.0;
+  out.side = nearer_side(fit_side(guess, truth), guess, truth, error);
+  if (measure) out.error = error;
   return out;
 }
 

@@ -526,7 +526,7 @@ TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
 // stroke; about a near cusp, the guess for the outer side's handle, scaled
 // by the curvature there, was kept by the fit at several times the side's
 // length, a spike of ink 25 to 50 units out.
-TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversOrSpikes) {
+TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversSpikesOrBulges) {
   auto curve = [](std::vector<std::array<double, 3>> points) {
     std::vector<Node> nodes;
     for (std::size_t k = 0; k < points.size(); ++k) {
@@ -562,6 +562,23 @@ TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversOrSpikes) {
               {272.8, 255.4, -1}, {396.8, 309.1, 0.01}, {396.2, 329.8, -1}, {414.5, 131.6, -1}, {188.6, 106.8, 0.64}}),
        curve({{429.5, 222.1, 0.72}, {123.4, 523.3, -1}, {221.2, 175.3, -1}, {252.3, 200.0, 0.50}, {576.6, 311.9, -1},
               {271.3, 247.5, -1}, {390.8, 304.7, 0.01}, {399.8, 322.8, -1}, {415.7, 119.7, -1}, {185.4, 110.5, 0.64}})},
+      // The fit of a side turning about a near cusp in one piece kept
+      // handles that bulged it 5 to 6 units out of the sweep.
+      {"two curves, a bulge about a near cusp", 5,
+       curve({{351.9, 476.1, 0.45}, {325.0, 568.0, -1}, {595.7, 359.2, -1}, {151.9, 123.4, 0.37}, {516.3, 288.7, -1},
+              {645.0, 53.8, -1}, {229.5, 305.6, 0.21}}),
+       curve({{354.9, 477.6, 0.45}, {319.1, 556.2, -1}, {596.8, 356.9, -1}, {161.1, 123.3, 0.37}, {516.4, 288.3, -1},
+              {646.5, 44.8, -1}, {231.7, 317.1, 0.21}})},
+      {"two curves, a bulge where the pressure falls", 2,
+       curve({{145.9, 187.9, 0.73}, {477.4, 590.5, -1}, {345.5, 475.1, -1}, {217.5, 160.9, 0.25}, {521.3, 542.9, -1},
+              {434.7, 500.8, -1}, {302.1, 321.8, 0.39}}),
+       curve({{137.4, 179.4, 0.73}, {488.2, 586.2, -1}, {355.3, 483.7, -1}, {226.0, 153.9, 0.25}, {523.4, 543.5, -1},
+              {442.3, 490.8, -1}, {301.6, 332.1, 0.39}})},
+      {"three curves, a bulge in the bold master", 1,
+       curve({{318.2, 426.7, 0.36}, {608.2, 53.8, -1}, {167.9, 342.1, -1}, {497.6, 141.5, 0.89}, {560.9, 589.8, -1},
+              {644.5, 174.7, -1}, {310.7, 432.1, 0.09}, {323.2, 379.6, -1}, {586.0, 347.5, -1}, {267.7, 108.1, 0.66}}),
+       curve({{323.9, 437.2, 0.36}, {620.0, 43.8, -1}, {167.2, 338.1, -1}, {491.6, 153.5, 0.89}, {550.5, 586.6, -1},
+              {633.8, 178.3, -1}, {304.6, 426.7, 0.09}, {317.3, 368.4, -1}, {592.3, 347.7, -1}, {262.2, 107.4, 0.66}})},
   };
   for (const Row& row : rows) {
     Case c{std::string(row.name), row.light, test::round_without_taper(row.preset), 1.6, 0};
