@@ -217,11 +217,15 @@ double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
 // A fit that follows a side turning about a near cusp in one piece may keep
 // handles that bulge the piece far out of the sweep: of the fit, its guess
 // and either with shorter handles, the one nearest the true side, with its
-// error. Only past a unit: the shorter handles of a piece nearly right
-// would be turned by whole units.
-Cubic nearer_side(const Cubic& fitted, const Cubic& guess, const std::vector<Point>& truth, double& error) {
-  error = side_error(fitted, truth);
-  if (!(error > 1.0)) return fitted;
+// error (when `measure`). Only for handles long beside the chord, and only
+// past a unit: the shorter handles of a piece nearly right would be turned
+// by whole units.
+Cubic nearer_side(const Cubic& fitted, const Cubic& guess, const std::vector<Point>& truth, bool measure,
+                  double& error) {
+  const double handles = length(fitted[1] - fitted[0]) + length(fitted[3] - fitted[2]);
+  const bool long_handles = handles > 0.8 * length(fitted[3] - fitted[0]);
+  error = measure || long_handles ? side_error(fitted, truth) : 0.0;
+  if (!long_handles || !(error > 1.0)) return fitted;
   Cubic best = fitted;
   for (const Cubic& from : {fitted, guess}) {
     for (double scale : {1.0, 0.75, 0.5, 0.3}) {
@@ -461,7 +465,7 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     if (length(h) > along) guess[handle] = guess[end] + h * (along / length(h));
   }
   double error = 0.0;
-  out.side = nearer_side(fit_side(guess, truth), guess, truth, error);
+  out.side = nearer_side(fit_side(guess, truth), guess, truth, measure, error);
   if (measure) out.error = error;
   return out;
 }
@@ -606,7 +610,7 @@ SidePiece straight_discs_side(const Cubic& whole, const Piece& piece, const Radi
                         : heading(b, xb, false);
   Cubic guess = {a, a + d0 * third, b - d1 * third, b};
   double error = 0.0;
-  out.side = nearer_side(fit_side(guess, truth), guess, truth, error);
+  out.side = nearer_side(fit_side(guess, truth), guess, truth, measure, error);
   if (measure) out.error = error;
   return out;
 }
