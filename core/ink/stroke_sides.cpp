@@ -214,6 +214,32 @@ double side_error(const Cubic& drawn, const std::vector<Point>& truth) {
   return std::fmax(off(ours, truth), off(truth, ours));
 }
 
+// A fit that follows a side turning about a near cusp in one piece may keep
+// handles that bulge the piece far out of the sweep: of the fit, its guess
+// and either with shorter handles, the one nearest the true side, with its
+// error (when `measure`). Only for handles long beside the chord, and only
+// past a unit: the shorter handles of a piece nearly right would be turned
+// by whole units.
+Cubic nearer_side(const Cubic& fitted, const Cubic& guess, const std::vector<Point>& truth, bool measure,
+                  double& error) {
+  const double handles = length(fitted[1] - fitted[0]) + length(fitted[3] - fitted[2]);
+  const bool long_handles = handles > 0.8 * length(fitted[3] - fitted[0]);
+  error = measure || long_handles ? side_error(fitted, truth) : 0.0;
+  if (!long_handles || !(error > 1.0)) return fitted;
+  Cubic best = fitted;
+  for (const Cubic& from : {fitted, guess}) {
+    for (double scale : {1.0, 0.75, 0.5, 0.3}) {
+      const Cubic c = {from[0], from[0] + (from[1] - from[0]) * scale, from[3] + (from[2] - from[3]) * scale,
+                       from[3]};
+      const double e = side_error(c, truth);
+      if (e < error) {
+        error = e;
+        best = c;
+      }
+    }
+  }
+  return best;
+}
 
 struct SidePiece {
   Cubic side;
@@ -369,8 +395,41 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     // On a curve the law's steps follow its length, and turn the edge
     // where they join; on a line they are even, and the edge is smooth.
     const double eps = straight_spine ? 1e-4 * (piece.t1 - piece.t0) : direction_step(piece);
-    const Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
-    const Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
+    Point d0 = envelope_point(spine, piece.t0 + eps, law, sign) - envelope_point(spine, piece.t0, law, sign);
+    Point d1 = envelope_point(spine, piece.t1, law, sign) - envelope_point(spine, piece.t1 - eps, law, sign);
+    if (!straight_spine) {
+      // Where the law's steps join, the radius's slope changes at once and
+      // the envelope there runs back on itself about the joint's disc: read
+      // across it, the edge's direction can point backwards and hook the
+      // side into a sliver of no ink. It is read on either side of the join,
+      // clear of it, and the two agree, so that the pieces meeting there
+      // stay smooth.
+      auto across = [&](double t) {
+        constexpr double clear = 2e-4;  // past the slope's reach
+        Point d{};
+        if (t - clear - eps >= 0.0) {
+          const Point before =
+              envelope_point(spine, t - clear, law, sign) - envelope_point(spine, t - clear - eps, law, sign);
+          if (length(before) > 1e-12) d = d + unit(before);
+        }
+        if (t + clear + eps <= 1.0) {
+          const Point after =
+              envelope_point(spine, t + clear + eps, law, sign) - envelope_point(spine, t + clear, law, sign);
+          if (length(after) > 1e-12) d = d + unit(after);
+        }
+        return d;
+      };
+      auto on_join = [](double t) {
+        const double x = t * 16.0;
+        return t > 0.0 && t < 1.0 && std::abs(x - std::round(x)) < 1e-9;
+      };
+      if (on_join(piece.t0)) {
+        if (const Point d = across(piece.t0); length(d) > 1e-9) d0 = d;
+      }
+      if (on_join(piece.t1)) {
+        if (const Point d = across(piece.t1); length(d) > 1e-9) d1 = d;
+      }
+    }
     if (!from && length(d0) > 1e-12) guess[1] = guess[0] + unit(d0) * length(guess[1] - guess[0]);
     if (!to && length(d1) > 1e-12) guess[2] = guess[3] - unit(d1) * length(guess[3] - guess[2]);
   }
@@ -396,8 +455,18 @@ SidePiece offset_side(const Cubic& whole, const Piece& piece, Point n0, Point n1
     return out;
   }
   if (truth.size() < 2) return out;
-  out.side = fit_side(guess, truth);
-  if (measure) out.error = side_error(out.side, truth);
+  // About a near cusp the curvature at an end scales the outer side's
+  // handle by far more than the side is long there; a handle longer than
+  // the whole side hooks it out into a spike when the fit keeps the guess.
+  double along = 0.0;
+  for (std::size_t k = 1; k < truth.size(); ++k) along += length(truth[k] - truth[k - 1]);
+  for (const auto& [end, handle] : {std::pair{0, 1}, std::pair{3, 2}}) {
+    const Point h = guess[handle] - guess[end];
+    if (length(h) > along) guess[handle] = guess[end] + h * (along / length(h));
+  }
+  double error = 0.0;
+  out.side = nearer_side(fit_side(guess, truth), guess, truth, measure, error);
+  if (measure) out.error = error;
   return out;
 }
 
@@ -540,8 +609,9 @@ SidePiece straight_discs_side(const Cubic& whole, const Piece& piece, const Radi
   const Point d1 = env1 ? unit(b - envelope_point(spine, 1.0 - direction_step(piece), law, sign))
                         : heading(b, xb, false);
   Cubic guess = {a, a + d0 * third, b - d1 * third, b};
-  out.side = fit_side(guess, truth);
-  if (measure) out.error = side_error(out.side, truth);
+  double error = 0.0;
+  out.side = nearer_side(fit_side(guess, truth), guess, truth, measure, error);
+  if (measure) out.error = error;
   return out;
 }
 

@@ -599,6 +599,76 @@ TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
   }
 }
 
+// Random spines whose pressure changes fast along curves that double back.
+// Where the brush's pressure curve steps its slope between samples, the
+// edge's direction read across the step pointed backwards, and the side
+// about it hooked into slivers of no ink 70 to 180 units long inside the
+// stroke; about a near cusp, the guess for the outer side's handle, scaled
+// by the curvature there, was kept by the fit at several times the side's
+// length, a spike of ink 25 to 50 units out.
+TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversSpikesOrBulges) {
+  auto curve = [](std::vector<std::array<double, 3>> points) {
+    std::vector<Node> nodes;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const auto [x, y, w] = points[k];
+      nodes.push_back(test::node(x, y, k == 0 ? NodeKind::Move : k % 3 == 0 ? NodeKind::Curve : NodeKind::Off,
+                                 w >= 0.0 ? std::optional<double>(w) : std::nullopt));
+    }
+    return test::open_contour(std::move(nodes));
+  };
+  struct Row {
+    const char* name;
+    std::size_t preset;
+    Contour light, bold;
+  };
+  const std::vector<Row> rows = {
+      {"three curves, a sliver in the bold master", 2,
+       curve({{206.0, 453.6, 0.78}, {349.8, 389.2, -1}, {566.8, 433.4, -1}, {316.0, 280.2, 0.15}, {203.3, 404.1, -1},
+              {593.7, 94.4, -1}, {141.4, 490.5, 0.53}, {612.7, 530.0, -1}, {621.9, 333.0, -1}, {187.3, 178.5, 0.61}}),
+       curve({{206.9, 445.8, 0.78}, {351.5, 396.2, -1}, {568.3, 431.9, -1}, {309.3, 272.5, 0.15}, {202.3, 397.2, -1},
+              {599.4, 103.8, -1}, {150.8, 490.1, 0.53}, {611.6, 537.7, -1}, {624.8, 339.1, -1}, {179.7, 177.7, 0.61}})},
+      {"two curves, a sliver where the pressure rises", 4,
+       curve({{486.3, 480.8, 0.47}, {231.6, 388.5, -1}, {301.0, 413.5, -1}, {468.8, 311.5, 0.81}, {346.3, 152.9, -1},
+              {427.5, 249.7, -1}, {169.7, 359.5, 0.48}}),
+       curve({{486.4, 483.0, 0.47}, {243.4, 382.5, -1}, {311.8, 425.0, -1}, {476.0, 305.8, 0.81}, {354.1, 158.6, -1},
+              {425.0, 260.0, -1}, {176.3, 363.1, 0.48}})},
+      {"two curves, a spike about a near cusp", 2,
+       curve({{467.1, 126.3, 0.87}, {203.5, 577.0, -1}, {64.7, 428.8, -1}, {256.5, 221.8, 0.33}, {483.3, 583.9, -1},
+              {211.9, 108.1, -1}, {102.4, 355.2, 0.90}}),
+       curve({{458.4, 125.9, 0.87}, {212.9, 571.6, -1}, {59.3, 434.2, -1}, {246.8, 225.0, 0.33}, {493.2, 572.5, -1},
+              {221.3, 111.4, -1}, {103.7, 352.6, 0.90}})},
+      {"three curves, a spike by a node of no pressure", 0,
+       curve({{422.3, 220.4, 0.72}, {124.0, 526.0, -1}, {228.1, 164.9, -1}, {241.5, 197.5, 0.50}, {585.2, 314.4, -1},
+              {272.8, 255.4, -1}, {396.8, 309.1, 0.01}, {396.2, 329.8, -1}, {414.5, 131.6, -1}, {188.6, 106.8, 0.64}}),
+       curve({{429.5, 222.1, 0.72}, {123.4, 523.3, -1}, {221.2, 175.3, -1}, {252.3, 200.0, 0.50}, {576.6, 311.9, -1},
+              {271.3, 247.5, -1}, {390.8, 304.7, 0.01}, {399.8, 322.8, -1}, {415.7, 119.7, -1}, {185.4, 110.5, 0.64}})},
+      // The fit of a side turning about a near cusp in one piece kept
+      // handles that bulged it 5 to 6 units out of the sweep.
+      {"two curves, a bulge about a near cusp", 5,
+       curve({{351.9, 476.1, 0.45}, {325.0, 568.0, -1}, {595.7, 359.2, -1}, {151.9, 123.4, 0.37}, {516.3, 288.7, -1},
+              {645.0, 53.8, -1}, {229.5, 305.6, 0.21}}),
+       curve({{354.9, 477.6, 0.45}, {319.1, 556.2, -1}, {596.8, 356.9, -1}, {161.1, 123.3, 0.37}, {516.4, 288.3, -1},
+              {646.5, 44.8, -1}, {231.7, 317.1, 0.21}})},
+      {"two curves, a bulge where the pressure falls", 2,
+       curve({{145.9, 187.9, 0.73}, {477.4, 590.5, -1}, {345.5, 475.1, -1}, {217.5, 160.9, 0.25}, {521.3, 542.9, -1},
+              {434.7, 500.8, -1}, {302.1, 321.8, 0.39}}),
+       curve({{137.4, 179.4, 0.73}, {488.2, 586.2, -1}, {355.3, 483.7, -1}, {226.0, 153.9, 0.25}, {523.4, 543.5, -1},
+              {442.3, 490.8, -1}, {301.6, 332.1, 0.39}})},
+      {"three curves, a bulge in the bold master", 1,
+       curve({{318.2, 426.7, 0.36}, {608.2, 53.8, -1}, {167.9, 342.1, -1}, {497.6, 141.5, 0.89}, {560.9, 589.8, -1},
+              {644.5, 174.7, -1}, {310.7, 432.1, 0.09}, {323.2, 379.6, -1}, {586.0, 347.5, -1}, {267.7, 108.1, 0.66}}),
+       curve({{323.9, 437.2, 0.36}, {620.0, 43.8, -1}, {167.2, 338.1, -1}, {491.6, 153.5, 0.89}, {550.5, 586.6, -1},
+              {633.8, 178.3, -1}, {304.6, 426.7, 0.09}, {317.3, 368.4, -1}, {592.3, 347.7, -1}, {262.2, 107.4, 0.66}})},
+  };
+  for (const Row& row : rows) {
+    Case c{std::string(row.name), row.light, test::round_without_taper(row.preset), 1.6, 0};
+    c.bold_stroke = row.bold;
+    c.limit = 2.5;
+    c.most_kink = 20.0;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
 namespace cut_ends {
 
 // Cuts leaning towards each other whose lines cross 17 units above the
