@@ -592,6 +592,26 @@ TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
               node(291, 300, NodeKind::Line, 0.9)}),
        lines({node(100, 300, NodeKind::Line, 0.4), node(105, 300, NodeKind::Line, 1.0), node(201, 300, NodeKind::Line, 0.0),
               node(291, 300, NodeKind::Line, 0.9)})},
+      // The curve round a disc between two others follows the lines and
+      // the arc between them, not the arc's middle alone: fitted through
+      // that alone it turned 16° at a smooth node, or lay 3 to 36 units
+      // off the sweep.
+      {"five close discs", 1,
+       lines({node(100, 300, NodeKind::Line, 0.6), node(109, 300, NodeKind::Line, 0.8), node(124, 300, NodeKind::Line, 1.0),
+              node(131, 300, NodeKind::Line, 0.7), node(148, 300, NodeKind::Line, 0.6)}),
+       lines({node(100, 300, NodeKind::Line, 0.6), node(109, 300, NodeKind::Line, 0.8), node(124, 300, NodeKind::Line, 0.8),
+              node(131, 300, NodeKind::Line, 0.3), node(148, 300, NodeKind::Line, 0.6)})},
+      {"a fall over two short lines", 2,
+       lines({node(100, 300, NodeKind::Line, 0.9), node(257, 300, NodeKind::Line, 0.5), node(272, 300, NodeKind::Line, 0.1),
+              node(287, 300, NodeKind::Line, 0.0)}),
+       lines({node(100, 300, NodeKind::Line, 0.9), node(257, 300, NodeKind::Line, 0.3), node(272, 300, NodeKind::Line, 0.1),
+              node(287, 300, NodeKind::Line, 0.0)})},
+      {"a short start line, full discs along a slant", 3,
+       lines({node(100, 300, NodeKind::Line, 0.9), node(113, 299, NodeKind::Line, 0.0), node(275, 289, NodeKind::Line, 1.0),
+              node(377, 282, NodeKind::Line, 1.0), node(392, 281, NodeKind::Line, 1.0)}),
+       lines({node(100, 300, NodeKind::Line, 0.8), node(113, 299, NodeKind::Line, 0.0), node(275, 289, NodeKind::Line, 1.0),
+              node(377, 282, NodeKind::Line, 0.5), node(392, 281, NodeKind::Line, 1.0)}),
+       4.0},
       // The first curve of a side counts when its nodes are placed: left
       // out, the node on the first line moved where that curve cut 4 to 6 %
       // of the ink off a long thin run.
