@@ -545,6 +545,7 @@ TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
     // One curve from the middle of the line before round the disc that
     // holds its neighbour to the corner where the next run leaves it.
     double limit = 2.0;
+    double most_kink = 6.5;
   };
   const std::vector<Row> rows = {
       {"an end disc held by the one before", 3,
@@ -583,6 +584,53 @@ TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
        lines({node(100, 300, NodeKind::Line, 0.4), node(300, 330, NodeKind::Line, 0.6), node(320, 333, NodeKind::Line, 0.7),
               node(500, 360, NodeKind::Line, 0.3)}),
        4.0},
+      // Where a line's two edges cross before the small disc between two
+      // larger ones, the curve there follows the crossing; taken round the
+      // circle instead, it bulged 2.5 units out of the bold master's sweep.
+      {"edges crossing before a small disc, the start disc held", 4,
+       lines({node(100, 300, NodeKind::Line, 0.4), node(105, 300, NodeKind::Line, 1.0), node(201, 300, NodeKind::Line, 0.0),
+              node(291, 300, NodeKind::Line, 0.9)}),
+       lines({node(100, 300, NodeKind::Line, 0.4), node(105, 300, NodeKind::Line, 1.0), node(201, 300, NodeKind::Line, 0.0),
+              node(291, 300, NodeKind::Line, 0.9)})},
+      // The curve round a disc between two others follows the lines and
+      // the arc between them, not the arc's middle alone: fitted through
+      // that alone it turned 16° at a smooth node, or lay 3 to 36 units
+      // off the sweep.
+      {"five close discs", 1,
+       lines({node(100, 300, NodeKind::Line, 0.6), node(109, 300, NodeKind::Line, 0.8), node(124, 300, NodeKind::Line, 1.0),
+              node(131, 300, NodeKind::Line, 0.7), node(148, 300, NodeKind::Line, 0.6)}),
+       lines({node(100, 300, NodeKind::Line, 0.6), node(109, 300, NodeKind::Line, 0.8), node(124, 300, NodeKind::Line, 0.8),
+              node(131, 300, NodeKind::Line, 0.3), node(148, 300, NodeKind::Line, 0.6)})},
+      {"a fall over two short lines", 2,
+       lines({node(100, 300, NodeKind::Line, 0.9), node(257, 300, NodeKind::Line, 0.5), node(272, 300, NodeKind::Line, 0.1),
+              node(287, 300, NodeKind::Line, 0.0)}),
+       lines({node(100, 300, NodeKind::Line, 0.9), node(257, 300, NodeKind::Line, 0.3), node(272, 300, NodeKind::Line, 0.1),
+              node(287, 300, NodeKind::Line, 0.0)})},
+      {"a short start line, full discs along a slant", 3,
+       lines({node(100, 300, NodeKind::Line, 0.9), node(113, 299, NodeKind::Line, 0.0), node(275, 289, NodeKind::Line, 1.0),
+              node(377, 282, NodeKind::Line, 1.0), node(392, 281, NodeKind::Line, 1.0)}),
+       lines({node(100, 300, NodeKind::Line, 0.8), node(113, 299, NodeKind::Line, 0.0), node(275, 289, NodeKind::Line, 1.0),
+              node(377, 282, NodeKind::Line, 0.5), node(392, 281, NodeKind::Line, 1.0)}),
+       4.0},
+      // The first curve of a side counts when its nodes are placed: left
+      // out, the node on the first line moved where that curve cut 4 to 6 %
+      // of the ink off a long thin run.
+      {"a long fall to a hairline, the end disc holding the one before", 3,
+       lines({node(100, 300, NodeKind::Line, 0.5), node(353, 300, NodeKind::Line, 0.0), node(543, 300, NodeKind::Line, 0.0),
+              node(550, 300, NodeKind::Line, 0.6)}),
+       lines({node(100, 300, NodeKind::Line, 0.5), node(353, 300, NodeKind::Line, 0.0), node(543, 300, NodeKind::Line, 0.0),
+              node(550, 300, NodeKind::Line, 0.4)})},
+      {"a long thin run, the end disc holding the one before", 3,
+       lines({node(100, 300, NodeKind::Line, 0.3), node(304, 300, NodeKind::Line, 0.1), node(315, 300, NodeKind::Line, 0.8)}),
+       lines({node(100, 300, NodeKind::Line, 0.8), node(304, 300, NodeKind::Line, 0.1), node(315, 300, NodeKind::Line, 0.0)})},
+      // Nor may placing them make the first curve so short that whole
+      // units turn its handle: a 6° corner at a smooth node.
+      {"three discs close together, a run beyond", 1,
+       lines({node(100, 300, NodeKind::Line, 0.9), node(112, 300, NodeKind::Line, 1.0), node(117, 300, NodeKind::Line, 0.4),
+              node(191, 300, NodeKind::Line, 0.9)}),
+       lines({node(100, 300, NodeKind::Line, 0.9), node(112, 300, NodeKind::Line, 0.6), node(117, 300, NodeKind::Line, 0.6),
+              node(191, 300, NodeKind::Line, 0.9)}),
+       2.0, 2.0},
   };
   for (const Row& row : rows) {
     Case c{std::string(row.name), row.light, test::round_without_taper(row.preset), 1.4, 0};
@@ -594,7 +642,7 @@ TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
     c.area_share = 0.02;
     // Round ends of a hairline (radius 4 to 6) drawn in a few units, whose
     // short handles whole units turn by a few degrees.
-    c.most_kink = 6.5;
+    c.most_kink = row.most_kink;
     expect_two_masters_on_their_sweeps(c);
   }
 }
