@@ -201,7 +201,9 @@ double area_past_cut(const std::vector<Contour>& got, const test::ExactInk& ink,
 // distance limit), both masters with the same nodes. A stroke turning a
 // corner within its cut end's reach kept the ink of the section before
 // the corner beyond the line (the Marqueur plat's bold master, 43 units
-// off): the cut takes what the end's nibs sweep there too.
+// off): the cut takes what the end's nibs sweep there too, even where
+// that section ends on a cut of its own (it kept 6,800 units² past the
+// end's line, 47 units off, the bold master).
 TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
   struct Case {
     const char* name;
@@ -247,6 +249,26 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
               test::node(400, 300, NodeKind::Curve, 1.0), test::node(405, 320, NodeKind::Off),
               test::node(405, 340, NodeKind::Off), test::node(400, 360, NodeKind::Curve, 1.0, 0.0)}),
        spine({test::node(90, 290, NodeKind::Move, 1.0), test::node(165, 296, NodeKind::Off),
+              test::node(240, 300, NodeKind::Off), test::node(300, 300, NodeKind::Curve, 1.0),
+              test::node(312, 300, NodeKind::Off), test::node(324, 299, NodeKind::Off),
+              test::node(336, 298, NodeKind::Curve, 1.0), test::node(348, 297, NodeKind::Off),
+              test::node(360, 296, NodeKind::Off), test::node(372, 295, NodeKind::Curve, 1.0),
+              test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
+              test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
+              test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
+      // The same stroke cut square at its start too: the section before
+      // the corner ends on a cut of its own, and the end's cut still
+      // takes what that section's nibs sweep beyond the end's line.
+      {"a corner within the reach, both ends cut", 5,
+       spine({test::node(100, 300, NodeKind::Move, 1.0, 90.0), test::node(170, 305, NodeKind::Off),
+              test::node(240, 308, NodeKind::Off), test::node(300, 308, NodeKind::Curve, 1.0),
+              test::node(310, 308, NodeKind::Off), test::node(320, 308, NodeKind::Off),
+              test::node(330, 307, NodeKind::Curve, 1.0), test::node(340, 306, NodeKind::Off),
+              test::node(350, 305, NodeKind::Off), test::node(360, 304, NodeKind::Curve, 1.0),
+              test::node(373, 303, NodeKind::Off), test::node(387, 302, NodeKind::Off),
+              test::node(400, 300, NodeKind::Curve, 1.0), test::node(405, 320, NodeKind::Off),
+              test::node(405, 340, NodeKind::Off), test::node(400, 360, NodeKind::Curve, 1.0, 0.0)}),
+       spine({test::node(90, 290, NodeKind::Move, 1.0, 90.0), test::node(165, 296, NodeKind::Off),
               test::node(240, 300, NodeKind::Off), test::node(300, 300, NodeKind::Curve, 1.0),
               test::node(312, 300, NodeKind::Off), test::node(324, 299, NodeKind::Off),
               test::node(336, 298, NodeKind::Curve, 1.0), test::node(348, 297, NodeKind::Off),
