@@ -299,6 +299,41 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
   }
 }
 
+// A section ending on a cut of its own whose spine curls back within the
+// other end's reach (the Marqueur plat's wide nib, cut at both ends): a
+// side leaves the ink that end's cut takes deep beyond its line, and laid
+// straight from there onto the line it went across the ink the section's
+// middle keeps, missing ink 119 units from the outline (the bold master).
+// That ink stays: each master within 30 units of its sweep (what it still
+// fills past the line, about 25), both masters with the same nodes.
+TEST(CutEnds, ACutKeepsTheInkOfAMiddleThatCurlsBackBeyondItsLine) {
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Contour light = spine(
+      {test::node(344.307089, 274.596548, NodeKind::Move, 0.127065, 36.665851),
+       test::node(164.347076, 273.057830, NodeKind::Off), test::node(570.745444, 594.589460, NodeKind::Off),
+       test::node(342.779756, 405.239677, NodeKind::Curve, 0.006899), test::node(406.716383, 80.041850, NodeKind::Off),
+       test::node(227.971256, 560.316765, NodeKind::Off),
+       test::node(342.559433, 443.760109, NodeKind::Curve, 0.510864, 119.016287)});
+  const Contour bold = spine(
+      {test::node(353.121418, 272.661212, NodeKind::Move, 0.127065, 36.665851),
+       test::node(155.748202, 261.654781, NodeKind::Off), test::node(582.129054, 592.324214, NodeKind::Off),
+       test::node(335.353806, 404.554199, NodeKind::Curve, 0.006899), test::node(401.600878, 90.418957, NodeKind::Off),
+       test::node(222.149462, 548.967127, NodeKind::Off),
+       test::node(336.485557, 452.820023, NodeKind::Curve, 0.510864, 119.016287)});
+  const Glyph g = test::two_master_glyph(light, bold, test::round_without_taper(5));
+  std::vector<std::vector<NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(master);
+    const Layer& layer = g.layers.at(master);
+    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
+    std::printf("middle curling back beyond the end's line %-5s off %6.2f\n", master, off);
+    EXPECT_LE(off, 30.0);
+    shapes.push_back(test::node_kinds(got));
+  }
+  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
+}
+
 // A stroke shorter than its cut end's reach: the nibs of its round start
 // lie in what the cut clips, but the start's half disc was drawn whole in
 // a font of two masters, 45,000 units² of ink beyond the end's cut line
