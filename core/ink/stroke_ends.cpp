@@ -742,8 +742,10 @@ void fit_handles(Cubic& c, const std::vector<Point>& target, Point to) {
 // the line from the one to the other, so that what stays keeps its shape;
 // an element the cut takes only a part of in its middle, or next to
 // another crossing, is refitted with that part pressed onto the line.
+// `keep_middle`: a run whose way onto the line would cross the middle's
+// ink is left as drawn.
 void press_contour_onto_cut(std::vector<PathElement*>& elements, Point& move, const CutLine& cut,
-                            const SpineSweep& sw) {
+                            const SpineSweep& sw, bool keep_middle) {
   struct Piece {
     Cubic c;
     bool line = false;
@@ -799,6 +801,7 @@ void press_contour_onto_cut(std::vector<PathElement*>& elements, Point& move, co
     all = all && p.kind == Piece::Gone;
   }
   if (!any) return;
+  const std::vector<Piece> drawn = pieces;
   auto onto = [&](Point x) { return x - cut.m * dot(cut.m, x - cut.p); };
   if (all) {
     for (Piece& p : pieces) {
@@ -888,6 +891,24 @@ void press_contour_onto_cut(std::vector<PathElement*>& elements, Point& move, co
       const Point a0 = use_head ? in.onto : from, b0 = use_tail ? out.onto : to;
       const std::size_t first = use_head ? 1 : 0, last = count - (use_tail ? 1 : 0);
       auto straight = [](Point a, Point b) { return Cubic{a, lerp(a, b, 1.0 / 3.0), lerp(a, b, 2.0 / 3.0), b}; };
+      // A crossing deep beyond the line that no nib's edge carries onto
+      // it would go straight across ink the stroke's middle keeps there:
+      // that run and the crossings either side of it are left as drawn
+      // rather than cut through that ink.
+      auto across_kept = [&](Point a, Point b) {
+        for (int q = 1; q < 16; ++q) {
+          const Point x = lerp(a, b, q / 16.0);
+          for (std::size_t k = cut.middle_from; k < cut.middle_to; ++k) {
+            if (length(x - sw.c[k]) < sw.r[k] - 1.0) return true;
+          }
+        }
+        return false;
+      };
+      if (keep_middle &&
+          (((!use_head || !in.arc) && across_kept(from, a0)) || ((!use_tail || !out.arc) && across_kept(b0, to)))) {
+        for (std::size_t k = 0; k < count + 2; ++k) pieces[(i + n - 1 + k) % n].c = drawn[(i + n - 1 + k) % n].c;
+        continue;
+      }
       if (use_head) pieces[i % n].c = in.arc ? Cubic{from, in.h1, in.h2, in.onto} : straight(from, in.onto);
       if (use_tail) {
         pieces[(i + count - 1) % n].c = out.arc ? Cubic{out.onto, out.h2, out.h1, to} : straight(out.onto, to);
@@ -916,10 +937,11 @@ void press_onto_stroke_cuts(OutlinePath& path, const Contour& section, const std
                             const Brush& brush, const std::vector<StrokeEndCut>& cuts, double from_start,
                             double to_end) {
   if (cuts.empty() || segs.empty()) return;
-  // A section with a cut of its own is drawn to that line, its sides run
-  // on to it by straight lines that pressing onto another line would
-  // swing across the ink.
-  if (section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap) return;
+  // A section with a cut of its own keeps its middle's ink wherever the
+  // way onto this line would cross it: where the spine curls back, a side
+  // can leave the taken ink deep beyond the line, far from any edge of
+  // the last nib of the middle.
+  const bool own_cut = section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap;
   std::optional<SpineSweep> sw;
   for (const StrokeEndCut& end : cuts) {
     const double before = end.at_end ? to_end : from_start;
@@ -947,7 +969,7 @@ void press_onto_stroke_cuts(OutlinePath& path, const Contour& section, const std
       }
       // A contour of other verbs is left as it is.
       if (k < path.elements.size() && path.elements[k].verb != PathVerb::Close && path.elements[k].verb != PathVerb::Move) continue;
-      press_contour_onto_cut(run, path.elements[i].pts[0], cut, *sw);
+      press_contour_onto_cut(run, path.elements[i].pts[0], cut, *sw, own_cut);
     }
   }
 }

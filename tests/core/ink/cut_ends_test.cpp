@@ -201,7 +201,9 @@ double area_past_cut(const std::vector<Contour>& got, const test::ExactInk& ink,
 // distance limit), both masters with the same nodes. A stroke turning a
 // corner within its cut end's reach kept the ink of the section before
 // the corner beyond the line (the Marqueur plat's bold master, 43 units
-// off): the cut takes what the end's nibs sweep there too.
+// off): the cut takes what the end's nibs sweep there too, even where
+// that section ends on a cut of its own (it kept 6,800 units² past the
+// end's line, 47 units off, the bold master).
 TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
   struct Case {
     const char* name;
@@ -254,6 +256,26 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
               test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
               test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
               test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
+      // The same stroke cut square at its start too: the section before
+      // the corner ends on a cut of its own, and the end's cut still
+      // takes what that section's nibs sweep beyond the end's line.
+      {"a corner within the reach, both ends cut", 5,
+       spine({test::node(100, 300, NodeKind::Move, 1.0, 90.0), test::node(170, 305, NodeKind::Off),
+              test::node(240, 308, NodeKind::Off), test::node(300, 308, NodeKind::Curve, 1.0),
+              test::node(310, 308, NodeKind::Off), test::node(320, 308, NodeKind::Off),
+              test::node(330, 307, NodeKind::Curve, 1.0), test::node(340, 306, NodeKind::Off),
+              test::node(350, 305, NodeKind::Off), test::node(360, 304, NodeKind::Curve, 1.0),
+              test::node(373, 303, NodeKind::Off), test::node(387, 302, NodeKind::Off),
+              test::node(400, 300, NodeKind::Curve, 1.0), test::node(405, 320, NodeKind::Off),
+              test::node(405, 340, NodeKind::Off), test::node(400, 360, NodeKind::Curve, 1.0, 0.0)}),
+       spine({test::node(90, 290, NodeKind::Move, 1.0, 90.0), test::node(165, 296, NodeKind::Off),
+              test::node(240, 300, NodeKind::Off), test::node(300, 300, NodeKind::Curve, 1.0),
+              test::node(312, 300, NodeKind::Off), test::node(324, 299, NodeKind::Off),
+              test::node(336, 298, NodeKind::Curve, 1.0), test::node(348, 297, NodeKind::Off),
+              test::node(360, 296, NodeKind::Off), test::node(372, 295, NodeKind::Curve, 1.0),
+              test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
+              test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
+              test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
   };
   for (const Case& c : cases) {
     const Glyph g = test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset));
@@ -275,6 +297,41 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
     }
     EXPECT_EQ(shapes[0], shapes[1]) << c.name << ": the masters do not have the same nodes";
   }
+}
+
+// A section ending on a cut of its own whose spine curls back within the
+// other end's reach (the Marqueur plat's wide nib, cut at both ends): a
+// side leaves the ink that end's cut takes deep beyond its line, and laid
+// straight from there onto the line it went across the ink the section's
+// middle keeps, missing ink 119 units from the outline (the bold master).
+// That ink stays: each master within 30 units of its sweep (what it still
+// fills past the line, about 25), both masters with the same nodes.
+TEST(CutEnds, ACutKeepsTheInkOfAMiddleThatCurlsBackBeyondItsLine) {
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Contour light = spine(
+      {test::node(344.307089, 274.596548, NodeKind::Move, 0.127065, 36.665851),
+       test::node(164.347076, 273.057830, NodeKind::Off), test::node(570.745444, 594.589460, NodeKind::Off),
+       test::node(342.779756, 405.239677, NodeKind::Curve, 0.006899), test::node(406.716383, 80.041850, NodeKind::Off),
+       test::node(227.971256, 560.316765, NodeKind::Off),
+       test::node(342.559433, 443.760109, NodeKind::Curve, 0.510864, 119.016287)});
+  const Contour bold = spine(
+      {test::node(353.121418, 272.661212, NodeKind::Move, 0.127065, 36.665851),
+       test::node(155.748202, 261.654781, NodeKind::Off), test::node(582.129054, 592.324214, NodeKind::Off),
+       test::node(335.353806, 404.554199, NodeKind::Curve, 0.006899), test::node(401.600878, 90.418957, NodeKind::Off),
+       test::node(222.149462, 548.967127, NodeKind::Off),
+       test::node(336.485557, 452.820023, NodeKind::Curve, 0.510864, 119.016287)});
+  const Glyph g = test::two_master_glyph(light, bold, test::round_without_taper(5));
+  std::vector<std::vector<NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(master);
+    const Layer& layer = g.layers.at(master);
+    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
+    std::printf("middle curling back beyond the end's line %-5s off %6.2f\n", master, off);
+    EXPECT_LE(off, 30.0);
+    shapes.push_back(test::node_kinds(got));
+  }
+  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
 }
 
 // A stroke shorter than its cut end's reach: the nibs of its round start
