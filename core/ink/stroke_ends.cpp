@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "core/geom/bezier.h"
 #include "core/geom/curve_fit.h"
@@ -38,6 +39,29 @@ double nearest_param(const BezierSegment& c, Point p) {
     }
   }
   return 0.5 * (lo + hi);
+}
+
+
+// The handles of c, its ends kept, fitted by least squares to `target`,
+// target[q] standing at parameter u[q].
+void fit_inner_handles(Cubic& c, std::span<const Point> target, std::span<const double> u) {
+  double a11 = 0.0, a12 = 0.0, a22 = 0.0;
+  Point r1{}, r2{};
+  for (std::size_t q = 0; q < target.size(); ++q) {
+    const double t = u[q], v = 1.0 - t;
+    const double b0 = v * v * v, b1 = 3.0 * v * v * t, b2 = 3.0 * v * t * t, b3 = t * t * t;
+    const Point rest = target[q] - c[0] * b0 - c[3] * b3;
+    a11 += b1 * b1;
+    a12 += b1 * b2;
+    a22 += b2 * b2;
+    r1 = r1 + rest * b1;
+    r2 = r2 + rest * b2;
+  }
+  const double det = a11 * a22 - a12 * a12;
+  if (std::abs(det) > 1e-12) {
+    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
+    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
+  }
 }
 
 }  // namespace
@@ -354,23 +378,9 @@ bool press_onto_cut(Cubic& c, const CutLine& cut, const SpineSweep& sw, std::arr
   for (std::size_t v : {std::size_t{0}, std::size_t{3}}) {
     if (movable[v == 0 ? 0 : 1] && taken(cut, sw, c[v])) c[v] = c[v] - cut.m * dot(cut.m, c[v] - cut.p);
   }
-  double a11 = 0.0, a12 = 0.0, a22 = 0.0;
-  Point r1{}, r2{};
-  for (int q = 0; q <= fit_samples; ++q) {
-    const double t = static_cast<double>(q) / fit_samples, v = 1.0 - t;
-    const double b0 = v * v * v, b1 = 3.0 * v * v * t, b2 = 3.0 * v * t * t, b3 = t * t * t;
-    const Point rest = target[static_cast<std::size_t>(q)] - c[0] * b0 - c[3] * b3;
-    a11 += b1 * b1;
-    a12 += b1 * b2;
-    a22 += b2 * b2;
-    r1 = r1 + rest * b1;
-    r2 = r2 + rest * b2;
-  }
-  const double det = a11 * a22 - a12 * a12;
-  if (std::abs(det) > 1e-12) {
-    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
-    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
-  }
+  std::array<double, fit_samples + 1> u;
+  for (int q = 0; q <= fit_samples; ++q) u[static_cast<std::size_t>(q)] = static_cast<double>(q) / fit_samples;
+  fit_inner_handles(c, target, u);
   return any;
 }
 
@@ -716,23 +726,8 @@ void fit_handles(Cubic& c, const std::vector<Point>& target, Point to) {
   std::vector<double> t(target.size(), 0.0);
   for (std::size_t q = 1; q < target.size(); ++q) t[q] = t[q - 1] + length(target[q] - target[q - 1]);
   if (!(t.back() > 1e-9)) return;
-  double a11 = 0.0, a12 = 0.0, a22 = 0.0;
-  Point r1{}, r2{};
-  for (std::size_t q = 0; q < target.size(); ++q) {
-    const double u = t[q] / t.back(), v = 1.0 - u;
-    const double b0 = v * v * v, b1 = 3.0 * v * v * u, b2 = 3.0 * v * u * u, b3 = u * u * u;
-    const Point rest = target[q] - c[0] * b0 - c[3] * b3;
-    a11 += b1 * b1;
-    a12 += b1 * b2;
-    a22 += b2 * b2;
-    r1 = r1 + rest * b1;
-    r2 = r2 + rest * b2;
-  }
-  const double det = a11 * a22 - a12 * a12;
-  if (std::abs(det) > 1e-12) {
-    c[1] = (r1 * a22 - r2 * a12) * (1.0 / det);
-    c[2] = (r2 * a11 - r1 * a12) * (1.0 / det);
-  }
+  for (double& x : t) x /= t.back();
+  fit_inner_handles(c, target, t);
 }
 
 // One contour of an outline pressed onto a cut it meets away from the
