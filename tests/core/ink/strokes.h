@@ -1,6 +1,7 @@
 #pragma once
 // Strokes and brushes made in code, shared by the ink engine's tests.
 
+#include <array>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -30,6 +31,18 @@ inline Contour open_contour(std::vector<Node> nodes) {
   Contour c;
   c.nodes = std::move(nodes);
   return c;
+}
+
+// A spine of cubics from its points: every third an on-curve node (the
+// first a Move), the others handles; a width of -1 means none given.
+inline Contour cubic_spine(std::vector<std::array<double, 3>> points) {
+  std::vector<Node> nodes;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const auto [x, y, w] = points[k];
+    nodes.push_back(node(x, y, k == 0 ? NodeKind::Move : k % 3 == 0 ? NodeKind::Curve : NodeKind::Off,
+                         w >= 0.0 ? std::optional<double>(w) : std::nullopt));
+  }
+  return open_contour(std::move(nodes));
 }
 
 inline Contour line_stroke(double x0, double y0, double x1, double y1) {

@@ -461,15 +461,7 @@ TEST(TwoMasterStrokes, RampsWhoseDiscsAllButHoldEachOtherKeepToTheSweep) {
 // in the spine's parameter cut across the outer side's bulge round the
 // nib's disc (10 to 38 units).
 TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
-  auto curve = [](std::vector<std::array<double, 3>> points) {
-    std::vector<Node> nodes;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      const auto [x, y, w] = points[k];
-      nodes.push_back(test::node(x, y, k == 0 ? NodeKind::Move : k % 3 == 0 ? NodeKind::Curve : NodeKind::Off,
-                                 w >= 0.0 ? std::optional<double>(w) : std::nullopt));
-    }
-    return test::open_contour(std::move(nodes));
-  };
+  const auto curve = test::cubic_spine;
   struct Row {
     const char* name;
     Contour light, bold;
@@ -655,15 +647,7 @@ TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
 // by the curvature there, was kept by the fit at several times the side's
 // length, a spike of ink 25 to 50 units out.
 TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversSpikesOrBulges) {
-  auto curve = [](std::vector<std::array<double, 3>> points) {
-    std::vector<Node> nodes;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      const auto [x, y, w] = points[k];
-      nodes.push_back(test::node(x, y, k == 0 ? NodeKind::Move : k % 3 == 0 ? NodeKind::Curve : NodeKind::Off,
-                                 w >= 0.0 ? std::optional<double>(w) : std::nullopt));
-    }
-    return test::open_contour(std::move(nodes));
-  };
+  const auto curve = test::cubic_spine;
   struct Row {
     const char* name;
     std::size_t preset;
