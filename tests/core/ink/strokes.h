@@ -33,6 +33,12 @@ inline Contour open_contour(std::vector<Node> nodes) {
   return c;
 }
 
+// A spine of lines through its nodes, the first made the Move.
+inline Contour line_spine(std::vector<Node> nodes) {
+  nodes.front().kind = NodeKind::Move;
+  return open_contour(std::move(nodes));
+}
+
 // A spine of cubics from its points: every third an on-curve node (the
 // first a Move), the others handles; a width of -1 means none given.
 inline Contour cubic_spine(std::vector<std::array<double, 3>> points) {

@@ -228,10 +228,7 @@ TEST(TwoMasterStrokes, ThePressureCurveHoldsBetweenNodes) {
 // were 2 to 6.6 units off.
 TEST(TwoMasterStrokes, UnevenPressureOnLinesFollowsTheDiscs) {
   using test::node;
-  auto lines = [](std::vector<Node> nodes) {
-    nodes.front().kind = NodeKind::Move;
-    return test::open_contour(std::move(nodes));
-  };
+  const auto lines = test::line_spine;
   struct Row {
     const char* name;
     std::size_t preset;
@@ -411,10 +408,7 @@ TEST(TwoMasterStrokes, WidthsOfAUnitOrLessFillAboutTheirSweep) {
 // discs between (1.8 units). Each keeps to the fit's own goal.
 TEST(TwoMasterStrokes, RampsWhoseDiscsAllButHoldEachOtherKeepToTheSweep) {
   using test::node;
-  auto lines = [](std::vector<Node> nodes) {
-    nodes.front().kind = NodeKind::Move;
-    return test::open_contour(std::move(nodes));
-  };
+  const auto lines = test::line_spine;
   struct Row {
     const char* name;
     std::size_t preset;
@@ -526,10 +520,7 @@ TEST(TwoMasterStrokes, SidesOfCurvesWithVaryingPressureKeepToTheSweep) {
 // other nodes than the bold master's.
 TEST(TwoMasterStrokes, ChainsOfDiscsInOneMasterOnlyKeepToBothSweeps) {
   using test::node;
-  auto lines = [](std::vector<Node> nodes) {
-    nodes.front().kind = NodeKind::Move;
-    return test::open_contour(std::move(nodes));
-  };
+  const auto lines = test::line_spine;
   struct Row {
     const char* name;
     std::size_t preset;
