@@ -156,8 +156,14 @@ bool stays_smooth(std::optional<Point>& handle, Point other, Point at, Point was
   if (!handle) return false;  // a straight neighbour cannot turn
   const double l = length(side);
   const double spread = std::min(0.1 * l + 1.0, 3.0);
-  const Point h = handle_on_line(at, -1.0 * now, std::max(l - spread, 0.5), l + spread, l);
+  const double lo = std::max(l - spread, 0.5), hi = l + spread;
+  const Point h = handle_on_line(at, -1.0 * now, lo, hi, l);
   if (std::abs(cross(h - *handle, side)) / l > 1.5 || turn_between(h - at, -1.0 * now) > 0.5 * deg) return false;
+  // The point nearest the line may lie a cell beyond the lengths searched:
+  // a tapered tip's handle slid from 14 units to 11 (or 12 to 14) bent its
+  // curve by a unit. The curve stays instead.
+  const double along = dot(h - at, -1.0 * now) / std::max(length(now), 1e-12);
+  if (along < lo - 1e-9 || along > hi + 1e-9) return false;
   if (curve && bend_across(curve->first, curve->second, *handle, at, h - *handle, Point{0, 0}) > slide_bend_limit) {
     return false;
   }

@@ -189,6 +189,7 @@ std::vector<Point> polygon_of(const OutlinePath& path) {
 // either side meet: curves that small cannot keep their shape on whole units.
 std::vector<Point> sharpen_tips(std::vector<Point> p) {
   constexpr double span = 4.0;
+  constexpr double tip_width = 2.0;
   constexpr double tight = 1.2;
   const std::size_t n = p.size();
   if (n < 6) return p;
@@ -212,8 +213,13 @@ std::vector<Point> sharpen_tips(std::vector<Point> p) {
     const double den = cross(da, db);
     Point tip = lerp(a1, b0, 0.5);
     if (std::abs(den) > 1e-9) {
+      // An edge runs on to the corner no farther than its own length or a
+      // tip's width: a short one is a chord of a curve (a sliver's rounded
+      // end on its cut line), and run on 3 units it left the corner 1.3
+      // units out of the ink.
       const Point x = a0 + da * (cross(b0 - a0, db) / den);
-      if (length(x - tip) <= span) tip = x;
+      auto runs_on = [&](Point from, Point edge) { return length(x - from) <= std::fmax(length(edge), tip_width); };
+      if (length(x - tip) <= span && runs_on(a1, da) && runs_on(b0, db)) tip = x;
     }
     moved[i] = tip;
     for (std::size_t k = i + 1; k <= j; ++k) gone[k % n] = 1;

@@ -32,10 +32,10 @@ namespace {
 // drawn full width up to its cut, the taper spent on the spine run on past
 // it (9 to 60 units off). Each preset, for display and for the build,
 // within half the accuracy (and 2 units) of the sweep and its area within
-// 5 %; a tapered nib within 2 units, the fit's own bound, which the
-// Pinceau's overshooting end reaches (1.66): what the end keeps of the
-// overshoot beyond its line is a sliver whose tip, between the line and
-// the narrow nib's edge, the fit makes a corner.
+// 5 %. What the Pinceau's overshooting end keeps beyond its line is a
+// sliver whose end, where the nib's edge meets the line at a slant, was
+// sharpened into a corner where the edges either side meet, 1.3 units out
+// of the ink (1.66 off in all).
 TEST(CutEnds, ACutTrimsItsOwnEndNeverTheStroke) {
   std::vector<test::Spine> spines = test::cut_end_spines();
   Contour hook = test::open_contour({test::node(474, 249, NodeKind::Move), test::node(447, 116, NodeKind::Off),
@@ -60,7 +60,7 @@ TEST(CutEnds, ACutTrimsItsOwnEndNeverTheStroke) {
         const std::vector<Contour> got = build ? ink_layer(layer).contours : ink_layer_full(layer, false).contours;
         const double off = test::hausdorff_of_fill_to_ink(got, ink);
         const double filled = test::fill_area(got, ink);
-        const double limit = b.taper > 0.0 ? 2.0 : std::min(test::accuracy_of(b) / 2.0, 2.0);
+        const double limit = std::min(test::accuracy_of(b) / 2.0, 2.0);
         std::printf("%-16s %-24s %-7s off %5.2f (max %4.2f)  area %7.0f of %7.0f\n", b.name.c_str(),
                     sp.name.c_str(), build ? "build" : "display", off, limit, filled, area);
         EXPECT_LE(off, limit);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "core/geom/bezier.h"
 #include "core/geom/flatten.h"
@@ -802,6 +804,71 @@ TEST(CleanPolygon, AFlatCurveThatHooksGoesStraight) {
     int curves = 0;
     for (const ContourSegment& seg : contour_segments(k)) curves += seg.curve.kind != SegmentKind::Line;
     EXPECT_EQ(curves, 1);  // the arch's
+  }
+}
+
+// A tapered stroke's tip curve meets its long side at a smooth node, the
+// side a flat curve where whole units could not hold the node's handle in
+// line with it. Made straight, the side has the handle set in line at the
+// whole point nearest it, a cell beyond the lengths sought: from 14 units
+// to 11 (a Crayon line at 175°) or from 12 to 14 (at 115°), bending the
+// tip's curve by 0.7 to 0.8 unit. The curve keeps its course within half a
+// unit, as far as rounding moves a node.
+TEST(CleanPolygon, ATipsCurveKeepsItsCourseBesideAStraightenedSide) {
+  struct Case {
+    const char* name;
+    Contour contour;
+    Point from, to;  // the tip's curve
+  };
+  auto contour = [](std::initializer_list<Node> nodes) {
+    Contour c;
+    c.closed = true;
+    c.nodes = nodes;
+    return c;
+  };
+  constexpr NodeKind L = NodeKind::Line, C = NodeKind::Curve;
+  const Case cases[] = {
+      {"175°",
+       contour({on(-9864, 1173, L), off(-9855, 1162), off(-9854, 1154), on(-9840, 1153, C), off(-9798, 1150),
+                off(55, 288), on(82, 285, C), off(91, 284), off(96, 293), on(99, 298, C), on(102, 299, L),
+                off(96, 307), off(94, 318), on(82, 319, C), on(-9840, 1187, L), off(-9851, 1188), off(-9856, 1181),
+                on(-9861, 1174, C)}),
+       {-9864, 1173},
+       {-9840, 1153}},
+      {"115°",
+       contour({on(101, 298, C), on(101, 301, L), off(105, 308), off(113, 313), on(108, 324, C), off(83, 379),
+                off(-11052, 24253), on(-11118, 24396, C), off(-11124, 24409), off(-11133, 24406),
+                on(-11143, 24410, C), off(-11145, 24397), off(-11156, 24398), on(-11148, 24381, C),
+                off(-11068, 24211), off(65, 336), on(77, 309, C), off(81, 300), off(93, 301)}),
+       {101, 301},
+       {108, 324}},
+  };
+  auto curve_of = [](const Contour& c, Point from, Point to) -> std::optional<BezierSegment> {
+    for (const ContourSegment& seg : contour_segments(c)) {
+      if (seg.curve.start() == from && seg.curve.end() == to) return seg.curve;
+    }
+    return std::nullopt;
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    const std::optional<BezierSegment> was = curve_of(t.contour, t.from, t.to);
+    ASSERT_TRUE(was);
+    std::vector<Point> course;
+    for (int k = 0; k <= 400; ++k) course.push_back(point_at(*was, k / 400.0));
+    Contour k = t.contour;
+    clean_polygon(k, true);
+    const std::optional<BezierSegment> now = curve_of(k, t.from, t.to);
+    ASSERT_TRUE(now);
+    double worst = 0.0;
+    for (int i = 0; i <= 400; ++i) {
+      const Point p = point_at(*now, i / 400.0);
+      double best = std::numeric_limits<double>::infinity();
+      for (std::size_t j = 0; j + 1 < course.size(); ++j) {
+        best = std::min(best, length(p - nearest_on_edge(p, course[j], course[j + 1])));
+      }
+      worst = std::max(worst, best);
+    }
+    EXPECT_LE(worst, 0.5);
   }
 }
 

@@ -421,12 +421,15 @@ TEST(StrokeExtremes, TheStraightSweepIsTheExactSweep) {
 // way along it in line with the end's, 6 to 13 units off its line at 10,000
 // units. The sides keep to their lines, the whole outline to the sweep,
 // judged against the straight sweep (the exact one took 6 s for three).
+// At 175°, and at 115° 26,600 units long, the tapered tip's curve was 1.7
+// units off: the handle it meets its side with, slid along the side to a
+// whole point, came out 5 to 6 units shorter or longer than the fit's.
 TEST(StrokeExtremes, LongStraightSidesStayStraight) {
   const Brush crayon = default_brushes()[1];
   const double limit = std::min(test::accuracy_of(crayon) / 2.0, 2.0);
   constexpr double pi = 3.14159265358979323846;
   for (const double length : {2000.0, 10000.0, 26600.0}) {
-    for (const double degrees : {25.0, 43.0, 109.0, 160.0}) {
+    for (const double degrees : {25.0, 43.0, 109.0, 115.0, 160.0, 175.0}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(length)) + " units at " + std::to_string(static_cast<int>(degrees)) + "°");
       const double a = degrees * pi / 180.0;
       const Point from{100, 300}, to{std::round(100 + length * std::cos(a)), std::round(300 + length * std::sin(a))};
