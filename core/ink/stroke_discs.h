@@ -23,9 +23,15 @@ struct DiscChain {
   bool steep = false;        // a disc holds its neighbour's
   std::vector<bool> shows;   // the discs that show in this section
   std::vector<RadiusLaw> law;  // the radius along each line, from disc k to k + 1
+  std::vector<BezierSegment> curves;  // each line, or a curve laid along it
 };
 
-// The discs of a straight open section without cuts; none for any other.
+// How far a curve's handles may lie from its chord for its sweep to be
+// that of its chord's discs.
+inline constexpr double straight_curve_tolerance = 0.5;
+
+// The discs of a straight open section without cuts (its lines, or curves
+// laid along their chords); none for any other.
 std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<ContourSegment>& segs,
                                     const Brush& brush);
 
@@ -36,5 +42,19 @@ std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<Co
 // this draws: between two of them either a segment neither of whose discs
 // holds the other, or hidden discs only, with the two circles crossing.
 std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vector<bool>& kept_given);
+
+// The outline of a chain as the union of its discs: each side the edge of
+// the discs swept along its lines, from the point of the union farthest
+// back along the chain to the one farthest ahead, in `pieces` curves (at
+// least one between two corners of the edge). The same count in every
+// master gives every master the same nodes, wherever its discs hold one
+// another. None when the chain's nodes do not run forwards along it.
+std::optional<OutlinePath> chain_envelope_path(const DiscChain& ch, int pieces);
+
+// The fewest curves a side of that outline needs to keep within a quarter
+// of a unit of the discs' edge (at most `most_envelope_pieces`); 0 when
+// none is drawn.
+inline constexpr int most_envelope_pieces = 40;
+int chain_envelope_pieces(const DiscChain& ch);
 
 }  // namespace tv::expansion
