@@ -32,8 +32,9 @@
 // BENCH_INK_NO_TABLE skips the goal tables; BENCH_INK_DISPLAY_ONLY and
 // BENCH_INK_BUILD_ONLY run the cold display or build case alone;
 // BENCH_INK_TAPS_ONLY the rows of short taps, pressure curves, tablet jitter
-// and long straight sides, and their random table, alone (BENCH_INK_VERBOSE
-// prints each random tap or ramp that misses a goal); BENCH_INK_CUTS_ONLY
+// and long straight sides, their random table and that of straight strokes
+// whose pressure each master sets freely, alone (BENCH_INK_VERBOSE prints
+// each random tap, ramp or such stroke that misses a goal); BENCH_INK_CUTS_ONLY
 // the cut rows and their random table alone (BENCH_INK_CUTS_LIST prints
 // every stroke of it that misses).
 
@@ -1150,6 +1151,63 @@ void random_taps_and_ramps_table() {
               glyphs, ms_since(start), empty, differ, far_taps, worst_tap, far_ramps, worst_ramp);
 }
 
+// Seeded random straight strokes of three to five lines in two masters,
+// each master setting each node's pressure freely (tenths, 0 to 1), the
+// bold master's nib 1.6 times as wide, at any direction on whole units:
+// nodes 4 to 18 units apart (the discs of one node often hold the next's)
+// and 10 to 240 apart. Counted per preset: glyphs whose masters differ in
+// their nodes (the variable build refuses them), glyphs more than 4 units
+// off the sweep in either master, and the worst distance. Goals: 0, 0.
+void random_free_pressure_table() {
+  std::uint32_t seed = 64u;
+  auto uniform = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
+  };
+  using tv::NodeKind;
+  using tv::test::node;
+  const bool verbose = std::getenv("BENCH_INK_VERBOSE") != nullptr;
+  const auto start = Clock::now();
+  int glyphs = 0;
+  std::printf("random table (two masters, straight strokes with free pressure at every node, 40 a preset):\n");
+  for (std::size_t preset = 0; preset < tv::default_brushes().size(); ++preset) {
+    const tv::Brush b = tv::test::round_without_taper(preset);
+    int differ = 0, far = 0;
+    double worst = 0.0;
+    for (int i = 0; i < 40; ++i) {
+      const bool close = i % 2 == 0;
+      const int count = 3 + i / 2 % 3;
+      const double a = uniform(0.0, 2.0 * pi);
+      std::vector<tv::Node> light, bold;
+      double run = 0.0;
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) run += close ? uniform(4.0, 18.0) : uniform(10.0, 240.0);
+        const double x = std::round(300.0 + run * std::cos(a)), y = std::round(300.0 + run * std::sin(a));
+        const NodeKind kind = k == 0 ? NodeKind::Move : NodeKind::Line;
+        light.push_back(node(x, y, kind, std::round(uniform(0.0, 10.0)) / 10.0));
+        bold.push_back(node(x, y, kind, std::round(uniform(0.0, 10.0)) / 10.0));
+      }
+      const tv::Contour ls = tv::test::open_contour(light), bs = tv::test::open_contour(bold);
+      const MastersOnSweep m = masters_on_sweep(ls, bs, b, 1.6);
+      if (verbose && (!m.same || m.off > 4.0)) {
+        std::printf("    %s off %.2f%s:", b.name.c_str(), m.off, m.same ? "" : " differ");
+        for (std::size_t k = 0; k < light.size(); ++k) {
+          std::printf(" (%.0f %.0f w %.1f/%.1f)", light[k].x, light[k].y, light[k].w.value_or(1.0),
+                      bold[k].w.value_or(1.0));
+        }
+        std::printf("\n");
+      }
+      ++glyphs;
+      differ += !m.same;
+      far += m.off > 4.0;
+      worst = std::max(worst, m.off);
+    }
+    std::printf("  %-16s masters with other nodes %2d, more than 4 units off %2d of 40, worst %6.2f\n",
+                b.name.c_str(), differ, far, worst);
+  }
+  std::printf("  (%d glyphs, %.0f ms)\n", glyphs, ms_since(start));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1173,6 +1231,7 @@ int main(int argc, char** argv) {
     // The rows of taps, pressure curves, jitter and long sides alone.
     taps_pressure_jitter_rows();
     random_taps_and_ramps_table();
+    random_free_pressure_table();
     return 0;
   }
   if (std::getenv("BENCH_INK_CUTS_ONLY")) {
@@ -1187,6 +1246,7 @@ int main(int argc, char** argv) {
     random_cut_table();
     taps_pressure_jitter_rows();
     random_taps_and_ramps_table();
+    random_free_pressure_table();
   }
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {

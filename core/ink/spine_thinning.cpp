@@ -87,6 +87,16 @@ class RunFitter {
   std::size_t layers() const { return strokes_.size(); }
   Point pos(std::size_t m, std::size_t k) const { return at(strokes_[m]->nodes[k]); }
 
+  // Whether the disc of one end of line k holds the other's in some layer:
+  // pressure changing faster than the line is long is a designer's jump,
+  // not a sample of a drawn curve.
+  bool steep(std::size_t k) const {
+    for (std::size_t m = 0; m < layers(); ++m) {
+      if (std::abs(radius(m, k + 1) - radius(m, k)) >= length(pos(m, k + 1) - pos(m, k))) return true;
+    }
+    return false;
+  }
+
   // The cubics from node a to node b, a run of lines without a corner.
   void fit_run(std::size_t a, std::size_t b, std::vector<Piece>& out) const {
     std::vector<Point> t0, t1;
@@ -183,6 +193,22 @@ class RunFitter {
            std::size_t b, int depth, std::vector<Piece>& out) const {
     // A scattered run is split no finer than its misses are averaged over.
     if (j - i < 3 + 2 * averaged_ || depth >= most_depth) {
+      // A node whose width the cubic would lose keeps its lines: its
+      // pressure is the designer's, not a tablet's jitter.
+      for (std::size_t m = 0; m < layers(); ++m) {
+        double total = 0.0;
+        for (std::size_t k = i + 1; k <= j; ++k) total += length(pos(m, k) - pos(m, k - 1));
+        double run = 0.0;
+        const double r0 = radius(m, i), r1 = radius(m, j);
+        for (std::size_t k = i + 1; k < j; ++k) {
+          run += length(pos(m, k) - pos(m, k - 1));
+          const double t = total > 1e-9 ? run / total : 0.5;
+          if (std::abs(radius(m, k) - (r0 + (r1 - r0) * t)) > tolerance_) {
+            out.push_back({i, j, true, {}, {}});
+            return;
+          }
+        }
+      }
       // Too few nodes to judge a fit by: a cubic along the directions at
       // its ends, so that the run stays smooth where jitter would kink it.
       Piece short_piece{i, j, false, {}, {}};
@@ -293,7 +319,7 @@ bool short_line(const RunFitter& f, const std::vector<Node>& nodes, std::size_t 
   for (std::size_t m = 0; m < f.layers(); ++m) {
     if (!(length(f.pos(m, k + 1) - f.pos(m, k)) < dense_line_length)) return false;
   }
-  return true;
+  return !f.steep(k);
 }
 
 // Whether the lines meeting at node k turn by more than a corner in any layer.

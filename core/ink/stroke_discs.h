@@ -1,6 +1,6 @@
 #pragma once
 // Straight sections whose pressure changes faster than their length allows,
-// drawn as the chain of the discs that show.
+// or changes along two lines or more, drawn as the union of their discs.
 
 #include <optional>
 #include <vector>
@@ -12,29 +12,38 @@ namespace tv::expansion {
 
 // A straight section whose pressure changes faster than its length allows
 // (a disc of one node holds the next one's): the offset sides of such a
-// segment do not exist, and its ink is its larger disc. The outline then
-// follows the discs that show: each such disc, on each side, one curve from
-// where it meets the disc before to where it meets the next (on the corner
-// where their circles cross, or, where that corner turns by less than 20°,
-// halfway along the line that touches both), and half a disc at each end.
+// segment do not exist, and its ink is its larger disc. Its outline is
+// that of the union of the discs along it.
 struct DiscChain {
   std::vector<Point> c;
   std::vector<double> r;
   bool steep = false;        // a disc holds its neighbour's
   std::vector<bool> shows;   // the discs that show in this section
   std::vector<RadiusLaw> law;  // the radius along each line, from disc k to k + 1
+  std::vector<BezierSegment> curves;  // each line, or a curve laid along it
 };
 
-// The discs of a straight open section without cuts; none for any other.
+// How far a curve's handles may lie from its chord for its sweep to be
+// that of its chord's discs.
+inline constexpr double straight_curve_tolerance = 0.5;
+
+// The discs of a straight open section without cuts (its lines, or curves
+// laid along their chords); none for any other.
 std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<ContourSegment>& segs,
                                     const Brush& brush);
 
-// The outline of a chain whose curves are those of the discs `kept` (a
-// disc kept for another master but hidden here takes a few units of the
-// side about the place where it would show: its neighbours' corner, or the
-// end of the side). None when the discs that show here are not a chain
-// this draws: between two of them either a segment neither of whose discs
-// holds the other, or hidden discs only, with the two circles crossing.
-std::optional<OutlinePath> disc_chain_path(const DiscChain& ch, const std::vector<bool>& kept_given);
+// The outline of a chain as the union of its discs: each side the edge of
+// the discs swept along its lines, from the point of the union farthest
+// back along the chain to the one farthest ahead, in `pieces` curves (at
+// least one between two corners of the edge). The same count in every
+// master gives every master the same nodes, wherever its discs hold one
+// another. None when the chain's nodes do not run forwards along it.
+std::optional<OutlinePath> chain_envelope_path(const DiscChain& ch, int pieces);
+
+// The fewest curves a side of that outline needs to keep within a quarter
+// of a unit of the discs' edge (at most `most_envelope_pieces`); 0 when
+// none is drawn.
+inline constexpr int most_envelope_pieces = 40;
+int chain_envelope_pieces(const DiscChain& ch);
 
 }  // namespace tv::expansion

@@ -194,14 +194,18 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
   const bool shared = corners && corners->size() == strokes.size();
   const Brush layer_brush = bounded_brush(*layer.ink);
   const bool chosen = given && given->gone.size() == strokes.size() && given->discs.size() == strokes.size() &&
-                      given->cuts.size() == strokes.size() && given->short_sides.size() == strokes.size();
+                      given->cuts.size() == strokes.size() && given->short_sides.size() == strokes.size() &&
+                      given->chain_pieces.size() == strokes.size();
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     // A stroke beyond any glyph, or with a point that is not a number, is
     // no drawing: it gives nothing rather than an outline without end.
     if (!stroke_is_inkable(*strokes[i])) continue;
     const Contour stroke = bounded_stroke(*strokes[i]);
     const bool both_cut = stroke_has_two_cuts(stroke);
-    if (record) record->discs[i].assign(stroke.nodes.size(), 0);
+    if (record) {
+      record->discs[i].assign(stroke.nodes.size(), 0);
+      record->chain_pieces[i].assign(stroke.nodes.size(), 0);
+    }
     const CornerList own = shared ? CornerList{} : find_stroke_corners(stroke);
     const std::vector<ContourSegment> stroke_segs = contour_segments(stroke);
     const std::vector<int>* given_counts = nullptr;
@@ -210,6 +214,8 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
     }
     const std::vector<unsigned char>* discs =
         chosen && given->discs[i].size() == stroke.nodes.size() ? &given->discs[i] : nullptr;
+    const std::vector<int>* chain_pieces =
+        chosen && given->chain_pieces[i].size() == stroke.nodes.size() ? &given->chain_pieces[i] : nullptr;
     const Brush stroke_brush = stroke.ink ? bounded_brush(*stroke.ink) : layer_brush;
     std::size_t first_segment = 0;  // of the section, in the stroke
     std::size_t first_node = stroke_segs.empty() ? 0 : stroke_segs.front().start;  // likewise
@@ -244,19 +250,28 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
       const bool counted = given_counts && first_segment + segs.size() <= given_counts->size();
       const bool loop = is_loop(section);
       const std::optional<DiscChain> chain = loop ? std::nullopt : disc_chain(section, segs, brush);
+      // Pressure that changes along a straight run of two lines or more:
+      // the offset sides of each line miss what its neighbours' discs
+      // sweep, and the union of the discs is drawn instead.
+      const bool uneven = chain && std::any_of(chain->r.begin(), chain->r.end(),
+                                               [&](double r) { return r != chain->r.front(); });
+      const bool own_chain = chain && (chain->steep || (uneven && chain->c.size() >= 3));
       if (record && chain && node_at + chain->c.size() <= stroke.nodes.size()) {
         std::vector<unsigned char>& flags = record->discs[i];
-        if (chain->steep) flags[node_at] |= 2;
+        if (own_chain) flags[node_at] |= 2;
         for (std::size_t k = 0; k < chain->c.size(); ++k) flags[node_at + k] |= chain->shows[k] ? 1 : 0;
+        // Even pressure never makes a chain in any master: no count needed.
+        if (uneven) record->chain_pieces[i][node_at] = chain_envelope_pieces(*chain);
       }
-      // A chain where any master's is: its discs those that show in any.
-      const bool as_chain = chain && (discs ? ((*discs)[node_at] & 2) != 0 : chain->steep) &&
+      // A chain where any master's is.
+      const bool as_chain = chain && (discs ? ((*discs)[node_at] & 2) != 0 : own_chain) &&
                             (!discs || node_at + chain->c.size() <= discs->size());
       std::optional<OutlinePath> chain_path;
       if (as_chain && !record) {
-        std::vector<bool> kept(chain->c.size(), false);
-        for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = discs && ((*discs)[node_at + k] & 1) != 0;
-        chain_path = disc_chain_path(*chain, kept);
+        // The union of the discs, with as many curves as the master needing
+        // the most needs.
+        const int pieces = chain_pieces ? (*chain_pieces)[node_at] : chain_envelope_pieces(*chain);
+        chain_path = chain_envelope_path(*chain, pieces > 0 ? pieces : chain_envelope_pieces(*chain));
       }
       // Only a section ending on a cap has choices to record beyond its discs.
       const bool capped = section.nodes[segs.front().start].cap || section.nodes[segs.back().end].cap;
@@ -329,6 +344,7 @@ StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector
   out.discs.assign(n, {});
   out.cuts.assign(n, 0u);
   out.short_sides.assign(n, 0u);
+  out.chain_pieces.assign(n, {});
   if (layer.ink) expand(layer, corners, counts, std::nullopt, &out, whole_units);
   return out;
 }
@@ -338,7 +354,8 @@ std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoic
   StrokeChoices out = layers.front();
   for (const StrokeChoices& other : layers) {
     if (other.gone.size() != out.gone.size() || other.discs.size() != out.discs.size() ||
-        other.cuts.size() != out.cuts.size() || other.short_sides.size() != out.short_sides.size()) {
+        other.cuts.size() != out.cuts.size() || other.short_sides.size() != out.short_sides.size() ||
+        other.chain_pieces.size() != out.chain_pieces.size()) {
       return std::nullopt;
     }
     for (std::size_t i = 0; i < out.short_sides.size(); ++i) out.short_sides[i] |= other.short_sides[i];
@@ -347,6 +364,12 @@ std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoic
     for (std::size_t i = 0; i < out.discs.size(); ++i) {
       if (other.discs[i].size() != out.discs[i].size()) return std::nullopt;
       for (std::size_t k = 0; k < out.discs[i].size(); ++k) out.discs[i][k] |= other.discs[i][k];
+    }
+    for (std::size_t i = 0; i < out.chain_pieces.size(); ++i) {
+      if (other.chain_pieces[i].size() != out.chain_pieces[i].size()) return std::nullopt;
+      for (std::size_t k = 0; k < out.chain_pieces[i].size(); ++k) {
+        out.chain_pieces[i][k] = std::max(out.chain_pieces[i][k], other.chain_pieces[i][k]);
+      }
     }
   }
   return out;

@@ -68,11 +68,15 @@ struct StrokeChoices {
   // of the layer's open contours): bit 0 its left side, bit 1 its right.
   std::vector<unsigned> gone;
   // Where a straight section's pressure changes faster than its length
-  // allows (one node's disc holds the next one's), the section is drawn as
-  // the chain of discs that show. One list per stroke, one entry per node:
-  // bit 0 the node's disc shows, bit 1 the section starting at the node is
-  // such a chain.
+  // allows (one node's disc holds the next one's), or changes at all along
+  // two lines or more, the section is drawn as the union of its discs.
+  // One list per stroke, one entry per node: bit 0 the node's disc shows,
+  // bit 1 the section starting at the node is such a chain.
   std::vector<std::vector<unsigned char>> discs;
+  // The curves each side of such a chain is drawn with, by the node it
+  // starts at (as `discs`): the most any master needs, so that every master
+  // draws the union of its discs with the same nodes.
+  std::vector<std::vector<int>> chain_pieces;
   // Which ends of a stroke are cut rather than round: an end whose cut line
   // runs too close to the stroke's direction is round, and where the
   // masters' directions fall on either side of that bound, every master
@@ -93,9 +97,8 @@ StrokeChoices stroke_choices(const Layer& layer, const std::optional<std::vector
 
 // The choices for several layers of one glyph: a side left out only where
 // it is gone in every layer (a side gone in one alone is drawn on the
-// crossing there), a chain where any layer has one, with every disc that
-// shows in any (a disc hidden in one rounds the corner of its neighbours
-// there), an end cut only where every layer cuts it, a side short of its
+// crossing there), a chain where any layer has one, drawn with the most
+// curves any layer needs, an end cut only where every layer cuts it, a side short of its
 // cut line where it is in any. None when the layers' strokes differ in
 // number.
 std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoices>& layers);

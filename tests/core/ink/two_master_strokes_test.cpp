@@ -288,6 +288,51 @@ TEST(TwoMasterStrokes, UnevenPressureOnLinesFollowsTheDiscs) {
   }
 }
 
+// Straight strokes of three to five lines whose pressure each master sets
+// at every node as it likes, reduced from random ones: where a disc held
+// its neighbour in one master only, the masters were drawn with other
+// nodes (a refused variable build); where two lines' offset sides missed
+// what the discs beyond them sweep, or a dense run was thinned past the
+// widths of its nodes, a master lay 7 to 80 units off its sweep. Each is
+// also drawn turned (where whole units keep its nodes in line), so that
+// the frame of the chain is not the glyph's.
+TEST(TwoMasterStrokes, StraightStrokesWithFreePressureKeepTheirNodesAndSweep) {
+  struct Row {
+    const char* name;
+    std::size_t preset;
+    std::vector<std::array<double, 3>> nodes;  // x along the stroke, light and bold pressure
+  };
+  const std::vector<Row> rows = {
+      {"a disc that holds both others in the light master", 2, {{0, 0.8, 0.2}, {5, 0.1, 0.2}, {14, 0.1, 0.1}}},
+      {"discs holding their neighbours in turn", 4, {{0, 0.0, 0.9}, {8, 0.2, 0.0}, {18, 0.8, 0.4}}},
+      {"five nodes, the light ones' discs held", 1,
+       {{0, 0.9, 0.8}, {13, 0.0, 0.8}, {28, 0.5, 0.5}, {33, 0.1, 0.5}, {40, 0.9, 0.5}}},
+      {"a dense run whose widths jump", 2,
+       {{0, 0.3, 0.5}, {7, 0.1, 0.2}, {18, 0.8, 0.9}, {25, 0.7, 0.3}, {37, 0.1, 0.4}}},
+      {"no disc held, the sides missing the swells", 0,
+       {{0, 0.9, 0.1}, {18, 0.2, 0.4}, {27, 0.7, 0.9}, {43, 0.3, 0.5}, {53, 0.2, 0.5}}},
+      {"long lines, a swell in the middle", 2, {{0, 0.0, 0.4}, {143, 0.9, 0.8}, {211, 0.1, 0.2}}},
+      {"long lines, widths set freely", 3,
+       {{0, 0.1, 0.2}, {149, 0.3, 0.9}, {341, 0.2, 0.2}, {507, 0.2, 0.5}, {745, 0.1, 0.0}}},
+  };
+  for (const Row& row : rows) {
+    for (const double degrees : {0.0, 135.0, 270.0}) {
+      const double a = degrees * pi / 180.0;
+      std::vector<Node> light, bold;
+      for (const auto& [x, wl, wb] : row.nodes) {
+        const double px = std::round(150.0 + x * std::cos(a)), py = std::round(400.0 + x * std::sin(a));
+        light.push_back(test::node(px, py, NodeKind::Line, wl));
+        bold.push_back(test::node(px, py, NodeKind::Line, wb));
+      }
+      Case c{std::string(row.name) + " at " + std::to_string(static_cast<int>(degrees)) + "°",
+             test::line_spine(light), test::round_without_taper(row.preset), 1.6, 0};
+      c.bold_stroke = test::line_spine(bold);
+      c.limit = 2.0;
+      expect_two_masters_on_their_sweeps(c);
+    }
+  }
+}
+
 // A doubled node at the apex of a V: the corner was lost (one section, no
 // join), the outer corner drawn without its round and one arm thinned to a
 // point, 16 to 79 units off the sweep.
