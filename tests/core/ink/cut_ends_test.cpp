@@ -276,6 +276,16 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
               test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
               test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
               test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
+      // A bend so tight that its side, clipped from the cut end inwards,
+      // first meets ink the cut leaves where the bend's other arm lies
+      // beyond the line, nowhere near it: laid straight from there onto
+      // the line, it filled what lies between (64 units off, the bold
+      // master).
+      {"a side run on into the other arm's ink", 5,
+       spine({test::node(262.7, 291.9, NodeKind::Move, 0.95, 180.0), test::node(580.1, 452.5, NodeKind::Off),
+              test::node(53.7, 578.6, NodeKind::Off), test::node(201.9, 211.8, NodeKind::Curve, 0.24)}),
+       spine({test::node(271.1, 302.4, NodeKind::Move, 0.95, 180.0), test::node(586.6, 464.3, NodeKind::Off),
+              test::node(59.5, 580.9, NodeKind::Off), test::node(212.0, 218.4, NodeKind::Curve, 0.24)})},
   };
   for (const Case& c : cases) {
     const Glyph g = test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset));
