@@ -401,17 +401,42 @@ SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep
   // s runs from the piece's outer end (0) to its inner one (1).
   auto point = [&](std::size_t i, double s) { return point_at(segment_of(piece(i)), at_end ? 1.0 - s : s); };
   constexpr int per_piece = 16;
+  // A side of a tight bend can run on into the ink of the bend's other
+  // arm beyond the line, away from the edge of the middle's last nib: the
+  // straight way from there onto the line leaves that ink, across what
+  // the sweep leaves empty. Such a point counts as taken, so the side is
+  // clipped where its way onto the line stays in ink.
+  const bool has_middle = cut.middle_from < cut.middle_to;
+  auto across_empty = [&](Point x) {
+    const double d = dot(cut.m, x - cut.p);
+    if (!has_middle || !(d > 0.25) || length(x - cut.p) > cut.near) return false;
+    const std::size_t last = cut.at_end ? cut.middle_to - 1 : cut.middle_from;
+    if (std::abs(length(x - sw.c[last]) - sw.r[last]) < 2.0) return false;
+    for (int q = 1; q <= 8; ++q) {
+      const Point y = x - cut.m * (d * q / 8.0);
+      bool held = false;
+      for (std::size_t k = cut.middle_from; k < cut.middle_to && !held; ++k) held = length(y - sw.c[k]) <= sw.r[k] + 1.0;
+      if (!held) return true;
+    }
+    return false;
+  };
+  // A side with no such point is clipped where the cut stops taking it.
+  bool skip_empty = true;
+  auto gone = [&](Point x) { return taken(cut, sw, x) || (skip_empty && across_empty(x)); };
   std::size_t i = 0;
   int j = 0;
   bool found = false;
-  for (; i < n && !found; ++i) {
-    for (j = 0; j <= per_piece; ++j) {
-      if (!taken(cut, sw, point(i, static_cast<double>(j) / per_piece))) {
-        found = true;
-        break;
+  for (int pass = 0; pass < 2 && !found; ++pass) {
+    skip_empty = pass == 0;
+    for (i = 0; i < n && !found; ++i) {
+      for (j = 0; j <= per_piece; ++j) {
+        if (!gone(point(i, static_cast<double>(j) / per_piece))) {
+          found = true;
+          break;
+        }
       }
+      if (found) break;
     }
-    if (found) break;
   }
   SideCut out;
   if (!found) {
@@ -443,7 +468,7 @@ SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep
     } else {
       for (int it = 0; it < 30; ++it) {
         const double mid = 0.5 * (lo + hi);
-        (taken(cut, sw, point(i, mid)) ? lo : hi) = mid;
+        (gone(point(i, mid)) ? lo : hi) = mid;
       }
     }
     const BezierSegment c = segment_of(piece(i));

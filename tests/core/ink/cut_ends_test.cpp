@@ -276,6 +276,16 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
               test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
               test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
               test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
+      // A bend so tight that its side, clipped from the cut end inwards,
+      // first meets ink the cut leaves where the bend's other arm lies
+      // beyond the line, nowhere near it: laid straight from there onto
+      // the line, it filled what lies between (64 units off, the bold
+      // master).
+      {"a side run on into the other arm's ink", 5,
+       spine({test::node(262.7, 291.9, NodeKind::Move, 0.95, 180.0), test::node(580.1, 452.5, NodeKind::Off),
+              test::node(53.7, 578.6, NodeKind::Off), test::node(201.9, 211.8, NodeKind::Curve, 0.24)}),
+       spine({test::node(271.1, 302.4, NodeKind::Move, 0.95, 180.0), test::node(586.6, 464.3, NodeKind::Off),
+              test::node(59.5, 580.9, NodeKind::Off), test::node(212.0, 218.4, NodeKind::Curve, 0.24)})},
   };
   for (const Case& c : cases) {
     const Glyph g = test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset));
@@ -329,6 +339,42 @@ TEST(CutEnds, ACutKeepsTheInkOfAMiddleThatCurlsBackBeyondItsLine) {
     const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
     std::printf("middle curling back beyond the end's line %-5s off %6.2f\n", master, off);
     EXPECT_LE(off, 30.0);
+    shapes.push_back(test::node_kinds(got));
+  }
+  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
+}
+
+// A cut within a few degrees of the stroke's start (the Feutre), whose
+// reach spans the stroke's first bend: the side clipped from the start
+// inwards leaves the taken ink in the bend's other arm, which lies wholly
+// beyond the line and clear of it, so no point of it reaches the line
+// within ink. It is clipped where the cut stops taking it (what it still
+// fills past the line, about 52 units off, the bold master), not drawn on
+// to its inner end across the stroke (151 units off): each master within
+// 60 units of its sweep, both masters with the same nodes.
+TEST(CutEnds, ASideWithNoWayOntoTheLineWithinInkIsClippedWhereTheCutStopsTakingIt) {
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Contour light = spine(
+      {test::node(131.7, 427.7, NodeKind::Move, 0.88, 54.9), test::node(187.4, 574.3, NodeKind::Off),
+       test::node(543.8, 154.4, NodeKind::Off), test::node(369.0, 254.1, NodeKind::Curve, 0.24),
+       test::node(399.4, 645.3, NodeKind::Off), test::node(194.9, 400.6, NodeKind::Off),
+       test::node(295.4, 454.3, NodeKind::Curve, 0.43), test::node(645.7, 553.6, NodeKind::Off),
+       test::node(323.5, 116.9, NodeKind::Off), test::node(412.8, 175.4, NodeKind::Curve, 0.47)});
+  const Contour bold = spine(
+      {test::node(125.5, 428.7, NodeKind::Move, 0.88, 54.9), test::node(198.7, 583.9, NodeKind::Off),
+       test::node(548.0, 155.8, NodeKind::Off), test::node(374.2, 250.7, NodeKind::Curve, 0.24),
+       test::node(391.6, 649.6, NodeKind::Off), test::node(205.7, 393.5, NodeKind::Off),
+       test::node(289.9, 444.6, NodeKind::Curve, 0.43), test::node(645.5, 564.3, NodeKind::Off),
+       test::node(329.9, 106.1, NodeKind::Off), test::node(404.1, 181.7, NodeKind::Curve, 0.47)});
+  const Glyph g = test::two_master_glyph(light, bold, test::round_without_taper(0));
+  std::vector<std::vector<NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(master);
+    const Layer& layer = g.layers.at(master);
+    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
+    std::printf("side with no way onto the line within ink %-5s off %6.2f\n", master, off);
+    EXPECT_LE(off, 60.0);
     shapes.push_back(test::node_kinds(got));
   }
   EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
