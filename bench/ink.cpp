@@ -36,7 +36,8 @@
 // whose pressure each master sets freely, alone (BENCH_INK_VERBOSE prints
 // each random tap, ramp or such stroke that misses a goal); BENCH_INK_CUTS_ONLY
 // the cut rows and their random table alone (BENCH_INK_CUTS_LIST prints
-// every stroke of it that misses).
+// every stroke of it that misses; BENCH_INK_CUTS_ROUND draws every end of
+// that table round, to tell the faults of the sides from those of the cuts).
 
 #include <algorithm>
 #include <chrono>
@@ -857,6 +858,8 @@ void random_cut_table() {
   };
   // BENCH_INK_CUTS_LIST prints each stroke that misses, to be reduced.
   const bool list = std::getenv("BENCH_INK_CUTS_LIST") != nullptr;
+  // BENCH_INK_CUTS_ROUND draws the same strokes with round ends.
+  const bool round_ends = std::getenv("BENCH_INK_CUTS_ROUND") != nullptr;
   const char* case_name = "";
   const tv::Glyph* glyph = nullptr;  // the glyph of two masters being judged
   auto print_stroke = [&](const char* why, const tv::Layer& layer, double off, tv::Point where) {
@@ -931,7 +934,10 @@ void random_cut_table() {
     Counts one, two;
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
-      const tv::Contour stroke = random_stroke();
+      tv::Contour stroke = random_stroke();
+      if (round_ends) {
+        for (tv::Node& n : stroke.nodes) n.cap.reset();
+      }
       const tv::Layer layer = tv::test::inked({stroke}, tv::default_brushes()[preset]);
       tv::stroke_cache_clear();
       const std::string name = tv::default_brushes()[preset].name + " #" + std::to_string(i);

@@ -1,6 +1,7 @@
 #include "core/ink/stroke_side_folds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -443,7 +444,10 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     if (cut) {
       std::size_t sa = 0, sb = 0;
       double ta = param_on(cut->i, cut->u, sa), tb = param_on(cut->j, cut->v, sb);
-      // The crossing made exact on the true sides (Newton's method).
+      // The crossing made exact on the true sides (Newton's method), only
+      // near the crossing of the samples: the sides also meet wherever both
+      // parameters are one (or zero), which is no crossing.
+      auto miss = [&](double a, double b) { return length(side_at(sp, sa, a, sign) - side_at(sp, sb, b, sign)); };
       double a = ta, b = tb;
       for (int it = 0; it < 12; ++it) {
         const Point f = side_at(sp, sa, a, sign) - side_at(sp, sb, b, sign);
@@ -457,9 +461,56 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
         a = std::clamp(a, 0.0, 1.0);
         b = std::clamp(b, 0.0, 1.0);
       }
-      if (length(side_at(sp, sa, a, sign) - side_at(sp, sb, b, sign)) < 1e-6) {
+      const double near_samples = 2.0 / fold_samples;
+      if (miss(a, b) < 1e-6 && std::abs(a - ta) < near_samples && std::abs(b - tb) < near_samples) {
         ta = a;
         tb = b;
+      } else if (miss(ta, tb) > 0.5 && samples[cut->i].seg == samples[cut->i + 1].seg &&
+                 samples[cut->j].seg == samples[cut->j + 1].seg) {
+        // Where a near cusp speeds the side up, Newton's method leaves the
+        // crossing and the samples' own, on chords across the nib's disc,
+        // lies units inside the ink: each side is sampled again finely
+        // about it, the crossing of those samples nearest the last taken,
+        // narrowing.
+        constexpr int fine = 32;
+        double ha = 3.0 * (samples[cut->i + 1].t - samples[cut->i].t);
+        double hb = 3.0 * (samples[cut->j + 1].t - samples[cut->j].t);
+        double na = ta, nb = tb;
+        for (int round = 0; round < 8; ++round) {
+          std::array<Point, fine + 1> pa, pb;
+          std::array<double, fine + 1> qa, qb;
+          for (int k = 0; k <= fine; ++k) {
+            qa[k] = std::clamp(na - ha + 2.0 * ha * k / fine, 0.0, 1.0);
+            qb[k] = std::clamp(nb - hb + 2.0 * hb * k / fine, 0.0, 1.0);
+            pa[k] = side_at(sp, sa, qa[k], sign);
+            pb[k] = side_at(sp, sb, qb[k], sign);
+          }
+          double best = std::numeric_limits<double>::infinity(), ba = na, bb = nb;
+          for (int x = 0; x < fine; ++x) {
+            for (int y = 0; y < fine; ++y) {
+              if (!(qa[x] < qa[x + 1]) || !(qb[y] < qb[y + 1]) || (sa == sb && !(qa[x + 1] < qb[y]))) continue;
+              const auto hit = edges_cross(pa[x], pa[x + 1], pb[y], pb[y + 1]);
+              if (!hit) continue;
+              const double at_a = qa[x] + (qa[x + 1] - qa[x]) * hit->first;
+              const double at_b = qb[y] + (qb[y + 1] - qb[y]) * hit->second;
+              const double d = std::abs(at_a - na) + std::abs(at_b - nb);
+              if (d < best) {
+                best = d;
+                ba = at_a;
+                bb = at_b;
+              }
+            }
+          }
+          if (!(best < std::numeric_limits<double>::infinity())) break;
+          na = ba;
+          nb = bb;
+          ha *= 8.0 / fine;
+          hb *= 8.0 / fine;
+        }
+        if (miss(na, nb) < 1e-6) {
+          ta = na;
+          tb = nb;
+        }
       }
       const Point corner = side_at(sp, sa, ta, sign);
       const Point in = heading(sa, ta), onward = heading(sb, tb);

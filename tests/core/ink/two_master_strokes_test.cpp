@@ -727,6 +727,21 @@ TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversSpikesOrBulges)
               {644.5, 174.7, -1}, {310.7, 432.1, 0.09}, {323.2, 379.6, -1}, {586.0, 347.5, -1}, {267.7, 108.1, 0.66}}),
        curve({{323.9, 437.2, 0.36}, {620.0, 43.8, -1}, {167.2, 338.1, -1}, {491.6, 153.5, 0.89}, {550.5, 586.6, -1},
               {633.8, 178.3, -1}, {304.6, 426.7, 0.09}, {317.3, 368.4, -1}, {592.3, 347.7, -1}, {262.2, 107.4, 0.66}})},
+      // Where a near cusp speeds the side up, the crossing that ends a
+      // fold's loop was taken where the side meets itself at the curve's
+      // end, which is no crossing: the loop stayed, turning the other way,
+      // a hole of no ink 9 to 58 units inside the stroke.
+      {"one curve, a loop left in the bold master's side", 2,
+       curve({{339.8, 150.9, 0.70}, {177.8, 432.8, -1}, {316.7, 72.5, -1}, {101.4, 412.0, 0.68}}),
+       curve({{341.3, 141.3, 0.70}, {167.3, 427.5, -1}, {324.2, 61.5, -1}, {108.8, 401.0, 0.68}})},
+      {"one curve, a loop left in the light master's side", 4,
+       curve({{417.4, 221.4, 0.19}, {329.2, 419.3, -1}, {298.5, 120.5, -1}, {255.6, 358.6, 0.29}}),
+       curve({{426.2, 226.5, 0.19}, {320.2, 409.1, -1}, {295.0, 111.9, -1}, {254.8, 348.2, 0.29}})},
+      {"two curves, loops left in both masters", 0,
+       curve({{345.2, 281.8, 0.56}, {151.8, 399.6, -1}, {201.6, 286.0, -1}, {352.3, 165.6, 0.57}, {179.2, 612.0, -1},
+              {366.0, 255.3, -1}, {350.9, 284.3, 0.60}}),
+       curve({{340.8, 273.0, 0.56}, {158.8, 388.5, -1}, {207.0, 293.2, -1}, {353.3, 153.7, 0.57}, {183.8, 609.2, -1},
+              {377.0, 253.5, -1}, {362.2, 287.7, 0.60}})},
   };
   for (const Row& row : rows) {
     Case c{std::string(row.name), row.light, test::round_without_taper(row.preset), 1.6, 0};
