@@ -36,7 +36,9 @@
 // whose pressure each master sets freely, alone (BENCH_INK_VERBOSE prints
 // each random tap, ramp or such stroke that misses a goal); BENCH_INK_CUTS_ONLY
 // the cut rows and their random table alone (BENCH_INK_CUTS_LIST prints
-// every stroke of it that misses; BENCH_INK_CUTS_ROUND draws every end of
+// every stroke of it that misses, marking where the outline's edge lies
+// inside the ink, a hole or a side short of the sweep, apart from ink drawn
+// out; BENCH_INK_CUTS_ROUND draws every end of
 // that table round, to tell the faults of the sides from those of the cuts).
 
 #include <algorithm>
@@ -925,7 +927,14 @@ void random_cut_table() {
         print_stroke("past a cut", layer, off, where);
       } else {
         ++n.off;
-        print_stroke("off elsewhere", layer, off, where);
+        // Told apart in the list: the outline's edge lying inside the ink
+        // (a hole, or a side short of the sweep's edge) or ink drawn out.
+        bool inside = true;
+        for (int k = 0; k < 16 && inside; ++k) {
+          const double a = 2.0 * pi * k / 16.0;
+          inside = tv::test::ink_covers(ink, where + tv::Point{std::cos(a), std::sin(a)} * 1.5);
+        }
+        print_stroke(inside ? "off elsewhere, edge inside the ink" : "off elsewhere", layer, off, where);
       }
     }
   };
