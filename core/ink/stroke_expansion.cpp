@@ -38,7 +38,7 @@ bool uneven_line_joint(const Contour& stroke, const ContourSegment& before, cons
                        double cosine) {
   constexpr double cos_1_degree = 0.9998476951563913;
   if (!(cosine < cos_1_degree)) return false;
-  if (before.curve.kind != SegmentKind::Line || after.curve.kind != SegmentKind::Line) return false;
+  if (before.curve.kind != SegmentKind::Line && after.curve.kind != SegmentKind::Line) return false;
   auto uneven = [&](const ContourSegment& s) {
     return stroke.nodes[s.start].w.value_or(1.0) != stroke.nodes[s.end].w.value_or(1.0);
   };
