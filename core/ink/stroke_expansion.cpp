@@ -33,7 +33,9 @@ namespace {
 // the discs of one reach over the other's sides, which neither side of the
 // joint knows of. Each line is then drawn as a section of its own, with its
 // round ends, and the sections' union is the sweep. Lines in line keep one
-// section, where a chain of discs follows the pressure's jumps.
+// section, where a chain of discs follows the pressure's jumps. A line
+// running into a curve is parted from it the same way: the curve's offset
+// sides know nothing of the discs at the line's far end.
 bool uneven_line_joint(const Contour& stroke, const ContourSegment& before, const ContourSegment& after,
                        double cosine) {
   constexpr double cos_1_degree = 0.9998476951563913;
