@@ -33,7 +33,8 @@
 // BENCH_INK_BUILD_ONLY run the cold display or build case alone;
 // BENCH_INK_TAPS_ONLY the rows of short taps, pressure curves, tablet jitter
 // and long straight sides, their random table and that of straight strokes
-// whose pressure each master sets freely, alone (BENCH_INK_VERBOSE prints
+// whose pressure each master sets freely (and of such strokes with a curve
+// among their lines), alone (BENCH_INK_VERBOSE prints
 // each random tap, ramp or such stroke that misses a goal); BENCH_INK_CUTS_ONLY
 // the cut rows and their random table alone (BENCH_INK_CUTS_LIST prints
 // every stroke of it that misses, marking where the outline's edge lies
@@ -994,6 +995,7 @@ struct MastersOnSweep {
   double off = 0.0, area_miss = 0.0;  // the worse master's; area as a share of the sweep
   std::size_t contours = 0;
   int nodes = 0;
+  double kink = 0.0;  // the largest turn at a smooth node, in degrees
 };
 
 MastersOnSweep masters_on_sweep(const tv::Contour& light_stroke, const tv::Contour& bold_stroke,
@@ -1021,7 +1023,9 @@ MastersOnSweep masters_on_sweep(const tv::Contour& light_stroke, const tv::Conto
       out.area_miss = std::max(out.area_miss, std::abs(tv::test::fill_area(got, ink) - swept_area) / swept_area);
     }
     out.contours = std::max(out.contours, got.size());
-    out.nodes = std::max(out.nodes, tv::test::measure_outline(got).on_curve);
+    const tv::test::OutlineFigures figures = tv::test::measure_outline(got);
+    out.nodes = std::max(out.nodes, figures.on_curve);
+    out.kink = std::max(out.kink, figures.worst_kink);
     std::vector<tv::NodeKind> kinds;
     for (const tv::Contour& c : got) {
       for (const tv::Node& n : c.nodes) kinds.push_back(n.kind);
@@ -1223,6 +1227,80 @@ void random_free_pressure_table() {
   std::printf("  (%d glyphs, %.0f ms)\n", glyphs, ms_since(start));
 }
 
+
+// The same free pressure on strokes of three to five nodes, 40 to 240 units
+// apart at any direction on whole units, one of whose segments is a curve
+// whose handles stand 14 to 26 units off its chord. Counted per preset as
+// above, with the smooth nodes turning by more than 2 degrees.
+void random_mixed_free_pressure_table() {
+  std::uint32_t seed = 65u;
+  auto uniform = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
+  };
+  using tv::NodeKind;
+  using tv::test::node;
+  const bool verbose = std::getenv("BENCH_INK_VERBOSE") != nullptr;
+  const auto start = Clock::now();
+  int glyphs = 0;
+  std::printf("random table (two masters, free pressure at every node, lines and a curve, 40 a preset):\n");
+  for (std::size_t preset = 0; preset < tv::default_brushes().size(); ++preset) {
+    const tv::Brush b = tv::test::round_without_taper(preset);
+    int differ = 0, far = 0, kinked = 0;
+    double worst = 0.0, worst_kink = 0.0;
+    for (int i = 0; i < 40; ++i) {
+      const int count = 3 + i % 3;
+      const double a = uniform(0.0, 2.0 * pi);
+      const int curve_at = 1 + static_cast<int>(uniform(0.0, count - 1.0 - 1e-9));
+      const double bulge = (uniform(0.0, 1.0) < 0.5 ? -1.0 : 1.0) * uniform(14.0, 26.0);
+      std::vector<tv::Node> light, bold;
+      double run = 0.0, px = 0.0, py = 0.0;
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) run += uniform(40.0, 240.0);
+        const double x = std::round(300.0 + run * std::cos(a)), y = std::round(300.0 + run * std::sin(a));
+        if (k == curve_at) {
+          const double dx = x - px, dy = y - py, chord = std::hypot(dx, dy);
+          for (const double t : {1.0 / 3.0, 2.0 / 3.0}) {
+            const tv::Node h = node(std::round(px + dx * t - dy / chord * bulge),
+                                    std::round(py + dy * t + dx / chord * bulge), NodeKind::Off);
+            light.push_back(h);
+            bold.push_back(h);
+          }
+        }
+        const NodeKind kind = k == 0 ? NodeKind::Move : k == curve_at ? NodeKind::Curve : NodeKind::Line;
+        light.push_back(node(x, y, kind, std::round(uniform(0.0, 10.0)) / 10.0));
+        bold.push_back(node(x, y, kind, std::round(uniform(0.0, 10.0)) / 10.0));
+        px = x;
+        py = y;
+      }
+      const tv::Contour ls = tv::test::open_contour(light), bs = tv::test::open_contour(bold);
+      const MastersOnSweep m = masters_on_sweep(ls, bs, b, 1.6);
+      if (verbose && (!m.same || m.off > 4.0 || m.kink > 2.0)) {
+        std::printf("    %s off %.2f kink %.1f%s:", b.name.c_str(), m.off, m.kink, m.same ? "" : " differ");
+        for (std::size_t k = 0; k < light.size(); ++k) {
+          if (light[k].kind == NodeKind::Off) {
+            std::printf(" [%.0f %.0f]", light[k].x, light[k].y);
+          } else {
+            std::printf(" (%.0f %.0f w %.1f/%.1f)", light[k].x, light[k].y, light[k].w.value_or(1.0),
+                        bold[k].w.value_or(1.0));
+          }
+        }
+        std::printf("\n");
+      }
+      ++glyphs;
+      differ += !m.same;
+      far += m.off > 4.0;
+      kinked += m.kink > 2.0;
+      worst = std::max(worst, m.off);
+      worst_kink = std::max(worst_kink, m.kink);
+    }
+    std::printf("  %-16s masters with other nodes %2d, more than 4 units off %2d of 40, worst %6.2f,"
+                " smooth nodes turning %2d (worst %5.1f°)\n",
+                b.name.c_str(), differ, far, worst, kinked, worst_kink);
+  }
+  std::printf("  (%d glyphs, %.0f ms)\n", glyphs, ms_since(start));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1247,6 +1325,7 @@ int main(int argc, char** argv) {
     taps_pressure_jitter_rows();
     random_taps_and_ramps_table();
     random_free_pressure_table();
+    random_mixed_free_pressure_table();
     return 0;
   }
   if (std::getenv("BENCH_INK_CUTS_ONLY")) {
@@ -1262,6 +1341,7 @@ int main(int argc, char** argv) {
     taps_pressure_jitter_rows();
     random_taps_and_ramps_table();
     random_free_pressure_table();
+    random_mixed_free_pressure_table();
   }
   std::vector<double> times;
   for (int run = 0; run < 200; ++run) {

@@ -33,12 +33,14 @@ namespace {
 // the discs of one reach over the other's sides, which neither side of the
 // joint knows of. Each line is then drawn as a section of its own, with its
 // round ends, and the sections' union is the sweep. Lines in line keep one
-// section, where a chain of discs follows the pressure's jumps.
+// section, where a chain of discs follows the pressure's jumps. A line
+// running into a curve is parted from it the same way: the curve's offset
+// sides know nothing of the discs at the line's far end.
 bool uneven_line_joint(const Contour& stroke, const ContourSegment& before, const ContourSegment& after,
                        double cosine) {
   constexpr double cos_1_degree = 0.9998476951563913;
   if (!(cosine < cos_1_degree)) return false;
-  if (before.curve.kind != SegmentKind::Line || after.curve.kind != SegmentKind::Line) return false;
+  if (before.curve.kind != SegmentKind::Line && after.curve.kind != SegmentKind::Line) return false;
   auto uneven = [&](const ContourSegment& s) {
     return stroke.nodes[s.start].w.value_or(1.0) != stroke.nodes[s.end].w.value_or(1.0);
   };

@@ -333,6 +333,53 @@ TEST(TwoMasterStrokes, StraightStrokesWithFreePressureKeepTheirNodesAndSweep) {
   }
 }
 
+// Lines and a curve whose handles stand some 20 units off its chord, the
+// pressure set freely at every node in each master, reduced from random
+// strokes: a line and the curve it runs into were drawn as one section
+// whose offset sides missed what the discs of the line's far node sweep,
+// 7 to 41 units off the sweep. The curve is a section of its own there.
+TEST(TwoMasterStrokes, LinesAndACurveWithFreePressureKeepTheirNodesAndSweep) {
+  struct Row {
+    const char* name;
+    std::size_t preset;
+    std::vector<std::array<double, 4>> nodes;  // x, y, light and bold pressure; a handle's pressure -1
+  };
+  const std::vector<Row> rows = {
+      {"a curve out of a swell, then lines", 2,
+       {{300, 300, 0.9, 0.3}, {307, 381, -1, -1}, {337, 451, -1, -1}, {391, 512, 0.0, 0.8}, {421, 582, 0.1, 0.2},
+        {484, 730, 0.9, 0.2}, {565, 919, 0.3, 0.6}}},
+      {"a line into a curve into a line", 2,
+       {{300, 300, 0.0, 0.5}, {334, 471, 0.1, 0.2}, {362, 520, -1, -1}, {373, 573, -1, -1}, {366, 629, 0.3, 0.9},
+        {404, 823, 0.2, 0.2}}},
+      {"a line and a curve, the light master hairline between", 3,
+       {{300, 300, 0.9, 0.2}, {221, 487, 0.5, 0.2}, {160, 632, 0.0, 0.0}, {140, 678, 0.4, 0.6}, {128, 750, -1, -1},
+        {100, 816, -1, -1}, {57, 875, 0.8, 0.3}}},
+      {"a curve after a line, the bold master swelling", 2,
+       {{300, 300, 0.4, 0.4}, {277, 190, 0.2, 0.9}, {239, 122, -1, -1}, {224, 49, -1, -1}, {232, -29, 0.8, 0.6}}},
+      {"a curve between long lines", 5,
+       {{300, 300, 0.1, 0.4}, {528, 317, 0.4, 0.8}, {594, 298, -1, -1}, {659, 303, -1, -1}, {722, 331, 0.3, 0.8},
+        {792, 336, 0.6, 0.0}, {973, 349, 0.5, 0.8}}},
+  };
+  for (const Row& row : rows) {
+    std::vector<Node> light, bold;
+    bool after_handle = false;
+    for (const auto& [x, y, wl, wb] : row.nodes) {
+      const bool handle = wl < 0.0;
+      const NodeKind kind = handle ? NodeKind::Off : after_handle ? NodeKind::Curve : NodeKind::Line;
+      light.push_back(test::node(x, y, kind, handle ? std::nullopt : std::optional<double>(wl)));
+      bold.push_back(test::node(x, y, kind, handle ? std::nullopt : std::optional<double>(wb)));
+      after_handle = handle;
+    }
+    Case c{row.name, test::line_spine(light), test::round_without_taper(row.preset), 1.6, 0};
+    c.bold_stroke = test::line_spine(bold);
+    c.limit = 2.0;
+    // Where the sections meet, the round end of one turns its smooth nodes
+    // by up to 4° as it enters the other.
+    c.most_kink = 4.0;
+    expect_two_masters_on_their_sweeps(c);
+  }
+}
+
 // A doubled node at the apex of a V: the corner was lost (one section, no
 // join), the outer corner drawn without its round and one arm thinned to a
 // point, 16 to 79 units off the sweep.
