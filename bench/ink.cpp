@@ -82,6 +82,16 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The random tables' numbers: a linear congruential sequence of their own
+// seed, so that each table draws the same strokes on every machine.
+struct SeededUniform {
+  std::uint32_t seed;
+  double operator()(double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
+  }
+};
+
 // The CPU time of every thread of the process, in ms.
 double cpu_ms() {
   timespec t{};
@@ -806,11 +816,7 @@ void cut_end_rows() {
 void random_cut_table() {
   const char* given = std::getenv("BENCH_INK_RANDOM_CUTS");
   const int count = given ? std::max(1, std::atoi(given)) : 100;
-  std::uint32_t seed = 63u;
-  auto uniform = [&](double lo, double hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
-  };
+  SeededUniform uniform{63u};
   auto random_stroke = [&] {
     const int curves = 1 + static_cast<int>(uniform(0.0, 2.999));
     std::vector<tv::Node> nodes;
@@ -1112,11 +1118,7 @@ void taps_pressure_jitter_rows() {
 // ink lies farther from the sweep than the fit's goal (taps) or 2 units
 // (ramps). Each count's goal is 0.
 void random_taps_and_ramps_table() {
-  std::uint32_t seed = 63u;
-  auto uniform = [&](double lo, double hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
-  };
+  SeededUniform uniform{63u};
   using tv::NodeKind;
   using tv::test::node;
   // BENCH_INK_VERBOSE prints every glyph that misses.
@@ -1178,11 +1180,7 @@ void random_taps_and_ramps_table() {
 // their nodes (the variable build refuses them), glyphs more than 4 units
 // off the sweep in either master, and the worst distance. Goals: 0, 0.
 void random_free_pressure_table() {
-  std::uint32_t seed = 64u;
-  auto uniform = [&](double lo, double hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
-  };
+  SeededUniform uniform{64u};
   using tv::NodeKind;
   using tv::test::node;
   const bool verbose = std::getenv("BENCH_INK_VERBOSE") != nullptr;
@@ -1233,11 +1231,7 @@ void random_free_pressure_table() {
 // whose handles stand 14 to 26 units off its chord. Counted per preset as
 // above, with the smooth nodes turning by more than 2 degrees.
 void random_mixed_free_pressure_table() {
-  std::uint32_t seed = 65u;
-  auto uniform = [&](double lo, double hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * (static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
-  };
+  SeededUniform uniform{65u};
   using tv::NodeKind;
   using tv::test::node;
   const bool verbose = std::getenv("BENCH_INK_VERBOSE") != nullptr;

@@ -309,6 +309,22 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
   }
 }
 
+// Each master of `g` within `limit` of its own sweep (printed under
+// `what`), both masters drawn with the same nodes.
+void expect_masters_within(const Glyph& g, const char* what, double limit) {
+  std::vector<std::vector<NodeKind>> shapes;
+  for (const char* master : {"light", "bold"}) {
+    SCOPED_TRACE(master);
+    const Layer& layer = g.layers.at(master);
+    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
+    std::printf("%s %-5s off %6.2f\n", what, master, off);
+    EXPECT_LE(off, limit);
+    shapes.push_back(test::node_kinds(got));
+  }
+  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
+}
+
 // A section ending on a cut of its own whose spine curls back within the
 // other end's reach (the Marqueur plat's wide nib, cut at both ends): a
 // side leaves the ink that end's cut takes deep beyond its line, and laid
@@ -331,17 +347,7 @@ TEST(CutEnds, ACutKeepsTheInkOfAMiddleThatCurlsBackBeyondItsLine) {
        test::node(222.149462, 548.967127, NodeKind::Off),
        test::node(336.485557, 452.820023, NodeKind::Curve, 0.510864, 119.016287)});
   const Glyph g = test::two_master_glyph(light, bold, test::round_without_taper(5));
-  std::vector<std::vector<NodeKind>> shapes;
-  for (const char* master : {"light", "bold"}) {
-    SCOPED_TRACE(master);
-    const Layer& layer = g.layers.at(master);
-    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
-    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
-    std::printf("middle curling back beyond the end's line %-5s off %6.2f\n", master, off);
-    EXPECT_LE(off, 30.0);
-    shapes.push_back(test::node_kinds(got));
-  }
-  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
+  expect_masters_within(g, "middle curling back beyond the end's line", 30.0);
 }
 
 // A cut within a few degrees of the stroke's start (the Feutre), whose
@@ -367,17 +373,7 @@ TEST(CutEnds, ASideWithNoWayOntoTheLineWithinInkIsClippedWhereTheCutStopsTakingI
        test::node(289.9, 444.6, NodeKind::Curve, 0.43), test::node(645.5, 564.3, NodeKind::Off),
        test::node(329.9, 106.1, NodeKind::Off), test::node(404.1, 181.7, NodeKind::Curve, 0.47)});
   const Glyph g = test::two_master_glyph(light, bold, test::round_without_taper(0));
-  std::vector<std::vector<NodeKind>> shapes;
-  for (const char* master : {"light", "bold"}) {
-    SCOPED_TRACE(master);
-    const Layer& layer = g.layers.at(master);
-    const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
-    const double off = test::hausdorff_of_fill_to_ink(got, test::exact_layer_ink(layer, 0.5));
-    std::printf("side with no way onto the line within ink %-5s off %6.2f\n", master, off);
-    EXPECT_LE(off, 60.0);
-    shapes.push_back(test::node_kinds(got));
-  }
-  EXPECT_EQ(shapes[0], shapes[1]) << "the masters do not have the same nodes";
+  expect_masters_within(g, "side with no way onto the line within ink", 60.0);
 }
 
 // A stroke shorter than its cut end's reach: the nibs of its round start
