@@ -52,15 +52,6 @@ std::optional<DiscChain> disc_chain(const Contour& section, const std::vector<Co
     if (!(length(ch.c[j + 1] - ch.c[j]) > 1e-9)) return std::nullopt;
     ch.steep = ch.steep || holds(j, j + 1) || holds(j + 1, j);
   }
-  // A disc does not show when a neighbour holds it and the ink on its other
-  // side is a disc too: there is none (an end), or one of the two discs of
-  // that segment holds the other.
-  for (std::size_t j = 0; j < n; ++j) {
-    const bool by_before = j > 0 && holds(j - 1, j), by_after = j + 1 < n && holds(j + 1, j);
-    const bool round_before = j == 0 || holds(j - 1, j) || holds(j, j - 1);
-    const bool round_after = j + 1 == n || holds(j + 1, j) || holds(j, j + 1);
-    ch.shows.push_back(!((by_after && round_before) || (by_before && round_after)));
-  }
   return ch;
 }
 

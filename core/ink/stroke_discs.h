@@ -18,7 +18,6 @@ struct DiscChain {
   std::vector<Point> c;
   std::vector<double> r;
   bool steep = false;        // a disc holds its neighbour's
-  std::vector<bool> shows;   // the discs that show in this section
   std::vector<RadiusLaw> law;  // the radius along each line, from disc k to k + 1
   std::vector<BezierSegment> curves;  // each line, or a curve laid along it
 };

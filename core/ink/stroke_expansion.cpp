@@ -260,13 +260,12 @@ Layer expand(const Layer& layer, const std::optional<std::vector<CornerList>>& c
       const bool own_chain = chain && (chain->steep || (uneven && chain->c.size() >= 3));
       if (record && chain && node_at + chain->c.size() <= stroke.nodes.size()) {
         std::vector<unsigned char>& flags = record->discs[i];
-        if (own_chain) flags[node_at] |= 2;
-        for (std::size_t k = 0; k < chain->c.size(); ++k) flags[node_at + k] |= chain->shows[k] ? 1 : 0;
+        if (own_chain) flags[node_at] = 1;
         // Even pressure never makes a chain in any master: no count needed.
         if (uneven) record->chain_pieces[i][node_at] = chain_envelope_pieces(*chain);
       }
       // A chain where any master's is.
-      const bool as_chain = chain && (discs ? ((*discs)[node_at] & 2) != 0 : own_chain) &&
+      const bool as_chain = chain && (discs ? (*discs)[node_at] != 0 : own_chain) &&
                             (!discs || node_at + chain->c.size() <= discs->size());
       std::optional<OutlinePath> chain_path;
       if (as_chain && !record) {

@@ -70,8 +70,8 @@ struct StrokeChoices {
   // Where a straight section's pressure changes faster than its length
   // allows (one node's disc holds the next one's), or changes at all along
   // two lines or more, the section is drawn as the union of its discs.
-  // One list per stroke, one entry per node: bit 0 the node's disc shows,
-  // bit 1 the section starting at the node is such a chain.
+  // One list per stroke, one entry per node: 1 where the section starting
+  // at the node is such a chain.
   std::vector<std::vector<unsigned char>> discs;
   // The curves each side of such a chain is drawn with, by the node it
   // starts at (as `discs`): the most any master needs, so that every master
