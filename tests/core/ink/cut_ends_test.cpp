@@ -211,6 +211,28 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
     Contour light, bold;
   };
   auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  // The stroke whose side before its corner comes in pieces, its start
+  // round or cut.
+  auto pieces_light = [&](std::optional<double> start_cut) {
+    return spine({test::node(100, 300, NodeKind::Move, 1.0, start_cut), test::node(170, 305, NodeKind::Off),
+                  test::node(240, 308, NodeKind::Off), test::node(300, 308, NodeKind::Curve, 1.0),
+                  test::node(310, 308, NodeKind::Off), test::node(320, 308, NodeKind::Off),
+                  test::node(330, 307, NodeKind::Curve, 1.0), test::node(340, 306, NodeKind::Off),
+                  test::node(350, 305, NodeKind::Off), test::node(360, 304, NodeKind::Curve, 1.0),
+                  test::node(373, 303, NodeKind::Off), test::node(387, 302, NodeKind::Off),
+                  test::node(400, 300, NodeKind::Curve, 1.0), test::node(405, 320, NodeKind::Off),
+                  test::node(405, 340, NodeKind::Off), test::node(400, 360, NodeKind::Curve, 1.0, 0.0)});
+  };
+  auto pieces_bold = [&](std::optional<double> start_cut) {
+    return spine({test::node(90, 290, NodeKind::Move, 1.0, start_cut), test::node(165, 296, NodeKind::Off),
+                  test::node(240, 300, NodeKind::Off), test::node(300, 300, NodeKind::Curve, 1.0),
+                  test::node(312, 300, NodeKind::Off), test::node(324, 299, NodeKind::Off),
+                  test::node(336, 298, NodeKind::Curve, 1.0), test::node(348, 297, NodeKind::Off),
+                  test::node(360, 296, NodeKind::Off), test::node(372, 295, NodeKind::Curve, 1.0),
+                  test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
+                  test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
+                  test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)});
+  };
   const Case cases[] = {
       {"a side along its cut line", 0,
        spine({test::node(104.7, 388.7, NodeKind::Move, 0.17), test::node(212.8, 435.9, NodeKind::Off),
@@ -239,43 +261,11 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
       // ink of the stroke's middle beyond the line, the outline goes round
       // the edge of that nib onto the line, and along it to the corner's
       // round end.
-      {"a side in pieces before a corner within the reach", 5,
-       spine({test::node(100, 300, NodeKind::Move, 1.0), test::node(170, 305, NodeKind::Off),
-              test::node(240, 308, NodeKind::Off), test::node(300, 308, NodeKind::Curve, 1.0),
-              test::node(310, 308, NodeKind::Off), test::node(320, 308, NodeKind::Off),
-              test::node(330, 307, NodeKind::Curve, 1.0), test::node(340, 306, NodeKind::Off),
-              test::node(350, 305, NodeKind::Off), test::node(360, 304, NodeKind::Curve, 1.0),
-              test::node(373, 303, NodeKind::Off), test::node(387, 302, NodeKind::Off),
-              test::node(400, 300, NodeKind::Curve, 1.0), test::node(405, 320, NodeKind::Off),
-              test::node(405, 340, NodeKind::Off), test::node(400, 360, NodeKind::Curve, 1.0, 0.0)}),
-       spine({test::node(90, 290, NodeKind::Move, 1.0), test::node(165, 296, NodeKind::Off),
-              test::node(240, 300, NodeKind::Off), test::node(300, 300, NodeKind::Curve, 1.0),
-              test::node(312, 300, NodeKind::Off), test::node(324, 299, NodeKind::Off),
-              test::node(336, 298, NodeKind::Curve, 1.0), test::node(348, 297, NodeKind::Off),
-              test::node(360, 296, NodeKind::Off), test::node(372, 295, NodeKind::Curve, 1.0),
-              test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
-              test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
-              test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
+      {"a side in pieces before a corner within the reach", 5, pieces_light({}), pieces_bold({})},
       // The same stroke cut square at its start too: the section before
       // the corner ends on a cut of its own, and the end's cut still
       // takes what that section's nibs sweep beyond the end's line.
-      {"a corner within the reach, both ends cut", 5,
-       spine({test::node(100, 300, NodeKind::Move, 1.0, 90.0), test::node(170, 305, NodeKind::Off),
-              test::node(240, 308, NodeKind::Off), test::node(300, 308, NodeKind::Curve, 1.0),
-              test::node(310, 308, NodeKind::Off), test::node(320, 308, NodeKind::Off),
-              test::node(330, 307, NodeKind::Curve, 1.0), test::node(340, 306, NodeKind::Off),
-              test::node(350, 305, NodeKind::Off), test::node(360, 304, NodeKind::Curve, 1.0),
-              test::node(373, 303, NodeKind::Off), test::node(387, 302, NodeKind::Off),
-              test::node(400, 300, NodeKind::Curve, 1.0), test::node(405, 320, NodeKind::Off),
-              test::node(405, 340, NodeKind::Off), test::node(400, 360, NodeKind::Curve, 1.0, 0.0)}),
-       spine({test::node(90, 290, NodeKind::Move, 1.0, 90.0), test::node(165, 296, NodeKind::Off),
-              test::node(240, 300, NodeKind::Off), test::node(300, 300, NodeKind::Curve, 1.0),
-              test::node(312, 300, NodeKind::Off), test::node(324, 299, NodeKind::Off),
-              test::node(336, 298, NodeKind::Curve, 1.0), test::node(348, 297, NodeKind::Off),
-              test::node(360, 296, NodeKind::Off), test::node(372, 295, NodeKind::Curve, 1.0),
-              test::node(383, 294, NodeKind::Off), test::node(394, 293, NodeKind::Off),
-              test::node(405, 292, NodeKind::Curve, 1.0), test::node(410, 320, NodeKind::Off),
-              test::node(410, 345, NodeKind::Off), test::node(405, 372, NodeKind::Curve, 1.0, 0.0)})},
+      {"a corner within the reach, both ends cut", 5, pieces_light(90.0), pieces_bold(90.0)},
       // A bend so tight that its side, clipped from the cut end inwards,
       // first meets ink the cut leaves where the bend's other arm lies
       // beyond the line, nowhere near it: laid straight from there onto
