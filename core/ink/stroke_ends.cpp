@@ -318,6 +318,7 @@ struct SideCut {
   Point end, onto;
   bool arc = false;
   Point h1, h2;
+  std::size_t spent = 0;  // the outer pieces shrunk onto `end`, which nothing draws
 };
 
 // The way on from a side's end that lies beyond the cut line, in the ink
@@ -476,6 +477,7 @@ SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep
     piece(i) = {kept.pts[0], kept.pts[1], kept.pts[2], kept.pts[3]};
     out.end = at_end ? piece(i)[3] : piece(i)[0];
     for (std::size_t k = 0; k < i; ++k) piece(k) = {out.end, out.end, out.end, out.end};
+    out.spent = i;
     out.onto = out.end;
     if (dot(cut.m, out.end - cut.p) > 0.25) {
       const Cubic& t = piece(i);
@@ -490,6 +492,97 @@ SideCut clip_side(std::vector<Cubic>& side, const CutLine& cut, const SpineSweep
     press_onto_cut(c, cut, sw, {&c != &side.front(), &c != &side.back()});
   }
   return out;
+}
+
+// Whether the straight way from a side's clipped end onto the line leaves
+// the ink of the stroke's middle: the end lies beyond the line, clear of
+// it, and what lies between is empty.
+bool way_leaves_ink(const SideCut& c, const CutLine& cut, const SpineSweep& sw) {
+  const double d = dot(cut.m, c.end - cut.p);
+  if (c.arc || !(d > 0.25) || cut.middle_from >= cut.middle_to) return false;
+  for (int q = 1; q <= 8; ++q) {
+    const Point y = c.end - cut.m * (d * q / 8.0);
+    bool held = false;
+    for (std::size_t k = cut.middle_from; k < cut.middle_to && !held; ++k) held = length(y - sw.c[k]) <= sw.r[k] + 1.0;
+    if (!held) return true;
+  }
+  return false;
+}
+
+// A side whose end the cut leaves in the ink of the stroke's middle beyond
+// the line and clear of it (a tight bend whose other arm lies there): the
+// straight way from that end onto the line crosses what the sweep leaves
+// empty, and with the other side pressed onto the line it fills it. The
+// side's spent outer pieces draw instead the edge of that ink from its end
+// to where the other side enters it, and then the other side's own way
+// there back onto the line, so that the two ways coincide: a pinch of no
+// area between the ink before the line and the ink beyond it. `side`
+// (its cut `sc`) is the side whose way leaves the ink, `other` the other
+// side as clipped; every piece keeps its place, so the masters keep the
+// same nodes.
+void pinch_onto_other_side(std::vector<Cubic>& side, SideCut& sc, const std::vector<Cubic>& other,
+                           const CutLine& cut, const SpineSweep& sw, const std::vector<bool>& straight) {
+  const std::size_t n = side.size();
+  if (other.size() != n || sc.spent < 3 || sc.spent > n) return;
+  const bool at_end = cut.at_end;
+  auto index = [&](std::size_t k) { return at_end ? n - 1 - k : k; };
+  // s from the piece's outer end (0) to its inner one (1), as clip_side.
+  auto outer_inner = [&](const Cubic& c) -> Cubic { return at_end ? Cubic{c[3], c[2], c[1], c[0]} : c; };
+  auto beyond = [&](Point x) { return dot(cut.m, x - cut.p); };
+  // The other side's piece that leaves the line for the middle's ink.
+  for (std::size_t k = 0; k < n; ++k) {
+    const Cubic c = outer_inner(other[index(k)]);
+    if (!(std::abs(beyond(c[0])) < 0.05) || !(beyond(c[3]) > 0.25)) continue;
+    const BezierSegment seg = segment_of(c);
+    constexpr int steps = 32;
+    // Where it enters the middle's ink.
+    auto outside = [&](Point x) {
+      for (std::size_t m = cut.middle_from; m < cut.middle_to; ++m) {
+        if (length(x - sw.c[m]) <= sw.r[m] + 0.5) return false;
+      }
+      return true;
+    };
+    int q = 1;
+    while (q <= steps && outside(point_at(seg, static_cast<double>(q) / steps))) ++q;
+    if (q > steps) return;
+    double lo = static_cast<double>(q - 1) / steps, hi = static_cast<double>(q) / steps;
+    for (int it = 0; it < 30; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (outside(point_at(seg, mid)) ? lo : hi) = mid;
+    }
+    const Point b = point_at(seg, hi), r = sc.end;
+    // From where the other side enters the ink to the side's end, along the
+    // edge of the middle's last nib, the way that faces the line, or
+    // straight where either lies off it.
+    Cubic edge{b, lerp(b, r, 1.0 / 3.0), lerp(b, r, 2.0 / 3.0), r};
+    const std::size_t last = at_end ? cut.middle_to - 1 : cut.middle_from;
+    const Point o = sw.c[last];
+    const double rad = sw.r[last];
+    if (rad > 1e-6 && std::abs(length(r - o) - rad) < 2.0 && std::abs(length(b - o) - rad) < 2.0) {
+      double turn = std::atan2(cross(b - o, r - o), dot(b - o, r - o));
+      const Point mid = o + unit(lerp(b, r, 0.5) - o) * rad;
+      // The short way round faces away from the line: take the long one.
+      if (beyond(mid) > beyond(o)) turn += turn > 0.0 ? -2.0 * 3.14159265358979323846 : 2.0 * 3.14159265358979323846;
+      if (std::abs(turn) < 1.05 * 3.14159265358979323846) {
+        const double h = 4.0 / 3.0 * std::tan(turn / 4.0) * rad;
+        edge[1] = b + perp(unit(b - o)) * h;
+        edge[2] = r - perp(unit(r - o)) * h;
+      }
+    }
+    for (std::size_t j : {sc.spent - 1, sc.spent - 2, sc.spent - 3}) {
+      if (straight[index(j)]) return;
+    }
+    // Back along the other side from b to the piece's inner end, then the
+    // whole piece back to the line: the very curves that side draws, so
+    // that the two ways cancel wherever they go.
+    const BezierSegment rest = subsegment(seg, hi, 1.0);
+    side[index(sc.spent - 1)] = outer_inner(edge);
+    side[index(sc.spent - 2)] = outer_inner(Cubic{rest.pts[3], rest.pts[2], rest.pts[1], rest.pts[0]});
+    side[index(sc.spent - 3)] = outer_inner(c);
+    for (std::size_t j = 0; j + 3 < sc.spent; ++j) side[index(j)] = {c[0], c[0], c[0], c[0]};
+    sc.end = sc.onto = c[0];
+    return;
+  }
 }
 
 // Both sides of a section clipped at its cut ends: [0] the start, [1] the
@@ -507,6 +600,11 @@ SectionCuts clip_section_sides(const Contour& section, const std::vector<Contour
   out.sw = spine_sweep(section, segs, brush);
   const SpineSweep& sw = out.sw;
   if (sw.c.empty()) return out;
+  auto pinch_sides = [&](std::array<SideCut, 2>& cuts, const CutLine& cut) {
+    const bool l = way_leaves_ink(cuts[0], cut, sw), r = way_leaves_ink(cuts[1], cut, sw);
+    if (l && !r) pinch_onto_other_side(sides.left, cuts[0], sides.right, cut, sw, sides.straight);
+    if (r && !l) pinch_onto_other_side(sides.right, cuts[1], sides.left, cut, sw, sides.straight);
+  };
   if (ends.end_m) {
     const Point m = *ends.end_m;
     const double reach = cut_reach(stroke_radius(brush, section.nodes[segs.back().end].w), m, ends.ce);
@@ -520,6 +618,11 @@ SectionCuts clip_section_sides(const Contour& section, const std::vector<Contour
     const CutLine cut = cut_line(sw, ends.s, m, ends.cs, reach, false);
     out.line[0] = cut;
     out.at[0] = std::array<SideCut, 2>{clip_side(sides.left, cut, sw), clip_side(sides.right, cut, sw)};
+  }
+  // Once both cuts have clipped the sides, so that neither moves a curve
+  // the pinch draws twice.
+  for (int at = 0; at < 2; ++at) {
+    if (out.at[at]) pinch_sides(*out.at[at], *out.line[at]);
   }
   return out;
 }

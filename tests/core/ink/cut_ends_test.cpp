@@ -344,10 +344,13 @@ TEST(CutEnds, ACutKeepsTheInkOfAMiddleThatCurlsBackBeyondItsLine) {
 // reach spans the stroke's first bend: the side clipped from the start
 // inwards leaves the taken ink in the bend's other arm, which lies wholly
 // beyond the line and clear of it, so no point of it reaches the line
-// within ink. It is clipped where the cut stops taking it (what it still
-// fills past the line, about 52 units off, the bold master), not drawn on
-// to its inner end across the stroke (151 units off): each master within
-// 60 units of its sweep, both masters with the same nodes.
+// within ink. It is clipped where the cut stops taking it, not drawn on
+// to its inner end across the stroke (151 units off); its way from there
+// straight onto the line, with the other side pressed onto the line, filled
+// what lies between (52 units off, the bold master), and now runs back
+// along the other side instead (what is left, about 25 units off, lies
+// where the other side crosses the line): each master within 30 units of
+// its sweep, both masters with the same nodes.
 TEST(CutEnds, ASideWithNoWayOntoTheLineWithinInkIsClippedWhereTheCutStopsTakingIt) {
   auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
   const Contour light = spine(
@@ -363,7 +366,44 @@ TEST(CutEnds, ASideWithNoWayOntoTheLineWithinInkIsClippedWhereTheCutStopsTakingI
        test::node(289.9, 444.6, NodeKind::Curve, 0.43), test::node(645.5, 564.3, NodeKind::Off),
        test::node(329.9, 106.1, NodeKind::Off), test::node(404.1, 181.7, NodeKind::Curve, 0.47)});
   const Glyph g = test::two_master_glyph(light, bold, test::round_without_taper(0));
-  expect_masters_within(g, "side with no way onto the line within ink", 60.0);
+  expect_masters_within(g, "side with no way onto the line within ink", 30.0);
+}
+
+// Tight bends whose other arm the cut leaves beyond its line and clear of
+// it, in ink of the stroke's middle: a side that ends there went straight
+// onto the line, and the other side, pressed onto the line, left it where
+// it enters that ink, so the outline filled the gap between (the Feutre's
+// bold master 41 units off, the Pinceau's 39). That side's spent pieces
+// now draw the edge of that ink to where the other side enters it and the
+// other side's own curve back to the line, a pinch of no area: each master
+// within 12 units of its sweep, both masters with the same nodes.
+TEST(CutEnds, AnArmBeyondTheLineAndClearOfItIsJoinedByAPinch) {
+  struct Case {
+    const char* name;
+    std::size_t preset;
+    Contour light, bold;
+  };
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Case cases[] = {
+      {"a hook back under its start's cut", 0,
+       spine({test::node(484.5, 219.3, NodeKind::Move, 0.80, 113.4), test::node(609.9, 121.2, NodeKind::Off),
+              test::node(269.5, 52.2, NodeKind::Off), test::node(459.0, 239.8, NodeKind::Curve, 0.42),
+              test::node(427.4, 423.4, NodeKind::Off), test::node(336.3, 421.8, NodeKind::Off),
+              test::node(269.5, 189.1, NodeKind::Curve, 0.61)}),
+       spine({test::node(483.8, 208.0, NodeKind::Move, 0.80, 113.4), test::node(617.6, 130.8, NodeKind::Off),
+              test::node(273.1, 41.3, NodeKind::Off), test::node(459.3, 231.8, NodeKind::Curve, 0.42),
+              test::node(425.4, 420.1, NodeKind::Off), test::node(325.2, 433.5, NodeKind::Off),
+              test::node(273.3, 199.2, NodeKind::Curve, 0.61)})},
+      {"a curl between two cuts", 2,
+       spine({test::node(345.2, 488.3, NodeKind::Move, 0.64, 117.7), test::node(354.2, 208.2, NodeKind::Off),
+              test::node(104.6, 365.6, NodeKind::Off), test::node(165.0, 244.6, NodeKind::Curve, 0.56, 72.7)}),
+       spine({test::node(355.9, 488.4, NodeKind::Move, 0.64, 117.7), test::node(362.9, 213.3, NodeKind::Off),
+              test::node(114.4, 362.6, NodeKind::Off), test::node(158.9, 252.0, NodeKind::Curve, 0.56, 72.7)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_masters_within(test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset)), c.name, 12.0);
+  }
 }
 
 // A stroke shorter than its cut end's reach: the nibs of its round start

@@ -183,6 +183,20 @@ Line filled_between(std::vector<std::pair<double, int>>& xs) {
     if (wind != 0 && i + 1 < xs.size()) out.push_back({xs[i].first, xs[i + 1].first});
   }
   merge(out);
+  // A path that runs out and back along itself (a pinch of no area) fills
+  // nothing: its crossings, read from its two ways, differ only by
+  // rounding, and leave no interval or gap wider than that.
+  constexpr double none = 1e-9;
+  std::size_t kept = 0;
+  for (const Interval& iv : out) {
+    if (!(iv.second - iv.first > none)) continue;
+    if (kept > 0 && iv.first - out[kept - 1].second <= none) {
+      out[kept - 1].second = iv.second;
+    } else {
+      out[kept++] = iv;
+    }
+  }
+  out.resize(kept);
   return out;
 }
 
