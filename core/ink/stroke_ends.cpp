@@ -621,9 +621,8 @@ SectionCuts clip_section_sides(const Contour& section, const std::vector<Contour
   }
   // Once both cuts have clipped the sides, so that neither moves a curve
   // the pinch draws twice.
-  for (int at = 0; at < 2; ++at) {
-    if (out.at[at]) pinch_sides(*out.at[at], *out.line[at]);
-  }
+  if (out.at[0]) pinch_sides(*out.at[0], *out.line[0]);
+  if (out.at[1]) pinch_sides(*out.at[1], *out.line[1]);
   return out;
 }
 
