@@ -531,8 +531,10 @@ void pinch_onto_other_side(std::vector<Cubic>& side, SideCut& sc, const std::vec
   auto beyond = [&](Point x) { return dot(cut.m, x - cut.p); };
   // The other side's piece that leaves the line for the middle's ink.
   for (std::size_t k = 0; k < n; ++k) {
-    const Cubic c = outer_inner(other[index(k)]);
+    Cubic c = outer_inner(other[index(k)]);
     if (!(std::abs(beyond(c[0])) < 0.05) || !(beyond(c[3]) > 0.25)) continue;
+    // A straight piece is drawn as the line between its ends.
+    if (straight[index(k)]) c = {c[0], lerp(c[0], c[3], 1.0 / 3.0), lerp(c[0], c[3], 2.0 / 3.0), c[3]};
     const BezierSegment seg = segment_of(c);
     constexpr int steps = 32;
     // Where it enters the middle's ink.
