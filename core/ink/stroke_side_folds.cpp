@@ -329,15 +329,14 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
   };
   // A fold that a round end cuts short: the side starts already turning
   // back (or is still turning back where it ends), so its loop has no
-  // crossing within the section. When that branch hugs the end's circle
-  // (or lies inside the ink) it goes, and the side starts (or ends) at the
-  // cusp, on the circle all but, where the cap meets it.
+  // crossing within the section. When that branch lies within the end's
+  // disc (all but) it goes, and the side starts (or ends) at the cusp, where
+  // the cap meets it.
   auto from_round_end = [&](std::size_t fa, std::size_t fb) {
     const double slack = std::fmin(0.25, depth + 0.05);
     auto hugs = [&](std::size_t from, std::size_t to, Point centre, double r) {
       for (std::size_t q = from; q <= to; ++q) {
-        const Point p = samples[q].p;
-        if (length(p - centre) > r + slack && !deep_inside(sp, p, depth)) return false;
+        if (length(samples[q].p - centre) > r + slack) return false;
       }
       return true;
     };
