@@ -327,6 +327,61 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
     last.to = x;
     return true;
   };
+  // A fold that a round end cuts short: the side starts already turning
+  // back (or is still turning back where it ends), so its loop has no
+  // crossing within the section. When that branch lies within the end's
+  // disc (all but) it goes, and the side starts (or ends) at the cusp, where
+  // the cap meets it.
+  auto from_round_end = [&](std::size_t fa, std::size_t fb) {
+    const double slack = std::fmin(0.25, depth + 0.05);
+    auto hugs = [&](std::size_t from, std::size_t to, Point centre, double r) {
+      for (std::size_t q = from; q <= to; ++q) {
+        if (length(samples[q].p - centre) > r + slack) return false;
+      }
+      return true;
+    };
+    // The cusp lies on the circle, or a little inside the disc where the
+    // circle there lies inside the ink as well: the cap's end turns to meet
+    // it and leaves out no ink.
+    auto on_circle = [&](Point x, Point centre, double r) {
+      const double off = length(x - centre) - r;
+      if (off > slack || off < -near) return false;
+      return off >= -slack || deep_inside(sp, centre + (x - centre) * (r / (r + off)), depth);
+    };
+    std::size_t seg = 0;
+    if (sp.round_start && fa == 0 && fb + 1 < n && samples[fb].seg == 0 && !sp.straight[0]) {
+      Stretch& first = out.front().front();
+      const Point centre = sp.curves.front().start();
+      const double r = sp.rs.front();
+      const std::optional<double> t = bend_between(fb, fb + 1, 1.0, seg);
+      if (t && !first.bridge && !first.from && first.t0 == 0.0 && *t + least < first.t1) {
+        const Point x = side_at(sp, 0, *t, sign);
+        if (on_circle(x, centre, r) && dot(x - centre, start_direction()) <= 0.0 && hugs(0, fb, centre, r) &&
+            long_enough(0, *t, first.t1, x, first.to)) {
+          first.t0 = *t;
+          first.from = x;
+          return true;
+        }
+      }
+    }
+    const std::size_t ls = sp.curves.size() - 1;
+    if (sp.round_end && fb + 1 == n && fa > 0 && samples[fa].seg == ls && !sp.straight[ls]) {
+      Stretch& last = out.back().back();
+      const Point centre = sp.curves.back().end();
+      const double r = sp.re.back();
+      const std::optional<double> t = bend_between(fa - 1, fa, 1.0, seg);
+      if (t && !last.bridge && !last.to && last.t1 == 1.0 && last.t0 + least < *t) {
+        const Point x = side_at(sp, ls, *t, sign);
+        if (on_circle(x, centre, r) && dot(x - centre, end_direction()) >= 0.0 && hugs(fa, n - 1, centre, r) &&
+            long_enough(ls, last.t0, *t, last.from, x)) {
+          last.t1 = *t;
+          last.to = x;
+          return true;
+        }
+      }
+    }
+    return false;
+  };
   // A fold whose loop starts a few units from a round end (or ends so): the
   // few units before it go, and the cap reaches the fold's corner instead.
   auto cut_by_end = [&](std::size_t sa, double ta, std::size_t sb, double tb, Point corner) {
@@ -530,7 +585,7 @@ SideStretches side_stretches(const SectionSpine& sp, double sign) {
         continue;
       }
     }
-    if (into_start_disc(fb, k) || into_end_disc(fa)) continue;
+    if (into_start_disc(fb, k) || into_end_disc(fa) || from_round_end(fa, fb)) continue;
     // The bridge leaves the side where it starts to bend hard towards the
     // fold (half the radius of the spine's own curve), where a curve still
     // follows it closely, and comes back to it where it stops; a fold that

@@ -784,6 +784,21 @@ TEST(TwoMasterStrokes, SidesWherePressureChangesFastHaveNoSliversSpikesOrBulges)
       {"one curve, a loop left in the light master's side", 4,
        curve({{417.4, 221.4, 0.19}, {329.2, 419.3, -1}, {298.5, 120.5, -1}, {255.6, 358.6, 0.29}}),
        curve({{426.2, 226.5, 0.19}, {320.2, 409.1, -1}, {295.0, 111.9, -1}, {254.8, 348.2, 0.29}})},
+      // A side that starts already turning back, on the round start's
+      // circle all but: its loop has no crossing within the section, and
+      // kept, it twisted into a speck of no ink 48 units inside the stroke.
+      {"two curves, a fold the round start cuts short", 2,
+       curve({{189.9, 278.3, 0.42}, {208.4, 269.4, -1}, {397.6, 366.1, -1}, {362.8, 222.9, 0.61}, {202.0, 221.5, -1},
+              {76.0, 508.0, -1}, {361.8, 219.9, 0.88}}),
+       curve({{196.9, 269.0, 0.42}, {206.2, 269.0, -1}, {398.5, 375.3, -1}, {371.2, 232.3, 0.61}, {206.7, 223.6, -1},
+              {65.6, 509.4, -1}, {357.5, 229.1, 0.88}})},
+      // So too a side still turning back where it reaches the round end,
+      // its cusp 2 units inside the end's disc: a hole 15 units inside.
+      {"two curves, a fold the round end cuts short", 4,
+       curve({{162.4, 163.1, 0.84}, {196.2, 107.4, -1}, {55.8, 648.4, -1}, {193.5, 452.3, 0.68}, {415.6, 499.9, -1},
+              {157.2, 341.8, -1}, {169.7, 369.5, 0.64}}),
+       curve({{156.4, 174.3, 0.84}, {207.8, 100.6, -1}, {51.3, 653.8, -1}, {193.2, 454.2, 0.68}, {414.0, 497.3, -1},
+              {159.5, 347.2, -1}, {181.6, 369.0, 0.64}})},
       {"two curves, loops left in both masters", 0,
        curve({{345.2, 281.8, 0.56}, {151.8, 399.6, -1}, {201.6, 286.0, -1}, {352.3, 165.6, 0.57}, {179.2, 612.0, -1},
               {366.0, 255.3, -1}, {350.9, 284.3, 0.60}}),
