@@ -1,3 +1,0 @@
-// The build tests' helpers (temporary folders, rectangles, the Python
-// runner), compiled into this program too rather than copied.
-#include "core/fontbuild/support.cpp"
