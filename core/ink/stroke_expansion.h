@@ -118,9 +118,10 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
 // handles is short (a round end's, a few units long): the rounded handles
 // no longer lie in line. Each smooth node of `rounded` whose handles turn
 // is given the whole node and handles, a unit or so from where rounding
-// put them, that turn least while both its curves stay within
-// `smooth_rounding_reach` of `exact` (the contour before rounding, node for
-// node). Only places change, never the nodes, so masters keep theirs.
+// put them, that turn least while both its curves keep the shape of
+// `exact` (the contour before rounding, node for node) within
+// `smooth_rounding_reach` and lie no farther from it than rounding left
+// them. Only places change, never the nodes, so masters keep theirs.
 inline constexpr double smooth_rounding_reach = 0.75;
 void straighten_rounded_smooth_nodes(const Contour& exact, Contour& rounded);
 
