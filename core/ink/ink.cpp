@@ -688,6 +688,7 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
     Contour& c = out.contours[i];
     const Contour exact = c;
     round_contour_keeping_inside(c, &bends[i]);
+    straighten_rounded_smooth_nodes(exact, c);
     mark_collapsed_corners(exact, c);
   }
   return out;

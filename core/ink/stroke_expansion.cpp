@@ -376,4 +376,241 @@ std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoic
   return out;
 }
 
+namespace {
+
+using Controls = std::array<Point, 4>;
+
+// A segment of the contour as a cubic's four points: a line's handles in
+// thirds of it, a quadratic's raised.
+Controls controls_of(const Contour& c, const ContourSegment& s) {
+  const Point a = pos(c.nodes[s.start]), d = pos(c.nodes[s.end]);
+  if (s.off_curves.empty()) return {a, lerp(a, d, 1.0 / 3.0), lerp(a, d, 2.0 / 3.0), d};
+  if (s.off_curves.size() == 1) {
+    const Point q = pos(c.nodes[s.off_curves.front()]);
+    return {a, a + (q - a) * (2.0 / 3.0), d + (q - d) * (2.0 / 3.0), d};
+  }
+  return {a, pos(c.nodes[s.off_curves.front()]), pos(c.nodes[s.off_curves.back()]), d};
+}
+
+Point point_at(const Controls& c, double t) {
+  const double s = 1.0 - t;
+  return c[0] * (s * s * s) + c[1] * (3.0 * s * s * t) + c[2] * (3.0 * s * t * t) + c[3] * (t * t * t);
+}
+
+// The direction a segment arrives with, and leaves with: from the nearest
+// control point that is not its end.
+Point arriving(const Controls& c) {
+  for (std::size_t k = 3; k-- > 0;) {
+    if (length(c[3] - c[k]) > 1e-9) return c[3] - c[k];
+  }
+  return {};
+}
+Point leaving(const Controls& c) {
+  for (std::size_t k = 1; k < 4; ++k) {
+    if (length(c[k] - c[0]) > 1e-9) return c[k] - c[0];
+  }
+  return {};
+}
+
+double turn_of(Point in, Point out) {
+  const double li = length(in), lo = length(out);
+  if (li < 1e-9 || lo < 1e-9) return 0.0;
+  return std::acos(std::clamp(dot(in, out) / (li * lo), -1.0, 1.0));
+}
+
+// The farthest either curve strays from the other, each drawn as a fine
+// polyline and sampled on the other's.
+double curve_gap(const Controls& drawn, const Controls& truth) {
+  constexpr int fine = 48, samples = 16;
+  std::array<Point, fine + 1> drawn_line, true_line;
+  for (int i = 0; i <= fine; ++i) {
+    drawn_line[i] = point_at(drawn, i / double(fine));
+    true_line[i] = point_at(truth, i / double(fine));
+  }
+  auto to_line = [](Point p, const std::array<Point, fine + 1>& line) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < fine; ++i) {
+      const Point d = line[i + 1] - line[i];
+      const double l2 = dot(d, d);
+      const double t = l2 > 0.0 ? std::clamp(dot(p - line[i], d) / l2, 0.0, 1.0) : 0.0;
+      best = std::min(best, length(p - (line[i] + d * t)));
+    }
+    return best;
+  };
+  double gap = 0.0;
+  for (int i = 0; i <= samples; ++i) {
+    gap = std::max(gap, to_line(point_at(drawn, i / double(samples)), true_line));
+    gap = std::max(gap, to_line(point_at(truth, i / double(samples)), drawn_line));
+  }
+  return gap;
+}
+
+// Whole points about the ray from `node` along `dir`, from `lo` to `hi`
+// along it and within a unit across it.
+std::vector<Point> whole_points_along(Point node, Point dir, double lo, double hi, double width = 1.0) {
+  std::vector<Point> out;
+  for (double t = lo; t <= hi + 1e-9; t += 0.5) {
+    const Point q = node + dir * t;
+    for (const double cx : {std::floor(q.x), std::ceil(q.x)}) {
+      for (const double cy : {std::floor(q.y), std::ceil(q.y)}) {
+        const Point p{cx, cy};
+        if (dot(p - node, dir) < 1.0 || std::abs(cross(p - node, dir)) > width) continue;
+        if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+      }
+    }
+  }
+  return out;
+}
+
+// How far `drawn` strays from `truth` moved with its two nodes: the shape
+// its handles give it, whatever whole units do to its ends.
+double shape_gap(const Controls& drawn, const Controls& truth) {
+  const Point from = drawn[0] - truth[0], to = drawn[3] - truth[3];
+  return curve_gap(drawn, {drawn[0], truth[1] + from, truth[2] + to, drawn[3]});
+}
+
+}  // namespace
+
+void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
+  if (!c.closed || exact.nodes.size() != c.nodes.size()) return;
+  const std::vector<ContourSegment> segs = contour_segments(c);
+  const std::size_t n = segs.size();
+  if (n < 3) return;
+  constexpr double degree = 3.14159265358979323846 / 180.0;
+  // A turn the eye does not see; and among pairs whose turns differ by less
+  // than a tenth of a degree, the one moved least wins.
+  constexpr double unseen = 0.5 * degree, same_turn = 0.1 * degree;
+  constexpr std::size_t most_tried = 400;
+  constexpr double shortest_piece = 3.0;
+  // A long handle may turn to meet a short one's coarse direction: its end
+  // moves up to this far across the tangent, the shape's reach judging.
+  constexpr double long_width = 2.5;
+  auto turn_at = [&](std::size_t i) {
+    return turn_of(arriving(controls_of(c, segs[i])), leaving(controls_of(c, segs[(i + 1) % n])));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const ContourSegment& a = segs[i];
+    const ContourSegment& b = segs[(i + 1) % n];
+    const std::size_t k = a.end;
+    if (!c.nodes[k].smooth) continue;
+    // A quadratic's one handle sets both its ends: left as it is.
+    if (a.off_curves.size() == 1 || b.off_curves.size() == 1) continue;
+    const bool has_in = !a.off_curves.empty(), has_out = !b.off_curves.empty();
+    if (!has_in && !has_out) continue;
+    // A line's direction moves with the node: its far node's turn counts too.
+    const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
+    const bool prev_counts = !has_in && c.nodes[a.start].smooth && segs[before].off_curves.size() != 1;
+    const bool next_counts = !has_out && c.nodes[b.end].smooth && segs[(i + 2) % n].off_curves.size() != 1;
+    const double now =
+        std::max({turn_at(i), prev_counts ? turn_at(before) : 0.0, next_counts ? turn_at(after) : 0.0});
+    const Controls xa = controls_of(exact, a), xb = controls_of(exact, b);
+    // Only what rounding bent: a node that turned before (a designer's own
+    // contour, whole already) keeps its handles.
+    if (!(turn_at(i) > turn_of(arriving(xa), leaving(xb)) + unseen)) continue;
+    // A node rounding turned by 20° or more (a handle laid on it) is drawn
+    // as the corner it has become.
+    if (!(turn_at(i) < 20.0 * degree)) continue;
+    // Pieces a few units long (a hairline's folds) are whole units' own
+    // shapes: moved, they may turn a loop inside out.
+    if (length(xa[3] - xa[0]) < shortest_piece || length(xb[3] - xb[0]) < shortest_piece) continue;
+    const Point din = arriving(xa), dout = leaving(xb);
+    if (length(din) < 1e-9 || length(dout) < 1e-9) continue;
+    const Point sum = unit(din) + unit(dout);
+    if (length(sum) < 1e-9) continue;
+    const Point u = unit(sum);
+    const double l_in = has_in ? length(xa[3] - xa[2]) : 0.0, l_out = has_out ? length(xb[1] - xb[0]) : 0.0;
+    const double reach_a = std::max(smooth_rounding_reach, shape_gap(controls_of(c, a), xa));
+    const double reach_b = std::max(smooth_rounding_reach, shape_gap(controls_of(c, b), xb));
+    // Nor may the curves end farther from their exact places than rounding
+    // left them: an outline near its bound stays within it.
+    const double near_a = curve_gap(controls_of(c, a), xa) + 1e-9;
+    const double near_b = curve_gap(controls_of(c, b), xb) + 1e-9;
+    const Point prev_at = pos(c.nodes[a.start]), next_at = pos(c.nodes[b.end]);
+    const Point prev_in = prev_counts ? arriving(controls_of(c, segs[before])) : Point{};
+    const Point next_out = next_counts ? leaving(controls_of(c, segs[(i + 2) % n])) : Point{};
+    const Point rounded_at = pos(c.nodes[k]), exact_at = pos(exact.nodes[k]);
+    // A short handle gives directions coarsely: it may grow to two and a
+    // half times, or shrink to half; a long one keeps its length nearly.
+    auto span = [](double l) {
+      return l >= 10.0 ? std::pair{l - 5.0, l + 5.0} : std::pair{std::max(1.0, 0.5 * l), 2.5 * l + 2.0};
+    };
+    auto handles = [&](Point node, Point dir, double l) {
+      return whole_points_along(node, dir, span(l).first, span(l).second, l >= 10.0 ? long_width : 1.0);
+    };
+    struct Try {
+      double turn, moved;
+      Point node, in, out;
+    };
+    std::vector<Try> tries;
+    // The node moves only where no corner's turn moves with it.
+    const bool may_move = (has_in || c.nodes[a.start].smooth) && (has_out || c.nodes[b.end].smooth);
+    for (const double mx : {0.0, -1.0, 1.0}) {
+      for (const double my : {0.0, -1.0, 1.0}) {
+        if (!may_move && (mx != 0.0 || my != 0.0)) continue;
+        const Point node = rounded_at + Point{mx, my};
+        if (node == prev_at || node == next_at) continue;
+        // Whole units move a node up to 0.7 unit: no farther, unless
+        // rounding did.
+        if (length(node - exact_at) > std::max(0.75, length(rounded_at - exact_at))) continue;
+        const std::vector<Point> ins = has_in ? handles(node, -u, l_in) : std::vector<Point>{prev_at};
+        const std::vector<Point> outs = has_out ? handles(node, u, l_out) : std::vector<Point>{next_at};
+        const double prev_turn = prev_counts ? turn_of(prev_in, node - prev_at) : 0.0;
+        const double next_turn = next_counts ? turn_of(next_at - node, next_out) : 0.0;
+        for (const Point in : ins) {
+          for (const Point out : outs) {
+            const double turn = std::max({turn_of(node - in, out - node), prev_turn, next_turn});
+            if (!(turn < now)) continue;
+            const double moved = (has_in ? length(in - xa[2]) : 0.0) + (has_out ? length(out - xb[1]) : 0.0) +
+                                 2.0 * length(node - exact_at);
+            tries.push_back({turn, moved, node, in, out});
+          }
+        }
+      }
+    }
+    std::sort(tries.begin(), tries.end(), [&](const Try& p, const Try& q) {
+      const double bp = std::floor(p.turn / same_turn), bq = std::floor(q.turn / same_turn);
+      return bp != bq ? bp < bq : p.moved < q.moved;
+    });
+    for (std::size_t t = 0; t < tries.size() && t < most_tried; ++t) {
+      const Try& x = tries[t];
+      if (!(x.turn < now - same_turn / 2.0)) break;
+      Controls ca = controls_of(c, a), cb = controls_of(c, b);
+      ca[3] = cb[0] = x.node;
+      if (has_in) {
+        ca[2] = x.in;
+      } else {
+        ca[1] = lerp(ca[0], x.node, 1.0 / 3.0);
+        ca[2] = lerp(ca[0], x.node, 2.0 / 3.0);
+      }
+      if (has_out) {
+        cb[1] = x.out;
+      } else {
+        cb[1] = lerp(x.node, cb[3], 1.0 / 3.0);
+        cb[2] = lerp(x.node, cb[3], 2.0 / 3.0);
+      }
+      if (shape_gap(ca, xa) > reach_a || shape_gap(cb, xb) > reach_b) continue;
+      if (curve_gap(ca, xa) > near_a || curve_gap(cb, xb) > near_b) continue;
+      // Nor may a neighbour turn more, through a line or a handle laid on
+      // its node that this node's place or handle now aims.
+      const Controls ahead = controls_of(c, segs[(i + 2) % n]), behind = controls_of(c, segs[before]);
+      auto worse = [&](double was, double is) { return is > was + same_turn / 2.0 && is < 20.0 * degree; };
+      if (worse(turn_at(before), turn_of(arriving(behind), leaving(ca))) ||
+          worse(turn_at(after), turn_of(arriving(cb), leaving(ahead)))) {
+        continue;
+      }
+      c.nodes[k].x = x.node.x;
+      c.nodes[k].y = x.node.y;
+      if (has_in) {
+        c.nodes[a.off_curves.back()].x = x.in.x;
+        c.nodes[a.off_curves.back()].y = x.in.y;
+      }
+      if (has_out) {
+        c.nodes[b.off_curves.front()].x = x.out.x;
+        c.nodes[b.off_curves.front()].y = x.out.y;
+      }
+      break;
+    }
+  }
+}
+
 }  // namespace tv

@@ -114,4 +114,15 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
                      const std::optional<SideCounts>& counts = std::nullopt,
                      const std::optional<StrokeChoices>& choices = std::nullopt, bool whole_units = false);
 
+// Whole units bend a smooth node of a section's outline where one of its
+// handles is short (a round end's, a few units long): the rounded handles
+// no longer lie in line. Each smooth node of `rounded` whose handles turn
+// is given the whole node and handles, a unit or so from where rounding
+// put them, that turn least while both its curves keep the shape of
+// `exact` (the contour before rounding, node for node) within
+// `smooth_rounding_reach` and lie no farther from it than rounding left
+// them. Only places change, never the nodes, so masters keep theirs.
+inline constexpr double smooth_rounding_reach = 0.75;
+void straighten_rounded_smooth_nodes(const Contour& exact, Contour& rounded);
+
 }  // namespace tv

@@ -338,19 +338,27 @@ TEST(TwoMasterStrokes, StraightStrokesWithFreePressureKeepTheirNodesAndSweep) {
 // strokes: a line and the curve it runs into were drawn as one section
 // whose offset sides missed what the discs of the line's far node sweep,
 // 7 to 41 units off the sweep. The curve is a section of its own there.
+// In the last two rows round ends a few units wide met their sides at 3.2°
+// and 2.9° once whole units had laid the ends' short handles off the
+// sides' line.
 TEST(TwoMasterStrokes, LinesAndACurveWithFreePressureKeepTheirNodesAndSweep) {
   struct Row {
     const char* name;
     std::size_t preset;
     std::vector<std::array<double, 4>> nodes;  // x, y, light and bold pressure; a handle's pressure -1
+    double most_kink = 1.0;
   };
   const std::vector<Row> rows = {
       {"a curve out of a swell, then lines", 2,
        {{300, 300, 0.9, 0.3}, {307, 381, -1, -1}, {337, 451, -1, -1}, {391, 512, 0.0, 0.8}, {421, 582, 0.1, 0.2},
         {484, 730, 0.9, 0.2}, {565, 919, 0.3, 0.6}}},
+      // The round end of the curve's section, 9 units to its middle, whose
+      // handle's whole direction lies 3.5° off the curve's: in line, one of
+      // them would bend its curve by most of a unit.
       {"a line into a curve into a line", 2,
        {{300, 300, 0.0, 0.5}, {334, 471, 0.1, 0.2}, {362, 520, -1, -1}, {373, 573, -1, -1}, {366, 629, 0.3, 0.9},
-        {404, 823, 0.2, 0.2}}},
+        {404, 823, 0.2, 0.2}},
+       3.8},
       {"a line and a curve, the light master hairline between", 3,
        {{300, 300, 0.9, 0.2}, {221, 487, 0.5, 0.2}, {160, 632, 0.0, 0.0}, {140, 678, 0.4, 0.6}, {128, 750, -1, -1},
         {100, 816, -1, -1}, {57, 875, 0.8, 0.3}}},
@@ -359,6 +367,11 @@ TEST(TwoMasterStrokes, LinesAndACurveWithFreePressureKeepTheirNodesAndSweep) {
       {"a curve between long lines", 5,
        {{300, 300, 0.1, 0.4}, {528, 317, 0.4, 0.8}, {594, 298, -1, -1}, {659, 303, -1, -1}, {722, 331, 0.3, 0.8},
         {792, 336, 0.6, 0.0}, {973, 349, 0.5, 0.8}}},
+      {"a curve out of a hairline into lines, round ends a few units wide", 1,
+       {{300, 300, 0.1, 0.6}, {269, 357, -1, -1}, {262, 416, -1, -1}, {279, 478, 0.5, 0.4}, {273, 531, 0.3, 0.2}}},
+      {"lines, a curve into a hairline, lines", 2,
+       {{300, 300, 0.9, 0.5}, {260, 374, 0.9, 0.5}, {266, 411, -1, -1}, {252, 436, -1, -1}, {218, 450, 0.2, 0.3},
+        {167, 544, 0.6, 0.6}, {127, 618, 0.9, 1.0}}},
   };
   for (const Row& row : rows) {
     std::vector<Node> light, bold;
@@ -373,9 +386,7 @@ TEST(TwoMasterStrokes, LinesAndACurveWithFreePressureKeepTheirNodesAndSweep) {
     Case c{row.name, test::line_spine(light), test::round_without_taper(row.preset), 1.6, 0};
     c.bold_stroke = test::line_spine(bold);
     c.limit = 2.0;
-    // Where the sections meet, the round end of one turns its smooth nodes
-    // by up to 4° as it enters the other.
-    c.most_kink = 4.0;
+    c.most_kink = row.most_kink;
     expect_two_masters_on_their_sweeps(c);
   }
 }
