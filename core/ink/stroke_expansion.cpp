@@ -378,11 +378,9 @@ std::optional<StrokeChoices> shared_stroke_choices(const std::vector<StrokeChoic
 
 namespace {
 
-using Controls = std::array<Point, 4>;
-
 // A segment of the contour as a cubic's four points: a line's handles in
 // thirds of it, a quadratic's raised.
-Controls controls_of(const Contour& c, const ContourSegment& s) {
+Cubic controls_of(const Contour& c, const ContourSegment& s) {
   const Point a = pos(c.nodes[s.start]), d = pos(c.nodes[s.end]);
   if (s.off_curves.empty()) return {a, lerp(a, d, 1.0 / 3.0), lerp(a, d, 2.0 / 3.0), d};
   if (s.off_curves.size() == 1) {
@@ -392,20 +390,15 @@ Controls controls_of(const Contour& c, const ContourSegment& s) {
   return {a, pos(c.nodes[s.off_curves.front()]), pos(c.nodes[s.off_curves.back()]), d};
 }
 
-Point point_at(const Controls& c, double t) {
-  const double s = 1.0 - t;
-  return c[0] * (s * s * s) + c[1] * (3.0 * s * s * t) + c[2] * (3.0 * s * t * t) + c[3] * (t * t * t);
-}
-
 // The direction a segment arrives with, and leaves with: from the nearest
 // control point that is not its end.
-Point arriving(const Controls& c) {
+Point arriving(const Cubic& c) {
   for (std::size_t k = 3; k-- > 0;) {
     if (length(c[3] - c[k]) > 1e-9) return c[3] - c[k];
   }
   return {};
 }
-Point leaving(const Controls& c) {
+Point leaving(const Cubic& c) {
   for (std::size_t k = 1; k < 4; ++k) {
     if (length(c[k] - c[0]) > 1e-9) return c[k] - c[0];
   }
@@ -420,27 +413,23 @@ double turn_of(Point in, Point out) {
 
 // The farthest either curve strays from the other, each drawn as a fine
 // polyline and sampled on the other's.
-double curve_gap(const Controls& drawn, const Controls& truth) {
+double curve_gap(const Cubic& drawn, const Cubic& truth) {
   constexpr int fine = 48, samples = 16;
+  const BezierSegment drawn_curve = segment_of(drawn), true_curve = segment_of(truth);
   std::array<Point, fine + 1> drawn_line, true_line;
   for (int i = 0; i <= fine; ++i) {
-    drawn_line[i] = point_at(drawn, i / double(fine));
-    true_line[i] = point_at(truth, i / double(fine));
+    drawn_line[i] = point_at(drawn_curve, i / double(fine));
+    true_line[i] = point_at(true_curve, i / double(fine));
   }
   auto to_line = [](Point p, const std::array<Point, fine + 1>& line) {
     double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < fine; ++i) {
-      const Point d = line[i + 1] - line[i];
-      const double l2 = dot(d, d);
-      const double t = l2 > 0.0 ? std::clamp(dot(p - line[i], d) / l2, 0.0, 1.0) : 0.0;
-      best = std::min(best, length(p - (line[i] + d * t)));
-    }
+    for (int i = 0; i < fine; ++i) best = std::min(best, length(p - nearest_on_edge(p, line[i], line[i + 1])));
     return best;
   };
   double gap = 0.0;
   for (int i = 0; i <= samples; ++i) {
-    gap = std::max(gap, to_line(point_at(drawn, i / double(samples)), true_line));
-    gap = std::max(gap, to_line(point_at(truth, i / double(samples)), drawn_line));
+    gap = std::max(gap, to_line(point_at(drawn_curve, i / double(samples)), true_line));
+    gap = std::max(gap, to_line(point_at(true_curve, i / double(samples)), drawn_line));
   }
   return gap;
 }
@@ -464,7 +453,7 @@ std::vector<Point> whole_points_along(Point node, Point dir, double lo, double h
 
 // How far `drawn` strays from `truth` moved with its two nodes: the shape
 // its handles give it, whatever whole units do to its ends.
-double shape_gap(const Controls& drawn, const Controls& truth) {
+double shape_gap(const Cubic& drawn, const Cubic& truth) {
   const Point from = drawn[0] - truth[0], to = drawn[3] - truth[3];
   return curve_gap(drawn, {drawn[0], truth[1] + from, truth[2] + to, drawn[3]});
 }
@@ -503,7 +492,7 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
     const bool next_counts = !has_out && c.nodes[b.end].smooth && segs[(i + 2) % n].off_curves.size() != 1;
     const double now =
         std::max({turn_at(i), prev_counts ? turn_at(before) : 0.0, next_counts ? turn_at(after) : 0.0});
-    const Controls xa = controls_of(exact, a), xb = controls_of(exact, b);
+    const Cubic xa = controls_of(exact, a), xb = controls_of(exact, b);
     // Only what rounding bent: a node that turned before (a designer's own
     // contour, whole already) keeps its handles.
     if (!(turn_at(i) > turn_of(arriving(xa), leaving(xb)) + unseen)) continue;
@@ -574,7 +563,7 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
     for (std::size_t t = 0; t < tries.size() && t < most_tried; ++t) {
       const Try& x = tries[t];
       if (!(x.turn < now - same_turn / 2.0)) break;
-      Controls ca = controls_of(c, a), cb = controls_of(c, b);
+      Cubic ca = controls_of(c, a), cb = controls_of(c, b);
       ca[3] = cb[0] = x.node;
       if (has_in) {
         ca[2] = x.in;
@@ -592,7 +581,7 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
       if (curve_gap(ca, xa) > near_a || curve_gap(cb, xb) > near_b) continue;
       // Nor may a neighbour turn more, through a line or a handle laid on
       // its node that this node's place or handle now aims.
-      const Controls ahead = controls_of(c, segs[(i + 2) % n]), behind = controls_of(c, segs[before]);
+      const Cubic ahead = controls_of(c, segs[(i + 2) % n]), behind = controls_of(c, segs[before]);
       auto worse = [&](double was, double is) { return is > was + same_turn / 2.0 && is < 20.0 * degree; };
       if (worse(turn_at(before), turn_of(arriving(behind), leaving(ca))) ||
           worse(turn_at(after), turn_of(arriving(cb), leaving(ahead)))) {
