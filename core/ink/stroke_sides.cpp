@@ -1,6 +1,7 @@
 #include "core/ink/stroke_sides.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -969,18 +970,49 @@ int side_count(const SectionSpine& sp, std::size_t s, const std::vector<Stretch>
   if (sp.straight[s]) return 1;
   if (is_thin(sp)) return thin_count(sp.curves[s]);
   const int least = static_cast<int>(std::max(left.size(), right.size()));
-  for (int n = std::max(least, 1); n < max_side_pieces; ++n) {
-    bool within = true;
-    for (int side = 0; side < 2 && within; ++side) {
-      Point running{0, 1};
-      for (const SidePiece& p :
-           segment_side(sp, s, n, running, true, side == 0 ? 1.0 : -1.0, side == 0 ? &left : &right)) {
-        within = within && p.error <= side_tolerance;
-      }
+  // The shortest piece of either side at the most pieces.
+  double shortest = std::numeric_limits<double>::infinity();
+  auto side_error = [&](int n, int side) {
+    Point running{0, 1};
+    double most = 0.0;
+    for (const SidePiece& p :
+         segment_side(sp, s, n, running, true, side == 0 ? 1.0 : -1.0, side == 0 ? &left : &right)) {
+      most = std::fmax(most, p.error);
+      if (n == max_side_pieces) shortest = std::fmin(shortest, length(p.side[3] - p.side[0]));
     }
-    if (within) return n;
+    return most;
+  };
+  const int first = std::max(least, 1);
+  // Each count's errors, the right side's left out (-1) where the left one
+  // already missed.
+  std::vector<std::array<double, 2>> tried;
+  for (int n = first; n < max_side_pieces; ++n) {
+    const double l = side_error(n, 0);
+    const double r = l <= side_tolerance ? side_error(n, 1) : -1.0;
+    if (l <= side_tolerance && r <= side_tolerance) return n;
+    tried.push_back({l, r});
   }
-  return std::max(max_side_pieces, least);
+  if (first > max_side_pieces) return least;
+  // No count brings both sides within the tolerance (a side folded about a
+  // nib wider than its curve, which more pieces follow no closer). Where
+  // the most pieces cut a side into bits shorter than a unit, whole units
+  // tangle them into loops of no ink, in every master drawn with that
+  // count: the fewest pieces that come about as near as any count does.
+  // Only between round ends: a cut clips the pieces its line crosses,
+  // which the error here does not see, and more of them keep it closer.
+  tried.push_back({side_error(max_side_pieces, 0), side_error(max_side_pieces, 1)});
+  if (!sp.whole_units || !sp.round_start || !sp.round_end || !(shortest < 1.0)) {
+    return std::max(max_side_pieces, least);
+  }
+  std::vector<double> worst;
+  for (std::size_t k = 0; k < tried.size(); ++k) {
+    const double r = tried[k][1] >= 0.0 ? tried[k][1] : side_error(first + static_cast<int>(k), 1);
+    worst.push_back(std::fmax(tried[k][0], r));
+  }
+  const double best = *std::min_element(worst.begin(), worst.end());
+  std::size_t k = 0;
+  while (worst[k] > best + std::fmin(side_tolerance, 0.1 * best)) ++k;
+  return first + static_cast<int>(k);
 }
 
 namespace {

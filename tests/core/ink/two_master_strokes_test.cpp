@@ -372,6 +372,18 @@ TEST(TwoMasterStrokes, LinesAndACurveWithFreePressureKeepTheirNodesAndSweep) {
       {"lines, a curve into a hairline, lines", 2,
        {{300, 300, 0.9, 0.5}, {260, 374, 0.9, 0.5}, {266, 411, -1, -1}, {252, 436, -1, -1}, {218, 450, 0.2, 0.3},
         {167, 544, 0.6, 0.6}, {127, 618, 0.9, 1.0}}},
+      // No count of pieces brought the inner side of the curve within the
+      // tolerance of the light master's sweep, where the nib is far wider
+      // than the curve, and it took the most: the bold master, drawn with
+      // as many, had bits of side under a unit long, which whole units
+      // tangled into a hole 16 units inside its ink.
+      {"a short curve bent hard out of a swell, then lines", 2,
+       {{300, 300, 0.9, 0.5}, {316, 326, -1, -1}, {339, 336, -1, -1}, {369, 330, 0.2, 0.9}, {476, 376, 0.3, 0.4},
+        {526, 398, 0.6, 0.9}}},
+      // Likewise in the bold master, the ink missed 10 units inside it.
+      {"a short curve bent hard into a hairline", 3,
+       {{518, 214, 0.8, 0.5}, {524, 187, -1, -1}, {539, 181, -1, -1}, {563, 196, 0.1, 0.7}},
+       3.5},
   };
   for (const Row& row : rows) {
     std::vector<Node> light, bold;
