@@ -55,6 +55,9 @@ TEST(Angle, VanishingDirectionMakesNoTurn) {
   EXPECT_EQ(angle_between(Point{1, 0}, Point{0, 0}), 0.0);
   EXPECT_EQ(angle_between(tiny, Point{1, 0}), 0.0);
   EXPECT_EQ(angle_between(Point{-1, 0}, tiny), 0.0);
+  // A direction as long as the bound still counts.
+  EXPECT_NEAR(angle_between(Point{2, 0}, Point{0, 5}, 2.0), 0.5 * pi, 1e-15);
+  EXPECT_NEAR(angle_between(Point{0, 5}, Point{-2, 0}, 2.0), 0.5 * pi, 1e-15);
   // The bound is the caller's to set.
   EXPECT_NEAR(angle_between(tiny, Point{1, 0}, 1e-12), 0.5 * pi, 1e-14);
   EXPECT_NEAR(angle_between(Point{-1, 0}, tiny, 1e-12), 0.5 * pi, 1e-14);
@@ -118,6 +121,13 @@ TEST(Bezier, TangentOfAPointIsNone) {
   const BezierSegment noisy = BezierSegment::cubic({0, 0}, {3e-10, 0}, {0, 10}, {10, 10});
   EXPECT_EQ(start_tangent(noisy), (Point{0, 1}));
   EXPECT_EQ(start_tangent(noisy, 1e-12), (Point{1, 0}));
+  // A point exactly the bound away counts as on the node.
+  const BezierSegment hook = BezierSegment::cubic({0, 0}, {2, 0}, {2, 3}, {5, 3});
+  const Point along = start_tangent(hook, 2.0), back = end_tangent(hook, 3.0);
+  EXPECT_NEAR(along.x, 2.0 / std::sqrt(13.0), 1e-15);
+  EXPECT_NEAR(along.y, 3.0 / std::sqrt(13.0), 1e-15);
+  EXPECT_NEAR(back.x, std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(back.y, std::sqrt(0.5), 1e-15);
   // A line's handle-less end counts its two points only.
   const BezierSegment line{SegmentKind::Line, {Point{0, 0}, Point{0, 2}, Point{9, 9}, Point{9, 9}}};
   EXPECT_EQ(end_tangent(line), (Point{0, 1}));
