@@ -88,6 +88,30 @@ Point derivative_at(const BezierSegment& s, double t) {
   return {};
 }
 
+Point start_tangent(std::span<const Point> controls, double zero) {
+  for (std::size_t k = 1; k < controls.size(); ++k) {
+    const Point d = controls[k] - controls.front();
+    if (length(d) > zero) return d * (1.0 / length(d));
+  }
+  return {};
+}
+
+Point end_tangent(std::span<const Point> controls, double zero) {
+  for (std::size_t k = controls.size(); k-- > 1;) {
+    const Point d = controls.back() - controls[k - 1];
+    if (length(d) > zero) return d * (1.0 / length(d));
+  }
+  return {};
+}
+
+Point start_tangent(const BezierSegment& s, double zero) {
+  return start_tangent(std::span<const Point>(s.pts.data(), s.order() + 1), zero);
+}
+
+Point end_tangent(const BezierSegment& s, double zero) {
+  return end_tangent(std::span<const Point>(s.pts.data(), s.order() + 1), zero);
+}
+
 Point second_derivative_at(const BezierSegment& s, double t) {
   const auto& p = s.pts;
   switch (s.kind) {

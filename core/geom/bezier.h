@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/geom/affine.h"
@@ -41,6 +42,17 @@ Point point_at(const BezierSegment& s, double t);
 
 // The derivative with respect to t at t.
 Point derivative_at(const BezierSegment& s, double t);
+
+// The unit tangent a curve leaves its start along and arrives at its end
+// along, given its control points in order: toward the first control point
+// that lies farther than `zero` from the start, and from the last such
+// point to the end. That is the curve's direction there also where a handle
+// sits on its node and the derivative vanishes. The zero vector when every
+// point sits on that end.
+Point start_tangent(std::span<const Point> controls, double zero = 1e-9);
+Point end_tangent(std::span<const Point> controls, double zero = 1e-9);
+Point start_tangent(const BezierSegment& s, double zero = 1e-9);
+Point end_tangent(const BezierSegment& s, double zero = 1e-9);
 
 // The second derivative with respect to t at t.
 Point second_derivative_at(const BezierSegment& s, double t);

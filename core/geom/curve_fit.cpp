@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/message.h"
+#include "core/geom/angle.h"
 #include "core/geom/bezier.h"
 #include "core/geom/flatten.h"
 #include "core/geom/traced_flatten.h"
@@ -1069,12 +1070,7 @@ struct Fitter {
 double turning_angle(std::span<const Point> polygon, std::size_t i) {
   const std::size_t n = polygon.size();
   if (n < 2 || i >= n) return 0.0;
-  const Point in = polygon[i] - polygon[(i + n - 1) % n];
-  const Point out = polygon[(i + 1) % n] - polygon[i];
-  const double la = norm(in);
-  const double lb = norm(out);
-  if (la < 1e-9 || lb < 1e-9) return 0.0;
-  return std::acos(std::clamp(dot(in, out) / (la * lb), -1.0, 1.0));
+  return angle_between(polygon[i] - polygon[(i + n - 1) % n], polygon[(i + 1) % n] - polygon[i]);
 }
 
 Result<CurveFit> fit_curves(const OutlinePath& polygons, const CurveFitSettings& settings) {

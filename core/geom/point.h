@@ -22,5 +22,11 @@ inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 inline double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 inline double length(Point a) { return std::hypot(a.x, a.y); }
 inline Point lerp(Point a, Point b, double t) { return a + (b - a) * t; }
+// The unit vector along v; the zero vector when v is shorter than `zero`,
+// whose direction is rounding's noise.
+inline Point unit_or_zero(Point v, double zero = 1e-12) {
+  const double l = length(v);
+  return l > zero ? v * (1.0 / l) : Point{0.0, 0.0};
+}
 
 }  // namespace tv

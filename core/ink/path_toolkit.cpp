@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/geom/angle.h"
 #include "core/geom/bezier.h"
 #include "core/geom/flatten.h"
 #include "core/geom/path.h"
@@ -61,13 +62,6 @@ bool on_boundary(const OutlinePath& path, Point p) {
 }
 
 double frac(double v) { return std::fmod(v, 1.0); }
-
-// The turn in radians from direction a to direction b; 0 for a vanishing one.
-double turn_between(Point a, Point b) {
-  const double la = length(a), lb = length(b);
-  if (la < 1e-9 || lb < 1e-9) return 0.0;
-  return std::acos(std::clamp(dot(a, b) / (la * lb), -1.0, 1.0));
-}
 
 Point rounded(Point p) { return {std::round(p.x), std::round(p.y)}; }
 
@@ -151,14 +145,14 @@ bool stays_smooth(std::optional<Point>& handle, Point other, Point at, Point was
   constexpr double deg = 3.14159265358979323846 / 180.0;
   const Point side = other - at;
   if (length(side) < 1e-9) return true;
-  if (turn_between(side, -1.0 * was) >= 10.0 * deg) return true;  // a corner stays one
-  if (turn_between(side, -1.0 * now) <= 0.5 * deg) return true;
+  if (angle_between(side, -1.0 * was) >= 10.0 * deg) return true;  // a corner stays one
+  if (angle_between(side, -1.0 * now) <= 0.5 * deg) return true;
   if (!handle) return false;  // a straight neighbour cannot turn
   const double l = length(side);
   const double spread = std::min(0.1 * l + 1.0, 3.0);
   const double lo = std::max(l - spread, 0.5), hi = l + spread;
   const Point h = handle_on_line(at, -1.0 * now, lo, hi, l);
-  if (std::abs(cross(h - *handle, side)) / l > 1.5 || turn_between(h - at, -1.0 * now) > 0.5 * deg) return false;
+  if (std::abs(cross(h - *handle, side)) / l > 1.5 || angle_between(h - at, -1.0 * now) > 0.5 * deg) return false;
   // The point nearest the line may lie a cell beyond the lengths searched:
   // a tapered tip's handle slid from 14 units to 11 (or 12 to 14) bent its
   // curve by a unit. The curve stays instead.
@@ -473,11 +467,6 @@ double signed_area_of(const Contour& c) {
   return path_signed_area(p);
 }
 
-Point unit_or_zero(Point p) {
-  const double l = length(p);
-  return l > 1e-12 ? p * (1.0 / l) : Point{0.0, 0.0};
-}
-
 // Every node and handle to the whole unit on the outer side of the contour
 // at its node (across the direction of the node's neighbours), so that a
 // contour a unit or so thin keeps an inside.
@@ -647,7 +636,7 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
   for (std::size_t k = 0; k < n; ++k) {
     const EditNode& e = exact[k];
     if (!e.handle_in && !e.handle_out) continue;
-    smooth[k] = turn_between(e.at() - before(exact, k), after(exact, k) - e.at()) < smooth_turn;
+    smooth[k] = angle_between(e.at() - before(exact, k), after(exact, k) - e.at()) < smooth_turn;
   }
   for (EditNode& e : nodes) {
     const Point p = rounded(e.at());
@@ -769,11 +758,11 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
       // smooth before rounding: a designer's own soft corner of a few
       // degrees, whole already, keeps its corner and its line.
       const Point handle = e.handle_out ? *e.handle_out - at : at - *e.handle_in;
-      const double turn = turn_between(line, handle);
+      const double turn = angle_between(line, handle);
       constexpr double kinked = 0.5 * 3.14159265358979323846 / 180.0;
       constexpr double most_turn = 5.0 * 3.14159265358979323846 / 180.0;
       const double turn_before =
-          turn_between(x.at() - before(exact, k), after(exact, k) - x.at());
+          angle_between(x.at() - before(exact, k), after(exact, k) - x.at());
       if (turn > kinked && turn <= most_turn && turn_before <= kinked && length(line) >= 40.0) {
         if (const std::optional<Point> step = whole_step_of(handle)) {
           // The curve strays 4/9 of its handle's offset from the side.
@@ -807,17 +796,17 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
     // node itself may move by a unit.
     constexpr double straight = 0.25 * 3.14159265358979323846 / 180.0;
     auto cost = [&](Point node, Point in, Point out) {
-      const double turn = turn_between(node - in, out - node);
+      const double turn = angle_between(node - in, out - node);
       const double moved = length(in - exact_in) + length(out - exact_out) + 2.0 * length(node - at);
       return turn <= straight ? moved : 1e6 * turn + moved;
     };
     double best = cost(at, *e.handle_in, *e.handle_out);
-    if (turn_between(at - *e.handle_in, *e.handle_out - at) <= straight) continue;  // plain rounding will do
+    if (angle_between(at - *e.handle_in, *e.handle_out - at) <= straight) continue;  // plain rounding will do
     const Point moves[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const Point move : moves) {
       // Moving the node is the last resort: stop once the node in place
       // (or a smaller move) gives a pair in line.
-      if (turn_between(e.at() - *e.handle_in, *e.handle_out - e.at()) <= straight && length(move) > 0.0) break;
+      if (angle_between(e.at() - *e.handle_in, *e.handle_out - e.at()) <= straight && length(move) > 0.0) break;
       {
         const Point node = at + move;
         std::vector<Point> tried;  // neighbouring steps share corners: each is judged once
@@ -890,7 +879,7 @@ void round_nodes(std::vector<EditNode>& nodes, bool keep_middles, const std::vec
     if (smooth[k] && other) {
       const Point out = far.at() - *other;
       const std::optional<Point> fs = whole_step_of(out);
-      if (fs && turn_between(out, into) <= 3.14159265358979323846 / 180.0) {
+      if (fs && angle_between(out, into) <= 3.14159265358979323846 / 180.0) {
         // A third of the way along, but no farther from the side's line
         // than the node's own handle may lie (its small turn, carried
         // along a side thousands of units long, would bow it by units).
@@ -965,7 +954,7 @@ void keep_cut_handles_in_line(const std::vector<EditNode>& exact, std::vector<Ed
   if (n < 3 || nodes.size() != n) return;
   auto turn_at = [](const EditNode& e) {
     if (!e.handle_in || !e.handle_out) return 0.0;
-    return turn_between(e.at() - *e.handle_in, *e.handle_out - e.at());
+    return angle_between(e.at() - *e.handle_in, *e.handle_out - e.at());
   };
   auto whole = [](Point p) { return p.x == std::round(p.x) && p.y == std::round(p.y); };
   for (std::size_t k = 0; k < n; ++k) {

@@ -40,11 +40,6 @@ constexpr double direction_reach = 40.0;
 
 Point at(const Node& n) { return {n.x, n.y}; }
 
-Point unit(Point p) {
-  const double l = length(p);
-  return l > 1e-12 ? p * (1.0 / l) : Point{0.0, 0.0};
-}
-
 // One cubic of a run in every layer, or the run's lines as they stand.
 struct Piece {
   std::size_t from = 0, to = 0;
@@ -144,7 +139,7 @@ class RunFitter {
     const double det = s2 * s4 - s3 * s3;
     if (used >= 3 && det > 1e-12 * s4 * s4) {
       const Point tangent = (sd * s4 - s2d * s3) * (1.0 / det);
-      if (length(tangent) > 1e-9) return unit(tangent);
+      if (length(tangent) > 1e-9) return unit_or_zero(tangent);
     }
     auto reach = [&](int step) {
       std::size_t j = k;
@@ -154,9 +149,9 @@ class RunFitter {
       }
       return pos(m, j);
     };
-    if (side > 0) return unit(reach(1) - here);
-    if (side < 0) return unit(here - reach(-1));
-    return unit(reach(1) - reach(-1));
+    if (side > 0) return unit_or_zero(reach(1) - here);
+    if (side < 0) return unit_or_zero(here - reach(-1));
+    return unit_or_zero(reach(1) - reach(-1));
   }
 
   // The handles of the cubic from node i to node j of layer m leaving along
@@ -302,7 +297,7 @@ double measured_jitter(const std::vector<const Contour*>& strokes) {
       if (n[k - 1].kind == NodeKind::Off || n[k].kind != NodeKind::Line || n[k + 1].kind != NodeKind::Line) continue;
       const Point a = at(n[k - 1]), b = at(n[k]), e = at(n[k + 1]);
       if (!(length(b - a) < dense_line_length) || !(length(e - b) < dense_line_length)) continue;
-      const Point chord = unit(e - a);
+      const Point chord = unit_or_zero(e - a);
       if (length(chord) == 0.0) continue;
       across.push_back(std::abs(cross(a - b * 2.0 + e, chord)));
     }
@@ -354,7 +349,7 @@ std::vector<bool> scattered_corners(const RunFitter& f, std::size_t n, double re
       };
       const std::optional<Point> back = walk(-1), ahead = walk(1);
       if (!back || !ahead) continue;
-      const Point a = unit(f.pos(m, k) - *back), b = unit(*ahead - f.pos(m, k));
+      const Point a = unit_or_zero(f.pos(m, k) - *back), b = unit_or_zero(*ahead - f.pos(m, k));
       turn[k] = std::min(turn[k], dot(a, b));
     }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/geom/angle.h"
 #include "core/geom/bezier.h"
 #include "core/geom/curve_fit.h"
 #include "core/geom/flatten.h"
@@ -460,7 +461,7 @@ class EnvelopeSide {
   // The node where circles a (before) and b cross at p on the edge.
   void corner_at(Point ca, double ra, Point cb, double rb, Point p, std::vector<Knot>& out) {
     const Point va = p - ca, vb = p - cb;
-    const double turn = std::acos(std::clamp(dot(va, vb) / (length(va) * length(vb)), -1.0, 1.0));
+    const double turn = angle_between(va, vb);
     constexpr double one_degree = 0.017453292519943295, twenty_degrees = 0.3490658503988659,
                      thirty_five_degrees = 0.6108652381980153;
     if (!(turn > one_degree)) return;

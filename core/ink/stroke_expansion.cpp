@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/geom/angle.h"
 #include "core/geom/bezier.h"
 #include "core/geom/curve_fit.h"
 #include "core/geom/flatten.h"
@@ -390,27 +391,6 @@ Cubic controls_of(const Contour& c, const ContourSegment& s) {
   return {a, pos(c.nodes[s.off_curves.front()]), pos(c.nodes[s.off_curves.back()]), d};
 }
 
-// The direction a segment arrives with, and leaves with: from the nearest
-// control point that is not its end.
-Point arriving(const Cubic& c) {
-  for (std::size_t k = 3; k-- > 0;) {
-    if (length(c[3] - c[k]) > 1e-9) return c[3] - c[k];
-  }
-  return {};
-}
-Point leaving(const Cubic& c) {
-  for (std::size_t k = 1; k < 4; ++k) {
-    if (length(c[k] - c[0]) > 1e-9) return c[k] - c[0];
-  }
-  return {};
-}
-
-double turn_of(Point in, Point out) {
-  const double li = length(in), lo = length(out);
-  if (li < 1e-9 || lo < 1e-9) return 0.0;
-  return std::acos(std::clamp(dot(in, out) / (li * lo), -1.0, 1.0));
-}
-
 // The farthest either curve strays from the other, each drawn as a fine
 // polyline and sampled on the other's.
 double curve_gap(const Cubic& drawn, const Cubic& truth) {
@@ -475,7 +455,7 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
   // moves up to this far across the tangent, the shape's reach judging.
   constexpr double long_width = 2.5;
   auto turn_at = [&](std::size_t i) {
-    return turn_of(arriving(controls_of(c, segs[i])), leaving(controls_of(c, segs[(i + 1) % n])));
+    return angle_between(end_tangent(controls_of(c, segs[i])), start_tangent(controls_of(c, segs[(i + 1) % n])));
   };
   for (std::size_t i = 0; i < n; ++i) {
     const ContourSegment& a = segs[i];
@@ -495,14 +475,14 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
     const Cubic xa = controls_of(exact, a), xb = controls_of(exact, b);
     // Only what rounding bent: a node that turned before (a designer's own
     // contour, whole already) keeps its handles.
-    if (!(turn_at(i) > turn_of(arriving(xa), leaving(xb)) + unseen)) continue;
+    if (!(turn_at(i) > angle_between(end_tangent(xa), start_tangent(xb)) + unseen)) continue;
     // A node rounding turned by 20° or more (a handle laid on it) is drawn
     // as the corner it has become.
     if (!(turn_at(i) < 20.0 * degree)) continue;
     // Pieces a few units long (a hairline's folds) are whole units' own
     // shapes: moved, they may turn a loop inside out.
     if (length(xa[3] - xa[0]) < shortest_piece || length(xb[3] - xb[0]) < shortest_piece) continue;
-    const Point din = arriving(xa), dout = leaving(xb);
+    const Point din = end_tangent(xa), dout = start_tangent(xb);
     if (length(din) < 1e-9 || length(dout) < 1e-9) continue;
     const Point sum = unit(din) + unit(dout);
     if (length(sum) < 1e-9) continue;
@@ -515,8 +495,8 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
     const double near_a = curve_gap(controls_of(c, a), xa) + 1e-9;
     const double near_b = curve_gap(controls_of(c, b), xb) + 1e-9;
     const Point prev_at = pos(c.nodes[a.start]), next_at = pos(c.nodes[b.end]);
-    const Point prev_in = prev_counts ? arriving(controls_of(c, segs[before])) : Point{};
-    const Point next_out = next_counts ? leaving(controls_of(c, segs[(i + 2) % n])) : Point{};
+    const Point prev_in = prev_counts ? end_tangent(controls_of(c, segs[before])) : Point{};
+    const Point next_out = next_counts ? start_tangent(controls_of(c, segs[(i + 2) % n])) : Point{};
     const Point rounded_at = pos(c.nodes[k]), exact_at = pos(exact.nodes[k]);
     // A short handle gives directions coarsely: it may grow to two and a
     // half times, or shrink to half; a long one keeps its length nearly.
@@ -543,11 +523,11 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
         if (length(node - exact_at) > std::max(0.75, length(rounded_at - exact_at))) continue;
         const std::vector<Point> ins = has_in ? handles(node, -u, l_in) : std::vector<Point>{prev_at};
         const std::vector<Point> outs = has_out ? handles(node, u, l_out) : std::vector<Point>{next_at};
-        const double prev_turn = prev_counts ? turn_of(prev_in, node - prev_at) : 0.0;
-        const double next_turn = next_counts ? turn_of(next_at - node, next_out) : 0.0;
+        const double prev_turn = prev_counts ? angle_between(prev_in, node - prev_at) : 0.0;
+        const double next_turn = next_counts ? angle_between(next_at - node, next_out) : 0.0;
         for (const Point in : ins) {
           for (const Point out : outs) {
-            const double turn = std::max({turn_of(node - in, out - node), prev_turn, next_turn});
+            const double turn = std::max({angle_between(node - in, out - node), prev_turn, next_turn});
             if (!(turn < now)) continue;
             const double moved = (has_in ? length(in - xa[2]) : 0.0) + (has_out ? length(out - xb[1]) : 0.0) +
                                  2.0 * length(node - exact_at);
@@ -583,8 +563,8 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
       // its node that this node's place or handle now aims.
       const Cubic ahead = controls_of(c, segs[(i + 2) % n]), behind = controls_of(c, segs[before]);
       auto worse = [&](double was, double is) { return is > was + same_turn / 2.0 && is < 20.0 * degree; };
-      if (worse(turn_at(before), turn_of(arriving(behind), leaving(ca))) ||
-          worse(turn_at(after), turn_of(arriving(cb), leaving(ahead)))) {
+      if (worse(turn_at(before), angle_between(end_tangent(behind), start_tangent(ca))) ||
+          worse(turn_at(after), angle_between(end_tangent(cb), start_tangent(ahead)))) {
         continue;
       }
       c.nodes[k].x = x.node.x;

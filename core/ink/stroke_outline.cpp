@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 
+#include "core/geom/angle.h"
 #include "core/geom/bezier.h"
 #include "core/geom/curve_fit.h"
 #include "core/geom/flatten.h"
@@ -114,22 +115,12 @@ bool stroke_outline(std::vector<Contour>& contours, OutlineMode mode, double rad
 
 namespace {
 
-// The unit direction a segment leaves its start along (at 0) or arrives at
-// its end along (at 1); the chord's when the handle sits on the node.
-Point heading(const BezierSegment& s, double at) {
-  Point d = derivative_at(s, at);
-  if (!(length(d) > 1e-9)) d = s.end() - s.start();
-  return d * (1.0 / std::max(length(d), 1e-12));
-}
-Point leaving(const BezierSegment& s) { return heading(s, 0.0); }
-Point arriving(const BezierSegment& s) { return heading(s, 1.0); }
-
 // The arc from a to b leaving along ta and arriving along tb, as one cubic
 // whose handles lie on those tangents (so that it meets its neighbours
 // without a kink), their length that of a circular arc of the same turn.
 BezierSegment fillet(Point a, Point ta, Point b, Point tb) {
   const double chord = length(b - a);
-  const double turn = std::acos(std::clamp(dot(ta, tb), -1.0, 1.0));
+  const double turn = angle_between(ta, tb);
   double h = chord / 3.0;
   if (turn > 1e-3) {
     const double radius = chord / (2.0 * std::sin(turn / 2.0));
@@ -340,11 +331,6 @@ std::optional<std::vector<BezierSegment>> notch_halves(const BezierSegment& arc,
 }
 
 
-// The angle between two directions, in radians.
-double turn_of(Point a, Point b) {
-  return std::abs(std::atan2(cross(a, b), dot(a, b)));
-}
-
 // The shortest whole steps whose multiples hold a handle about `h` long
 // (within what rounding lets such a handle slide) in a direction within 3°
 // of `dir` (a unit vector), nearest in direction first.
@@ -357,7 +343,7 @@ std::vector<Point> whole_directions_near(Point dir, double h) {
     const double unit = length(p);
     const double k = std::max(1.0, std::round(h / unit));
     if (std::abs(k * unit - h) > spread) continue;
-    const double turn = turn_of(dir, p);
+    const double turn = angle_between(dir, p);
     if (turn <= most_turn) found.emplace_back(turn, p);
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -430,7 +416,7 @@ std::optional<std::vector<BezierSegment>> notch_on_whole_steps(std::vector<Marke
   const double ha = length(circle.pts[1] - circle.pts[0]), hb = length(circle.pts[3] - circle.pts[2]);
   // Past a dozen units a handle finds a whole point in line on its own.
   constexpr double short_handle = 12.0;
-  if ((held(leaving(circle), ha) && held(arriving(circle), hb)) || std::max(ha, hb) >= short_handle) {
+  if ((held(start_tangent(circle), ha) && held(end_tangent(circle), hb)) || std::max(ha, hb) >= short_handle) {
     return std::nullopt;
   }
   Point tm = derivative_at(circle, 0.5);
@@ -469,7 +455,7 @@ std::optional<std::vector<BezierSegment>> notch_on_whole_steps(std::vector<Marke
     std::vector<Point> steps;
     const double spread = std::atan(drift / l) + 0.25 * deg;
     for (const Point v : primitive_whole_vectors(16.0)) {
-      if (dot(v, u) > 0.0 && turn_of(v, u) <= spread) steps.push_back(v);
+      if (dot(v, u) > 0.0 && angle_between(v, u) <= spread) steps.push_back(v);
     }
     // Nodes near the side, whole points whose line to the far node lies
     // within a fifth of a degree of a step.
@@ -485,7 +471,7 @@ std::optional<std::vector<BezierSegment>> notch_on_whole_steps(std::vector<Marke
           for (const Node& n : sd.nodes) seen = seen || n.at == p;
           if (seen) continue;
           for (const Point v : steps) {
-            if (turn_of(d, v) <= 0.2 * deg) {
+            if (angle_between(d, v) <= 0.2 * deg) {
               sd.nodes.push_back({p, v});
               break;
             }
@@ -602,7 +588,7 @@ std::optional<BezierSegment> side_turned(const BezierSegment& side, bool at_end,
                                          const std::vector<Point>& pts, double most) {
   const BezierSegment c = to_cubic(side);
   const Point far = at_end ? c.start() : c.end(), node = at_end ? c.end() : c.start();
-  const Point far_dir = at_end ? leaving(c) : arriving(c) * -1.0;  // from the far node into the side
+  const Point far_dir = at_end ? start_tangent(c) : end_tangent(c) * -1.0;  // from the far node into the side
   const Point into = at_end ? d * -1.0 : d;                            // from the node into the side
   const double chord = length(node - far);
   double fa = length((at_end ? c.pts[1] : c.pts[2]) - far);
@@ -661,7 +647,7 @@ bool smooth_once_rounded(const BezierSegment& in, const BezierSegment& out) {
   const Point a = nodes[1].handle_in ? *nodes[1].handle_in : nodes[0].at();
   const Point b = nodes[1].handle_out ? *nodes[1].handle_out : nodes[2].at();
   if (!(length(at - a) > 1e-9) || !(length(b - at) > 1e-9)) return false;
-  return turn_of(at - a, b - at) <= 0.25 * 3.14159265358979323846 / 180.0;
+  return angle_between(at - a, b - at) <= 0.25 * 3.14159265358979323846 / 180.0;
 }
 
 // The distances from the side's end (its end when `at_end`, else its
@@ -719,7 +705,7 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   const std::size_t n = segs.size();
   BezierSegment before = segs[ib].curve, after = segs[ia].curve;
   Point a = before.end(), b = after.start();
-  Point ta = arriving(before), tb = leaving(after);
+  Point ta = end_tangent(before), tb = start_tangent(after);
   if (!(length(b - a) > 1e-6)) return {};
   std::vector<Point> run = {a};
   run.push_back(segs[start].curve.start());
@@ -760,7 +746,7 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   }
   if (after.kind == SegmentKind::Line && length(after.end() - b) >= long_side && run.size() > 3) {
     const std::optional<Point> h = heading(true, true);
-    if (h && dot(*h, leaving(after)) < corner_cos) {
+    if (h && dot(*h, start_tangent(after)) < corner_cos) {
       b = run[run.size() - 2];
       after = BezierSegment::line(b, after.end());
       run.pop_back();
@@ -800,8 +786,8 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     pts.insert(pts.end(), run.begin() + 1, run.end());
     pts.insert(pts.end(), post.begin(), post.end());
     if (used) *used = pts;
-    return fitted_fillet(new_before.end(), turn_a ? *turn_a : ea > 0.0 ? arriving(new_before) : ta,
-                         new_after.start(), turn_b ? *turn_b : eb > 0.0 ? leaving(new_after) : tb, pts, off);
+    return fitted_fillet(new_before.end(), turn_a ? *turn_a : ea > 0.0 ? end_tangent(new_before) : ta,
+                         new_after.start(), turn_b ? *turn_b : eb > 0.0 ? start_tangent(new_after) : tb, pts, off);
   };
   constexpr double want = 12.0;  // units of handle that whole units keep in line
   constexpr double step = 4.0;
@@ -825,7 +811,8 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
     if (s.kind != SegmentKind::Line || !segs[i].kept) return false;
     const BezierSegment& far = segs[beyond_is_before ? (i + n - 1) % n : (i + 1) % n].curve;
     const Point d = (s.end() - s.start()) * (1.0 / std::max(length(s.end() - s.start()), 1e-12));
-    return dot(beyond_is_before ? arriving(far) : leaving(far), d) > std::cos(5.0 * 3.14159265358979323846 / 180.0);
+    return dot(beyond_is_before ? end_tangent(far) : start_tangent(far), d) >
+           std::cos(5.0 * 3.14159265358979323846 / 180.0);
   };
   const bool tip = (chord(before) < short_end && !left_of_a_side(ib, true)) ||
                    (chord(after) < short_end && !left_of_a_side(ia, false));
@@ -844,8 +831,8 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   double ea = 0.0, eb = 0.0;
   for (int round = 0; round < 6; ++round) {
     const double ha = length(chosen->pts[1] - chosen->pts[0]), hb = length(chosen->pts[3] - chosen->pts[2]);
-    const bool grow_a = ha < want && !whole_units_follow(leaving(*chosen), ha) && room(before, ea + step);
-    const bool grow_b = hb < want && !whole_units_follow(arriving(*chosen), hb) && room(after, eb + step);
+    const bool grow_a = ha < want && !whole_units_follow(start_tangent(*chosen), ha) && room(before, ea + step);
+    const bool grow_b = hb < want && !whole_units_follow(end_tangent(*chosen), hb) && room(after, eb + step);
     if (!grow_a && !grow_b) break;
     const double try_a = grow_a ? ea + step : ea, try_b = grow_b ? eb + step : eb;
     double o = 0.0;
@@ -869,7 +856,7 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
       const bool at_a = end == 0;
       if (at_a ? corner_a : corner_b) continue;
       const double h = at_a ? length(chosen->pts[1] - chosen->pts[0]) : length(chosen->pts[3] - chosen->pts[2]);
-      const Point dir = at_a ? leaving(*chosen) : arriving(*chosen);
+      const Point dir = at_a ? start_tangent(*chosen) : end_tangent(*chosen);
       if (!(h > 1e-6) || h >= want || whole_units_follow(dir, h)) continue;
       const BezierSegment& side = at_a ? before : after;
       const double given = at_a ? ea : eb;
@@ -887,7 +874,7 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
         // run a little less closely to lose it.
         if (!f || o > std::max(follow, 0.5)) continue;
         const double h2 = at_a ? length(f->pts[1] - f->pts[0]) : length(f->pts[3] - f->pts[2]);
-        if (!whole_units_follow(at_a ? leaving(*f) : arriving(*f), h2)) continue;
+        if (!whole_units_follow(at_a ? start_tangent(*f) : end_tangent(*f), h2)) continue;
         chosen = f;
         (at_a ? ea : eb) = cut;
         nb = tb_before;
@@ -910,7 +897,7 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
       const bool at_a = end == 0;
       if (at_a ? corner_a : corner_b) continue;
       const double h = at_a ? length(chosen->pts[1] - chosen->pts[0]) : length(chosen->pts[3] - chosen->pts[2]);
-      const Point dir = at_a ? leaving(*chosen) : arriving(*chosen);
+      const Point dir = at_a ? start_tangent(*chosen) : end_tangent(*chosen);
       if (!(h > 1e-6) || whole_units_follow(dir, h)) continue;
       const BezierSegment side = at_a ? nb : na;
       if (chord(side) < 3.0 * want) continue;  // a short side's handle is short too
@@ -963,7 +950,7 @@ std::vector<BezierSegment> fillet_run(std::vector<MarkedSegment>& segs, std::siz
   segs[ia].curve = na;
   if (!tip && !corner_a && !corner_b) {
     if (auto steps = notch_on_whole_steps(segs, ib, ia, run, *chosen, follow)) return *steps;
-    if (auto halves = notch_halves(*chosen, leaving(*chosen), arriving(*chosen))) return *halves;
+    if (auto halves = notch_halves(*chosen, start_tangent(*chosen), end_tangent(*chosen))) return *halves;
   }
   return {*chosen};
 }
@@ -1000,8 +987,8 @@ void lengthen_to_whole_step(BezierSegment& line, const BezierSegment& kept, bool
   if (!(l > 1e-9) || l >= 12.0 || fixed.x != std::round(fixed.x) || fixed.y != std::round(fixed.y)) return;
   const Point dir = (loose - fixed) * (1.0 / l);
   if (whole_units_follow(dir, l)) return;
-  const Point along = loose_at_end ? arriving(kept) : leaving(kept) * -1.0;
-  if (turn_of(along, dir) > 2.0 * 3.14159265358979323846 / 180.0) return;
+  const Point along = loose_at_end ? end_tangent(kept) : start_tangent(kept) * -1.0;
+  if (angle_between(along, dir) > 2.0 * 3.14159265358979323846 / 180.0) return;
   const std::optional<Point> v = whole_vector(dir, 12.0);
   if (!v) return;
   const Point to = fixed + *v * std::ceil(l / length(*v));
@@ -1172,7 +1159,7 @@ int smooth_shallow_joints(std::vector<Contour>& contours, double tolerance) {
       for (std::size_t i = 0; i < n && !at; ++i) {
         const BezierSegment& p = segs[i];
         const BezierSegment& q = segs[(i + 1) % n];
-        const double turn = std::acos(std::clamp(dot(arriving(p), leaving(q)), -1.0, 1.0));
+        const double turn = angle_between(end_tangent(p), start_tangent(q));
         if (turn <= 0.5 * deg || turn >= 20.0 * deg) continue;
         const double lp = length(p.end() - p.start()), lq = length(q.end() - q.start());
         if (std::min(lp, lq) >= short_piece) continue;
@@ -1180,7 +1167,7 @@ int smooth_shallow_joints(std::vector<Contour>& contours, double tolerance) {
         sample_into(p, 0.0, 1.0, pts);
         sample_into(q, 0.0, 1.0, pts);
         double off = 0.0;
-        std::optional<BezierSegment> m = fitted_fillet(p.start(), leaving(p), q.end(), arriving(q), pts, off);
+        std::optional<BezierSegment> m = fitted_fillet(p.start(), start_tangent(p), q.end(), end_tangent(q), pts, off);
         if (m && off <= tolerance) {
           at = i;
           with = m;

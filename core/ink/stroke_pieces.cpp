@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/geom/angle.h"
 #include "core/geom/arc_length.h"
 #include "core/geom/bezier.h"
 #include "core/geom/flatten.h"
@@ -66,8 +67,7 @@ void sample_curve(const BezierSegment& s, double t0, Point p0, double t1, Point 
     const double sag = std::fmax(off(pm), std::fmax(off(point_at(s, t0 + 0.25 * (t1 - t0))),
                                                     off(point_at(s, t0 + 0.75 * (t1 - t0)))));
     const Point d0 = derivative_at(s, t0), d1 = derivative_at(s, t1);
-    double turn = 0.0;
-    if (length(d0) > 1e-9 && length(d1) > 1e-9) turn = std::abs(std::atan2(cross(d0, d1), dot(d0, d1)));
+    const double turn = angle_between(d0, d1);
     fine = sag + lim.radius * turn * turn / 8.0 <= lim.tolerance;
   }
   if (fine || depth >= lim.depth) {

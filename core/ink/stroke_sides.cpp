@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/geom/angle.h"
 #include "core/geom/bezier.h"
 #include "core/geom/curve_fit.h"
 #include "core/geom/flatten.h"
@@ -724,7 +725,7 @@ std::vector<double> bounds_by_side_length(const SectionSpine& sp, std::size_t se
     for (int k = 0; k <= 16; ++k) {
       const Point d = derivative_at(c, even[i] + (even[i + 1] - even[i]) * k / 16);
       if (!(length(d) > 1e-9)) continue;
-      if (length(before_d) > 0.0) turn += std::atan2(std::abs(cross(before_d, d)), dot(before_d, d));
+      turn += angle_between(before_d, d);  // none yet while before_d is zero
       before_d = d;
     }
     tight = turn > 1.5707963267948966;
@@ -858,7 +859,7 @@ int thin_count(const BezierSegment& c) {
   for (int k = 0; k <= steps; ++k) {
     const Point d = derivative_at(c, static_cast<double>(k) / steps);
     if (!(length(d) > 1e-9)) continue;
-    if (length(before) > 0.0) turn += std::atan2(std::abs(cross(before, d)), dot(before, d));
+    turn += angle_between(before, d);  // none yet while before is zero
     before = d;
   }
   return std::clamp(static_cast<int>(std::ceil(turn / 0.5235987755982988 - 1e-9)), 1, max_side_pieces);

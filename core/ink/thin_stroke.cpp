@@ -6,6 +6,7 @@
 #include <numbers>
 #include <optional>
 
+#include "core/geom/angle.h"
 #include "core/geom/bezier.h"
 #include "core/geom/flatten.h"
 #include "core/geom/path.h"
@@ -27,32 +28,6 @@ constexpr int deepest_split = 6;
 
 Point rounded(Point p) { return {std::round(p.x), std::round(p.y)}; }
 
-Point unit(Point p) {
-  const double l = length(p);
-  return l > 1e-12 ? p * (1.0 / l) : Point{0.0, 0.0};
-}
-
-double angle_between(Point a, Point b) {
-  const double la = length(a), lb = length(b);
-  if (la < 1e-12 || lb < 1e-12) return 0.0;
-  return std::acos(std::clamp(dot(a, b) / (la * lb), -1.0, 1.0));
-}
-
-// The direction a segment leaves its start and reaches its end along, read
-// from the nearest control point that is not on the end itself.
-Point leaving(const BezierSegment& s) {
-  for (std::size_t k = 1; k <= s.order(); ++k) {
-    if (length(s.pts[k] - s.start()) > 1e-9) return unit(s.pts[k] - s.start());
-  }
-  return {0.0, 0.0};
-}
-Point arriving(const BezierSegment& s) {
-  for (std::size_t k = s.order(); k-- > 0;) {
-    if (length(s.end() - s.pts[k]) > 1e-9) return unit(s.end() - s.pts[k]);
-  }
-  return {0.0, 0.0};
-}
-
 // One piece of the spine: a line or a cubic, and the half widths at its ends.
 struct Piece {
   BezierSegment curve;
@@ -62,7 +37,7 @@ struct Piece {
 
 void add_turning(const BezierSegment& c, double h0, double h1, int depth, std::vector<Piece>& out) {
   const Point dm = derivative_at(c, 0.5);
-  const double turn = angle_between(leaving(c), dm) + angle_between(dm, arriving(c));
+  const double turn = angle_between(start_tangent(c), dm) + angle_between(dm, end_tangent(c));
   if (turn <= piece_turn || depth >= deepest_split) {
     out.push_back({c, h0, h1});
     return;
@@ -214,12 +189,12 @@ Contour run_outline(const std::vector<Piece>& run, const std::optional<Cut>& sta
     Point u;
     double reach = 1.0;  // the sides meet at a joint on its bisector, a little farther out
     if (k == 0) {
-      u = leaving(run[0].curve);
+      u = start_tangent(run[0].curve);
     } else if (k == m) {
-      u = arriving(run[m - 1].curve);
+      u = end_tangent(run[m - 1].curve);
     } else {
-      const Point a = arriving(run[k - 1].curve), b = leaving(run[k].curve);
-      u = unit(a + b);
+      const Point a = end_tangent(run[k - 1].curve), b = start_tangent(run[k].curve);
+      u = unit_or_zero(a + b);
       if (!(length(u) > 0.5)) u = b;
       reach = 1.0 / std::max(std::cos(0.5 * angle_between(a, b)), 0.5);
     }
@@ -368,7 +343,8 @@ std::vector<Contour> thin_stroke_outline(const Contour& given, const Brush& give
   }
   for (const Piece& p : straightened(pieces)) {
     spine_length += length(p.curve.end() - p.curve.start());
-    const bool joins = !runs.empty() && dot(arriving(runs.back().back().curve), leaving(p.curve)) >= cos_25_degrees;
+    const bool joins =
+        !runs.empty() && dot(end_tangent(runs.back().back().curve), start_tangent(p.curve)) >= cos_25_degrees;
     if (!joins) runs.emplace_back();
     runs.back().push_back(p);
   }
@@ -386,8 +362,9 @@ std::vector<Contour> thin_stroke_outline(const Contour& given, const Brush& give
     orient_contours(out);
     return out;
   }
-  const std::optional<Cut> start_cut = end_cut(stroke.nodes[on.front()], -1.0 * leaving(runs.front().front().curve));
-  const std::optional<Cut> finish_cut = end_cut(stroke.nodes[on.back()], arriving(runs.back().back().curve));
+  const std::optional<Cut> start_cut =
+      end_cut(stroke.nodes[on.front()], -1.0 * start_tangent(runs.front().front().curve));
+  const std::optional<Cut> finish_cut = end_cut(stroke.nodes[on.back()], end_tangent(runs.back().back().curve));
   for (std::size_t i = 0; i < runs.size(); ++i) {
     Contour c = run_outline(runs[i], i == 0 ? start_cut : std::nullopt,
                             i + 1 == runs.size() ? finish_cut : std::nullopt, i > 0, i + 1 < runs.size());
