@@ -621,6 +621,26 @@ SectionCuts clip_section_sides(const Contour& section, const std::vector<Contour
     out.line[0] = cut;
     out.at[0] = std::array<SideCut, 2>{clip_side(sides.left, cut, sw), clip_side(sides.right, cut, sw)};
   }
+  // A short stroke's cut lines can cross inside its ink: a side clipped at
+  // one end's line whose end still lies beyond the other's, in what that
+  // cut takes, has its end piece pressed onto the other line, the pieces
+  // spent at that end with it, and ends there.
+  if (out.at[0] && out.at[1]) {
+    for (int at = 0; at < 2; ++at) {
+      const CutLine& other = *out.line[1 - at];
+      for (int k = 0; k < 2; ++k) {
+        SideCut& c = (*out.at[at])[k];
+        std::vector<Cubic>& side = k == 0 ? sides.left : sides.right;
+        if (c.spent >= side.size() || !taken(other, sw, c.end)) continue;
+        auto index = [&](std::size_t s) { return at == 1 ? side.size() - 1 - s : s; };
+        Cubic& piece = side[index(c.spent)];
+        press_onto_cut(piece, other, sw, {at == 0, at == 1});
+        c.end = c.onto = at == 1 ? piece[3] : piece[0];
+        c.arc = false;
+        for (std::size_t s = 0; s < c.spent; ++s) side[index(s)] = {c.end, c.end, c.end, c.end};
+      }
+    }
+  }
   // Once both cuts have clipped the sides, so that neither moves a curve
   // the pinch draws twice.
   if (out.at[0]) pinch_sides(*out.at[0], *out.line[0]);

@@ -299,6 +299,68 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
   }
 }
 
+// A short stroke cut at both ends whose cut lines cross: a side clipped at
+// one end's line still ended beyond the other end's, as the side drew it,
+// and the outline ran from there across what that cut takes (the Plume
+// biseautée's light master filled 2,900 units² past the lines, 164 units
+// off the sweep, the bold one 7,800, 188 off). Each master fills under 1 %
+// of its ink past either cut line and lies within 20 units of its sweep
+// (what is left: ink missing along the pressed side, about 16 units in the
+// light master), both masters with the same nodes. The Marqueur plat's
+// hook drew its bold master 265 units off; where its light master still
+// misses ink elsewhere (44 units, a fifth of its area) and both keep a
+// sliver past the cuts, its bounds are looser, but a side pressed onto the
+// wrong line or ending anywhere but on its pressed piece breaks the
+// masters' nodes or loses half the ink.
+TEST(CutEnds, ASideEndingPastTheOtherCutsLineEndsOnIt) {
+  struct Case {
+    const char* name;
+    std::size_t preset;
+    Contour light, bold;
+    // The most each master may fill past the cuts (a share of its ink), lie
+    // off its sweep, and miss of its sweep's area or fill more than it.
+    double past_share, off, area_share;
+  };
+  auto spine = [](std::vector<Node> nodes) { return test::open_contour(std::move(nodes)); };
+  const Case cases[] = {
+      {"a broad nib's short curve", 4,
+       spine({test::node(203.6, 323.9, NodeKind::Move, 0.88, 17.0), test::node(165.8, 304.3, NodeKind::Off),
+              test::node(575.2, 588.8, NodeKind::Off), test::node(295.0, 471.8, NodeKind::Curve, 0.31, 151.3)}),
+       spine({test::node(211.6, 327.9, NodeKind::Move, 0.88, 17.0), test::node(172.8, 305.1, NodeKind::Off),
+              test::node(566.9, 586.8, NodeKind::Off), test::node(304.4, 471.4, NodeKind::Curve, 0.31, 151.3)}),
+       0.01, 20.0, 0.05},
+      {"a wide nib's hook", 5,
+       spine({test::node(422.9, 306.1, NodeKind::Move, 0.42, 96.7), test::node(589.7, 161.8, NodeKind::Off),
+              test::node(413.8, 160.0, NodeKind::Off), test::node(482.1, 221.2, NodeKind::Curve, 0.56, 176.1)}),
+       spine({test::node(413.3, 309.7, NodeKind::Move, 0.42, 96.7), test::node(597.2, 156.2, NodeKind::Off),
+              test::node(425.2, 171.9, NodeKind::Off), test::node(489.2, 215.3, NodeKind::Curve, 0.56, 176.1)}),
+       0.1, 50.0, 0.2},
+  };
+  for (const Case& c : cases) {
+    const Glyph g = test::two_master_glyph(c.light, c.bold, test::round_without_taper(c.preset));
+    std::vector<std::vector<NodeKind>> shapes;
+    for (const char* master : {"light", "bold"}) {
+      SCOPED_TRACE(std::string(c.name) + " / " + master);
+      const Layer& layer = g.layers.at(master);
+      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
+      const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
+      const double off = test::hausdorff_of_fill_to_ink(got, ink);
+      const double area = test::ink_area(ink);
+      const double r = std::max(layer.ink->min, layer.ink->max) / 2.0;
+      double past = 0.0;
+      for (bool at_end : {false, true}) past += area_past_cut(got, ink, layer.contours.front(), at_end, 3.0 * r);
+      const double filled = test::fill_area(got, ink);
+      std::printf("%-28s %-5s off %6.2f  past the cuts %7.1f  area %7.0f of %7.0f\n", c.name, master, off, past, filled,
+                  area);
+      EXPECT_LE(past, c.past_share * area);
+      EXPECT_LE(off, c.off);
+      EXPECT_NEAR(filled, area, c.area_share * area);
+      shapes.push_back(test::node_kinds(got));
+    }
+    EXPECT_EQ(shapes[0], shapes[1]) << c.name << ": the masters do not have the same nodes";
+  }
+}
+
 // Each master of `g` within `limit` of its own sweep (printed under
 // `what`), both masters drawn with the same nodes.
 void expect_masters_within(const Glyph& g, const char* what, double limit) {
