@@ -190,6 +190,27 @@ double area_past_cut(const std::vector<Contour>& got, const test::ExactInk& ink,
   return area;
 }
 
+// One master of a two-master glyph as the font draws it, against its own
+// sweep: how far off it lies, and what it fills past both cut lines within
+// `reach` of the nib's largest radius around the end nodes.
+struct MasterInk {
+  std::vector<Contour> got;
+  test::ExactInk ink;
+  double off = 0.0, past = 0.0, area = 0.0;
+};
+
+MasterInk master_ink(const Glyph& g, const char* master, double reach) {
+  const Layer& layer = g.layers.at(master);
+  MasterInk m;
+  m.got = ink_layer_for_font(g, layer, 2).contours;
+  m.ink = test::exact_layer_ink(layer, 0.5);
+  m.off = test::hausdorff_of_fill_to_ink(m.got, m.ink);
+  m.area = test::ink_area(m.ink);
+  const double r = std::max(layer.ink->min, layer.ink->max) / 2.0;
+  for (bool at_end : {false, true}) m.past += area_past_cut(m.got, m.ink, layer.contours.front(), at_end, reach * r);
+  return m;
+}
+
 // Cut ends in a font of two masters where the clip of each side at its own
 // line, run along or trimmed at the one place it crossed, left ink beyond
 // it: the Feutre's side lying almost along its cut line drew a wedge of
@@ -282,18 +303,11 @@ TEST(CutEnds, TwoMastersKeepNoInkPastTheCutLine) {
     std::vector<std::vector<NodeKind>> shapes;
     for (const char* master : {"light", "bold"}) {
       SCOPED_TRACE(std::string(c.name) + " / " + master);
-      const Layer& layer = g.layers.at(master);
-      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
-      const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
-      const double off = test::hausdorff_of_fill_to_ink(got, ink);
-      const double area = test::ink_area(ink);
-      const double r = std::max(layer.ink->min, layer.ink->max) / 2.0;
-      double past = 0.0;
-      for (bool at_end : {false, true}) past += area_past_cut(got, ink, layer.contours.front(), at_end, 8.0 * r);
-      std::printf("%-40s %-5s off %5.2f  past the cut %7.1f of %7.0f\n", c.name, master, off, past, area);
-      EXPECT_LE(off, std::min(test::accuracy_of(*layer.ink) / 2.0, 2.0));
-      EXPECT_LE(past, 0.01 * area);
-      shapes.push_back(test::node_kinds(got));
+      const MasterInk m = master_ink(g, master, 8.0);
+      std::printf("%-40s %-5s off %5.2f  past the cut %7.1f of %7.0f\n", c.name, master, m.off, m.past, m.area);
+      EXPECT_LE(m.off, std::min(test::accuracy_of(*g.layers.at(master).ink) / 2.0, 2.0));
+      EXPECT_LE(m.past, 0.01 * m.area);
+      shapes.push_back(test::node_kinds(m.got));
     }
     EXPECT_EQ(shapes[0], shapes[1]) << c.name << ": the masters do not have the same nodes";
   }
@@ -341,21 +355,14 @@ TEST(CutEnds, ASideEndingPastTheOtherCutsLineEndsOnIt) {
     std::vector<std::vector<NodeKind>> shapes;
     for (const char* master : {"light", "bold"}) {
       SCOPED_TRACE(std::string(c.name) + " / " + master);
-      const Layer& layer = g.layers.at(master);
-      const std::vector<Contour> got = ink_layer_for_font(g, layer, 2).contours;
-      const test::ExactInk ink = test::exact_layer_ink(layer, 0.5);
-      const double off = test::hausdorff_of_fill_to_ink(got, ink);
-      const double area = test::ink_area(ink);
-      const double r = std::max(layer.ink->min, layer.ink->max) / 2.0;
-      double past = 0.0;
-      for (bool at_end : {false, true}) past += area_past_cut(got, ink, layer.contours.front(), at_end, 3.0 * r);
-      const double filled = test::fill_area(got, ink);
-      std::printf("%-28s %-5s off %6.2f  past the cuts %7.1f  area %7.0f of %7.0f\n", c.name, master, off, past, filled,
-                  area);
-      EXPECT_LE(past, c.past_share * area);
-      EXPECT_LE(off, c.off);
-      EXPECT_NEAR(filled, area, c.area_share * area);
-      shapes.push_back(test::node_kinds(got));
+      const MasterInk m = master_ink(g, master, 3.0);
+      const double filled = test::fill_area(m.got, m.ink);
+      std::printf("%-28s %-5s off %6.2f  past the cuts %7.1f  area %7.0f of %7.0f\n", c.name, master, m.off, m.past,
+                  filled, m.area);
+      EXPECT_LE(m.past, c.past_share * m.area);
+      EXPECT_LE(m.off, c.off);
+      EXPECT_NEAR(filled, m.area, c.area_share * m.area);
+      shapes.push_back(test::node_kinds(m.got));
     }
     EXPECT_EQ(shapes[0], shapes[1]) << c.name << ": the masters do not have the same nodes";
   }
