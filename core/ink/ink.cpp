@@ -689,6 +689,7 @@ Layer ink_sections_as_drawn(const Masters& masters, const Layer& layer) {
     const Contour exact = c;
     round_contour_keeping_inside(c, &bends[i]);
     straighten_rounded_smooth_nodes(exact, c);
+    untwist_rounded_tips(exact, c);
     mark_collapsed_corners(exact, c);
   }
   return out;

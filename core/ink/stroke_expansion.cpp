@@ -583,3 +583,238 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
 }
 
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// The turn in radians from `in` to `out`, signed: positive to the left.
+double signed_turn(Point in, Point out) {
+  if (length(in) < 1e-9 || length(out) < 1e-9) return 0.0;
+  return std::atan2(cross(in, out), dot(in, out));
+}
+
+// How far a segment's control polygon turns in all: past a right angle the
+// curve may turn back on itself within the segment.
+double polygon_turn(const Cubic& k) {
+  double sum = 0.0;
+  Point last{};
+  for (std::size_t i = 1; i < 4; ++i) {
+    const Point d = k[i] - k[i - 1];
+    if (length(d) < 1e-9) continue;
+    if (length(last) > 1e-9) sum += std::abs(signed_turn(last, d));
+    last = d;
+  }
+  return sum;
+}
+
+// The contour about its node `k` (the end of segment `i`): back along it and
+// on from it each about `reach` units, as a polygon closed by the chord.
+std::vector<Point> tip_polygon(const Contour& c, const std::vector<ContourSegment>& segs, std::size_t i,
+                               double reach) {
+  constexpr int fine = 24;
+  const std::size_t n = segs.size();
+  std::vector<Point> back, ahead;
+  double run = 0.0;
+  for (std::size_t step = 0; step < n / 2 && run < reach; ++step) {
+    const BezierSegment s = segment_of(controls_of(c, segs[(i + n - step) % n]));
+    for (int t = fine - 1; t >= 0 && run < reach; --t) {
+      const Point p = point_at(s, t / double(fine));
+      run += length(p - (back.empty() ? s.end() : back.back()));
+      back.push_back(p);
+    }
+  }
+  run = 0.0;
+  for (std::size_t step = 1; step <= n / 2 && run < reach; ++step) {
+    const BezierSegment s = segment_of(controls_of(c, segs[(i + step) % n]));
+    for (int t = 1; t <= fine && run < reach; ++t) {
+      const Point p = point_at(s, t / double(fine));
+      run += length(p - (ahead.empty() ? s.start() : ahead.back()));
+      ahead.push_back(p);
+    }
+  }
+  std::vector<Point> out(back.rbegin(), back.rend());
+  out.push_back(segment_of(controls_of(c, segs[i])).end());
+  out.insert(out.end(), ahead.begin(), ahead.end());
+  return out;
+}
+
+// The area the closed polygon winds about against `sign` (its contour's
+// own sense), read on lines a tenth of a unit apart, within the rows and
+// columns `box` holds when given.
+double reversed_area(const std::vector<Point>& poly, double sign, const Box* box = nullptr) {
+  if (poly.size() < 3) return 0.0;
+  double lo = poly.front().y, hi = lo;
+  for (const Point p : poly) {
+    lo = std::min(lo, p.y);
+    hi = std::max(hi, p.y);
+  }
+  double left = -std::numeric_limits<double>::infinity(), right = -left;
+  if (box) {
+    lo = std::max(lo, box->y0);
+    hi = std::min(hi, box->y1);
+    left = box->x0;
+    right = box->x1;
+  }
+  constexpr double h = 0.1;
+  double area = 0.0;
+  std::vector<std::pair<double, int>> hits;
+  for (double y = lo + h / 2.0; y < hi; y += h) {
+    hits.clear();
+    for (std::size_t e = 0; e < poly.size(); ++e) {
+      const Point a = poly[e], b = poly[(e + 1) % poly.size()];
+      if ((a.y <= y) == (b.y <= y)) continue;
+      hits.push_back({a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x), b.y > a.y ? -1 : 1});
+    }
+    std::sort(hits.begin(), hits.end());
+    int w = 0;
+    for (std::size_t k = 0; k + 1 < hits.size(); ++k) {
+      w += hits[k].second;
+      const double x0 = std::max(hits[k].first, left), x1 = std::min(hits[k + 1].first, right);
+      if (sign * w < 0 && x1 > x0) area += (x1 - x0) * h;
+    }
+  }
+  return area;
+}
+
+// The whole contour as a fine polygon.
+std::vector<Point> contour_polygon(const Contour& c, const std::vector<ContourSegment>& segs) {
+  constexpr int fine = 24;
+  std::vector<Point> out;
+  for (const ContourSegment& s : segs) {
+    const BezierSegment b = segment_of(controls_of(c, s));
+    for (int t = 0; t < fine; ++t) out.push_back(point_at(b, t / double(fine)));
+  }
+  return out;
+}
+
+}  // namespace
+
+void untwist_rounded_tips(const Contour& exact, Contour& c) {
+  if (!c.closed || exact.nodes.size() != c.nodes.size()) return;
+  const std::vector<ContourSegment> segs = contour_segments(c);
+  const std::size_t n = segs.size();
+  if (n < 2) return;
+  constexpr double degree = 3.14159265358979323846 / 180.0;
+  constexpr double reach = 8.0;
+  // Less than this more reversed area than the exact contour has is a
+  // scanline's rounding, not a twist.
+  constexpr double unseen = 0.02;
+  // Whole units may move a tip's curve this far from its exact place, or
+  // as far as rounding moved it.
+  constexpr double tip_reach = 1.0;
+  // A piece shorter than this is a tip's own; a longer one sets its side's
+  // course.
+  constexpr double short_piece = 8.0;
+  // The most area a tip's wedge holds within 3 units of it.
+  constexpr double thin_wedge = 2.0;
+  const double area = contour_area(exact);
+  if (!(std::abs(area) > 0.0)) return;
+  const double sign = area > 0.0 ? 1.0 : -1.0;
+  auto turn_at = [&](const Contour& k, std::size_t i) {
+    return turn_of(arriving(controls_of(k, segs[i])), leaving(controls_of(k, segs[(i + 1) % n])));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const ContourSegment& a = segs[i];
+    const ContourSegment& b = segs[(i + 1) % n];
+    // Only where the contour turns back, at the node or within a curve
+    // beside it: a tip, which whole units may turn inside out.
+    const bool tip = turn_at(exact, i) > 90.0 * degree || turn_at(c, i) > 90.0 * degree ||
+                     polygon_turn(controls_of(exact, a)) > 90.0 * degree ||
+                     polygon_turn(controls_of(exact, b)) > 90.0 * degree;
+    if (!tip) continue;
+    // A tip whose wedge is ink twice over, its sides in that order within a
+    // few units of it: one turning against its contour is a notch, whose
+    // wedge winds the other way already.
+    const std::vector<Point> near_tip = tip_polygon(exact, segs, i, 3.0);
+    double wedge = 0.0;
+    for (std::size_t j = 0; j < near_tip.size(); ++j) wedge += cross(near_tip[j], near_tip[(j + 1) % near_tip.size()]);
+    // And thin, its sides a unit or so apart: a round end's arc turns as
+    // far, about a wide disc.
+    if (!(sign * wedge > 0.0) || !(sign * wedge < 2.0 * thin_wedge)) continue;
+    // A tip at the node that turns clearly one way keeps turning that way;
+    // one turning back all but straight may come out either way.
+    auto node_turn = [&](const Contour& k) {
+      return sign * signed_turn(arriving(controls_of(k, a)), leaving(controls_of(k, b)));
+    };
+    const double exact_turn = node_turn(exact);
+    const bool keeps_turn = std::abs(exact_turn) > 90.0 * degree && std::abs(exact_turn) < 175.0 * degree;
+    const std::vector<Point> exact_tip = tip_polygon(exact, segs, i, reach);
+    const double allowed = reversed_area(exact_tip, sign) + unseen;
+    auto excess = [&] { return std::max(0.0, reversed_area(tip_polygon(c, segs, i, reach), sign) - allowed); };
+    double now = excess();
+    if (!(now > 0.0)) continue;
+    // Nor may the whole contour about the tip, whose other parts may lie
+    // over it, wind against itself more than it did.
+    const Point at = pos(c.nodes[a.end]);
+    const Box window{at.x - reach, at.y - reach, at.x + reach, at.y + reach};
+    const double whole_allowed = std::max(reversed_area(contour_polygon(exact, segs), sign, &window),
+                                          reversed_area(contour_polygon(c, segs), sign, &window)) + unseen;
+    // The node and its two handles move, each by a unit, a handle onto its
+    // node too; only places change, so every master keeps its nodes.
+    const std::size_t k = a.end;
+    std::vector<std::size_t> movable = {k};
+    const Cubic xa = controls_of(exact, a), xb = controls_of(exact, b);
+    if (!a.off_curves.empty() && length(xa[3] - xa[0]) < short_piece) movable.push_back(a.off_curves.back());
+    if (!b.off_curves.empty() && length(xb[3] - xb[0]) < short_piece) movable.push_back(b.off_curves.front());
+    // A long curve beside the tip lies no farther from its exact place than
+    // rounding left it: another section's side may run along it.
+    auto near = [&](const Cubic& x, const ContourSegment& s) {
+      const double gap = curve_gap(controls_of(c, s), x) + 1e-9;
+      return length(x[3] - x[0]) < short_piece ? std::max(tip_reach, gap) : gap;
+    };
+    const double near_a = near(xa, a), near_b = near(xb, b);
+    // The smooth nodes whose turns these places set turn no more than they
+    // do (half a degree allowed).
+    const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
+    auto smooth_turns = [&] {
+      std::array<double, 3> t{};
+      const std::size_t at[3] = {before, i, after};
+      for (int j = 0; j < 3; ++j) t[j] = c.nodes[segs[at[j]].end].smooth ? turn_at(c, at[j]) : 0.0;
+      return t;
+    };
+    std::array<double, 3> bound = smooth_turns();
+    for (double& t : bound) t = std::max(t, 0.5 * degree);
+    for (int pass = 0; pass < 4 && now > 0.0; ++pass) {
+      double best = now;
+      std::size_t best_point = 0;
+      Point best_at{};
+      for (const std::size_t m : movable) {
+        const Point from = pos(c.nodes[m]);
+        std::vector<Point> places;
+        for (const double dx : {-1.0, 0.0, 1.0}) {
+          for (const double dy : {-1.0, 0.0, 1.0}) {
+            if (dx != 0.0 || dy != 0.0) places.push_back(from + Point{dx, dy});
+          }
+        }
+        if (m != k) places.push_back(pos(c.nodes[k]));
+        for (const Point p : places) {
+          if (p == from) continue;
+          Node& moved = c.nodes[m];
+          moved.x = p.x;
+          moved.y = p.y;
+          bool fits = curve_gap(controls_of(c, a), xa) <= near_a && curve_gap(controls_of(c, b), xb) <= near_b &&
+                      (!keeps_turn || node_turn(c) * exact_turn > 0.0);
+          if (fits) {
+            const std::array<double, 3> is = smooth_turns();
+            for (int j = 0; j < 3 && fits; ++j) fits = is[j] <= bound[j] + 1e-9;
+          }
+          double got = fits ? excess() : best;
+          if (got < best - 1e-9 && reversed_area(contour_polygon(c, segs), sign, &window) > whole_allowed) got = best;
+          moved.x = from.x;
+          moved.y = from.y;
+          if (got < best - 1e-9) {
+            best = got;
+            best_point = m;
+            best_at = p;
+          }
+        }
+      }
+      if (!(best < now)) break;
+      c.nodes[best_point].x = best_at.x;
+      c.nodes[best_point].y = best_at.y;
+      now = best;
+    }
+  }
+}
+
+}  // namespace tv

@@ -124,5 +124,14 @@ Layer expand_strokes(const Layer& layer, const std::optional<std::vector<CornerL
 // them. Only places change, never the nodes, so masters keep theirs.
 inline constexpr double smooth_rounding_reach = 0.75;
 void straighten_rounded_smooth_nodes(const Contour& exact, Contour& rounded);
+// Whole units may turn a tip of a section's outline inside out, where it
+// turns back on itself (a fold's end, a near cusp's side): its two sides,
+// a unit or less apart, swap, and the thin wedge between them, ink twice
+// over, winds the other way, a speck of no ink inside the stroke. Each such
+// tip of `rounded` has its node and the handles beside it moved a unit or
+// so, within a unit of `exact` (the contour before rounding, node for
+// node), until it winds against its contour no more than `exact` does.
+// Only places change, never the nodes, so masters keep theirs.
+void untwist_rounded_tips(const Contour& exact, Contour& rounded);
 
 }  // namespace tv
