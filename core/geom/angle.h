@@ -18,4 +18,11 @@ inline double angle_between(Point a, Point b, double zero = 1e-9) {
   return std::atan2(std::abs(cross(a, b)), dot(a, b));
 }
 
+// The same angle signed: positive where b turns left of a (counter-
+// clockwise), negative where it turns right.
+inline double signed_angle_between(Point a, Point b, double zero = 1e-9) {
+  if (length(a) < zero || length(b) < zero) return 0.0;
+  return std::atan2(cross(a, b), dot(a, b));
+}
+
 }  // namespace tv

@@ -587,12 +587,6 @@ void straighten_rounded_smooth_nodes(const Contour& exact, Contour& c) {
 namespace tv {
 namespace {
 
-// The turn in radians from `in` to `out`, signed: positive to the left.
-double signed_turn(Point in, Point out) {
-  if (length(in) < 1e-9 || length(out) < 1e-9) return 0.0;
-  return std::atan2(cross(in, out), dot(in, out));
-}
-
 // How far a segment's control polygon turns in all: past a right angle the
 // curve may turn back on itself within the segment.
 double polygon_turn(const Cubic& k) {
@@ -601,7 +595,7 @@ double polygon_turn(const Cubic& k) {
   for (std::size_t i = 1; i < 4; ++i) {
     const Point d = k[i] - k[i - 1];
     if (length(d) < 1e-9) continue;
-    if (length(last) > 1e-9) sum += std::abs(signed_turn(last, d));
+    if (length(last) > 1e-9) sum += angle_between(last, d);
     last = d;
   }
   return sum;
@@ -711,7 +705,7 @@ void untwist_rounded_tips(const Contour& exact, Contour& c) {
   if (!(std::abs(area) > 0.0)) return;
   const double sign = area > 0.0 ? 1.0 : -1.0;
   auto turn_at = [&](const Contour& k, std::size_t i) {
-    return turn_of(arriving(controls_of(k, segs[i])), leaving(controls_of(k, segs[(i + 1) % n])));
+    return angle_between(end_tangent(controls_of(k, segs[i])), start_tangent(controls_of(k, segs[(i + 1) % n])));
   };
   for (std::size_t i = 0; i < n; ++i) {
     const ContourSegment& a = segs[i];
@@ -734,7 +728,7 @@ void untwist_rounded_tips(const Contour& exact, Contour& c) {
     // A tip at the node that turns clearly one way keeps turning that way;
     // one turning back all but straight may come out either way.
     auto node_turn = [&](const Contour& k) {
-      return sign * signed_turn(arriving(controls_of(k, a)), leaving(controls_of(k, b)));
+      return sign * signed_angle_between(end_tangent(controls_of(k, a)), start_tangent(controls_of(k, b)));
     };
     const double exact_turn = node_turn(exact);
     const bool keeps_turn = std::abs(exact_turn) > 90.0 * degree && std::abs(exact_turn) < 175.0 * degree;

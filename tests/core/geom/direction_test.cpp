@@ -46,6 +46,15 @@ TEST(Angle, BetweenDirectionsOfAnyLength) {
     const double want = folded_difference(c.a, c.b);
     EXPECT_NEAR(angle_between(a, b), want, 1e-14);
     EXPECT_NEAR(angle_between(b, a), want, 1e-14);
+    // Signed: as large, positive where b lies counter-clockwise of a (the
+    // difference b - a wrapped into (-π, π]); at 0 and π either sign is
+    // the same turn.
+    EXPECT_NEAR(std::abs(signed_angle_between(a, b)), want, 1e-14);
+    if (want > 1e-6 && want < pi - 1e-6) {
+      const double wrapped = std::remainder(c.b - c.a, 2.0 * pi);
+      EXPECT_EQ(signed_angle_between(a, b) > 0.0, wrapped > 0.0);
+      EXPECT_NEAR(signed_angle_between(b, a), -signed_angle_between(a, b), 1e-15);
+    }
   }
 }
 
@@ -55,6 +64,8 @@ TEST(Angle, VanishingDirectionMakesNoTurn) {
   EXPECT_EQ(angle_between(Point{1, 0}, Point{0, 0}), 0.0);
   EXPECT_EQ(angle_between(tiny, Point{1, 0}), 0.0);
   EXPECT_EQ(angle_between(Point{-1, 0}, tiny), 0.0);
+  EXPECT_EQ(signed_angle_between(tiny, Point{0, -1}), 0.0);
+  EXPECT_EQ(signed_angle_between(Point{0, -1}, Point{0, 0}), 0.0);
   // A direction as long as the bound still counts.
   EXPECT_NEAR(angle_between(Point{2, 0}, Point{0, 5}, 2.0), 0.5 * pi, 1e-15);
   EXPECT_NEAR(angle_between(Point{0, 5}, Point{-2, 0}, 2.0), 0.5 * pi, 1e-15);
