@@ -69,6 +69,8 @@ TEST(Angle, VanishingDirectionMakesNoTurn) {
   // A direction as long as the bound still counts.
   EXPECT_NEAR(angle_between(Point{2, 0}, Point{0, 5}, 2.0), 0.5 * pi, 1e-15);
   EXPECT_NEAR(angle_between(Point{0, 5}, Point{-2, 0}, 2.0), 0.5 * pi, 1e-15);
+  EXPECT_NEAR(signed_angle_between(Point{2, 0}, Point{0, -5}, 2.0), -0.5 * pi, 1e-15);
+  EXPECT_NEAR(signed_angle_between(Point{0, 5}, Point{-2, 0}, 2.0), 0.5 * pi, 1e-15);
   // The bound is the caller's to set.
   EXPECT_NEAR(angle_between(tiny, Point{1, 0}, 1e-12), 0.5 * pi, 1e-14);
   EXPECT_NEAR(angle_between(Point{-1, 0}, tiny, 1e-12), 0.5 * pi, 1e-14);
